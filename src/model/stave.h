@@ -1,0 +1,127 @@
+// One stave: its connection flags, page, extent, playback settings and object slots.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "model/object.h"
+
+namespace nv {
+
+constexpr int kMaxStaves = 10000;
+constexpr int kSlots = 252;          // slots 0..251; slot 0 never holds an object
+constexpr int kMaxEditObjects = 250; // by note entry, drawing and other editing
+constexpr int kMaxCopyObjects = 251; // by a block copy
+
+#pragma pack(push, 1)
+
+struct Stave {
+    PString<21> StaveName;  // not stored in score files
+    uint8_t InstrumentUp;
+    uint8_t InstrumentDown;
+    uint8_t PlayWork[4];  // the second byte is set to 1 by the old-format conversion
+    int32_t Ycoord;       // y of the centre line
+    int32_t MaxY;
+    int32_t MinY;
+    int16_t RightX;
+    int16_t LeftX;
+    uint8_t BracketNext;
+    uint8_t FullEndBar;  // not stored
+    uint8_t Bracket;
+    uint8_t BarlineThrough;
+    uint8_t BraceNext;
+    uint8_t JoinNext;
+    uint8_t ForcedBk;
+    uint8_t Invisible;
+    uint8_t LastPitch;  // editing: the pitch of the last note entered on the stave
+    uint8_t PageNum;
+    uint16_t StaveIndex;
+    uint16_t StartBar;
+    uint8_t ShowBarNumbers;
+    uint8_t Lines;
+    uint8_t Work4[4];
+    double PlayWorkF;
+    uint8_t SizeCode;  // 0 normal, 1 small
+    uint8_t Cue;
+    int8_t Transpose;
+    uint8_t Nobjec;
+    ScoreObject Objects[kSlots];
+    uint8_t PrintWork;
+    uint8_t ImpliedKey;
+    uint16_t SystemNumber;    // derived
+    uint16_t SystemPosition;  // derived
+    uint16_t NextInPart;      // derived
+    uint16_t PrevInPart;      // derived
+    uint8_t ShowStartBarNumber;
+    // Playback and selection work.
+    uint8_t TwoParts;
+    uint8_t PlaySelected;
+    uint8_t InFirstSystem;
+    uint8_t BlockSelected;
+    uint8_t TremoloPartners[32];  // a bit per object index 0..255
+    uint8_t MoreWork[25];
+
+    ScoreObject& obj(int slot) { return Objects[slot]; }
+    const ScoreObject& obj(int slot) const { return Objects[slot]; }
+    bool isSmall() const { return SizeCode != 0; }
+};
+
+#pragma pack(pop)
+
+static_assert(offsetof(Stave, Objects) == 76, "the stave's fields keep their order and widths");
+static_assert(sizeof(Stave) == 76 + kSlots * 88 + 72);
+
+// A fresh stave: every field zero, every slot empty.
+void InitStave(Stave& stave);
+
+// Staves 0..10000; stave 0 is the header stave holding the page header and footer texts.
+// A stave record exists only for staves that exist.
+class StaveTable {
+public:
+    StaveTable();
+
+    int Nstaves() const { return m_nstaves; }
+
+    // Makes staves 1..n exist (fresh ones zeroed) and frees those above n.
+    void resize(int n);
+    // Inserts `count` fresh staves after stave `after`, moving the rest down.
+    void insert(int after, int count);
+    // Deletes staves first..last.
+    void erase(int first, int last);
+
+    bool exists(int s) const { return s >= 0 && s <= m_nstaves; }
+    Stave& operator[](int s) { return *m_staves[static_cast<size_t>(s)]; }
+    const Stave& operator[](int s) const { return *m_staves[static_cast<size_t>(s)]; }
+
+    // System and page walks. Stave arguments above Nstaves are taken as Nstaves, 0 as 1.
+    struct Range {
+        int first;
+        int last;
+    };
+    Range SystemOf(int stave) const;
+    Range BraceGroupOf(int stave) const;
+    int SystemSize(int stave) const;
+    bool StartsSystem(int stave) const;
+    int SystemNumberOf(int stave) const;
+    int FirstStaveOfSystem(int n) const;
+    int NumberOfSystems() const;
+    int PrevSystemStave(int stave) const;
+    int NextSystemStave(int stave) const;
+    int NumberOfPages() const;
+
+    // Object k of stave s, or an object of type Nothing when either is out of range.
+    ScoreObject GetObject(int stave, int slot) const;
+
+    void MoveStave(int stave, int dy);
+    void MoveStaveTo(int stave, int y) { MoveStave(stave, y - (*this)[stave].Ycoord); }
+
+    void ComputePartLinks();
+
+private:
+    int clamp(int stave) const;
+    std::array<std::unique_ptr<Stave>, kMaxStaves + 1> m_staves;
+    int m_nstaves = 0;
+};
+
+} // namespace nv

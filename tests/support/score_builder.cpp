@@ -1,0 +1,209 @@
+#include "support/score_builder.h"
+
+#include <stdexcept>
+
+#include "model/extent.h"
+#include "model/tidy.h"
+
+namespace nv::test {
+
+ScoreBuilder::ScoreBuilder() : m_score(std::make_unique<Score>()) {
+    m_score->header.BeamSlope = BeamSlope(10);
+    m_score->fonts[1] = DefaultFont();
+    m_score->fonts.setUsed(1);
+}
+
+ScoreBuilder& ScoreBuilder::system(int staves) {
+    StaveTable& t = m_score->staves;
+    int first = t.Nstaves() + 1;
+    if (first > 1) t[first - 1].JoinNext = 0;
+    if (m_newPage) {
+        ++m_page;
+        m_nextY = 54;
+        m_newPage = false;
+    }
+    t.resize(t.Nstaves() + staves);
+    for (int s = first; s <= t.Nstaves(); ++s) {
+        Stave& st = t[s];
+        st.Ycoord = m_nextY;
+        st.MinY = m_nextY - 22;
+        st.MaxY = m_nextY + 22;
+        st.LeftX = 17;
+        st.RightX = 955;
+        st.Lines = 5;
+        st.PageNum = static_cast<uint8_t>(m_page);
+        st.JoinNext = s < t.Nstaves() ? 1 : 0;
+        m_nextY += 80;
+    }
+    m_nextY += 40;
+    t.ComputePartLinks();
+    m_stave = first;
+    m_x = 40;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::page() {
+    m_newPage = true;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::onStave(int s) {
+    m_stave = s;
+    m_x = 40;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::at(int x) {
+    m_x = x;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::step(int dx) {
+    m_step = dx;
+    return *this;
+}
+
+ScoreObject& ScoreBuilder::add(ObjectType type, int y, uint8_t glyph) {
+    if (m_stave < 0 || m_stave > m_score->Nstaves()) throw std::logic_error("ScoreBuilder: no such stave");
+    Stave& st = m_score->staves[m_stave];
+    if (st.Nobjec >= kMaxCopyObjects) throw std::logic_error("ScoreBuilder: stave full");
+    ScoreObject& o = st.Objects[++st.Nobjec];
+    ClearObject(o);
+    o.Type = type;
+    o.X = static_cast<int16_t>(m_x);
+    o.Y = static_cast<int16_t>(y);
+    o.Glyph = glyph;
+    m_x += m_step;
+    return o;
+}
+
+int ScoreBuilder::last() const { return m_score->staves[m_stave].Nobjec; }
+
+ScoreBuilder& ScoreBuilder::clef(int code, bool small) {
+    ScoreObject& o = add(ObjectType::Clef, m_score->staves[m_stave].Ycoord, static_cast<uint8_t>(code));
+    o.Data[0] = static_cast<uint8_t>(code);
+    o.Data[1] = small ? 1 : 0;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::key(int sharps) {
+    ScoreObject& o = add(ObjectType::Keysig, m_score->staves[m_stave].Ycoord, kNoGlyph);
+    o.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(sharps));
+    o.Data[1] = m_score->header.KeysigNaturals ? 1 : 0;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::time(int num, int den, int kind) {
+    ScoreObject& o = add(ObjectType::Timesig, m_score->staves[m_stave].Ycoord, kNoGlyph);
+    o.Data[0] = static_cast<uint8_t>(num);
+    o.Data[1] = static_cast<uint8_t>(den);
+    o.Data[3] = static_cast<uint8_t>(kind);
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::barline(int style) {
+    ScoreObject& o = add(ObjectType::Barline, m_score->staves[m_stave].Ycoord, kNoGlyph);
+    o.Data[0] = static_cast<uint8_t>(style);
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::note(int pitch, int duration, int stem, int dots) {
+    int y = m_score->staves[m_stave].Ycoord - 4 * pitch;
+    ScoreObject& o = add(ObjectType::Note, y, static_cast<uint8_t>(duration));
+    o.note.Duration = static_cast<uint8_t>(duration);
+    o.note.Pitch = static_cast<int8_t>(pitch);
+    o.note.Stem = static_cast<uint8_t>(stem);
+    o.note.Dots = static_cast<uint8_t>(dots);
+    ResolveStem(o.note);
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::rest(int duration) {
+    ScoreObject& o = add(ObjectType::Note, m_score->staves[m_stave].Ycoord, static_cast<uint8_t>(duration));
+    o.note.Duration = static_cast<uint8_t>(duration);
+    o.note.Rest = 1;
+    o.note.Stem = 2;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::chord(std::initializer_list<int> pitches, int duration, int stem) {
+    int x = m_x;
+    for (int p : pitches) {
+        m_x = x;
+        note(p, duration, stem);
+    }
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::accidental(int kind) {
+    // Placed at the x of the next note; the tidy sorts it before that note.
+    int saved = m_step;
+    m_step = 0;
+    ScoreObject& o = add(ObjectType::Accidental, m_score->staves[m_stave].Ycoord, kNoGlyph);
+    o.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(kind));
+    m_step = saved;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::beam(int count) {
+    Stave& st = m_score->staves[m_stave];
+    int slots[kSlots];
+    int found = 0;
+    for (int k = st.Nobjec; k >= 1 && found < count; --k)
+        if (st.Objects[k].isNote()) slots[found++] = k;
+    for (int i = found - 1; i > 0; --i) {
+        st.Objects[slots[i]].note.BeamOn = static_cast<uint8_t>(slots[i - 1]);
+        st.Objects[slots[i - 1]].note.BeamBack = static_cast<uint8_t>(slots[i]);
+    }
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::tie() {
+    Stave& st = m_score->staves[m_stave];
+    int right = 0;
+    for (int k = st.Nobjec; k >= 1; --k)
+        if (st.Objects[k].isNote()) {
+            if (!right) right = k;
+            else if (st.Objects[k].note.Pitch == st.Objects[right].note.Pitch) {
+                st.Objects[k].note.TieRight = static_cast<uint8_t>(right);
+                st.Objects[right].note.TieLeft = static_cast<uint8_t>(k);
+                break;
+            }
+        }
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::text(const std::string& s, int font, uint8_t flags) {
+    ObjectType type = m_stave == 0 ? ObjectType::Headertext : ObjectType::Text;
+    int y = m_score->staves[m_stave].Ycoord - 40;
+    ScoreObject* prev = nullptr;
+    for (size_t pos = 0; pos == 0 || pos < s.size(); pos += 10) {
+        int saved = m_x;
+        ScoreObject& o = add(type, prev ? 0 : y, kNoGlyph);
+        if (prev) {
+            o.X = 0;
+            m_x = saved;
+        }
+        o.text.FontNumber = static_cast<uint8_t>(font);
+        o.text.TextFlags = static_cast<uint8_t>(flags | (prev ? textflag::Continuation : 0));
+        o.text.Piece.set(s.substr(pos, 10));
+        if (prev) prev->text.NextPiece = static_cast<uint8_t>(last());
+        prev = &o;
+    }
+    m_score->fonts.setUsed(font);
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::object(const ScoreObject& o) {
+    Stave& st = m_score->staves[m_stave];
+    st.Objects[++st.Nobjec] = o;
+    return *this;
+}
+
+std::unique_ptr<Score> ScoreBuilder::build() {
+    m_score->staves.ComputePartLinks();
+    ComputeAllExtents(*m_score);
+    return std::move(m_score);
+}
+
+} // namespace nv::test
