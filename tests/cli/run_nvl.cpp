@@ -1,0 +1,40 @@
+#include "run_nvl.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace nv::test {
+
+namespace {
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+} // namespace
+
+std::string TempDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("nvl-test-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+NvlResult RunNvl(const std::string& args) {
+    const char* build = std::getenv("NOTAVEL_BUILD_DIR");
+    std::string nvl = std::string(build ? build : ".") + "/src/cli/nvl";
+    std::string dir = TempDir("run");
+    std::string out = dir + "/out", err = dir + "/err";
+    std::string cmd = "'" + nvl + "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
+    int status = std::system(cmd.c_str());
+    NvlResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    std::filesystem::remove_all(dir);
+    return r;
+}
+
+} // namespace nv::test
