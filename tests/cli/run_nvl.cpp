@@ -26,8 +26,7 @@ std::string TempDir(const std::string& name) {
 }
 
 NvlResult RunNvl(const std::string& args) {
-    const char* build = std::getenv("NOTAVEL_BUILD_DIR");
-    std::string nvl = std::string(build ? build : ".") + "/src/cli/nvl";
+    std::string nvl = std::string(NOTAVEL_BUILD_DIR) + "/src/cli/nvl";
     std::string dir = TempDir("run");
     std::string out = dir + "/out", err = dir + "/err";
     std::string cmd = "'" + nvl + "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
