@@ -9,7 +9,9 @@ namespace nv::cli {
 
 namespace {
 void print(MsgKind kind, const std::string& text) {
-    const char* prefix = kind == MsgKind::Error ? "error" : kind == MsgKind::Information ? "information" : "warning";
+    const char* prefix = kind == MsgKind::Error         ? "error"
+                         : kind == MsgKind::Information ? "information"
+                                                        : "warning";
     std::fprintf(stderr, "%s: %s\n", prefix, text.c_str());
 }
 } // namespace
@@ -24,11 +26,16 @@ Answer CliDialogs::choose(Buttons buttons, Answer fallback) const {
     bool yes = m_force > 0;
     switch (buttons) {
     case Buttons::YesNo:
-    case Buttons::YesNoCancel: return yes ? Answer::Yes : Answer::No;
-    case Buttons::OkCancel: return yes ? Answer::Ok : Answer::Cancel;
-    case Buttons::AbortRetryIgnore: return yes ? Answer::Ignore : Answer::Abort;
-    case Buttons::RetryCancel: return yes ? Answer::Retry : Answer::Cancel;
-    case Buttons::Ok: return Answer::Ok;
+    case Buttons::YesNoCancel:
+        return yes ? Answer::Yes : Answer::No;
+    case Buttons::OkCancel:
+        return yes ? Answer::Ok : Answer::Cancel;
+    case Buttons::AbortRetryIgnore:
+        return yes ? Answer::Ignore : Answer::Abort;
+    case Buttons::RetryCancel:
+        return yes ? Answer::Retry : Answer::Cancel;
+    case Buttons::Ok:
+        return Answer::Ok;
     }
     return fallback;
 }
@@ -42,7 +49,9 @@ Answer CliDialogs::ask(MsgKind kind, const std::string& text, Buttons buttons, A
     Answer a = choose(buttons, fallback);
     script({a});
     RecordingDialogs::ask(kind, text, buttons, a);
-    if (!m_quiet) std::fprintf(stderr, "%s: %s [answered %s]\n", kind == MsgKind::Error ? "error" : "warning", text.c_str(), AnswerName(a));
+    if (!m_quiet)
+        std::fprintf(stderr, "%s: %s [answered %s]\n", kind == MsgKind::Error ? "error" : "warning",
+                     text.c_str(), AnswerName(a));
     return a;
 }
 
@@ -50,7 +59,8 @@ Answer CliDialogs::suppressible(int number, int level, bool withCancel, bool inf
     Answer a = withCancel ? choose(Buttons::OkCancel, Answer::Ok) : Answer::Ok;
     script({a});
     RecordingDialogs::suppressible(number, level, withCancel, information);
-    if (!m_quiet) print(information ? MsgKind::Information : MsgKind::Warning, std::string(MessageText(number)));
+    if (!m_quiet)
+        print(information ? MsgKind::Information : MsgKind::Warning, std::string(MessageText(number)));
     return a;
 }
 

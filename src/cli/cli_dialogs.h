@@ -17,7 +17,7 @@ public:
 
 private:
     Answer choose(Buttons buttons, Answer fallback) const;
-    int m_force = 0;  // 1 --yes, -1 --no
+    int m_force = 0; // 1 --yes, -1 --no
     bool m_quiet;
 };
 

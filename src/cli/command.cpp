@@ -1,8 +1,8 @@
 #include "cli/command.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace nv::cli {
@@ -25,12 +25,14 @@ std::string Args::value(const std::string& name, const std::string& fallback) co
 bool ParseArgs(const Command& cmd, int argc, char** argv, Args& out, std::string& error) {
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.size() > 1 && a[0] == '-' && !(a.size() > 1 && std::isdigit(static_cast<unsigned char>(a[1])))) {
+        if (a.size() > 1 && a[0] == '-' &&
+            !(a.size() > 1 && std::isdigit(static_cast<unsigned char>(a[1])))) {
             std::string name = a, value;
             if (auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
                 name = a.substr(0, eq);
                 value = a.substr(eq + 1);
-            } else if (std::find(cmd.valueOptions.begin(), cmd.valueOptions.end(), a) != cmd.valueOptions.end()) {
+            } else if (std::find(cmd.valueOptions.begin(), cmd.valueOptions.end(), a) !=
+                       cmd.valueOptions.end()) {
                 if (i + 1 >= argc) {
                     error = a + " needs a value";
                     return false;
@@ -53,14 +55,16 @@ void printHelp(FILE* to) {
                      "Commands:\n");
     std::vector<const Command*> sorted;
     for (const Command& c : Registry()) sorted.push_back(&c);
-    std::sort(sorted.begin(), sorted.end(), [](const Command* a, const Command* b) { return a->name < b->name; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Command* a, const Command* b) { return a->name < b->name; });
     for (const Command* c : sorted) {
         std::string head = c->name + " " + c->usage;
         std::fprintf(to, "  nvl %-50s %s\n", head.c_str(), c->summary.c_str());
     }
-    std::fprintf(to, "\nMessages go to stderr as \"error:\", \"warning:\" or \"information:\"; questions take\n"
-                     "their default answer unless --yes or --no is given. Exit status: 0 done, 1 refused,\n"
-                     "2 wrong usage.\n");
+    std::fprintf(to,
+                 "\nMessages go to stderr as \"error:\", \"warning:\" or \"information:\"; questions take\n"
+                 "their default answer unless --yes or --no is given. Exit status: 0 done, 1 refused,\n"
+                 "2 wrong usage.\n");
 }
 
 } // namespace
@@ -80,7 +84,8 @@ int Main(int argc, char** argv) {
         Args args;
         std::string error;
         if (!ParseArgs(c, argc - 2, argv + 2, args, error)) {
-            std::fprintf(stderr, "nvl %s: %s\nusage: nvl %s %s\n", name.c_str(), error.c_str(), name.c_str(), c.usage.c_str());
+            std::fprintf(stderr, "nvl %s: %s\nusage: nvl %s %s\n", name.c_str(), error.c_str(), name.c_str(),
+                         c.usage.c_str());
             return kUsage;
         }
         if (args.has("--help")) {

@@ -14,7 +14,7 @@ constexpr int kUsage = 2;
 
 struct Args {
     std::vector<std::string> positional;
-    std::vector<std::pair<std::string, std::string>> options;  // "--name" -> value ("" for flags)
+    std::vector<std::pair<std::string, std::string>> options; // "--name" -> value ("" for flags)
 
     bool has(const std::string& name) const;
     std::string value(const std::string& name, const std::string& fallback = "") const;
@@ -22,9 +22,9 @@ struct Args {
 
 struct Command {
     std::string name;
-    std::string usage;    // e.g. "FILE [-o OUT]"
-    std::string summary;  // one line for --help
-    std::vector<std::string> valueOptions;  // options that take a value, e.g. "-o", "--page"
+    std::string usage;                     // e.g. "FILE [-o OUT]"
+    std::string summary;                   // one line for --help
+    std::vector<std::string> valueOptions; // options that take a value, e.g. "-o", "--page"
     std::function<int(const Args&)> run;
 };
 

@@ -21,6 +21,11 @@ int ProvisionalMetrics::textHeight(const FontRecord& font, std::string_view, dou
     return static_cast<int>(std::lround(font.Size * unitsPerInch / 72.0));
 }
 
+int ProvisionalMetrics::glyphWidth(int glyph, bool small) const {
+    int w = (glyph >= 0 && glyph <= 7) ? 22 : 10; // codes 0..7 are clefs
+    return small ? w * 5 / 8 : w;
+}
+
 const GlyphMetrics& DefaultMetrics() {
     static const ProvisionalMetrics metrics;
     return metrics;
@@ -30,7 +35,7 @@ void ComputeExtent(Score& score, int s, const GlyphMetrics& m) {
     if (!score.staves.exists(s)) return;
     Stave& st = score.staves[s];
     const bool small = st.isSmall();
-    const int half = small ? 5 : 4;   // half a line space; object Y values are in normal geometry
+    const int half = small ? 5 : 4; // half a line space; object Y values are in normal geometry
     const int space = 2 * half;
     GlyphMetrics::Box body = m.staveBody(small);
     int minY = st.Ycoord + body.top;
@@ -53,7 +58,9 @@ void ComputeExtent(Score& score, int s, const GlyphMetrics& m) {
         case ObjectType::Clef:
         case ObjectType::Accidental:
         case ObjectType::Tilde:
-        case ObjectType::Dynamic: glyph(o); break;
+        case ObjectType::Dynamic:
+            glyph(o);
+            break;
         case ObjectType::Keysig: {
             int key = static_cast<int8_t>(d[0]);
             const int margin = 2;
@@ -95,17 +102,22 @@ void ComputeExtent(Score& score, int s, const GlyphMetrics& m) {
         case ObjectType::Curve:
             if (d[1] != 0 && d[2] == 0) reach(st.Ycoord + o.dataI16(3), st.Ycoord + o.dataI16(5) + d[0]);
             break;
-        case ObjectType::Other: reach(o.Y - 8 * d[0], o.Y); break;
+        case ObjectType::Other:
+            reach(o.Y - 8 * d[0], o.Y);
+            break;
         case ObjectType::Hairpin: {
             int r = std::abs(o.dataI16(2)) + d[4];
             reach(o.Y - r, o.Y + r);
             break;
         }
         case ObjectType::Drawobject:
-            if (d[2] < 2) reach(o.Y - o.dataI16(3), o.Y + o.dataI16(3));
-            else reach(o.Y, o.Y + o.dataI16(5));
+            if (d[2] < 2)
+                reach(o.Y - o.dataI16(3), o.Y + o.dataI16(3));
+            else
+                reach(o.Y, o.Y + o.dataI16(5));
             break;
-        default: break;
+        default:
+            break;
         }
     }
     st.MinY = minY;

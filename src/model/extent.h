@@ -13,8 +13,8 @@ struct Score;
 class GlyphMetrics {
 public:
     struct Box {
-        int top;     // above the reference point: negative
-        int bottom;  // below it: positive
+        int top;    // above the reference point: negative
+        int bottom; // below it: positive
     };
     virtual ~GlyphMetrics() = default;
     virtual Box glyphBox(int glyph, bool small) const = 0;
@@ -22,16 +22,20 @@ public:
     virtual Box staveBody(bool small) const = 0;
     // The height of a string drawn in a font of the score, at `unitsPerInch`.
     virtual int textHeight(const FontRecord& font, std::string_view text, double unitsPerInch) const = 0;
+    // The width of a glyph's ink, and how far its ink reaches right of the reference point.
+    virtual int glyphWidth(int glyph, bool small) const { return small ? 6 : 10; }
+    virtual int inkRight(int glyph, bool small) const { return glyphWidth(glyph, small) / 2; }
 };
 
-// Sizes good enough for extents without the glyphs: every glyph two line spaces either side of
-// its reference point (5/8 of that when small), the stave body its outer lines plus three
-// units, a text one em of its point size.
+// Sizes good enough without the glyphs: every glyph two line spaces either side of its
+// reference point (5/8 of that when small) and a note head wide (10 units), clefs 22 units
+// wide, the stave body its outer lines plus three units, a text one em of its point size.
 class ProvisionalMetrics : public GlyphMetrics {
 public:
     Box glyphBox(int glyph, bool small) const override;
     Box staveBody(bool small) const override;
     int textHeight(const FontRecord& font, std::string_view text, double unitsPerInch) const override;
+    int glyphWidth(int glyph, bool small) const override;
 };
 
 const GlyphMetrics& DefaultMetrics();

@@ -12,13 +12,15 @@ namespace nv {
 namespace {
 bool equalNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 } // namespace
 
 bool FontRecord::sameAs(const FontRecord& other) const {
-    return equalNoCase(Name, other.Name) && Size == other.Size && Style == other.Style && Charset == other.Charset;
+    return equalNoCase(Name, other.Name) && Size == other.Size && Style == other.Style &&
+           Charset == other.Charset;
 }
 
 FontRecord DefaultFont() {
@@ -73,7 +75,7 @@ int FontTable::PackFonts(StaveTable& staves) {
     int count = 0;
     for (int n = 0; n < kSize; ++n)
         if (marked[static_cast<size_t>(n)]) {
-            if (count == kSize - 1) {  // only a damaged file marks all 256; the last two share
+            if (count == kSize - 1) { // only a damaged file marks all 256; the last two share
                 renumber[static_cast<size_t>(n)] = static_cast<uint8_t>(count);
                 continue;
             }
@@ -85,7 +87,8 @@ int FontTable::PackFonts(StaveTable& staves) {
     for (int s = 0; s <= staves.Nstaves(); ++s) {
         Stave& st = staves[s];
         for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k)
-            if (st.Objects[k].isTextPiece()) st.Objects[k].text.FontNumber = renumber[st.Objects[k].text.FontNumber];
+            if (st.Objects[k].isTextPiece())
+                st.Objects[k].text.FontNumber = renumber[st.Objects[k].text.FontNumber];
     }
     m_used.reset();
     for (int n = 1; n <= count; ++n) m_used[static_cast<size_t>(n)] = true;

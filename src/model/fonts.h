@@ -18,13 +18,13 @@ constexpr uint8_t Underline = 0x04;
 constexpr uint8_t StrikeOut = 0x08;
 } // namespace fontstyle
 
-constexpr int kMaxFaceName = 32;  // characters of a face name that survive a save
+constexpr int kMaxFaceName = 32; // characters of a face name that survive a save
 
 struct FontRecord {
     std::string Name;  // Windows-1252 bytes
-    uint16_t Size = 0;  // points
+    uint16_t Size = 0; // points
     uint8_t Style = 0;
-    uint32_t Colour = 0;  // 0x00BBGGRR
+    uint32_t Colour = 0; // 0x00BBGGRR
     uint8_t Charset = 0;
 
     // Same face (letter case ignored), size, style and character set; colour is not compared.
@@ -32,7 +32,7 @@ struct FontRecord {
     bool operator==(const FontRecord&) const = default;
 };
 
-FontRecord DefaultFont();  // Times New Roman, 12 points
+FontRecord DefaultFont(); // Times New Roman, 12 points
 
 class FontTable {
 public:

@@ -17,7 +17,7 @@ struct ScoreHeader {
     double BeamSlope = 0;
     bool KeysigNaturals = true;
     bool BoxedBarNumbers = false;
-    uint8_t BarNumberPosition = 0;  // 0 none, 1 upper left, 2 left of stave, 3 above barlines
+    uint8_t BarNumberPosition = 0; // 0 none, 1 upper left, 2 left of stave, 3 above barlines
     uint8_t BarNumberFrequency = 0;
     FontRecord BarNumberFont = DefaultFont();
     uint16_t Tempo = 120;
@@ -26,7 +26,7 @@ struct ScoreHeader {
     bool WithGrace = false;
     uint8_t Temperament = 0;
     bool PipeMusic = false;
-    std::string Description;  // at most 63 characters
+    std::string Description; // at most 63 characters
     uint16_t FileVer = kFileVersion;
     uint8_t SavedPPI = 96;
 };
@@ -35,7 +35,7 @@ struct ScoreHeader {
 double BeamSlope(int beamang);
 
 struct PageSetup {
-    double Width = 8.5;  // inches
+    double Width = 8.5; // inches
     double Length = 11.0;
     double TopM = 0.5;
     double BotM = 0.5;

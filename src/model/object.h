@@ -20,12 +20,12 @@ enum class ObjectType : uint8_t {
     Symbol = 6,
     Accidental = 7,
     Nothing = 8,
-    OldText = 9,  // the older text form, named "Text" like type 16
+    OldText = 9, // the older text form, named "Text" like type 16
     Tie = 10,
     Line = 11,
     Curve = 12,
-    Tilde = 13,  // "~~~": a glyph repeated with a step
-    Other = 14,  // the arpeggio sign
+    Tilde = 13, // "~~~": a glyph repeated with a step
+    Other = 14, // the arpeggio sign
     Dynamic = 15,
     Text = 16,
     Hairpin = 17,
@@ -44,8 +44,7 @@ constexpr uint8_t kNoGlyph = 254;
 std::string_view ObjectTypeName(int code);
 
 // A length-prefixed string of at most N single-byte (Windows-1252) characters.
-template <int N>
-struct PString {
+template <int N> struct PString {
     uint8_t len;
     char chars[N];
 
@@ -61,10 +60,10 @@ struct PString {
 
 // The Data of a Note (type 5). A rest is a Note with Rest set.
 struct NoteData {
-    uint8_t Duration;  // 0 breve .. 7 hemidemisemiquaver
-    int8_t Pitch;      // steps above the stave's centre line
+    uint8_t Duration; // 0 breve .. 7 hemidemisemiquaver
+    int8_t Pitch;     // steps above the stave's centre line
     uint8_t Dots;
-    uint8_t Stem;  // 0 up, 1 down, 2 none, 3 automatic
+    uint8_t Stem; // 0 up, 1 down, 2 none, 3 automatic
     uint8_t BeamBack;
     uint8_t BeamOn;
     uint8_t Rest;
@@ -74,7 +73,7 @@ struct NoteData {
     uint8_t TieLeft;  // 255: from the previous system, or partner not yet linked
     uint8_t TieRight; // 255: into the next system, or partner not yet linked
     uint8_t TieOver;
-    uint8_t Size;  // 0 normal, 1 small, 2 style 3, 3 style 4, 4 x-headed, 5 acciaccatura
+    uint8_t Size; // 0 normal, 1 small, 2 style 3, 3 style 4, 4 x-headed, 5 acciaccatura
     int8_t LengthIncr;
     uint8_t BeamBackUp;
     uint8_t BeamBackDown;
@@ -87,18 +86,18 @@ struct NoteData {
     uint8_t BeamStemA;
     uint8_t BeamStemB;
     uint8_t Flat;
-    uint8_t DurModNum;  // n of "n notes in the time of m"
-    uint8_t DurModDen;  // m
+    uint8_t DurModNum; // n of "n notes in the time of m"
+    uint8_t DurModDen; // m
     uint8_t work28[2];
     uint8_t NoShorten;
     uint8_t work31[5];
-    int16_t LayoutY;       // a computed y, moved with the stave
-    int16_t StemStart[2];  // computed (x, y)
-    int16_t StemEnd[2];    // computed (x, y)
+    int16_t LayoutY;      // a computed y, moved with the stave
+    int16_t StemStart[2]; // computed (x, y)
+    int16_t StemEnd[2];   // computed (x, y)
     uint8_t computed46[2];
-    int16_t ComputedY48;   // a computed y, moved with the stave
+    int16_t ComputedY48; // a computed y, moved with the stave
     uint8_t computed50[2];
-    int16_t ComputedY52;   // a computed y, moved with the stave
+    int16_t ComputedY52; // a computed y, moved with the stave
     uint8_t computed54[3];
     uint8_t ShowTail;
     uint8_t work58[2];

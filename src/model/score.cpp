@@ -23,7 +23,7 @@ std::unique_ptr<Score> NewScore(const NewScoreDefaults& d) {
     score->page = d.page;
     score->StvSiz = ClampStvSiz(d.stvSiz);
     score->fonts.clear();
-    score->fonts[0] = d.defaultFont;  // entry 0 holds the bar number font, never given to texts
+    score->fonts[0] = d.defaultFont; // entry 0 holds the bar number font, never given to texts
 
     score->staves.resize(1);
     Stave& st = score->staves[1];
@@ -67,7 +67,8 @@ int LastStaveOnPage(const StaveTable& staves, int page, UserDialogs& ui) {
     int s = 1;
     while (s <= staves.Nstaves() && staves[s].PageNum <= page) ++s;
     int result = s - 1;
-    if (result == 0) ui.show(MsgKind::Error, std::string(MessageText(msg::ProblemLastStaveOnPage)) + std::to_string(page));
+    if (result == 0)
+        ui.show(MsgKind::Error, std::string(MessageText(msg::ProblemLastStaveOnPage)) + std::to_string(page));
     return result;
 }
 

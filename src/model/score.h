@@ -14,7 +14,7 @@ class UserDialogs;
 struct Score {
     ScoreHeader header;
     PageSetup page;
-    double StvSiz = 0.25;  // inches: the height of a normal five-line stave
+    double StvSiz = 0.25; // inches: the height of a normal five-line stave
     FontTable fonts;
     StaveTable staves;
 

@@ -40,7 +40,8 @@ void StaveTable::insert(int after, int count) {
         InitStave(*p);
     }
     m_nstaves += count;
-    for (int s = after + 1; s <= m_nstaves; ++s) m_staves[static_cast<size_t>(s)]->StaveIndex = static_cast<uint16_t>(s);
+    for (int s = after + 1; s <= m_nstaves; ++s)
+        m_staves[static_cast<size_t>(s)]->StaveIndex = static_cast<uint16_t>(s);
 }
 
 void StaveTable::erase(int first, int last) {
@@ -51,10 +52,13 @@ void StaveTable::erase(int first, int last) {
     for (int s = first; s <= last; ++s) m_staves[static_cast<size_t>(s)].reset();
     std::move(m_staves.begin() + last + 1, m_staves.begin() + m_nstaves + 1, m_staves.begin() + first);
     m_nstaves -= count;
-    for (int s = first; s <= m_nstaves; ++s) m_staves[static_cast<size_t>(s)]->StaveIndex = static_cast<uint16_t>(s);
+    for (int s = first; s <= m_nstaves; ++s)
+        m_staves[static_cast<size_t>(s)]->StaveIndex = static_cast<uint16_t>(s);
 }
 
-int StaveTable::clamp(int stave) const { return std::clamp(stave, 1, std::max(m_nstaves, 1)); }
+int StaveTable::clamp(int stave) const {
+    return std::clamp(stave, 1, std::max(m_nstaves, 1));
+}
 
 StaveTable::Range StaveTable::SystemOf(int stave) const {
     if (m_nstaves == 0) return {0, 0};
@@ -112,7 +116,9 @@ int StaveTable::NumberOfSystems() const {
     return n;
 }
 
-int StaveTable::NumberOfPages() const { return m_nstaves == 0 ? 0 : (*this)[m_nstaves].PageNum; }
+int StaveTable::NumberOfPages() const {
+    return m_nstaves == 0 ? 0 : (*this)[m_nstaves].PageNum;
+}
 
 int StaveTable::PrevSystemStave(int stave) const {
     Range sys = SystemOf(stave);

@@ -17,24 +17,24 @@ constexpr int kMaxCopyObjects = 251; // by a block copy
 #pragma pack(push, 1)
 
 struct Stave {
-    PString<21> StaveName;  // not stored in score files
+    PString<21> StaveName; // not stored in score files
     uint8_t InstrumentUp;
     uint8_t InstrumentDown;
-    uint8_t PlayWork[4];  // the second byte is set to 1 by the old-format conversion
-    int32_t Ycoord;       // y of the centre line
+    uint8_t PlayWork[4]; // the second byte is set to 1 by the old-format conversion
+    int32_t Ycoord;      // y of the centre line
     int32_t MaxY;
     int32_t MinY;
     int16_t RightX;
     int16_t LeftX;
     uint8_t BracketNext;
-    uint8_t FullEndBar;  // not stored
+    uint8_t FullEndBar; // not stored
     uint8_t Bracket;
     uint8_t BarlineThrough;
     uint8_t BraceNext;
     uint8_t JoinNext;
     uint8_t ForcedBk;
     uint8_t Invisible;
-    uint8_t LastPitch;  // editing: the pitch of the last note entered on the stave
+    uint8_t LastPitch; // editing: the pitch of the last note entered on the stave
     uint8_t PageNum;
     uint16_t StaveIndex;
     uint16_t StartBar;
@@ -42,24 +42,24 @@ struct Stave {
     uint8_t Lines;
     uint8_t Work4[4];
     double PlayWorkF;
-    uint8_t SizeCode;  // 0 normal, 1 small
+    uint8_t SizeCode; // 0 normal, 1 small
     uint8_t Cue;
     int8_t Transpose;
     uint8_t Nobjec;
     ScoreObject Objects[kSlots];
     uint8_t PrintWork;
     uint8_t ImpliedKey;
-    uint16_t SystemNumber;    // derived
-    uint16_t SystemPosition;  // derived
-    uint16_t NextInPart;      // derived
-    uint16_t PrevInPart;      // derived
+    uint16_t SystemNumber;   // derived
+    uint16_t SystemPosition; // derived
+    uint16_t NextInPart;     // derived
+    uint16_t PrevInPart;     // derived
     uint8_t ShowStartBarNumber;
     // Playback and selection work.
     uint8_t TwoParts;
     uint8_t PlaySelected;
     uint8_t InFirstSystem;
     uint8_t BlockSelected;
-    uint8_t TremoloPartners[32];  // a bit per object index 0..255
+    uint8_t TremoloPartners[32]; // a bit per object index 0..255
     uint8_t MoreWork[25];
 
     ScoreObject& obj(int slot) { return Objects[slot]; }

@@ -38,7 +38,8 @@ static_assert(uniqueNumbers(), "every message has a number of its own");
 } // namespace
 
 std::string_view MessageText(int id) {
-    auto it = std::lower_bound(kSorted.begin(), kSorted.end(), id, [](const Entry& e, int v) { return e.id < v; });
+    auto it =
+        std::lower_bound(kSorted.begin(), kSorted.end(), id, [](const Entry& e, int v) { return e.id < v; });
     return (it != kSorted.end() && it->id == id) ? it->text : std::string_view();
 }
 

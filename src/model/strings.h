@@ -23,11 +23,12 @@ std::string_view MessageText(int id);
 // Fills "%s" and "%d" placeholders in order ("%%" is a percent sign).
 std::string FormatMessage(std::string_view text, std::initializer_list<std::string> args);
 
-template <typename... Args>
-std::string Message(int id, const Args&... args) {
+template <typename... Args> std::string Message(int id, const Args&... args) {
     auto toString = [](const auto& a) -> std::string {
-        if constexpr (std::is_convertible_v<decltype(a), std::string_view>) return std::string(std::string_view(a));
-        else return std::to_string(a);
+        if constexpr (std::is_convertible_v<decltype(a), std::string_view>)
+            return std::string(std::string_view(a));
+        else
+            return std::to_string(a);
     };
     return FormatMessage(MessageText(id), {toString(args)...});
 }

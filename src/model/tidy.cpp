@@ -10,13 +10,13 @@ namespace nv {
 
 namespace {
 
-constexpr uint8_t kCrossSystem = 255;  // a tie link running over a system break
+constexpr uint8_t kCrossSystem = 255; // a tie link running over a system break
 
 struct Ctx {
     StaveTable& staves;
     int s;
     Stave& st;
-    int n;  // Nobjec, never above the slots
+    int n; // Nobjec, never above the slots
 };
 
 // The note at `slot` on stave `s`, or null when that is not a note that exists.
@@ -28,12 +28,16 @@ NoteData* noteAt(StaveTable& staves, int s, int slot) {
     return o.Type == ObjectType::Note ? &o.note : nullptr;
 }
 
-int beamOnStave(int s, const NoteData& n) { return n.BeamOnUp ? s - 1 : n.BeamOnDown ? s + 1 : s; }
-int beamBackStave(int s, const NoteData& n) { return n.BeamBackUp ? s - 1 : n.BeamBackDown ? s + 1 : s; }
+int beamOnStave(int s, const NoteData& n) {
+    return n.BeamOnUp ? s - 1 : n.BeamOnDown ? s + 1 : s;
+}
+int beamBackStave(int s, const NoteData& n) {
+    return n.BeamBackUp ? s - 1 : n.BeamBackDown ? s + 1 : s;
+}
 
 void repairNote(Ctx& c, int i) {
     NoteData& n = c.st.Objects[i].note;
-    const int limit = c.n;  // a link is a slot that holds an object
+    const int limit = c.n; // a link is a slot that holds an object
     const bool first = c.s <= 1;
     const bool last = c.s >= c.staves.Nstaves();
 
@@ -109,8 +113,10 @@ void repairNote(Ctx& c, int i) {
         NoteData* p = noteAt(c.staves, ps, slot);
         return p && p->*flag;
     };
-    if (n.BeamBackUp && !answered(c.s - 1, n.BeamBack, &NoteData::BeamOnDown)) n.BeamBackUp = 0, n.BeamBack = 0;
-    if (n.BeamBackDown && !answered(c.s + 1, n.BeamBack, &NoteData::BeamOnUp)) n.BeamBackDown = 0, n.BeamBack = 0;
+    if (n.BeamBackUp && !answered(c.s - 1, n.BeamBack, &NoteData::BeamOnDown))
+        n.BeamBackUp = 0, n.BeamBack = 0;
+    if (n.BeamBackDown && !answered(c.s + 1, n.BeamBack, &NoteData::BeamOnUp))
+        n.BeamBackDown = 0, n.BeamBack = 0;
     if (n.BeamOnUp && !answered(c.s - 1, n.BeamOn, &NoteData::BeamBackDown)) n.BeamOnUp = 0, n.BeamOn = 0;
     if (n.BeamOnDown && !answered(c.s + 1, n.BeamOn, &NoteData::BeamBackUp)) n.BeamOnDown = 0, n.BeamOn = 0;
 }
@@ -127,7 +133,8 @@ void repairText(Ctx& c, int i) {
         // A short piece ends its text; what it points at is a stray continuation. Only a
         // continuation piece is removed: anything else there is somebody else's object.
         ScoreObject& target = c.st.Objects[t.NextPiece];
-        if (target.isTextPiece() && (target.text.TextFlags & textflag::Continuation)) target.Type = ObjectType::Nothing;
+        if (target.isTextPiece() && (target.text.TextFlags & textflag::Continuation))
+            target.Type = ObjectType::Nothing;
         t.NextPiece = 0;
     }
 }
@@ -135,10 +142,12 @@ void repairText(Ctx& c, int i) {
 // Moves the objects so that new slot j holds old slot from[j] (j = 1..count) and rewrites
 // every link through the inverse map; links to objects that are gone become 0.
 void permute(Ctx& c, const std::array<uint8_t, 256>& from, int count) {
-    std::array<uint8_t, 256> to{};  // old slot -> new slot, 0 for gone
+    std::array<uint8_t, 256> to{}; // old slot -> new slot, 0 for gone
     for (int j = 1; j <= count; ++j) to[from[static_cast<size_t>(j)]] = static_cast<uint8_t>(j);
     to[kCrossSystem] = kCrossSystem;
-    auto map = [&](uint8_t v) -> uint8_t { return v == kCrossSystem ? kCrossSystem : (v <= c.n ? to[v] : 0); };
+    auto map = [&](uint8_t v) -> uint8_t {
+        return v == kCrossSystem ? kCrossSystem : (v <= c.n ? to[v] : 0);
+    };
 
     ScoreObject buffer[kSlots];
     for (int j = 1; j <= count; ++j) buffer[j] = c.st.Objects[from[static_cast<size_t>(j)]];
@@ -151,13 +160,15 @@ void permute(Ctx& c, const std::array<uint8_t, 256>& from, int count) {
         case ObjectType::Note: {
             NoteData& n = o.note;
             if (n.BeamOnUp || n.BeamOnDown) {
-                if (NoteData* p = noteAt(c.staves, beamOnStave(c.s, n), n.BeamOn)) p->BeamBack = static_cast<uint8_t>(j);
+                if (NoteData* p = noteAt(c.staves, beamOnStave(c.s, n), n.BeamOn))
+                    p->BeamBack = static_cast<uint8_t>(j);
             } else {
                 n.BeamOn = n.BeamOn ? map(n.BeamOn) : 0;
                 if (n.BeamOn == kCrossSystem) n.BeamOn = 0;
             }
             if (n.BeamBackUp || n.BeamBackDown) {
-                if (NoteData* p = noteAt(c.staves, beamBackStave(c.s, n), n.BeamBack)) p->BeamOn = static_cast<uint8_t>(j);
+                if (NoteData* p = noteAt(c.staves, beamBackStave(c.s, n), n.BeamBack))
+                    p->BeamOn = static_cast<uint8_t>(j);
             } else {
                 n.BeamBack = n.BeamBack ? map(n.BeamBack) : 0;
                 if (n.BeamBack == kCrossSystem) n.BeamBack = 0;
@@ -179,7 +190,8 @@ void permute(Ctx& c, const std::array<uint8_t, 256>& from, int count) {
         case ObjectType::Footertext:
             o.text.NextPiece = o.text.NextPiece == kCrossSystem ? 0 : map(o.text.NextPiece);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     c.st.Nobjec = static_cast<uint8_t>(count);
@@ -188,7 +200,7 @@ void permute(Ctx& c, const std::array<uint8_t, 256>& from, int count) {
 
 int sortKey(const ScoreObject& o) {
     int key = o.X;
-    if (o.Type == ObjectType::Accidental) key -= 10;  // met before the note it belongs to
+    if (o.Type == ObjectType::Accidental) key -= 10; // met before the note it belongs to
     if (o.Type == ObjectType::Barline && o.Data[0] == 3) key -= 5;
     if (o.Glyph == 146 || o.Glyph == 165 || o.Glyph == 242) key -= 20;
     return key;
@@ -217,15 +229,20 @@ void RepairLinks(StaveTable& staves, int s) {
     for (int i = 1; i <= c.n; ++i) {
         ScoreObject& o = st.Objects[i];
         switch (o.Type) {
-        case ObjectType::Note: repairNote(c, i); break;
+        case ObjectType::Note:
+            repairNote(c, i);
+            break;
         case ObjectType::Curve:
             if (o.Data[2] == i || o.Data[2] > c.n) o.Data[2] = 0;
             if (o.Data[1] == i || o.Data[1] > c.n) o.Data[1] = 0;
             break;
         case ObjectType::Text:
         case ObjectType::Headertext:
-        case ObjectType::Footertext: repairText(c, i); break;
-        default: break;
+        case ObjectType::Footertext:
+            repairText(c, i);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -234,14 +251,18 @@ bool IsRemovable(const ScoreObject& o, const StaveTable& staves, int s, bool dro
     if (o.X < -100) return true;
     switch (o.Type) {
     case ObjectType::Nothing:
-    case ObjectType::Tie: return true;
-    case ObjectType::Curve: return o.Data[1] == 0 && o.Data[2] == 0;
+    case ObjectType::Tie:
+        return true;
+    case ObjectType::Curve:
+        return o.Data[1] == 0 && o.Data[2] == 0;
     case ObjectType::Note: {
         const Stave& st = staves[s];
         return o.X < st.LeftX || o.X > st.RightX;
     }
-    case ObjectType::Barline: return dropLowerBarlines && s > 0 && !staves.StartsSystem(s);
-    default: return false;
+    case ObjectType::Barline:
+        return dropLowerBarlines && s > 0 && !staves.StartsSystem(s);
+    default:
+        return false;
     }
 }
 
@@ -286,7 +307,8 @@ void TidyStave(StaveTable& staves, int s, bool dropLowerBarlines) {
     for (int p = 2; p <= count; ++p) {
         bool exchanged = false;
         for (int k = count; k >= p; --k) {
-            if (ObjectBefore(st.Objects[order[static_cast<size_t>(k)]], st.Objects[order[static_cast<size_t>(k - 1)]])) {
+            if (ObjectBefore(st.Objects[order[static_cast<size_t>(k)]],
+                             st.Objects[order[static_cast<size_t>(k - 1)]])) {
                 std::swap(order[static_cast<size_t>(k)], order[static_cast<size_t>(k - 1)]);
                 exchanged = true;
             }
@@ -347,8 +369,10 @@ bool GatherChordBeams(StaveTable& staves, int s, int x, int stem) {
         const ScoreObject& o = st.Objects[k];
         if (!o.isNote() || o.X != x || o.note.Stem != stem) continue;
         ++members;
-        if (!holder) holder = k;
-        else if (stem == 0 ? o.note.Pitch > st.Objects[holder].note.Pitch : o.note.Pitch < st.Objects[holder].note.Pitch)
+        if (!holder)
+            holder = k;
+        else if (stem == 0 ? o.note.Pitch > st.Objects[holder].note.Pitch
+                           : o.note.Pitch < st.Objects[holder].note.Pitch)
             holder = k;
     }
     if (members < 2) return false;
@@ -360,13 +384,15 @@ bool GatherChordBeams(StaveTable& staves, int s, int x, int stem) {
         NoteData& m = o.note;
         if (m.BeamOn) {
             h.BeamOn = m.BeamOn;
-            if (NoteData* p = noteAt(staves, beamOnStave(s, m), m.BeamOn)) p->BeamBack = static_cast<uint8_t>(holder);
+            if (NoteData* p = noteAt(staves, beamOnStave(s, m), m.BeamOn))
+                p->BeamBack = static_cast<uint8_t>(holder);
             m.BeamOn = 0;
             changed = true;
         }
         if (m.BeamBack) {
             h.BeamBack = m.BeamBack;
-            if (NoteData* p = noteAt(staves, beamBackStave(s, m), m.BeamBack)) p->BeamOn = static_cast<uint8_t>(holder);
+            if (NoteData* p = noteAt(staves, beamBackStave(s, m), m.BeamBack))
+                p->BeamOn = static_cast<uint8_t>(holder);
             m.BeamBack = 0;
             changed = true;
         }
@@ -380,7 +406,8 @@ void UnifyChordDuration(Stave& st, int x, int stem) {
     bool any = false;
     for (int k = 1; k <= n && st.Objects[k].X <= x; ++k) {
         const ScoreObject& o = st.Objects[k];
-        if (o.isNote() && o.X == x && o.note.Stem == stem) longest = any ? std::max(longest, o.note.Duration) : o.note.Duration, any = true;
+        if (o.isNote() && o.X == x && o.note.Stem == stem)
+            longest = any ? std::max(longest, o.note.Duration) : o.note.Duration, any = true;
     }
     for (int k = 1; k <= n && st.Objects[k].X <= x; ++k) {
         ScoreObject& o = st.Objects[k];

@@ -6,23 +6,34 @@ namespace nv {
 
 const char* MsgKindName(MsgKind kind) {
     switch (kind) {
-    case MsgKind::Error: return "error";
-    case MsgKind::Warning: return "warning";
-    case MsgKind::Information: return "information";
-    case MsgKind::Confirmation: return "confirmation";
+    case MsgKind::Error:
+        return "error";
+    case MsgKind::Warning:
+        return "warning";
+    case MsgKind::Information:
+        return "information";
+    case MsgKind::Confirmation:
+        return "confirmation";
     }
     return "message";
 }
 
 const char* AnswerName(Answer answer) {
     switch (answer) {
-    case Answer::Ok: return "ok";
-    case Answer::Cancel: return "cancel";
-    case Answer::Yes: return "yes";
-    case Answer::No: return "no";
-    case Answer::Abort: return "abort";
-    case Answer::Retry: return "retry";
-    case Answer::Ignore: return "ignore";
+    case Answer::Ok:
+        return "ok";
+    case Answer::Cancel:
+        return "cancel";
+    case Answer::Yes:
+        return "yes";
+    case Answer::No:
+        return "no";
+    case Answer::Abort:
+        return "abort";
+    case Answer::Retry:
+        return "retry";
+    case Answer::Ignore:
+        return "ignore";
     }
     return "?";
 }
@@ -44,8 +55,8 @@ Answer RecordingDialogs::ask(MsgKind kind, const std::string& text, Buttons, Ans
 
 Answer RecordingDialogs::suppressible(int number, int, bool withCancel, bool information) {
     Answer a = withCancel ? nextAnswer(Answer::Ok) : Answer::Ok;
-    m_entries.push_back({information ? MsgKind::Information : MsgKind::Warning, std::string(MessageText(number)),
-                         withCancel, a});
+    m_entries.push_back({information ? MsgKind::Information : MsgKind::Warning,
+                         std::string(MessageText(number)), withCancel, a});
     return a;
 }
 

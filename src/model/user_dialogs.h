@@ -46,12 +46,18 @@ public:
     void status(const std::string& text) override { m_status.push_back(text); }
 
     // Answers given to the next questions, in order; after them the fallback is taken.
-    void script(std::vector<Answer> answers) { m_script = std::move(answers); m_next = 0; }
+    void script(std::vector<Answer> answers) {
+        m_script = std::move(answers);
+        m_next = 0;
+    }
 
     const std::vector<Entry>& entries() const { return m_entries; }
     const std::vector<std::string>& statusLines() const { return m_status; }
     bool saw(const std::string& text) const;
-    void clear() { m_entries.clear(); m_status.clear(); }
+    void clear() {
+        m_entries.clear();
+        m_status.clear();
+    }
 
 private:
     Answer nextAnswer(Answer fallback);

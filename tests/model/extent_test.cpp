@@ -56,7 +56,7 @@ TEST(Extent, EachKindWidensTheStaveBody) {
     rect.setDataI16(5, -30);
     ScoreObject curve = make(ObjectType::Curve, 100, 54);
     curve.Data[0] = 2;
-    curve.Data[1] = 2;  // a first point: next set, previous 0
+    curve.Data[1] = 2; // a first point: next set, previous 0
     curve.setDataI16(3, -40);
     curve.setDataI16(5, 30);
     ScoreObject text = make(ObjectType::Text, 100, 80);
@@ -83,7 +83,7 @@ TEST(Extent, EachKindWidensTheStaveBody) {
     for (const ExtentCase& c : cases) {
         test::ScoreBuilder b;
         b.system(1).object(c.obj);
-        auto score = b.build();  // computes the extent
+        auto score = b.build(); // computes the extent
         EXPECT_EQ(score->staves[1].MinY, c.minY) << c.what;
         EXPECT_EQ(score->staves[1].MaxY, c.maxY) << c.what;
     }

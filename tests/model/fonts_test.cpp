@@ -38,7 +38,7 @@ TEST(Fonts, AFullTableWarnsAndGivesTheStandardFont) {
         t[n] = font("Face", n + 1);
         t.setUsed(n);
     }
-    EXPECT_EQ(t.AddFont(font("Face", 7), ui), 6);  // an equal font is still found
+    EXPECT_EQ(t.AddFont(font("Face", 7), ui), 6); // an equal font is still found
     EXPECT_EQ(t.AddFont(font("Other", 10), ui), 1);
     EXPECT_TRUE(ui.saw("Too many fonts used in this document. Standard font chosen."));
     // With the top entry taken but a hole below it, the hole takes the new font.

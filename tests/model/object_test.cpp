@@ -14,11 +14,11 @@ struct PitchCase {
 
 TEST(NotePitch, LetterAndKeyForEveryClef) {
     const PitchCase cases[] = {
-        {Treble, 0, 'B', 71},  {Treble, -1, 'A', 69}, {Treble, 1, 'C', 72},   {Treble, 7, 'B', 83},
+        {Treble, 0, 'B', 71},  {Treble, -1, 'A', 69}, {Treble, 1, 'C', 72},  {Treble, 7, 'B', 83},
         {Treble, -6, 'C', 60}, {Treble, -7, 'B', 59}, {Treble, -56, 'B', 0}, {Treble, -8, 'A', 57},
-        {Bass, 0, 'D', 50},    {Bass, 1, 'E', 52},    {Bass, -3, 'A', 45},    {Bass, -10, 'A', 33},
-        {Alto, 0, 'C', 60},    {Alto, 4, 'G', 67},    {Alto, -1, 'B', 59},    {Alto, -15, 'B', 35},
-        {Tenor, 0, 'A', 57},   {Tenor, -1, 'G', 55},  {Tenor, 2, 'C', 60},    {Tenor, -9, 'F', 41},
+        {Bass, 0, 'D', 50},    {Bass, 1, 'E', 52},    {Bass, -3, 'A', 45},   {Bass, -10, 'A', 33},
+        {Alto, 0, 'C', 60},    {Alto, 4, 'G', 67},    {Alto, -1, 'B', 59},   {Alto, -15, 'B', 35},
+        {Tenor, 0, 'A', 57},   {Tenor, -1, 'G', 55},  {Tenor, 2, 'C', 60},   {Tenor, -9, 'F', 41},
     };
     for (const PitchCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "clef " << c.clef << " pitch " << c.pitch);

@@ -30,8 +30,8 @@ TEST(Systems, WalksOverTwoSystemsOfThree) {
     EXPECT_EQ(t[6].NextInPart, 0);
     EXPECT_EQ(t.SystemOf(5).first, 4);
     EXPECT_EQ(t.SystemOf(5).last, 6);
-    EXPECT_EQ(t.SystemOf(99).first, 4);  // above Nstaves: the last stave's system
-    EXPECT_EQ(t.SystemOf(0).last, 3);    // 0 is taken as 1
+    EXPECT_EQ(t.SystemOf(99).first, 4); // above Nstaves: the last stave's system
+    EXPECT_EQ(t.SystemOf(0).last, 3);   // 0 is taken as 1
     EXPECT_EQ(t.SystemSize(2), 3);
     EXPECT_TRUE(t.StartsSystem(1));
     EXPECT_TRUE(t.StartsSystem(4));
@@ -40,7 +40,7 @@ TEST(Systems, WalksOverTwoSystemsOfThree) {
     EXPECT_EQ(t.SystemNumberOf(4), 2);
     EXPECT_EQ(t.SystemNumberOf(6), 2);
     EXPECT_EQ(t.FirstStaveOfSystem(2), 4);
-    EXPECT_EQ(t.FirstStaveOfSystem(3), 7);  // fewer systems: Nstaves + 1
+    EXPECT_EQ(t.FirstStaveOfSystem(3), 7); // fewer systems: Nstaves + 1
     EXPECT_EQ(t.PrevSystemStave(6), 3);
     EXPECT_EQ(t.NextSystemStave(1), 4);
     EXPECT_EQ(t.NumberOfSystems(), 2);
@@ -51,11 +51,11 @@ TEST(Systems, UnequalSystemsJoinByPosition) {
     auto score = ScoreBuilder().system(3).system(2).system(3).build();
     const StaveTable& t = score->staves;
     EXPECT_EQ(t[1].NextInPart, 4);
-    EXPECT_EQ(t[3].NextInPart, 6);  // by position: past the short system into the next one
-    EXPECT_EQ(t[6].PrevInPart, 4);  // the last writer wins: stave 4, first of system 2
+    EXPECT_EQ(t[3].NextInPart, 6); // by position: past the short system into the next one
+    EXPECT_EQ(t[6].PrevInPart, 4); // the last writer wins: stave 4, first of system 2
     EXPECT_EQ(t[4].NextInPart, 6);
     EXPECT_EQ(t[5].NextInPart, 7);
-    EXPECT_EQ(t.NextSystemStave(3), 0);  // computed on the spot: no third stave in system 2
+    EXPECT_EQ(t.NextSystemStave(3), 0); // computed on the spot: no third stave in system 2
     EXPECT_EQ(t.PrevSystemStave(8), 0);
     EXPECT_EQ(t.PrevSystemStave(7), 5);
 }
@@ -89,7 +89,7 @@ TEST(Pages, LookupsAndTheirMessages) {
     ScoreBuilder b;
     b.system(1).page().system(1);
     auto gap = b.build();
-    gap->staves[1].PageNum = 2;  // nothing on page 1
+    gap->staves[1].PageNum = 2; // nothing on page 1
     ui.clear();
     EXPECT_EQ(LastStaveOnPage(gap->staves, 1, ui), 0);
     ASSERT_EQ(ui.entries().size(), 1u);
@@ -109,7 +109,7 @@ TEST(Staves, MoveStaveCarriesObjectsAndNoteLayout) {
     EXPECT_EQ(st.MinY, minY + 54);
     EXPECT_EQ(st.Objects[1].Y, y0 + 54);
     EXPECT_EQ(st.Objects[2].dataI16(40), 84);
-    EXPECT_EQ(st.Objects[3].dataI16(40), 30);  // a rest has no note layout to move
+    EXPECT_EQ(st.Objects[3].dataI16(40), 30); // a rest has no note layout to move
     score->staves.MoveStaveTo(1, 200);
     EXPECT_EQ(st.Ycoord, 200);
 }
@@ -151,7 +151,8 @@ TEST(Capacity, EditingStopsAt250AndACopyAt251) {
     EXPECT_TRUE(ui.saw("Stave too complex to add this object"));
     EXPECT_TRUE(CanCopyObjects(st, 1, ui));
     EXPECT_FALSE(CanCopyObjects(st, 2, ui));
-    EXPECT_TRUE(ui.saw("This copy operation would give too many objects on the target stave.\nCannot comply."));
+    EXPECT_TRUE(
+        ui.saw("This copy operation would give too many objects on the target stave.\nCannot comply."));
 }
 
 TEST(NewScore, OneEmptyStaveAtTheTopOfPageOne) {
@@ -160,7 +161,7 @@ TEST(NewScore, OneEmptyStaveAtTheTopOfPageOne) {
     const Stave& st = score->staves[1];
     EXPECT_EQ(st.Ycoord, 54);
     EXPECT_EQ(st.LeftX, 17);
-    EXPECT_EQ(st.RightX, 955);  // 7.5 inches at 128 units per inch, less 5
+    EXPECT_EQ(st.RightX, 955); // 7.5 inches at 128 units per inch, less 5
     EXPECT_EQ(st.PageNum, 1);
     EXPECT_EQ(st.Lines, 5);
     EXPECT_EQ(st.MinY, 32);

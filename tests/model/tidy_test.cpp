@@ -63,7 +63,7 @@ TEST(Tidy, ReadingOrderRules) {
 TEST(Tidy, EqualKeysAccidentalThenYThenData) {
     ScoreObject acc = EmptyObject(), a = EmptyObject(), b = EmptyObject();
     acc.Type = ObjectType::Accidental;
-    acc.X = 110;  // key 100
+    acc.X = 110; // key 100
     a.Type = b.Type = ObjectType::Clef;
     a.X = b.X = 100;
     EXPECT_TRUE(ObjectBefore(acc, a));
@@ -79,7 +79,7 @@ TEST(Tidy, EqualKeysAccidentalThenYThenData) {
     EXPECT_TRUE(ObjectBefore(a, b));
     EXPECT_FALSE(ObjectBefore(b, a));
     b.Data[2] = 'a';
-    b.Data[1] = 255;  // a length beyond the data area is clamped, never read past it
+    b.Data[1] = 255; // a length beyond the data area is clamped, never read past it
     EXPECT_TRUE(ObjectBefore(a, b));
 }
 
@@ -91,22 +91,22 @@ TEST(Tidy, RemovesDeadObjectsAndTheirLinks) {
     lone.X = 200;
     b.object(lone);
     b.at(300).note(4);
-    b.score().staves[1].Objects[4].X = 990;  // dragged beyond RightX 955
+    b.score().staves[1].Objects[4].X = 990; // dragged beyond RightX 955
     b.score().staves[1].Objects[4].note.TieLeft = 2;
-    b.score().staves[1].Objects[2].note.TieRight = 4;  // re-tied to the note that will go
+    b.score().staves[1].Objects[2].note.TieRight = 4; // re-tied to the note that will go
     b.score().staves[1].Objects[1].note.TieRight = 0;
     b.score().staves[1].Objects[2].note.TieLeft = 0;
     b.onStave(2).barline().note(0);
-    b.score().staves[1].Objects[1].note.TieLeft = 255;  // a tie from the previous system
+    b.score().staves[1].Objects[1].note.TieLeft = 255; // a tie from the previous system
     auto score = b.build();
     TidyStave(score->staves, 1, true);
     TidyStave(score->staves, 2, true);
     const Stave& s1 = score->staves[1];
-    ASSERT_EQ(s1.Nobjec, 2);  // the lone curve point and the note beyond the stave are gone
+    ASSERT_EQ(s1.Nobjec, 2); // the lone curve point and the note beyond the stave are gone
     EXPECT_EQ(s1.Objects[2].note.TieRight, 0);
     EXPECT_EQ(s1.Objects[1].note.TieLeft, 255);
     const Stave& s2 = score->staves[2];
-    ASSERT_EQ(s2.Nobjec, 1);  // the barline of a lower stave goes
+    ASSERT_EQ(s2.Nobjec, 1); // the barline of a lower stave goes
     EXPECT_EQ(s2.Objects[1].Type, ObjectType::Note);
 }
 
@@ -134,7 +134,7 @@ TEST(Tidy, BeamedNotesAtOneXAreUnbeamed) {
 
 TEST(Tidy, CrossStaveBeamPartnersFollowTheSort) {
     ScoreBuilder b;
-    b.system(2).at(100).note(-6, 4).at(50).clef(0);  // the beamed note sorts from slot 1 to 2
+    b.system(2).at(100).note(-6, 4).at(50).clef(0); // the beamed note sorts from slot 1 to 2
     b.onStave(2).at(130).note(6, 4);
     Stave& up = b.score().staves[1];
     Stave& down = b.score().staves[2];
@@ -149,7 +149,7 @@ TEST(Tidy, CrossStaveBeamPartnersFollowTheSort) {
     ASSERT_EQ(s1.Objects[2].Type, ObjectType::Note);
     EXPECT_EQ(s1.Objects[2].note.BeamOn, 1);
     EXPECT_EQ(s1.Objects[2].note.BeamOnDown, 1);
-    EXPECT_EQ(s2.Objects[1].note.BeamBack, 2);  // the partner below follows the move
+    EXPECT_EQ(s2.Objects[1].note.BeamBack, 2); // the partner below follows the move
 }
 
 TEST(Tidy, HostileLinksNeverReachOtherObjects) {
@@ -157,12 +157,12 @@ TEST(Tidy, HostileLinksNeverReachOtherObjects) {
     b.system(1).text("short", 1).note(0, 4).note(2, 4).text("another one", 1);
     auto score = b.build();
     Stave& s = score->staves[1];
-    ASSERT_EQ(s.Nobjec, 5);  // text, note, note, two-piece text
-    s.Objects[1].text.NextPiece = 253;  // beyond the slots
+    ASSERT_EQ(s.Nobjec, 5);            // text, note, note, two-piece text
+    s.Objects[1].text.NextPiece = 253; // beyond the slots
     s.Objects[2].note.BeamOn = 240;
-    s.Objects[3].note.BeamBack = 1;    // points at a text
-    s.Objects[3].note.TieLeft = 3;     // itself
-    s.Objects[4].text.NextPiece = 4;   // a cycle onto itself
+    s.Objects[3].note.BeamBack = 1;  // points at a text
+    s.Objects[3].note.TieLeft = 3;   // itself
+    s.Objects[4].text.NextPiece = 4; // a cycle onto itself
     ScoreObject before = s.Objects[1];
     TidyStave(score->staves, 1, true);
     ASSERT_EQ(s.Nobjec, 5);
@@ -185,13 +185,13 @@ TEST(Tidy, AShortPieceDropsItsStrayContinuationOnly) {
     b.system(1).text("abcdefghijklm").note(0);
     auto score = b.build();
     Stave& s = score->staves[1];
-    s.Objects[1].text.Piece.set("abc");  // now short, but still pointing at piece 2
+    s.Objects[1].text.Piece.set("abc"); // now short, but still pointing at piece 2
     TidyStave(score->staves, 1, true);
     ASSERT_EQ(s.Nobjec, 2);
     EXPECT_EQ(s.Objects[1].text.NextPiece, 0);
     EXPECT_EQ(s.Objects[2].Type, ObjectType::Note);
 
-    s.Objects[1].text.NextPiece = 2;  // a short piece pointing at a note: the note survives
+    s.Objects[1].text.NextPiece = 2; // a short piece pointing at a note: the note survives
     TidyStave(score->staves, 1, true);
     EXPECT_EQ(s.Nobjec, 2);
     EXPECT_EQ(s.Objects[2].Type, ObjectType::Note);
@@ -239,11 +239,11 @@ TEST(Chords, GatherChordBeamsMovesLinksToTheNoteNearestTheBeam) {
     auto score = b.build();
     EXPECT_TRUE(GatherChordBeams(score->staves, 1, 100, 0));
     const Stave& t = score->staves[1];
-    EXPECT_EQ(t.Objects[3].note.BeamOn, 4);  // pitch 3 is highest: nearest an upward beam
+    EXPECT_EQ(t.Objects[3].note.BeamOn, 4); // pitch 3 is highest: nearest an upward beam
     EXPECT_EQ(t.Objects[1].note.BeamOn, 0);
     EXPECT_EQ(t.Objects[4].note.BeamBack, 3);
     EXPECT_FALSE(GatherChordBeams(score->staves, 1, 100, 0));
-    EXPECT_FALSE(GatherChordBeams(score->staves, 1, 130, 0));  // a single note is no chord
+    EXPECT_FALSE(GatherChordBeams(score->staves, 1, 130, 0)); // a single note is no chord
 }
 
 TEST(Chords, UnifyChordDurationTakesTheLargestCode) {
@@ -254,7 +254,7 @@ TEST(Chords, UnifyChordDurationTakesTheLargestCode) {
     UnifyChordDuration(s, 100, 0);
     EXPECT_EQ(s.Objects[1].note.Duration, 4);
     EXPECT_EQ(s.Objects[2].note.Duration, 4);
-    EXPECT_EQ(s.Objects[3].note.Duration, 3);  // other stem direction: another voice
+    EXPECT_EQ(s.Objects[3].note.Duration, 3); // other stem direction: another voice
     EXPECT_EQ(s.Objects[4].note.Duration, 1);
 }
 

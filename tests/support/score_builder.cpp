@@ -77,7 +77,9 @@ ScoreObject& ScoreBuilder::add(ObjectType type, int y, uint8_t glyph) {
     return o;
 }
 
-int ScoreBuilder::last() const { return m_score->staves[m_stave].Nobjec; }
+int ScoreBuilder::last() const {
+    return m_score->staves[m_stave].Nobjec;
+}
 
 ScoreBuilder& ScoreBuilder::clef(int code, bool small) {
     ScoreObject& o = add(ObjectType::Clef, m_score->staves[m_stave].Ycoord, static_cast<uint8_t>(code));
@@ -163,7 +165,8 @@ ScoreBuilder& ScoreBuilder::tie() {
     int right = 0;
     for (int k = st.Nobjec; k >= 1; --k)
         if (st.Objects[k].isNote()) {
-            if (!right) right = k;
+            if (!right)
+                right = k;
             else if (st.Objects[k].note.Pitch == st.Objects[right].note.Pitch) {
                 st.Objects[k].note.TieRight = static_cast<uint8_t>(right);
                 st.Objects[right].note.TieLeft = static_cast<uint8_t>(k);

@@ -15,10 +15,10 @@ public:
 
     // A new system of `staves` staves (joined), below the last one or on a new page.
     ScoreBuilder& system(int staves = 1);
-    ScoreBuilder& page();  // the next system starts a new page
-    ScoreBuilder& onStave(int s);  // objects go to this stave from here on
-    ScoreBuilder& at(int x);       // the x of the next object
-    ScoreBuilder& step(int dx);    // the gap the cursor advances after each object (default 30)
+    ScoreBuilder& page();         // the next system starts a new page
+    ScoreBuilder& onStave(int s); // objects go to this stave from here on
+    ScoreBuilder& at(int x);      // the x of the next object
+    ScoreBuilder& step(int dx);   // the gap the cursor advances after each object (default 30)
 
     ScoreBuilder& clef(int code, bool small = false);
     ScoreBuilder& key(int sharps);
@@ -27,13 +27,13 @@ public:
     ScoreBuilder& note(int pitch, int duration = 3, int stem = 3, int dots = 0);
     ScoreBuilder& rest(int duration = 3);
     ScoreBuilder& chord(std::initializer_list<int> pitches, int duration = 3, int stem = 0);
-    ScoreBuilder& accidental(int kind);  // before the next note, 10 units to its left
+    ScoreBuilder& accidental(int kind); // before the next note, 10 units to its left
     // Beams the last `count` notes (heads at distinct x) of the current stave.
     ScoreBuilder& beam(int count);
     // Ties the last two notes of equal pitch.
     ScoreBuilder& tie();
     ScoreBuilder& text(const std::string& s, int font = 1, uint8_t flags = 0);
-    ScoreBuilder& object(const ScoreObject& o);  // as given, at its own x
+    ScoreBuilder& object(const ScoreObject& o); // as given, at its own x
 
     // Slot of the last object added on the current stave.
     int last() const;
