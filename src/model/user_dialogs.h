@@ -27,6 +27,11 @@ public:
     virtual Answer suppressible(int number, int level, bool withCancel, bool information) = 0;
     // A line of status text (the window's status bar).
     virtual void status(const std::string& text) {}
+    // An input box titled `title` asking `prompt`; `text` holds the initial text and receives the
+    // answer. Answers false for Cancel. Where nobody can be asked the initial text is taken.
+    virtual bool input(const std::string& title, const std::string& prompt, std::string& text) {
+        return true;
+    }
 };
 
 // Answers every question with its fallback and keeps a transcript; used by tests and by

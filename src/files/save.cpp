@@ -1,0 +1,302 @@
+#include "files/save.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/record.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/user_dialogs.h"
+
+namespace nv {
+
+namespace {
+
+struct Range {
+    int first;
+    int last;
+    bool whole;
+};
+
+// The staves a save writes, or false when the range names staves the score does not have.
+bool rangeOf(const Score& score, const SaveOptions& o, Range& r) {
+    const int n = score.Nstaves();
+    if (o.asTemplate) {
+        r = {1, n, false};
+        return n >= 1;
+    }
+    int last = o.last < 0 ? n : o.last;
+    if (o.first == 0 && last == n) {
+        r = {0, n, true};
+        return true;
+    }
+    // A partial file never starts at the header stave: a reader would take it for stave 1.
+    r = {std::max(o.first, 1), last, false};
+    return r.first <= r.last && r.last <= n;
+}
+
+void append(std::vector<uint8_t>& out, const Record& r) {
+    out.insert(out.end(), r.begin(), r.end());
+}
+
+std::string bareName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The code a failure is reported by: the classic numbers where the error has one.
+int errorCode(int e) {
+    switch (e) {
+    case ENOENT:
+        return 2;
+    case ENAMETOOLONG:
+    case ENOTDIR:
+    case ELOOP:
+        return 3;
+    case EMFILE:
+    case ENFILE:
+        return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return 5;
+    case EBUSY:
+    case ETXTBSY:
+        return 32;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return 101;
+    case EINVAL:
+        return 106;
+    default:
+        return e;
+    }
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, std::min<size_t>(size - done, 1 << 20));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A new file beside `target` that no one else has; -1 with errno when none can be made.
+int createTemporary(const std::string& target, std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    const std::string stem =
+        folderOf(target) + "/." + bareName(target) + "." + std::to_string(::getpid()) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = stem + std::to_string(counter++) + ".tmp";
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+std::string SaveErrorMessage(int error, bool whileWriting) {
+    const int code = errorCode(error);
+    if (whileWriting) return Message(msg::WritingError, code);
+    switch (code) {
+    case 2:
+        return std::string(MessageText(msg::WriteFileNotFound));
+    case 3:
+        return std::string(MessageText(msg::WriteInvalidFilename));
+    case 4:
+        return std::string(MessageText(msg::WriteTooManyOpenFiles));
+    case 5:
+        return std::string(MessageText(msg::WriteAccessDenied));
+    case 32:
+        return std::string(MessageText(msg::WriteSharingViolation));
+    case 101:
+        return std::string(MessageText(msg::WriteDiskFull));
+    case 106:
+        return std::string(MessageText(msg::WriteInvalidInput));
+    default:
+        return Message(msg::ProcessingError, code);
+    }
+}
+
+std::vector<uint8_t> ScoreFileBytes(Score& score, const SaveOptions& options) {
+    Range range;
+    if (!rangeOf(score, options, range)) return {};
+    const int numFonts = score.fonts.PackFonts(score.staves);
+    const ScoreHeader& sh = score.header;
+    const PageSetup& ps = score.page;
+
+    std::string description;
+    int descriptionRecords = 0;
+    if (options.asTemplate) {
+        description = sh.Description.substr(0, kMaxDescription);
+        if (description.empty()) description = " ";
+        descriptionRecords =
+            static_cast<int>((description.size() + kDescriptionPiece - 1) / kDescriptionPiece);
+    }
+
+    HeaderRecord h;
+    h.Nstaves = static_cast<uint16_t>(range.whole ? score.Nstaves() : range.last - range.first + 1);
+    h.Flags = static_cast<uint8_t>((sh.KeysigNaturals ? headerflag::KeysigNaturals : 0) |
+                                   (sh.BoxedBarNumbers ? headerflag::BoxedBarNumbers : 0) |
+                                   (options.asTemplate ? headerflag::Template : 0) |
+                                   (range.whole ? 0 : headerflag::Partial));
+    h.setDescriptionCount(descriptionRecords);
+    h.Spacing = sh.Spacing;
+    h.Pulse = sh.Pulse;
+    h.Beamang = sh.Beamang;
+    h.FileVer = kFileVersion;
+    h.Page1 = 0;
+    h.Header = Thousandths(ps.Header);
+    h.Footer = Thousandths(ps.Footer);
+    h.PipeMusic = sh.PipeMusic ? 1 : 0;
+    h.SavedPPI = static_cast<uint8_t>(options.screenPPI);
+    h.Temperament = sh.Temperament;
+    h.Playback = static_cast<uint8_t>((sh.Granularity & 0x7F) | (sh.WithGrace ? 0x80 : 0));
+    h.NumFonts = static_cast<uint8_t>(numFonts);
+    h.BarNumbers =
+        static_cast<uint8_t>(((sh.BarNumberPosition & 0x0F) << 4) | (sh.BarNumberFrequency & 0x0F));
+
+    PageRecord p;
+    p.Length = Thousandths(ps.Length);
+    p.Width = Thousandths(ps.Width);
+    p.TopM = Thousandths(ps.TopM);
+    p.RightM = Thousandths(ps.RightM);
+    p.LeftM = Thousandths(ps.LeftM);
+    p.BotM = Thousandths(ps.BotM);
+    p.GutM = Thousandths(ps.GutM);
+    p.Tempo = sh.Tempo;
+    p.Page1 = sh.Page1;
+    p.Facing = ps.Facing;
+    p.StvSiz = Thousandths(score.StvSiz);
+    p.Landscape = ps.Landscape ? 1 : 0;
+
+    size_t records = 2 + static_cast<size_t>(descriptionRecords) + 2 * static_cast<size_t>(numFonts);
+    for (int s = range.first; s <= range.last; ++s)
+        records += 2 + std::min<size_t>(score.staves[s].Nobjec, kSlots - 1);
+    std::vector<uint8_t> out;
+    out.reserve(records * kRecordSize);
+
+    append(out, WriteHeaderRecord(h));
+    append(out, WritePageRecord(p));
+    for (int i = 0; i < descriptionRecords; ++i)
+        append(out, WriteDescriptionRecord(
+                        description.substr(static_cast<size_t>(i) * kDescriptionPiece, kDescriptionPiece)));
+    for (int n = 1; n <= numFonts; ++n) {
+        const FontRecord& font = score.fonts[n];
+        FontPair f{static_cast<uint8_t>(n), font.Name, font.Size, font.Style, font.Colour, font.Charset};
+        Record a, b;
+        WriteFontPair(f, a, b);
+        append(out, a);
+        append(out, b);
+    }
+    for (int s = range.first; s <= range.last; ++s)
+        append(out, WriteStaveRecord(score.staves[s], s == 0, sh.BarNumberPosition));
+    Record r{};
+    for (int s = range.first; s <= range.last; ++s) {
+        const Stave& st = score.staves[s];
+        r[0] = static_cast<uint8_t>(range.whole ? s : s - range.first + 1);
+        const int n = std::min<int>(st.Nobjec, kSlots - 1);
+        for (int k = 0; k <= n; ++k) {
+            r[1] = static_cast<uint8_t>(k);
+            PackedObject packed = PackObject(st.Objects[k]);
+            std::memcpy(&r[2], packed.data(), packed.size());
+            append(out, r);
+        }
+    }
+    return out;
+}
+
+bool SaveScore(const std::string& path, Score& score, UserDialogs& ui, const SaveOptions& options) {
+    Range range;
+    if (!rangeOf(score, options, range)) {
+        int last = options.last < 0 ? score.Nstaves() : options.last;
+        ui.show(MsgKind::Error, Message(msg::BadStaveRange, options.first, last, score.Nstaves()));
+        return false;
+    }
+    const std::vector<uint8_t> bytes = ScoreFileBytes(score, options);
+
+    // A link is followed, so that the file it names is replaced and the link kept.
+    std::string target = path;
+    struct stat sb;
+    if (::lstat(path.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved)) target = resolved;
+    }
+    const bool existed = ::stat(target.c_str(), &sb) == 0;
+    if (existed && (S_ISDIR(sb.st_mode) || (sb.st_mode & 0222) == 0)) {
+        // A read-only file stays as it is, even though the folder would let it be replaced.
+        ui.show(MsgKind::Error, SaveErrorMessage(EACCES, false));
+        return false;
+    }
+
+    std::string temporary;
+    int fd = createTemporary(target, temporary);
+    if (fd < 0) {
+        ui.show(MsgKind::Error, SaveErrorMessage(errno, false));
+        return false;
+    }
+    if (existed) (void)::fchmod(fd, sb.st_mode & 07777);
+    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        ui.show(MsgKind::Error, SaveErrorMessage(error, true));
+        return false;
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+        ::unlink(temporary.c_str());
+        ui.show(MsgKind::Error, SaveErrorMessage(error, false));
+        return false;
+    }
+    // The new name is made durable too; a folder that cannot be synced loses nothing already
+    // written.
+    int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+
+    if (options.asTemplate)
+        ui.status(Message(msg::TemplateSavedAs, bareName(path)));
+    else if (range.whole)
+        ui.status(Message(msg::ScoreSavedAs, path));
+    else if (range.first == range.last)
+        ui.status(Message(msg::StaveSavedAs, range.first, path));
+    else
+        ui.status(Message(msg::StavesSavedAs, range.first, range.last, path));
+    return true;
+}
+
+} // namespace nv
