@@ -1,0 +1,112 @@
+#include "editcore/actions.h"
+
+#include <array>
+
+namespace nv::edit {
+
+namespace {
+
+using M = Menu;
+
+// Menu order is table order. Where one key is named by two commands, the earlier one takes it:
+// Ctrl+F5 repaginates and Shift+F5 renumbers barlines, so Redraw System and Redraw stave are
+// reached through their menu items only.
+constexpr std::array<ActionInfo, kActCount> kActions{{
+    {Act::Save, M::File, "&Save", "Ctrl+S", "Save this score", true},
+    {Act::SaveAs, M::File, "Save &As...", "", "Save this score under a new name", true},
+    {Act::SavePart, M::File, "Save part of sco&re...", "", "Save some systems as a score of their own",
+     false},
+    {Act::SaveTemplate, M::File, "Save as &Template", "", "Save this score as a template for new scores",
+     false},
+    {Act::MergeBefore, M::File, "Merge File &Before this stave...", "", "", false, true},
+    {Act::MergeAfter, M::File, "&Merge File After this stave...", "", "", false},
+    {Act::MergeAtEnd, M::File, "Merge File at End of this score", "", "", false},
+    {Act::ExportAbc, M::File, "&Export as ABC", "", "", false, true},
+    {Act::Print, M::File, "&Print...", "Ctrl+Shift+F12", "Print the score", false},
+    {Act::PagePicture, M::File, "Page to p&icture...", "", "", false},
+    {Act::Close, M::File, "&Close", "Ctrl+F4", "Close this score", true, true},
+
+    {Act::AddClef, M::Add, "Add &Clef", "Ctrl+C", "", false},
+    {Act::AddKeysig, M::Add, "Add &Key signature", "Ctrl+K", "", false},
+    {Act::AddTimesig, M::Add, "Add &Time signature", "Ctrl+T", "", false},
+    {Act::NewSystem, M::Add, "New S&ystem", "Ctrl+N", "Add a new system at the end of the score", false,
+     true},
+    {Act::NewStaveAbove, M::Add, "Add new stave &above", "", "", false},
+    {Act::NewStaveBelow, M::Add, "Add new stave &below", "", "", false},
+
+    {Act::Music, M::Mode, "&Music", "F7", "Return to music mode", true},
+    {Act::TextMode, M::Mode, "&Text", "F9", "Place text", false},
+    {Act::Lyric, M::Mode, "L&yric", "Ctrl+F9", "Place lyrics under the notes", false},
+    {Act::SymbolMode, M::Mode, "&Symbol", "Ctrl+F12", "Place a symbol", false},
+    {Act::LineMode, M::Mode, "&Line", "F11", "Draw lines", false},
+    {Act::CurveMode, M::Mode, "&Curve", "F12", "Draw curves and slurs", false},
+    {Act::HairpinMode, M::Mode, "&Hairpin", "Ctrl+F11", "Draw a hairpin", false},
+    {Act::ShapeMode, M::Mode, "&Shape", "Ctrl+F10", "Draw rectangles, circles and ellipses", false},
+    {Act::BlockMode, M::Mode, "&Block", "F3; Shift+F10", "Mark a block of objects", false},
+    {Act::HeadFoot, M::Mode, "&Header/Footer", "Alt+F3", "Define the page header or footer", false},
+    {Act::Preview, M::Mode, "Pre&view", "Alt+F5", "Preview this page", false, true},
+    {Act::ToggleEdit, M::Mode, "Lock/unlock for &editing", "F10", "Enable editing", true, true},
+
+    {Act::NextPage, M::Page, "&Next page", "Alt+PgDown", "Show the next page", true},
+    {Act::PrevPage, M::Page, "&Previous page", "Alt+PgUp", "Show the previous page", true},
+    {Act::Top, M::Page, "&Top", "Ctrl+Shift+PgUp", "Go to the first page", true},
+    {Act::End, M::Page, "&End", "Ctrl+Shift+PgDown", "Go to the last stave of the score", true},
+    {Act::PageTop, M::Page, "Top of P&age", "", "Make the first stave of this page current", true},
+    {Act::PageBottom, M::Page, "Page &Bottom", "", "Make the last stave of this page current", true},
+    {Act::Redraw, M::Page, "&Redraw", "F5", "Redraw the page", true, true},
+    {Act::Repaginate, M::Page, "Re&paginate", "Ctrl+F5", "", false},
+    {Act::RenumberBarlines, M::Page, "R&enumber barlines", "Shift+F5", "", false},
+    {Act::AdjustSpacing, M::Page, "&Adjust vertical stave spacing", "", "", false},
+    {Act::NeatenScore, M::Page, "&Neaten whole score", "Ctrl+F6", "", false},
+
+    {Act::RedrawSystem, M::System, "&Redraw System", "", "Redraw the current system", true},
+    {Act::CutLeft, M::System, "Make &start of stave here", "Ctrl+L", "", false, true},
+    {Act::CutRight, M::System, "Make &end of stave here", "Ctrl+R", "", false},
+    {Act::JustifySystem, M::System, "&Justify system", "Ctrl+J", "", false},
+    {Act::Compress, M::System, "Compre&ss Left or right", "", "", false},
+    {Act::MoveLastDown, M::System, "Move &last bar down", "", "", false},
+    {Act::MoveFirstUp, M::System, "Move &first bar up", "", "", false},
+
+    {Act::RedrawStave, M::Stave, "&Redraw stave", "", "Redraw the current stave", true},
+    {Act::StaveAttributes, M::Stave, "&Properties...", "", "", false, true},
+    {Act::ChangeSize, M::Stave, "Make stave &small size", "", "", false},
+    {Act::JoinDown, M::Stave, "&Join to stave below", "", "", false},
+    {Act::NoJoinDown, M::Stave, "Se&parate from stave below", "", "", false},
+    {Act::BraceBelow, M::Stave, "&Brace with stave below", "", "", false},
+    {Act::NoBraceBelow, M::Stave, "Do &not brace below", "", "", false},
+    {Act::DeleteStave, M::Stave, "&Delete this stave", "", "Delete this complete stave", false, true},
+
+    {Act::GotoPage, M::Goto, "&Page number...", "", "Go to a page", true},
+    {Act::GotoSystem, M::Goto, "&System number...", "", "Go to a system", true},
+    {Act::GotoStave, M::Goto, "S&tave number...", "", "Go to a stave", true},
+    {Act::GotoBar, M::Goto, "&Bar number...", "", "Go to a bar", false},
+
+    {Act::Undo, M::Tools, "&Undo", "Ctrl+Z; Alt+Backspace", "Undo the last change", true},
+    {Act::Play, M::Tools, "P&lay...", "F2", "Play the score", false, true},
+    {Act::Transpose, M::Tools, "Transpose/change &clef...", "", "", false},
+    {Act::AlignNotes, M::Tools, "&Fixup note Alignment", "", "", false},
+    {Act::ScoreInfo, M::Tools, "Score &information", "", "", false},
+    {Act::Rulers, M::Tools, "With &Rulers", "F4", "", false, true},
+    {Act::BarMaintenance, M::Tools, "Bar &Maintenance...", "", "", false},
+    {Act::DeleteOffscreen, M::Tools, "&Delete off-screen objects", "", "", false},
+}};
+
+constexpr bool tableInOrder() {
+    for (size_t i = 0; i < kActions.size(); ++i)
+        if (static_cast<size_t>(kActions[i].id) != i) return false;
+    return true;
+}
+static_assert(tableInOrder(), "the action table lists every command once, in enumeration order");
+
+} // namespace
+
+std::span<const ActionInfo> AllActions() {
+    return kActions;
+}
+
+const ActionInfo& InfoOf(Act id) {
+    auto i = static_cast<size_t>(id);
+    return kActions[i < kActions.size() ? i : 0];
+}
+
+} // namespace nv::edit

@@ -1,0 +1,210 @@
+// The score window's life: creation, the deferred load, saving, the automatic save, closing.
+#include "editcore/controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+
+namespace nv::edit {
+
+namespace {
+constexpr int kActivateDelayMs = 200;
+constexpr int kDebugTimerMs = 500;
+constexpr int kBackupRetryMs = 5000;
+} // namespace
+
+EditorController::EditorController(Ports ports, EditorOptions options, std::string fileName, bool newScore,
+                                   int templateIndex)
+    : m_ports(ports), m_options(options), m_newScore(newScore) {
+    m_state.FileName = std::move(fileName);
+    m_state.TemplateIndex = templateIndex;
+}
+
+EditorController::~EditorController() = default;
+
+void EditorController::FormCreate() {
+    // "With objects unlocked": editing starts released.
+    m_state.EditingReleased = m_options.objectsUnlocked;
+    m_out.startTimers.push_back({Timer::Activate, kActivateDelayMs});
+    if (m_options.autoBackup && !m_options.programFolderReadOnly) {
+        int ms = m_options.backupMinutes > 0 ? m_options.backupMinutes * 60000 : kBackupRetryMs;
+        m_out.startTimers.push_back({Timer::Backup, ms});
+    }
+    if (m_options.diagnostics) m_out.startTimers.push_back({Timer::Debug, kDebugTimerMs});
+}
+
+bool EditorController::Load() {
+    if (m_state.Loaded) return true;
+    m_out.stopTimers.push_back(Timer::Activate);
+    DocumentPort::Loaded loaded;
+    if (m_newScore) {
+        if (m_state.TemplateIndex >= 0) {
+            loaded = m_ports.documents.loadTemplate(m_state.TemplateIndex, m_ports.ui);
+            if (!loaded.score) {
+                m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::ErrorReadingTemplate)));
+                loaded = {};
+            }
+        }
+        if (!loaded.score) loaded.score = m_ports.documents.newScore();
+    } else {
+        loaded = m_ports.documents.load(m_state.FileName, m_ports.ui);
+    }
+    if (!loaded.score) {
+        // Nothing to show: the window closes without asking anything.
+        m_out.close = true;
+        return false;
+    }
+    m_score = std::move(loaded.score);
+    if (loaded.fontScale != 1.0 && std::isfinite(loaded.fontScale) && loaded.fontScale > 0) {
+        Answer a = m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::FontSizeQuestion)),
+                                  Buttons::YesNo, Answer::No);
+        if (a == Answer::Yes) {
+            for (int f = 0; f < FontTable::kSize; ++f) {
+                FontRecord& font = m_score->fonts[f];
+                long size = std::lround(font.Size * loaded.fontScale);
+                font.Size = static_cast<uint16_t>(std::clamp(size, 1L, 65535L));
+            }
+        }
+    }
+    if (!m_newScore && m_ports.documents.isAutoSaveFile(m_state.FileName)) m_autoSaveOwned = true;
+    m_ports.undo.reset(*m_score);
+    m_state.Loaded = true;
+
+    m_state.CurrentStave = m_score->Nstaves() >= 1 ? 1 : 0;
+    m_state.CursorX = m_state.CurrentStave ? m_score->staves[1].LeftX + 20 : 0;
+    m_state.CurrentPage = std::max(1, PageOfStave(m_state.CurrentStave));
+    m_state.FocusStave = m_state.FocusIndex = -1;
+    drawall(m_state.CurrentPage);
+    SetMode(EditMode::Music);
+    m_instruction.clear();
+    m_hintsOn = false;
+    m_state.AttachTop = kUnboundedTop;
+    m_state.AttachBottom = kUnboundedBottom;
+    ShowCursor(true);
+    return true;
+}
+
+void EditorController::SetModified(bool on) {
+    m_state.Modified = on;
+}
+
+bool EditorController::SaveScore() {
+    return saveWith(false);
+}
+
+bool EditorController::SaveScoreAs() {
+    return saveWith(true);
+}
+
+bool EditorController::saveWith(bool askName) {
+    if (!m_score || refuseWhilePending()) return false;
+    // The mode shows "Saving" while the file is written; no mode's entry or exit work runs, so
+    // whatever was under way continues afterwards.
+    EditMode before = m_state.Mode;
+    m_state.Mode = EditMode::Saving;
+    std::string name = m_state.FileName;
+    bool ok = askName ? m_ports.documents.saveAs(*m_score, name, m_ports.ui)
+                      : m_ports.documents.save(*m_score, name, m_ports.ui);
+    m_state.Mode = before;
+    // The score counts as saved only when the file was completely written.
+    if (!ok) return false;
+    m_state.FileName = name;
+    m_out.addToHistory.push_back(name);
+    SetModified(false);
+    return true;
+}
+
+bool EditorController::FormCloseQuery() {
+    if (!m_state.Loaded || !m_score) return true;
+    if (m_state.Mode == EditMode::Preview) SetMode(EditMode::Music);
+    // A grey object was never entered; it is not part of what is saved.
+    if (m_state.ProvisionalPending) AbandonProvisional();
+    if (!m_state.Modified) return true;
+    switch (m_ports.dialogs.closingScore()) {
+    case EditorDialogs::CloseAnswer::Save:
+        // Only a save that really wrote the file lets the window close.
+        return SaveScore();
+    case EditorDialogs::CloseAnswer::Discard:
+        return true;
+    case EditorDialogs::CloseAnswer::DontClose:
+        return false;
+    }
+    return false;
+}
+
+void EditorController::FormClose() {
+    m_closing = true;
+    if (m_state.Mode != EditMode::Nothing) {
+        m_state.PreviousMode = m_state.Mode;
+        m_state.Mode = EditMode::Nothing;
+    }
+    m_state.CursorShown = false;
+    m_out.stopTimers.insert(m_out.stopTimers.end(),
+                            {Timer::Activate, Timer::Novice, Timer::Debug, Timer::Backup});
+}
+
+bool EditorController::ShouldDeleteAutoSave() const {
+    return m_autoSaveOwned;
+}
+
+void EditorController::Activate(bool on) {
+    if (!m_state.Loaded || m_closing) return;
+    ShowCursor(on);
+}
+
+void EditorController::SetOptions(const EditorOptions& options) {
+    m_options = options;
+    recomputeAttachRange();
+    if (m_options.userLevel >= 3) m_hintsOn = false;
+}
+
+void EditorController::SetViewport(const Viewport& view) {
+    m_view = view;
+}
+
+Outputs EditorController::TakeOutputs() {
+    Outputs out = std::move(m_out);
+    m_out = Outputs{};
+    return out;
+}
+
+void EditorController::TimerTick(Timer timer) {
+    switch (timer) {
+    case Timer::Activate:
+        Load();
+        break;
+    case Timer::Backup:
+        autoBackupTick();
+        break;
+    case Timer::Debug:
+        m_diagnostic = "0 selected obs";
+        break;
+    case Timer::Novice:
+        break;
+    }
+}
+
+void EditorController::autoBackupTick() {
+    if (m_options.programFolderReadOnly || m_closing) return;
+    int later = m_options.backupMinutes > 0 ? m_options.backupMinutes * 60000 : kBackupRetryMs;
+    // Before the score has loaded, while it is unchanged, and while something is half made
+    // (a grey object, another mode's work), look again shortly.
+    if (!m_state.Loaded || !m_state.Modified || m_state.Mode != EditMode::Music ||
+        m_state.ProvisionalPending) {
+        m_out.startTimers.push_back({Timer::Backup, kBackupRetryMs});
+        return;
+    }
+    if (m_ports.documents.autoSave(*m_score, m_ports.ui)) m_autoSaveOwned = true;
+    m_out.startTimers.push_back({Timer::Backup, later});
+}
+
+void EditorController::takeSnapshot(int first, int last) {
+    m_ports.undo.saveStaves(*m_score, first, last);
+    SetModified(true);
+}
+
+} // namespace nv::edit

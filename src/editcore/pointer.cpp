@@ -1,0 +1,312 @@
+// Keys and the mouse: what each does in each mode.
+#include <algorithm>
+#include <cstdlib>
+
+#include "editcore/controller.h"
+#include "editcore/keymap.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+
+namespace nv::edit {
+
+namespace {
+
+// The cursor steps of the space bar by spacing grade 1..5.
+constexpr int kSpaceSteps[] = {12, 18, 27, 40, 60};
+
+bool isDragStart(const MouseEvent& e) {
+    return e.button == Button::Middle || (e.button == Button::Left && e.mods.ctrl && e.mods.shift);
+}
+
+} // namespace
+
+int EditorController::nearestStaveOnPage(int y) const {
+    int best = 0;
+    long bestDistance = 0;
+    for (int s = 1; s <= m_score->Nstaves(); ++s) {
+        if (m_score->staves[s].PageNum != m_state.CurrentPage) continue;
+        long d = std::labs(static_cast<long>(m_score->staves[s].Ycoord) - y);
+        if (best == 0 || d < bestDistance) {
+            best = s;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+int EditorController::staveUnder(int y) const {
+    if (!m_score) return 0;
+    int s = nearestStaveOnPage(y);
+    if (s == 0) return 0;
+    const Stave& st = m_score->staves[s];
+    // Two line spaces either side of the centre line, and a little more to grab it by.
+    int reach = (st.isSmall() ? 5 : 8) * 2 + 4;
+    return std::abs(st.Ycoord - y) <= reach ? s : 0;
+}
+
+void EditorController::KeyPress(const KeyEvent& e) {
+    if (!m_score || !m_state.Loaded || m_closing) return;
+    if (e.key == Key::Control) {
+        m_ctrlHeld = true;
+        refreshMouseCursor();
+        return;
+    }
+    if (auto action = ActionForKey(e, m_state.Mode == EditMode::Text)) {
+        if (InfoOf(*action).ready) Execute(*action);
+        return;
+    }
+    EditMode mode = m_state.Mode;
+    bool music = mode == EditMode::Music;
+    switch (e.key) {
+    case Key::Escape:
+        escapeKey();
+        return;
+    case Key::Enter:
+        enterKey();
+        return;
+    case Key::PageDown:
+    case Key::PageUp: {
+        int dir = e.key == Key::PageDown ? 1 : -1;
+        if (e.mods.alt) {
+            pageCommand(dir > 0 ? Act::NextPage : Act::PrevPage);
+        } else if (e.mods.ctrl) {
+            if (music) SystemStep(dir);
+        } else if (music || UsesAttachRange(mode)) {
+            // The drawing modes attach what they make to the new stave without leaving.
+            StaveStep(dir);
+        }
+        return;
+    }
+    default:
+        break;
+    }
+    if (mode == EditMode::Text) {
+        if (e.key == Key::Character && e.ch >= 32) {
+            m_typedText.push_back(e.ch < 256 ? static_cast<char>(e.ch) : '?');
+        } else if (e.key == Key::Space) {
+            m_typedText.push_back(' ');
+        } else if (e.key == Key::Backspace && !m_typedText.empty()) {
+            m_typedText.pop_back();
+        }
+        return;
+    }
+    if (!music || m_state.CurrentStave < 1) return;
+    bool focus = m_state.FocusStave >= 0;
+    switch (e.key) {
+    case Key::Home:
+        if (!focus) cursorHome(e.mods.ctrl);
+        break;
+    case Key::End:
+        if (!focus) cursorEnd(e.mods.ctrl);
+        break;
+    case Key::Left:
+        cursorBy(e.mods.ctrl ? -10 : -1);
+        break;
+    case Key::Right:
+        cursorBy(e.mods.ctrl ? 10 : 1);
+        break;
+    case Key::Space:
+        if (m_state.ProvisionalPending) {
+            CompleteProvisional(true);
+        } else {
+            int grade = std::clamp<int>(m_score->header.Spacing, 1, 5);
+            m_state.CursorX = std::min(m_state.CursorX + kSpaceSteps[grade - 1],
+                                       static_cast<int>(m_score->staves[m_state.CurrentStave].RightX));
+        }
+        break;
+    case Key::Character:
+        if (e.ch == U'*') m_options.cursorType = (m_options.cursorType + 1) % 3;
+        break;
+    default:
+        return;
+    }
+    if (m_state.CursorShown) KeepVisible({m_state.CursorX, m_score->staves[m_state.CurrentStave].Ycoord});
+}
+
+void EditorController::KeyRelease(const KeyEvent& e) {
+    if (e.key == Key::Control) {
+        m_ctrlHeld = false;
+        refreshMouseCursor();
+    }
+}
+
+void EditorController::placeCursor(const MouseEvent& e) {
+    if (m_state.CursorShown) {
+        ShowCursor(false);
+        m_cursorHiddenByPress = true;
+    }
+    if (m_state.ProvisionalPending) {
+        MoveProvisional(e.page.x);
+        return;
+    }
+    if (m_state.FocusStave >= 0) return;
+    int s = nearestStaveOnPage(e.page.y);
+    if (s == 0) return;
+    m_state.CursorX = e.page.x;
+    SetCurrentStave(s);
+}
+
+void EditorController::startDragging(const MouseEvent& e) {
+    m_pressView = e.viewport;
+    m_pressScroll = {m_view.scrollX, m_view.scrollY};
+    SetMode(EditMode::Dragging);
+}
+
+void EditorController::MousePress(const MouseEvent& e) {
+    if (!m_score || !m_state.Loaded || m_closing) return;
+    m_mouse = e.page;
+    m_pressPage = e.page;
+    EditMode mode = m_state.Mode;
+    switch (mode) {
+    case EditMode::Music:
+        if (isDragStart(e)) {
+            startDragging(e);
+        } else if (e.button == Button::Left && e.mods.ctrl) {
+            int s = staveUnder(e.page.y);
+            if (s == 0) {
+                startDragging(e);
+            } else if (m_state.EditingReleased && !m_state.ProvisionalPending) {
+                SetCurrentStave(s);
+                m_movestave = s;
+                m_movestaveY = e.page.y;
+                ShowCursor(false);
+                SetMode(EditMode::Movestave);
+            } else {
+                placeCursor(e);
+            }
+        } else if (e.button == Button::Left && !e.mods.shift) {
+            placeCursor(e);
+        }
+        break;
+    case EditMode::Head:
+    case EditMode::Foot:
+        if (isDragStart(e) || (e.button == Button::Left && e.mods.ctrl)) startDragging(e);
+        break;
+    case EditMode::Blocksoon:
+        if (e.button == Button::Left)
+            SetMode(EditMode::DefBlock);
+        else if (e.button == Button::Right)
+            SetMode(EditMode::Music);
+        break;
+    case EditMode::Text:
+        if (e.button == Button::Left) {
+            int y = m_state.Mode == EditMode::Text && !IsHeadFoot(m_state.PreviousMode)
+                        ? std::clamp(e.page.y, m_state.AttachTop, m_state.AttachBottom)
+                        : e.page.y;
+            m_caret = {e.page.x, y};
+        }
+        break;
+    case EditMode::Symbol:
+    case EditMode::Line:
+    case EditMode::Curve:
+    case EditMode::Hairpin:
+    case EditMode::Drawing:
+    case EditMode::BlockVb:
+    case EditMode::BlockCpy:
+        if (e.button == Button::Right) SetMode(EditMode::Music);
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorController::MouseMove(const MouseEvent& e) {
+    if (!m_score || !m_state.Loaded || m_closing) return;
+    m_mouse = e.page;
+    switch (m_state.Mode) {
+    case EditMode::Dragging:
+        if (e.leftHeld || e.middleHeld) {
+            // The page follows the pointer.
+            int x = std::clamp(m_pressScroll.first - (e.viewport.x - m_pressView.x), 0,
+                               std::max(0, m_view.maxScrollX));
+            int y = std::clamp(m_pressScroll.second - (e.viewport.y - m_pressView.y), 0,
+                               std::max(0, m_view.maxScrollY));
+            if (x != m_view.scrollX || y != m_view.scrollY) {
+                m_view.scrollX = x;
+                m_view.scrollY = y;
+                m_out.scrollTo = std::pair{x, y};
+            }
+        }
+        break;
+    case EditMode::Movestave:
+        if (e.leftHeld) m_movestaveY = e.page.y;
+        break;
+    case EditMode::DefBlock:
+        KeepVisible(e.page);
+        break;
+    case EditMode::Music:
+        refreshMouseCursor();
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorController::finishMovestave(const MouseEvent& e) {
+    int s = m_movestave;
+    int dy = e.page.y - m_pressPage.y;
+    m_movestave = 0;
+    if (s >= 1 && s <= m_score->Nstaves() && dy != 0) {
+        int last = s;
+        while (last < m_score->Nstaves() && samePage(last + 1, s)) ++last;
+        // Every stave that moves is kept for undo, not only the one dragged.
+        takeSnapshot(s, last);
+        for (int k = s; k <= last; ++k) m_score->staves.MoveStave(k, dy);
+    }
+    SetMode(EditMode::Music);
+    recomputeAttachRange();
+    requestRedrawPage();
+}
+
+void EditorController::MouseRelease(const MouseEvent& e) {
+    if (!m_score || !m_state.Loaded || m_closing) return;
+    m_mouse = e.page;
+    switch (m_state.Mode) {
+    case EditMode::Music:
+        if (e.button == Button::Left && e.mods.shift && !m_state.EditingReleased)
+            m_ports.ui.suppressible(msg::SelectingNotAllowed, 3, false, false);
+        if (m_cursorHiddenByPress) {
+            m_cursorHiddenByPress = false;
+            ShowCursor(true);
+        }
+        break;
+    case EditMode::Dragging:
+        if (e.button == Button::Left || e.button == Button::Middle) SetMode(EditMode::Music);
+        break;
+    case EditMode::Movestave:
+        if (e.button == Button::Left) finishMovestave(e);
+        break;
+    case EditMode::DefBlock:
+    case EditMode::MovingObject:
+    case EditMode::Compressing:
+        if (e.button == Button::Left) SetMode(EditMode::Music);
+        break;
+    case EditMode::Head:
+    case EditMode::Foot:
+        if (m_headFootNotes < 5 && m_options.userLevel < 4) {
+            ++m_headFootNotes;
+            m_ports.ui.suppressible(msg::HeadFootOnlyText, 4, false, true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorController::Wheel(int delta, Mods mods) {
+    if (!m_score || m_state.Mode == EditMode::Preview) return;
+    int x = m_view.scrollX;
+    int y = m_view.scrollY;
+    if (mods.any())
+        x = std::clamp(x - delta / 2, 0, std::max(0, m_view.maxScrollX));
+    else
+        y = std::clamp(y - delta, 0, std::max(0, m_view.maxScrollY));
+    if (x == m_view.scrollX && y == m_view.scrollY) return;
+    m_view.scrollX = x;
+    m_view.scrollY = y;
+    m_out.scrollTo = std::pair{x, y};
+}
+
+} // namespace nv::edit

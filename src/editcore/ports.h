@@ -1,0 +1,106 @@
+// What the score window's controller needs from outside: the files, the undo history, the
+// dialogs that ask for more than a yes or no, and the options that shape its behaviour. The
+// editor implements these with the real files and dialogs; tests script them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace nv {
+struct Score;
+class UserDialogs;
+} // namespace nv
+
+namespace nv::edit {
+
+// The options of the settings file that the score window reads.
+struct EditorOptions {
+    int userLevel = 2;            // 1 beginner .. 4 no tooltips
+    bool objectsUnlocked = false; // "Lock": editing starts released
+    bool autoBackup = true;
+    int backupMinutes = 10; // 0: every 5 seconds
+    bool programFolderReadOnly = false;
+    int scrollSpeed = 10; // pixels per KeepVisible step
+    bool slowScroll = true;
+    int cursorType = 0; // 0 I-beam, 1 box, 2 corner brackets
+    int cursorThickness = 1;
+    int lineWidth = 1;
+    bool american = false; // terminology
+    uint32_t toolbarMask = 0x3FFFFF;
+    bool diagnostics = false; // shows the redraw time and the selection counter
+};
+
+// Reading and writing score files. Each call tells the user about its own failures.
+class DocumentPort {
+public:
+    struct Loaded {
+        std::unique_ptr<Score> score; // null when the load failed
+        double fontScale = 1.0;       // text fonts should be scaled by this (another screen)
+    };
+    virtual ~DocumentPort() = default;
+    virtual Loaded load(const std::string& path, UserDialogs& ui) = 0;
+    virtual Loaded loadTemplate(int index, UserDialogs& ui) = 0;
+    virtual std::unique_ptr<Score> newScore() = 0;
+    // The window's Save: writes under `fileName`, or asks for a name when the score has none
+    // worth keeping (a new score, the automatic save file); `fileName` becomes the name used.
+    // True only when the file was completely written.
+    virtual bool save(Score& score, std::string& fileName, UserDialogs& ui) = 0;
+    // Save As: asks for a name (proposing `fileName`), then writes. False when cancelled or
+    // when writing failed.
+    virtual bool saveAs(Score& score, std::string& fileName, UserDialogs& ui) = 0;
+    // The automatic save; true when written.
+    virtual bool autoSave(Score& score, UserDialogs& ui) = 0;
+    // Whether `path` names the automatic save file.
+    virtual bool isAutoSaveFile(const std::string& path) const = 0;
+};
+
+// The undo history of the open score. Taking a snapshot also marks the score modified (the
+// controller does that).
+class UndoPort {
+public:
+    virtual ~UndoPort() = default;
+    virtual void reset(const Score& score) = 0;
+    // Keeps staves first..last as they are now, before they change.
+    virtual void saveStaves(const Score& score, int first, int last) = 0;
+    virtual bool canUndo() const = 0;
+    // Restores the last snapshot; answers the staves it restored.
+    virtual std::optional<std::pair<int, int>> undo(Score& score, UserDialogs& ui) = 0;
+};
+
+// A chosen symbol, shape or header/footer screen, for the modes that start with a dialog.
+struct SymbolChoice {
+    int glyph = 0;
+    bool moreThanOne = false;
+    int instruction = 0; // the hint to show: trill, centred symbol or the plain one
+};
+struct ShapeChoice {
+    int kind = 0; // 0 rectangle, 1 solid rectangle, 2 circle ... 7 solid square
+    bool white = false;
+};
+enum class HeadFootChoice { Header, Footer };
+
+// Dialogs that ask for more than a message box can.
+class EditorDialogs {
+public:
+    enum class CloseAnswer { Save, Discard, DontClose };
+    virtual ~EditorDialogs() = default;
+    // A one-field number input; nothing when cancelled or not a number.
+    virtual std::optional<int> askNumber(const std::string& caption, const std::string& prompt) = 0;
+    // "Closing Score": save then close, close without saving, or don't close.
+    virtual CloseAnswer closingScore() = 0;
+    virtual std::optional<SymbolChoice> chooseSymbol() = 0;
+    virtual std::optional<ShapeChoice> chooseShape() = 0;
+    virtual std::optional<HeadFootChoice> chooseHeadFoot() = 0;
+};
+
+// Seconds from an arbitrary start, for the diagnostic redraw timing.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual double seconds() const = 0;
+};
+
+} // namespace nv::edit

@@ -1,0 +1,105 @@
+// A score window's controller with scripted ports: a score handed in, dialogs answered from a
+// script, saves that succeed or fail on demand, and undo snapshots recorded.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editcore/controller.h"
+#include "model/score.h"
+#include "model/user_dialogs.h"
+
+namespace nv::test {
+
+class FakeDocuments : public edit::DocumentPort {
+public:
+    std::unique_ptr<Score> toLoad; // handed out by load(); null makes the load fail
+    bool saveSucceeds = true;
+    std::string saveAsName = "/scores/chosen.nvl";
+    bool saveAsCancelled = false;
+    int saves = 0;
+    int autoSaves = 0;
+    std::string autoSavePath = "/prog/AutoSave.NVL";
+
+    Loaded load(const std::string&, UserDialogs&) override;
+    Loaded loadTemplate(int, UserDialogs&) override { return {}; }
+    std::unique_ptr<Score> newScore() override { return NewScore(); }
+    bool save(Score&, std::string& fileName, UserDialogs&) override;
+    bool saveAs(Score&, std::string& fileName, UserDialogs&) override;
+    bool autoSave(Score&, UserDialogs&) override;
+    bool isAutoSaveFile(const std::string& path) const override { return path == autoSavePath; }
+};
+
+class FakeUndo : public edit::UndoPort {
+public:
+    std::vector<std::pair<int, int>> snapshots;
+    void reset(const Score&) override { snapshots.clear(); }
+    void saveStaves(const Score&, int first, int last) override { snapshots.push_back({first, last}); }
+    bool canUndo() const override { return !snapshots.empty(); }
+    std::optional<std::pair<int, int>> undo(Score&, UserDialogs&) override;
+};
+
+class FakeDialogs : public edit::EditorDialogs {
+public:
+    std::deque<std::optional<int>> numbers;
+    std::vector<std::string> numberCaptions;
+    CloseAnswer closeAnswer = CloseAnswer::DontClose;
+    int closeQuestions = 0;
+    std::optional<edit::SymbolChoice> symbol;
+    std::optional<edit::ShapeChoice> shape;
+    std::optional<edit::HeadFootChoice> headFoot;
+
+    std::optional<int> askNumber(const std::string& caption, const std::string&) override;
+    CloseAnswer closingScore() override {
+        ++closeQuestions;
+        return closeAnswer;
+    }
+    std::optional<edit::SymbolChoice> chooseSymbol() override { return symbol; }
+    std::optional<edit::ShapeChoice> chooseShape() override { return shape; }
+    std::optional<edit::HeadFootChoice> chooseHeadFoot() override { return headFoot; }
+};
+
+class FakeClock : public edit::Clock {
+public:
+    double now = 0;
+    double seconds() const override { return now; }
+};
+
+// Opens `score` in a controller and runs its deferred load.
+struct Harness {
+    RecordingDialogs ui;
+    FakeDialogs dialogs;
+    FakeDocuments documents;
+    FakeUndo undo;
+    FakeClock clock;
+    edit::EditorOptions options;
+    std::unique_ptr<edit::EditorController> c;
+
+    explicit Harness(std::unique_ptr<Score> score, int userLevel = 2, std::string name = "/scores/test.nvl");
+    // Builds the controller and loads; false when the load failed.
+    bool open(std::string name = "/scores/test.nvl");
+    edit::EditorController& operator*() { return *c; }
+    edit::EditorController* operator->() { return c.get(); }
+    const edit::EditorState& state() const { return c->state(); }
+
+    void key(edit::Key k, edit::Mods mods = {});
+    void type(const std::string& text);
+    void press(int x, int y, edit::Button b = edit::Button::Left, edit::Mods mods = {});
+    void move(int x, int y, bool leftHeld = false, edit::Mods mods = {});
+    void release(int x, int y, edit::Button b = edit::Button::Left, edit::Mods mods = {});
+    bool sawText(const std::string& text) const { return ui.saw(text); }
+};
+
+edit::Mods Ctrl();
+edit::Mods Shift();
+edit::Mods Alt();
+edit::Mods CtrlShift();
+
+// Three pages: staves 1-4 (two systems of two) on page 1, 5-8 on page 2, 9-10 on page 3.
+std::unique_ptr<Score> ThreePageScore();
+
+} // namespace nv::test

@@ -1,0 +1,63 @@
+// The scrolling that keeps a point of the page in view.
+#include <gtest/gtest.h>
+
+#include "editcore/viewport.h"
+
+namespace nv::edit {
+namespace {
+
+Viewport View() {
+    Viewport v;
+    v.imageLeft = 10;
+    v.imageTop = 20;
+    v.contentWidth = 1000;
+    v.viewWidth = 500;
+    v.viewHeight = 400;
+    v.scrollX = 0;
+    v.scrollY = 300;
+    v.maxScrollX = 500;
+    v.maxScrollY = 700;
+    return v;
+}
+
+TEST(KeepVisible, ScrollsInStepsUntilTheMarginsHold) {
+    struct {
+        PagePoint p;
+        int step;
+        int scrollX, scrollY;
+    } cases[] = {
+        {{100, 400}, 10, 0, 300},  // inside: nothing
+        {{100, 320}, 10, 0, 290},  // 40 below the top: up until 50
+        {{100, 20}, 7, 0, 0},      // above: up to the top, where scrolling stops
+        {{100, 700}, 10, 0, 370},  // 720 in content must sit 50 above the bottom
+        {{100, 2000}, 10, 0, 700}, // beyond the end: as far as it goes
+        {{495, 400}, 10, 30, 300}, // sideways with a 20-pixel margin
+        {{495, 400}, 0, 25, 300},  // a step below 1 counts as 1
+    };
+    for (const auto& c : cases) {
+        ScrollResult r = KeepVisible(View(), c.p, c.step);
+        EXPECT_EQ(r.scrollX, c.scrollX) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(r.scrollY, c.scrollY) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(r.dy, c.scrollY - 300);
+    }
+}
+
+TEST(KeepVisible, APageNarrowerThanTheViewNeverScrollsSideways) {
+    Viewport v = View();
+    v.contentWidth = 400;
+    EXPECT_EQ(KeepVisible(v, {495, 400}, 10).scrollX, 0);
+}
+
+TEST(KeepVisible, SuppressedWhileTheWindowIsNarrow) {
+    Viewport v = View();
+    v.suppressed = true;
+    EXPECT_FALSE(KeepVisible(v, {100, 20}, 10).moved());
+}
+
+TEST(KeepVisible, ImagePlacement) {
+    EXPECT_EQ(ImageLeftFor(600, 1000), 200);
+    EXPECT_EQ(ImageLeftFor(1000, 600), 10);
+}
+
+} // namespace
+} // namespace nv::edit
