@@ -69,6 +69,7 @@ class RecordReader {
 public:
     RecordReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     bool atEnd() const { return m_pos >= m_size; }
+    size_t remaining() const { return m_pos >= m_size ? 0 : (m_size - m_pos) / kRecordSize; }
     // The next whole record; false at the end or when only part of one is left.
     bool next(const uint8_t*& rec) {
         if (m_size - m_pos < static_cast<size_t>(kRecordSize) || m_pos >= m_size) return false;
@@ -435,8 +436,10 @@ LoadResult Loader::run() {
 
     // Partial files and files older than 302 carry no header stave: it is made fresh.
     const int nstaves = h.Nstaves;
-    m_score.staves.resize(nstaves);
     const int firstStave = (partial || version < kFirstWithHeaderStave) ? 1 : 0;
+    // A file too short for its stave records is known before any stave is made.
+    if (m_in.remaining() < static_cast<size_t>(nstaves - firstStave + 1)) return readError();
+    m_score.staves.resize(nstaves);
     for (int s = firstStave; s <= nstaves; ++s) {
         if (!m_in.next(r)) return readError();
         Stave& st = m_score.staves[s];
