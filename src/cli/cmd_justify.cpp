@@ -1,0 +1,60 @@
+// nvl justify FILE -o OUT [--system N]: justify one system, or every system, from where its
+// music starts to its right end, and save the result.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "cli/cli_dialogs.h"
+#include "cli/command.h"
+#include "files/load.h"
+#include "files/save.h"
+#include "layout/edit_hooks.h"
+#include "layout/spacing.h"
+
+namespace nv::cli {
+namespace {
+
+const char* kUsageLine = "FILE -o OUT [--system N] [--from X]";
+
+int runJustify(const Args& args) {
+    if (args.positional.size() != 1 || args.value("-o").empty()) {
+        std::fprintf(stderr, "usage: nvl justify %s\n", kUsageLine);
+        return kUsage;
+    }
+    CliDialogs ui(args);
+    auto score = std::make_unique<Score>();
+    if (!LoadScore(args.positional[0], *score, ui)) return kRefused;
+    const StaveTable& staves = score->staves;
+    const int systems = staves.NumberOfSystems();
+    int first = 1, last = systems;
+    if (args.has("--system")) {
+        first = last = std::atoi(args.value("--system").c_str());
+        if (first < 1 || first > systems) {
+            std::fprintf(stderr, "error: the score has %d systems; there is no system %s\n", systems,
+                         args.value("--system").c_str());
+            return kRefused;
+        }
+    }
+    LayoutHooks hooks;
+    bool any = false;
+    for (int n = first; n <= last; ++n) {
+        int stave = staves.FirstStaveOfSystem(n);
+        StaveTable::Range sys = staves.SystemOf(stave);
+        int from = args.has("--from") ? std::atoi(args.value("--from").c_str())
+                                      : SystemMusicStartX(staves, sys.first, sys.last);
+        // One system asked for by name tells why it was not justified; a whole score passes over
+        // systems with nothing to justify.
+        any |= Justify(*score, stave, from, first == last, ui, hooks);
+    }
+    if (!any) return kRefused;
+    return SaveScore(args.value("-o"), *score, ui) ? kOk : kRefused;
+}
+
+const Register reg({"justify",
+                    kUsageLine,
+                    "justify a system (or every system) to its right end and save",
+                    {"-o", "--system", "--from"},
+                    runJustify});
+
+} // namespace
+} // namespace nv::cli
