@@ -1,0 +1,677 @@
+#include "abc/abc_line.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+#include "abc/abc_keys.h"
+#include "model/score.h"
+
+namespace nv::abc {
+
+namespace {
+
+int floorDiv(int a, int b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+int floorMod(int a, int b) {
+    return a - b * floorDiv(a, b);
+}
+
+// The centre line of each clef as a diatonic step number, octave × 7 + letter (C = 0), so that
+// B4 (treble) is 34 and middle C 28. Percussion staves place notes as treble.
+constexpr std::array<int, kClefCount> kCentreStep = {34, 22, 28, 26, 34};
+constexpr std::string_view kLetters = "CDEFGAB";
+
+constexpr uint8_t kBarRestGlyph = 137; // the multi-bar rest sign of a "~~~" object
+constexpr uint8_t kTieElsewhere = 255; // a tie into or out of another system
+
+// The ABC name of a stave position under a clef: letter, case and octave marks. Octave 4
+// (middle C up to B) is upper case, octave 5 lower case; each octave further is one mark.
+struct AbcPitch {
+    int step;   // diatonic step number
+    int letter; // 0..6 for C..B
+    int octave;
+};
+
+AbcPitch pitchOf(int clef, int pitch) {
+    int step = kCentreStep[static_cast<size_t>(clef >= 0 && clef < kClefCount ? clef : 0)] + pitch;
+    return {step, floorMod(step, 7), floorDiv(step, 7)};
+}
+
+std::string pitchName(const AbcPitch& p) {
+    char letter = kLetters[static_cast<size_t>(p.letter)];
+    std::string out;
+    if (p.octave >= 5) {
+        out += static_cast<char>(letter - 'A' + 'a');
+        out.append(static_cast<size_t>(p.octave - 5), '\'');
+    } else {
+        out += letter;
+        out.append(static_cast<size_t>(4 - p.octave), ',');
+    }
+    return out;
+}
+
+std::string_view accidentalSign(int alteration) {
+    switch (alteration) {
+    case -2:
+        return "__";
+    case -1:
+        return "_";
+    case 1:
+        return "^";
+    case 2:
+        return "^^";
+    default:
+        return "=";
+    }
+}
+
+// A length in default note lengths, written the ABC way: 1 nothing, 1/2 "/", 1/d "/d", n, n/d.
+std::string lengthText(long num, long den) {
+    long g = std::gcd(num, den);
+    num /= g;
+    den /= g;
+    if (num == den) return "";
+    if (den == 1) return std::to_string(num);
+    if (num == 1) return den == 2 ? "/" : "/" + std::to_string(den);
+    return std::to_string(num) + "/" + std::to_string(den);
+}
+
+bool isGrace(const NoteData& n) {
+    return n.Size == 1 || n.Size == 5;
+}
+
+// n notes in the time of d; none unless both are set and differ.
+struct Ratio {
+    int n = 0;
+    int d = 0;
+    bool operator==(const Ratio&) const = default;
+};
+
+Ratio ratioOf(const NoteData& note) {
+    if (note.DurModNum == 0 || note.DurModDen == 0 || note.DurModNum == note.DurModDen) return {};
+    return {note.DurModNum, note.DurModDen};
+}
+
+// A ratio of one note in the time of d cannot be a tuplet; the note is written d times longer.
+bool isTuplet(const Ratio& r) {
+    return r.n >= 2;
+}
+
+int tupletQ(const std::optional<Meter>& m) {
+    return (m && m->numerator % 3 == 0) ? 3 : 2;
+}
+
+// What one stave line is made of, in order. Notes at one x make one group (a chord).
+enum class ItemKind { Group, Rest, BarRest, Barline, Clef, Key, Time, Accidental, Volta };
+
+struct Item {
+    ItemKind kind = ItemKind::Group;
+    int x = 0;
+    std::vector<int> slots; // the notes of a group; else the one object
+    int bars = 1;           // bar rest: how many bars
+    bool fullBar = false;   // rest: the only rest of its bar, lasting the bar
+    bool dropped = false;   // bar rest that does not stand alone in a closed bar
+    std::string broken;     // first of a broken-rhythm pair: its sign
+    bool brokenSecond = false;
+};
+
+// A first- or second-time bracket as playback recognises it: a solid horizontal line with
+// legs pointing down, longer than 9 units.
+bool isVoltaLine(const ScoreObject& o) {
+    return o.dataI16(0) > 9 && o.dataI16(2) == 0 && o.Data[5] == 0 && o.Data[9] == 1 &&
+           (o.Data[10] & 0x07) != 0;
+}
+
+class LineWriter {
+public:
+    LineWriter(ExportContext& ctx, int stave)
+        : m_ctx(ctx), m_r(ctx.reader), m_stave(ctx.score.staves[stave]), m_staveIndex(stave) {
+        m_count = std::min<int>(m_stave.Nobjec, kSlots - 1);
+        m_key = std::clamp<int>(static_cast<int8_t>(m_stave.ImpliedKey), -7, 7);
+        m_alteration.fill(kNoAccidental);
+        findOpenTiesBefore();
+    }
+
+    std::string write() {
+        collectItems();
+        markFullBarRests();
+        markBrokenRhythm();
+        for (size_t i = 0; i < m_items.size(); ++i) writeItem(i);
+        closeGrace();
+        keepOpenTies();
+        return m_out;
+    }
+
+private:
+    const NoteData& note(int slot) const { return m_stave.Objects[slot].note; }
+    bool validSlot(int slot) const { return slot >= 1 && slot <= m_count; }
+
+    // Items -----------------------------------------------------------------------------
+
+    void collectItems() {
+        bool groupOpen = false;
+        for (int k = 1; k <= m_count; ++k) {
+            const ScoreObject& o = m_stave.Objects[k];
+            auto add = [&](ItemKind kind) {
+                groupOpen = false;
+                Item item;
+                item.kind = kind;
+                item.x = o.X;
+                item.slots.push_back(k);
+                m_items.push_back(std::move(item));
+            };
+            switch (o.Type) {
+            case ObjectType::Note:
+                if (o.note.Rest) {
+                    add(ItemKind::Rest);
+                } else if (groupOpen && m_items.back().x == o.X) {
+                    m_items.back().slots.push_back(k);
+                } else {
+                    add(ItemKind::Group);
+                    groupOpen = true;
+                }
+                break;
+            case ObjectType::Accidental:
+                add(ItemKind::Accidental);
+                break;
+            case ObjectType::Clef:
+                if (o.Data[0] < kClefCount) add(ItemKind::Clef);
+                break;
+            case ObjectType::Keysig:
+                add(ItemKind::Key);
+                break;
+            case ObjectType::Timesig:
+                if (MeterOf(o)) add(ItemKind::Time);
+                break;
+            case ObjectType::Barline:
+                add(ItemKind::Barline);
+                break;
+            case ObjectType::Line:
+                if (isVoltaLine(o)) add(ItemKind::Volta);
+                break;
+            case ObjectType::Tilde:
+                if (o.Glyph == kBarRestGlyph) {
+                    add(ItemKind::BarRest);
+                    m_items.back().bars = std::max<int>(1, o.dataU16(7));
+                }
+                break;
+            default:
+                break; // texts, lines, curves and the rest say nothing about the music
+            }
+        }
+    }
+
+    // A bar that holds nothing but a semibreve rest, or a bar-rest sign, rests for the whole
+    // bar however long the meter makes it. Only a bar closed by a barline counts.
+    void markFullBarRests() {
+        int objects = 0;
+        Item* only = nullptr;
+        for (Item& item : m_items) {
+            switch (item.kind) {
+            case ItemKind::Group:
+            case ItemKind::Rest:
+            case ItemKind::BarRest:
+                objects += static_cast<int>(item.slots.size());
+                only = &item;
+                if (item.kind == ItemKind::BarRest) item.dropped = true;
+                break;
+            case ItemKind::Barline:
+                if (objects == 1 && only->kind == ItemKind::Rest && note(only->slots[0]).Duration == 1)
+                    only->fullBar = true;
+                if (objects == 1 && only->kind == ItemKind::BarRest) only->dropped = false;
+                objects = 0;
+                only = nullptr;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    bool singleNormalNote(const Item& item) const {
+        return item.kind == ItemKind::Group && item.slots.size() == 1 && !isGrace(note(item.slots[0])) &&
+               !ratioOf(note(item.slots[0])).n;
+    }
+
+    // A dotted note beamed to a note as many values shorter as it has dots (or the reverse) is
+    // written as a broken-rhythm pair, "A>B", when the longer note has the default length.
+    void markBrokenRhythm() {
+        const int L = m_ctx.lengthCode;
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            Item& first = m_items[i];
+            if (!singleNormalNote(first) || first.brokenSecond) continue;
+            int k = first.slots[0];
+            const NoteData& a = note(k);
+            if (a.BeamOnUp || a.BeamOnDown || !validSlot(a.BeamOn) || a.TieRight) continue;
+            size_t j = i + 1;
+            while (j < m_items.size() && m_items[j].kind == ItemKind::Accidental) ++j;
+            if (j >= m_items.size() || !singleNormalNote(m_items[j]) || m_items[j].slots[0] != a.BeamOn)
+                continue;
+            const NoteData& b = note(a.BeamOn);
+            std::string sign;
+            if (a.Duration == L && a.Dots >= 1 && a.Dots <= 3 && b.Dots == 0 && b.Duration == L + a.Dots)
+                sign.assign(a.Dots, '>');
+            else if (b.Duration == L && b.Dots >= 1 && b.Dots <= 3 && a.Dots == 0 && a.Duration == L + b.Dots)
+                sign.assign(b.Dots, '<');
+            if (sign.empty()) continue;
+            first.broken = sign;
+            m_items[j].brokenSecond = true;
+        }
+    }
+
+    Ratio itemRatio(const Item& item) const {
+        if (item.kind == ItemKind::Rest && !item.fullBar) return ratioOf(note(item.slots[0]));
+        if (item.kind == ItemKind::Group && !isGrace(note(item.slots.back())))
+            return ratioOf(note(item.slots.back()));
+        return {};
+    }
+
+    // How many notes, chords and rests from item i on share its ratio; grace notes, accidentals,
+    // clefs and keys are passed over, anything else ends the run.
+    int tupletLength(size_t i, const Ratio& r) const {
+        int count = 0;
+        for (size_t j = i; j < m_items.size(); ++j) {
+            const Item& item = m_items[j];
+            switch (item.kind) {
+            case ItemKind::Accidental:
+            case ItemKind::Clef:
+            case ItemKind::Key:
+                continue;
+            case ItemKind::Group:
+                if (isGrace(note(item.slots.back()))) continue;
+                [[fallthrough]];
+            case ItemKind::Rest:
+                if (item.fullBar || !(itemRatio(item) == r)) return count;
+                ++count;
+                continue;
+            default:
+                return count;
+            }
+        }
+        return count;
+    }
+
+    // Writing -------------------------------------------------------------------------------
+
+    void writeItem(size_t i) {
+        const Item& item = m_items[i];
+        const ScoreObject& o = m_stave.Objects[item.slots[0]];
+        switch (item.kind) {
+        case ItemKind::Group:
+            writeGroup(i);
+            break;
+        case ItemKind::Rest:
+            writeRest(i);
+            break;
+        case ItemKind::BarRest:
+            if (!item.dropped) writeBarRest(item.bars);
+            break;
+        case ItemKind::Barline:
+            writeBarline(o.Data[0]);
+            break;
+        case ItemKind::Clef:
+            // A clef starts afresh: the accidentals written before it no longer hold.
+            m_clef = o.Data[0];
+            m_table.clear();
+            m_pending.clear();
+            announceClef();
+            break;
+        case ItemKind::Key:
+            m_key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
+            announceKey();
+            break;
+        case ItemKind::Time: {
+            std::optional<Meter> m = MeterOf(o);
+            if (!m_r.meter || m_r.meter->text != m->text) {
+                closeGrace();
+                m_out += " [M:" + m->text + "]";
+                m_lastWasNote = false;
+            }
+            m_r.meter = m;
+            break;
+        }
+        case ItemKind::Accidental: {
+            int kind = static_cast<int8_t>(o.Data[1]);
+            if (kind < -2 || kind > 2) break;
+            int step = static_cast<int8_t>(o.Data[0]);
+            m_table[step] = kind;
+            m_pending.insert(step);
+            break;
+        }
+        case ItemKind::Volta:
+            if (m_r.expectSecondTime) {
+                m_volta = "2";
+                m_r.expectSecondTime = false;
+            } else {
+                m_volta = "1";
+                m_r.firstTimePending = true;
+            }
+            break;
+        }
+    }
+
+    void closeGrace() {
+        if (!m_inGrace) return;
+        m_out += "}";
+        m_inGrace = false;
+        m_lastWasNote = false;
+        m_afterGrace = true;
+    }
+
+    // Tells the reader the clef and key in force before music that depends on them: a line
+    // starts in treble clef and the stave's own key, whatever the line before ended with.
+    void announce() {
+        announceClef();
+        announceKey();
+    }
+
+    void announceClef() {
+        if (m_clef == m_r.clef) return;
+        closeGrace();
+        m_out += " [K:clef=" + std::string(ClefName(m_clef)) + "]";
+        m_r.clef = m_clef;
+        m_lastWasNote = false;
+        m_afterGrace = false;
+    }
+
+    void announceKey() {
+        if (m_key == m_r.key) return;
+        closeGrace();
+        m_out += " [K:" + KeyName(m_key) + "]";
+        m_r.key = m_key;
+        m_lastWasNote = false;
+        m_afterGrace = false;
+    }
+
+    void writePendingVolta() {
+        if (m_volta.empty()) return;
+        m_out += " [" + m_volta;
+        m_volta.clear();
+        m_lastWasNote = false;
+        m_afterGrace = false;
+    }
+
+    // Everything that comes before the music of a note, chord or rest.
+    void beginMusic(bool grace) {
+        if (!grace || !m_volta.empty()) closeGrace();
+        announce();
+        writePendingVolta();
+    }
+
+    void writeBarline(int style) {
+        closeGrace();
+        switch (style) {
+        case 1:
+        case 7:
+            m_out += " ||";
+            break;
+        case 2:
+            m_out += " |:";
+            break;
+        case 3:
+            m_out += " :|";
+            break;
+        case 4:
+            m_out += " ::";
+            break;
+        case 5:
+            m_out += " |]";
+            break;
+        default:
+            m_out += " |";
+            break;
+        }
+        if (style == 3 || style == 4) {
+            m_r.expectSecondTime = m_r.firstTimePending;
+            m_r.firstTimePending = false;
+        }
+        m_r.clearBar();
+        m_table.clear();
+        m_pending.clear();
+        m_tupletLeft = 0;
+        m_lastWasNote = false;
+        m_afterGrace = false;
+        writePendingVolta();
+    }
+
+    // The length of a note in default lengths, as num/den.
+    std::pair<long, long> lengthOf(const NoteData& n) const {
+        int duration = std::min<int>(n.Duration, 7);
+        int dots = std::min<int>(n.Dots, 3);
+        int shift = m_ctx.lengthCode - duration; // -3 .. 5
+        long num = shift >= 0 ? (1L << shift) : 1;
+        long den = shift >= 0 ? 1 : (1L << -shift);
+        num *= (1L << (dots + 1)) - 1;
+        den *= 1L << dots;
+        Ratio r = ratioOf(n);
+        if (r.n == 1 && !isGrace(n)) num *= r.d;
+        return {num, den};
+    }
+
+    void startTuplet(size_t i) {
+        Ratio r = itemRatio(m_items[i]);
+        if (m_tupletLeft > 0 || !isTuplet(r)) return;
+        int count = tupletLength(i, r);
+        m_out += "(" + std::to_string(r.n);
+        static constexpr std::array<std::pair<int, int>, 5> kStandard = {
+            {{2, 3}, {3, 2}, {4, 3}, {6, 2}, {8, 3}}};
+        bool standard = std::find(kStandard.begin(), kStandard.end(), std::pair{r.n, r.d}) != kStandard.end();
+        // Readers take q of 5, 7 and 9 from the meter of the header, so it is left to them only
+        // when the meter in force agrees.
+        if ((r.n == 5 || r.n == 7 || r.n == 9) && m_r.meter && m_r.headerMeter && r.d == tupletQ(m_r.meter) &&
+            r.d == tupletQ(m_r.headerMeter))
+            standard = true;
+        if (count != r.n)
+            m_out += ":" + std::to_string(r.d) + ":" + std::to_string(count);
+        else if (!standard)
+            m_out += ":" + std::to_string(r.d);
+        m_tupletLeft = count;
+    }
+
+    void space(bool joined) {
+        if (!joined && !m_afterGrace) m_out += ' ';
+        m_afterGrace = false;
+    }
+
+    void writeRest(size_t i) {
+        const Item& item = m_items[i];
+        const NoteData& n = note(item.slots[0]);
+        beginMusic(false);
+        if (item.fullBar && m_r.meter) {
+            space(false);
+            m_out += "Z";
+        } else {
+            space(false);
+            startTuplet(i);
+            auto [num, den] = lengthOf(n);
+            m_out += "z" + lengthText(num, den);
+            if (m_tupletLeft > 0) --m_tupletLeft;
+        }
+        m_lastWasNote = false;
+    }
+
+    void writeBarRest(int bars) {
+        beginMusic(false);
+        space(false);
+        if (m_r.meter) {
+            m_out += "Z";
+            if (bars > 1) m_out += std::to_string(bars);
+        } else {
+            // Without a meter a bar is taken as 4/4.
+            m_out += "z" + lengthText(8L * bars << (m_ctx.lengthCode - 4), 1);
+        }
+        m_lastWasNote = false;
+    }
+
+    // A tie is written only where it joins notes of one stave position.
+    bool tiesOn(int slot) const {
+        const NoteData& n = note(slot);
+        if (n.TieRight == kTieElsewhere) return true;
+        if (!validSlot(n.TieRight) || n.TieRight <= slot) return false;
+        const ScoreObject& to = m_stave.Objects[n.TieRight];
+        return to.isNote() && to.note.Pitch == n.Pitch;
+    }
+
+    // The alteration the score gives a note: the tied-from note's for a tied note, else an
+    // accidental earlier in the bar at its position, else the key signature.
+    int intendedAlteration(int slot, const AbcPitch& p) const {
+        const NoteData& n = note(slot);
+        if (n.TieLeft == kTieElsewhere) {
+            auto it = m_tiedIn.find(n.Pitch);
+            if (it != m_tiedIn.end()) return it->second;
+        } else if (validSlot(n.TieLeft) && n.TieLeft < slot && m_alteration[n.TieLeft] != kNoAccidental &&
+                   m_stave.Objects[n.TieLeft].note.Pitch == n.Pitch) {
+            return m_alteration[n.TieLeft];
+        }
+        auto it = m_table.find(n.Pitch);
+        if (it != m_table.end()) return it->second;
+        return KeyAlteration(m_key, kLetters[static_cast<size_t>(p.letter)]);
+    }
+
+    void writeGroup(size_t i) {
+        const Item& item = m_items[i];
+        const NoteData& g = note(item.slots.back()); // the group's note: the last one added
+        bool grace = isGrace(g);
+        bool beamedBack = false;
+        for (int k : item.slots) {
+            const NoteData& n = note(k);
+            if (validSlot(n.BeamBack) && !n.BeamBackUp && !n.BeamBackDown) beamedBack = true;
+        }
+        beginMusic(grace);
+        if (!(grace && m_inGrace)) {
+            space(item.brokenSecond || (beamedBack && m_lastWasNote));
+            if (!grace) startTuplet(i);
+        }
+        if (grace && !m_inGrace) {
+            m_out += g.Size == 5 ? "{/" : "{";
+            m_inGrace = true;
+        }
+
+        std::set<int> pitches;
+        for (int k : item.slots) pitches.insert(note(k).Pitch);
+        std::string length;
+        if (item.broken.empty() && !item.brokenSecond) {
+            auto [num, den] = lengthOf(g);
+            length = lengthText(num, den);
+        }
+        if (pitches.size() > 1) m_out += "[";
+        for (int pitch : pitches) {
+            AbcPitch p = pitchOf(m_clef, pitch);
+            int first = 0;
+            bool tie = false;
+            for (int k : item.slots)
+                if (note(k).Pitch == pitch) {
+                    if (!first) first = k;
+                    tie = tie || (!grace && tiesOn(k));
+                }
+            int intended = intendedAlteration(first, p);
+            m_out += signFor(pitch, p, intended, grace);
+            m_out += pitchName(p) + length;
+            if (tie) m_out += "-";
+            for (int k : item.slots)
+                if (note(k).Pitch == pitch) m_alteration[k] = intended;
+        }
+        if (pitches.size() > 1) m_out += "]";
+        m_out += item.broken;
+        if (!grace && m_tupletLeft > 0) --m_tupletLeft;
+        m_lastWasNote = true;
+    }
+
+    // The accidental a note needs: its own accidental object, or whatever makes the reader
+    // sound it as the score does.
+    std::string signFor(int pitch, const AbcPitch& p, int intended, bool grace) {
+        bool write = m_pending.erase(pitch) > 0;
+        int keyAlt = KeyAlteration(m_r.key, kLetters[static_cast<size_t>(p.letter)]);
+        auto byPitch = m_r.barByPitch.find(p.step);
+        int heardPerOctave = byPitch != m_r.barByPitch.end() ? byPitch->second : keyAlt;
+        int heardPerLetter = m_r.barByLetter[static_cast<size_t>(p.letter)];
+        if (heardPerLetter == kNoAccidental) heardPerLetter = keyAlt;
+        if (heardPerOctave != intended || heardPerLetter != intended) write = true;
+        if (!write) return "";
+        int kept = grace ? kUnsure : intended;
+        m_r.barByPitch[p.step] = kept;
+        m_r.barByLetter[static_cast<size_t>(p.letter)] = kept;
+        return std::string(accidentalSign(intended));
+    }
+
+    // Ties across a system break ---------------------------------------------------------------
+
+    // The stave of the same part in the system before: the one whose next-in-part is this one.
+    int previousInPart() const {
+        const StaveTable& t = m_ctx.score.staves;
+        StaveTable::Range sys = t.SystemOf(m_staveIndex);
+        if (sys.first <= 1) return 0;
+        StaveTable::Range prev = t.SystemOf(sys.first - 1);
+        int k = prev.first + (m_staveIndex - prev.last - 1);
+        return (k >= prev.first && k <= prev.last) ? k : 0;
+    }
+
+    void findOpenTiesBefore() {
+        int prev = previousInPart();
+        if (prev > 0 && prev < static_cast<int>(m_ctx.openTies.size()))
+            m_tiedIn = m_ctx.openTies[static_cast<size_t>(prev)];
+    }
+
+    void keepOpenTies() {
+        std::map<int, int> open;
+        for (int k = 1; k <= m_count; ++k) {
+            const ScoreObject& o = m_stave.Objects[k];
+            if (o.isNote() && o.note.TieRight == kTieElsewhere && m_alteration[k] != kNoAccidental)
+                open[o.note.Pitch] = m_alteration[k];
+        }
+        if (m_staveIndex < static_cast<int>(m_ctx.openTies.size()))
+            m_ctx.openTies[static_cast<size_t>(m_staveIndex)] = open;
+    }
+
+    ExportContext& m_ctx;
+    ReaderState& m_r;
+    const Stave& m_stave;
+    int m_staveIndex;
+    int m_count = 0;
+    std::vector<Item> m_items;
+    std::string m_out;
+
+    int m_clef = Treble;                    // the clef in force on the stave
+    int m_key = 0;                          // the key signature in force on the stave
+    std::map<int, int> m_table;             // stave position -> alteration from accidentals in the bar
+    std::set<int> m_pending;                // positions whose accidental object has no note yet
+    std::array<int, kSlots> m_alteration{}; // the alteration each written note sounds with
+    std::map<int, int> m_tiedIn;            // ties from the system before, by Pitch
+
+    bool m_inGrace = false;
+    bool m_afterGrace = false; // a grace group was just closed: its note follows without a space
+    bool m_lastWasNote = false;
+    int m_tupletLeft = 0;
+    std::string m_volta;
+};
+
+} // namespace
+
+std::optional<Meter> MeterOf(const ScoreObject& timesig) {
+    Meter m;
+    if (timesig.Data[3] == 1 || timesig.Data[3] == 2) {
+        // Both signs count four crotchets, whatever numbers are stored with them.
+        m.sign = true;
+        m.text = timesig.Data[3] == 1 ? "C" : "C|";
+        m.numerator = 4;
+        m.denominator = 4;
+        return m;
+    }
+    m.numerator = timesig.Data[0];
+    if (m.numerator == 0) return std::nullopt;
+    // A single number is stored over 1; a denominator of 0 counts as 1, as playback takes it.
+    m.denominator = (timesig.Data[2] != 0 || timesig.Data[1] == 0) ? 1 : timesig.Data[1];
+    m.text = std::to_string(m.numerator) + "/" + std::to_string(m.denominator);
+    return m;
+}
+
+ExportContext::ExportContext(const Score& s, int code)
+    : score(s), lengthCode(code), openTies(static_cast<size_t>(s.Nstaves()) + 1) {}
+
+std::string WriteStaveLine(ExportContext& ctx, int stave) {
+    return LineWriter(ctx, stave).write();
+}
+
+} // namespace nv::abc

@@ -1,0 +1,13 @@
+// Windows-1252, the code page of every string the score model keeps, to UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nv {
+
+// Every byte becomes its character in UTF-8; the five bytes the code page leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+FFFD.
+std::string Cp1252ToUtf8(std::string_view text);
+
+} // namespace nv

@@ -1,0 +1,28 @@
+// Every fixture, exported and played by abc2midi, sounds the notes the score notates.
+#include <gtest/gtest.h>
+
+#include "abc/abc_export.h"
+#include "abc_fixtures.h"
+#include "abc_oracle.h"
+
+namespace nv::test {
+namespace {
+
+class AbcThroughAbc2Midi : public testing::TestWithParam<AbcFixture> {};
+
+TEST_P(AbcThroughAbc2Midi, ReadWithoutWarningsAndSoundsAsNotated) {
+    if (!OracleToolsPresent()) GTEST_SKIP() << "abc2midi or midicsv is missing (scripts/setup installs them)";
+    const AbcFixture& fixture = GetParam();
+    std::unique_ptr<Score> score = fixture.build();
+    std::string text = abc::ExportAbc(*score, TestOptions(*score, &fixture));
+    Abc2MidiResult played = PlayWithAbc2Midi(text);
+    ASSERT_TRUE(played.ran) << text;
+    EXPECT_EQ(played.diagnostics, "") << text;
+    EXPECT_EQ(CompareNotes(ReferencePerformance(*score), played.notes), "") << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, AbcThroughAbc2Midi, testing::ValuesIn(AbcFixtures()),
+                         [](const testing::TestParamInfo<AbcFixture>& info) { return info.param.name; });
+
+} // namespace
+} // namespace nv::test

@@ -1,0 +1,379 @@
+#include "abc_oracle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "model/score.h"
+
+namespace nv::test {
+
+namespace {
+
+constexpr uint8_t kElsewhere = 255;
+
+double noteValue(const NoteData& n) {
+    static constexpr double kValues[8] = {8, 4, 2, 1, 0.5, 0.25, 0.125, 0.0625};
+    static constexpr double kDots[4] = {1, 1.5, 1.75, 1.875};
+    double v = kValues[std::min<int>(n.Duration, 7)] * kDots[std::min<int>(n.Dots, 3)];
+    if (n.DurModNum != 0 && n.DurModDen != 0) v = v * n.DurModDen / n.DurModNum;
+    return v;
+}
+
+// Sharps F C G D A E B, flats B E A D G C F.
+int keyAlteration(int sharps, char letter) {
+    const std::string sharpOrder = "FCGDAEB";
+    const std::string flatOrder = "BEADGCF";
+    if (sharps > 0) {
+        auto at = sharpOrder.find(letter);
+        return at != std::string::npos && static_cast<int>(at) < sharps ? 1 : 0;
+    }
+    if (sharps < 0) {
+        auto at = flatOrder.find(letter);
+        return at != std::string::npos && static_cast<int>(at) < -sharps ? -1 : 0;
+    }
+    return 0;
+}
+
+bool isGrace(const NoteData& n) {
+    return n.Size == 1 || n.Size == 5;
+}
+
+bool isVolta(const ScoreObject& o) {
+    return o.Type == ObjectType::Line && o.dataI16(0) > 9 && o.dataI16(2) == 0 && o.Data[5] == 0 &&
+           o.Data[9] == 1 && (o.Data[10] & 7) != 0;
+}
+
+struct Event {
+    enum Kind { Note, Start, End, Volta, Plain } kind;
+    double time;
+    SoundingNote note;
+};
+
+// Slots of the rests (and bar-rest signs) that stand alone in a bar closed by a barline.
+std::map<int, bool> loneBarRests(const Stave& st) {
+    std::map<int, bool> out;
+    int objects = 0;
+    int only = 0;
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        bool barRestSign = o.Type == ObjectType::Tilde && o.Glyph == 137;
+        if (o.Type == ObjectType::Note || barRestSign) {
+            ++objects;
+            only = k;
+        } else if (o.Type == ObjectType::Barline) {
+            if (objects == 1) {
+                const ScoreObject& r = st.Objects[only];
+                if ((r.Type == ObjectType::Note && r.note.Rest && r.note.Duration == 1) ||
+                    r.Type == ObjectType::Tilde)
+                    out[only] = true;
+            }
+            objects = 0;
+        }
+    }
+    return out;
+}
+
+std::vector<SoundingNote> unfold(std::vector<Event> ev) {
+    std::vector<SoundingNote> out;
+    double offset = 0;
+    int ret = -1;
+    bool firstPass = true;
+    for (int i = 0; i < static_cast<int>(ev.size()); ++i) {
+        Event& e = ev[static_cast<size_t>(i)];
+        switch (e.kind) {
+        case Event::Note: {
+            SoundingNote n = e.note;
+            n.onset += offset;
+            out.push_back(n);
+            break;
+        }
+        case Event::Start:
+            ret = i;
+            firstPass = true;
+            break;
+        case Event::Volta: {
+            if (firstPass) break;
+            int j = i + 1;
+            while (j < static_cast<int>(ev.size()) && ev[static_cast<size_t>(j)].kind != Event::Volta) {
+                if (ev[static_cast<size_t>(j)].kind == Event::Start) ret = j;
+                ++j;
+            }
+            if (j >= static_cast<int>(ev.size())) return out;
+            offset -= ev[static_cast<size_t>(j)].time - e.time;
+            ev[static_cast<size_t>(j)].kind = Event::Plain;
+            firstPass = true;
+            i = j - 1;
+            break;
+        }
+        case Event::End:
+            if (firstPass) {
+                offset += e.time - (ret >= 0 ? ev[static_cast<size_t>(ret)].time : 0);
+                i = ret; // continues after the return point, or from the start
+                firstPass = false;
+            } else {
+                firstPass = true;
+                ret = i;
+            }
+            break;
+        case Event::Plain:
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<SoundingNote> ReferencePerformance(const Score& score) {
+    std::vector<Event> ev;
+    double t = 0;
+    double barLength = 4;
+    std::map<int, size_t> tiedIn; // Pitch -> event of a note tied over the system break
+    for (int s = 1; s <= score.Nstaves(); ++s) {
+        const Stave& st = score.staves[s];
+        int clef = 0;
+        int key = static_cast<int8_t>(st.ImpliedKey);
+        std::map<int, int> table;
+        std::map<int, size_t> eventOfSlot;
+        std::map<int, bool> lone = loneBarRests(st);
+        bool open = false;
+        int groupX = 0;
+        double groupOnset = 0;
+        double groupLength = 0;
+        auto close = [&] {
+            if (open) t = groupOnset + groupLength;
+            open = false;
+        };
+        std::map<int, size_t> tiedOut;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.isNote()) {
+                const NoteData& n = o.note;
+                if (isGrace(n)) {
+                    close();
+                    SoundingNote g;
+                    g.onset = t;
+                    g.key = SoundingKey(clef, n.Pitch) +
+                            (table.count(n.Pitch) ? table[n.Pitch]
+                                                  : keyAlteration(key, NoteLetter(clef, n.Pitch)));
+                    g.grace = true;
+                    ev.push_back({Event::Note, t, g});
+                    continue;
+                }
+                if (!(open && o.X == groupX)) {
+                    close();
+                    open = true;
+                    groupX = o.X;
+                    groupOnset = t;
+                }
+                double len = noteValue(n);
+                groupLength = len;
+                const ScoreObject* from =
+                    (n.TieLeft >= 1 && n.TieLeft < k) ? &st.Objects[n.TieLeft] : nullptr;
+                if (from && from->isNote() && from->note.Pitch == n.Pitch && eventOfSlot.count(n.TieLeft)) {
+                    size_t e = eventOfSlot[n.TieLeft];
+                    ev[e].note.length += len;
+                    eventOfSlot[k] = e;
+                } else if (n.TieLeft == kElsewhere && tiedIn.count(n.Pitch)) {
+                    size_t e = tiedIn[n.Pitch];
+                    ev[e].note.length += len;
+                    eventOfSlot[k] = e;
+                } else {
+                    SoundingNote sn;
+                    sn.onset = groupOnset;
+                    sn.length = len;
+                    sn.key = SoundingKey(clef, n.Pitch) +
+                             (table.count(n.Pitch) ? table[n.Pitch]
+                                                   : keyAlteration(key, NoteLetter(clef, n.Pitch)));
+                    ev.push_back({Event::Note, groupOnset, sn});
+                    eventOfSlot[k] = ev.size() - 1;
+                }
+                if (n.TieRight == kElsewhere) tiedOut[n.Pitch] = eventOfSlot[k];
+                continue;
+            }
+            switch (o.Type) {
+            case ObjectType::Note: // a rest
+                close();
+                t += lone.count(k) ? barLength : noteValue(o.note);
+                break;
+            case ObjectType::Tilde:
+                if (o.Glyph == 137 && lone.count(k)) {
+                    close();
+                    t += barLength * std::max<int>(1, o.dataU16(7));
+                }
+                break;
+            case ObjectType::Barline:
+                close();
+                table.clear();
+                if (o.Data[0] == 3 || o.Data[0] == 4) ev.push_back({Event::End, t, {}});
+                if (o.Data[0] == 2 || o.Data[0] == 4) ev.push_back({Event::Start, t, {}});
+                break;
+            case ObjectType::Clef:
+                close();
+                clef = o.Data[0];
+                table.clear();
+                break;
+            case ObjectType::Keysig:
+                close();
+                key = static_cast<int8_t>(o.Data[0]);
+                break;
+            case ObjectType::Timesig:
+                close();
+                barLength =
+                    (o.Data[3] == 1 || o.Data[3] == 2) ? 4.0 : o.Data[0] * 4.0 / std::max<int>(1, o.Data[1]);
+                break;
+            case ObjectType::Accidental:
+                close();
+                table[static_cast<int8_t>(o.Data[0])] = static_cast<int8_t>(o.Data[1]);
+                break;
+            case ObjectType::Line:
+                if (isVolta(o)) {
+                    close();
+                    ev.push_back({Event::Volta, t, {}});
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        close();
+        tiedIn = tiedOut;
+    }
+    return unfold(std::move(ev));
+}
+
+bool OracleToolsPresent() {
+    return std::system("command -v abc2midi >/dev/null 2>&1 && command -v midicsv >/dev/null 2>&1") == 0;
+}
+
+Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText) {
+    Abc2MidiResult result;
+    std::string pattern = (std::filesystem::temp_directory_path() / "nvabcXXXXXX").string();
+    if (!mkdtemp(pattern.data())) return result;
+    std::filesystem::path dir = pattern;
+    std::ofstream(dir / "t.abc", std::ios::binary) << abcText;
+    std::string cd = "cd '" + dir.string() + "' && ";
+    int rc = std::system((cd + "abc2midi t.abc -o t.mid >log.txt 2>&1").c_str());
+    int rc2 = std::system((cd + "midicsv t.mid t.csv >>log.txt 2>&1").c_str());
+    result.ran = rc == 0 && rc2 == 0;
+
+    std::ifstream logFile(dir / "log.txt");
+    for (std::string line; std::getline(logFile, line);)
+        if (line.find("Warning") != std::string::npos || line.find("Error") != std::string::npos)
+            result.diagnostics += line + "\n";
+
+    std::ifstream csv(dir / "t.csv");
+    double division = 480;
+    std::map<std::pair<int, int>, std::vector<std::pair<long, size_t>>> sounding;
+    for (std::string line; std::getline(csv, line);) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string item; std::getline(ss, item, ',');) {
+            item.erase(0, item.find_first_not_of(' '));
+            f.push_back(item);
+        }
+        if (f.size() >= 6 && f[2] == "Header") division = std::stod(f[5]);
+        if (f.size() < 6 || (f[2] != "Note_on_c" && f[2] != "Note_off_c")) continue;
+        long tick = std::stol(f[1]);
+        int channel = std::stoi(f[3]);
+        int key = std::stoi(f[4]);
+        int velocity = std::stoi(f[5]);
+        auto& stack = sounding[{channel, key}];
+        if (f[2] == "Note_on_c" && velocity > 0) {
+            SoundingNote n;
+            n.onset = tick / division;
+            n.key = key;
+            result.notes.push_back(n);
+            stack.push_back({tick, result.notes.size() - 1});
+        } else if (!stack.empty()) {
+            auto [start, index] = stack.front();
+            stack.erase(stack.begin());
+            result.notes[index].length = (tick - start) / division;
+        }
+    }
+    std::filesystem::remove_all(dir);
+    return result;
+}
+
+namespace {
+
+struct Column {
+    double onset;
+    bool grace;
+    std::vector<SoundingNote> notes;
+};
+
+std::vector<Column> columns(std::vector<SoundingNote> notes, bool expected) {
+    std::stable_sort(notes.begin(), notes.end(), [](const SoundingNote& a, const SoundingNote& b) {
+        if (std::abs(a.onset - b.onset) > 1e-9) return a.onset < b.onset;
+        return a.grace && !b.grace;
+    });
+    std::vector<Column> out;
+    for (const SoundingNote& n : notes) {
+        // abc2midi starts the notes of a chord a few ticks apart, but ends them together.
+        bool join = false;
+        if (!out.empty() && !n.grace && !out.back().grace) {
+            const SoundingNote& head = out.back().notes.front();
+            join = expected ? std::abs(n.onset - head.onset) < 1e-9
+                            : n.onset - head.onset <= 0.1 &&
+                                  std::abs(n.onset + n.length - head.onset - head.length) < 0.01;
+        }
+        if (!join) out.push_back({n.onset, n.grace, {}});
+        out.back().notes.push_back(n);
+    }
+    for (Column& c : out)
+        std::sort(c.notes.begin(), c.notes.end(),
+                  [](const SoundingNote& a, const SoundingNote& b) { return a.key < b.key; });
+    return out;
+}
+
+std::string describe(const Column& c) {
+    std::ostringstream s;
+    s << "@" << c.onset << (c.grace ? " grace" : "") << " {";
+    for (const SoundingNote& n : c.notes) s << " " << n.key << "/" << n.length;
+    s << " }";
+    return s.str();
+}
+
+} // namespace
+
+std::string CompareNotes(const std::vector<SoundingNote>& expected, const std::vector<SoundingNote>& actual) {
+    std::vector<Column> e = columns(expected, true);
+    std::vector<Column> a = columns(actual, false);
+    std::ostringstream err;
+    size_t n = std::min(e.size(), a.size());
+    for (size_t i = 0; i < n; ++i) {
+        const Column& ec = e[i];
+        const Column& ac = a[i];
+        std::string where =
+            "column " + std::to_string(i) + ": expected " + describe(ec) + ", abc2midi " + describe(ac);
+        if (ec.notes.size() != ac.notes.size()) return where;
+        for (size_t k = 0; k < ec.notes.size(); ++k)
+            if (ec.notes[k].key != ac.notes[k].key) return where;
+        if (ec.grace) continue;
+        bool afterGrace = i > 0 && e[i - 1].grace;
+        double late = ac.onset - ec.onset;
+        if (late < -0.02 || late > (afterGrace ? 0.5 : 0.02)) return where + " (onset)";
+        for (size_t k = 0; k < ec.notes.size(); ++k) {
+            double eEnd = ec.notes[k].onset + ec.notes[k].length;
+            double aEnd = ac.notes[k].onset + ac.notes[k].length;
+            double tolerance = 0.02 + 0.1 * ec.notes[k].length; // a note need not sound its whole value
+            if (aEnd > eEnd + 0.02 || aEnd < eEnd - tolerance) return where + " (length)";
+        }
+    }
+    if (e.size() != a.size()) {
+        err << "expected " << e.size() << " columns, abc2midi gave " << a.size();
+        if (n < e.size()) err << "; first missing " << describe(e[n]);
+        if (n < a.size()) err << "; first extra " << describe(a[n]);
+    }
+    return err.str();
+}
+
+} // namespace nv::test

@@ -1,0 +1,44 @@
+// What a score sounds like, worked out two ways for the export tests: from the score itself (a
+// small single-voice reading of the playback rules, repeats unfolded), and from our ABC text as
+// abc2midi plays it, read back with midicsv.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nv {
+struct Score;
+}
+
+namespace nv::test {
+
+struct SoundingNote {
+    double onset = 0;  // crotchets from the start
+    double length = 0; // crotchets
+    int key = 0;       // MIDI key
+    bool grace = false;
+};
+
+// The notes of the score's staves played one after another as one voice: clefs, key
+// signatures, accidentals (by stave position, to the barline or clef), ties, dots, duration
+// modifications, bars of rest and repeats with first- and second-time bars. Grace notes are
+// listed at the onset of the note they lead to.
+std::vector<SoundingNote> ReferencePerformance(const Score& score);
+
+struct Abc2MidiResult {
+    bool ran = false;        // both tools were found and ran
+    std::string diagnostics; // abc2midi's warnings and errors
+    std::vector<SoundingNote> notes;
+};
+
+// Runs abc2midi over `abcText` and reads the file back with midicsv.
+Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText);
+
+bool OracleToolsPresent();
+
+// Compares the two lists column by column (notes starting together); an empty answer means
+// they agree. Onsets must agree, lengths may differ by how much of its value a note sounds;
+// a grace note is checked by pitch only, and so may delay its main note.
+std::string CompareNotes(const std::vector<SoundingNote>& expected, const std::vector<SoundingNote>& actual);
+
+} // namespace nv::test
