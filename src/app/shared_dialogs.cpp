@@ -176,6 +176,8 @@ QMessageBox::StandardButtons standardButtons(Buttons b) {
         return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
     case Buttons::RetryCancel:
         return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::YesAbort:
+        return QMessageBox::Yes | QMessageBox::Abort;
     }
     return QMessageBox::Ok;
 }
@@ -206,6 +208,7 @@ Answer fromStandard(int button, Buttons buttons) {
     case Buttons::YesNo:
         return Answer::No;
     case Buttons::AbortRetryIgnore:
+    case Buttons::YesAbort:
         return Answer::Abort;
     default:
         return Answer::Cancel;
@@ -223,7 +226,8 @@ void SharedDialogs::showMessage(MsgKind kind, const std::string& message) {
 Answer SharedDialogs::ask(MsgKind kind, const std::string& message, Buttons buttons) {
     KindLook l = look(kind);
     QMessageBox box(l.icon, text(l.caption), ToQt(message), standardButtons(buttons), m_parent);
-    if (buttons == Buttons::AbortRetryIgnore) box.setEscapeButton(QMessageBox::Abort);
+    if (buttons == Buttons::AbortRetryIgnore || buttons == Buttons::YesAbort)
+        box.setEscapeButton(QMessageBox::Abort);
     int result = box.exec();
     return fromStandard(result, buttons);
 }

@@ -34,6 +34,8 @@ Answer CliDialogs::choose(Buttons buttons, Answer fallback) const {
         return yes ? Answer::Ignore : Answer::Abort;
     case Buttons::RetryCancel:
         return yes ? Answer::Retry : Answer::Cancel;
+    case Buttons::YesAbort:
+        return yes ? Answer::Yes : Answer::Abort;
     case Buttons::Ok:
         return Answer::Ok;
     }

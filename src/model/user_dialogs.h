@@ -9,7 +9,7 @@
 namespace nv {
 
 enum class MsgKind { Error, Warning, Information, Confirmation };
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel, YesAbort };
 enum class Answer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
 const char* MsgKindName(MsgKind kind);
