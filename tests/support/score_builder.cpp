@@ -203,6 +203,81 @@ ScoreBuilder& ScoreBuilder::object(const ScoreObject& o) {
     return *this;
 }
 
+ScoreObject& ScoreBuilder::lastObject() {
+    Stave& st = m_score->staves[m_stave];
+    if (st.Nobjec == 0) throw std::logic_error("ScoreBuilder: no object yet");
+    return st.Objects[st.Nobjec];
+}
+
+ScoreBuilder& ScoreBuilder::accidentalAt(int pitch, int kind) {
+    int saved = m_step;
+    m_step = 0;
+    ScoreObject& o = add(ObjectType::Accidental, m_score->staves[m_stave].Ycoord - 4 * pitch, kNoGlyph);
+    o.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
+    o.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(kind));
+    m_step = saved;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::tuplet(int n, int d, int count) {
+    Stave& st = m_score->staves[m_stave];
+    for (int k = st.Nobjec, done = 0; k >= 1 && done < count; --k) {
+        ScoreObject& o = st.Objects[k];
+        if (o.Type != ObjectType::Note) continue;
+        o.note.DurModNum = static_cast<uint8_t>(n);
+        o.note.DurModDen = static_cast<uint8_t>(d);
+        ++done;
+    }
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::line(int dx, int dy, int style, int legDirection, int legEnds) {
+    int saved = m_step;
+    m_step = 0;
+    ScoreObject& o = add(ObjectType::Line, m_score->staves[m_stave].Ycoord - 40, kNoGlyph);
+    o.setDataI16(0, static_cast<int16_t>(dx));
+    o.setDataI16(2, static_cast<int16_t>(dy));
+    o.Data[4] = 1;
+    o.Data[5] = static_cast<uint8_t>(style);
+    o.Data[6] = o.Data[7] = 5;
+    o.Data[8] = 15;
+    o.Data[9] = static_cast<uint8_t>(legDirection);
+    o.Data[10] = static_cast<uint8_t>(legEnds);
+    m_step = saved;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::volta(int length, bool bothLegs) {
+    return line(length, 0, 0, 1, bothLegs ? 3 : 1);
+}
+
+ScoreBuilder& ScoreBuilder::octaveSign(int glyph, int lineLength) {
+    int saved = m_step;
+    m_step = 0;
+    add(ObjectType::Tilde, m_score->staves[m_stave].Ycoord - 40, static_cast<uint8_t>(glyph));
+    if (lineLength > 0) {
+        m_x += 12;
+        line(lineLength, 0, 1);
+        m_x -= 12;
+    }
+    m_step = saved;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::barRest(int bars) {
+    ScoreObject& o = add(ObjectType::Tilde, m_score->staves[m_stave].Ycoord, 137);
+    o.setDataU16(7, static_cast<uint16_t>(bars));
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::sound(int instrumentUp, int instrumentDown, int transpose) {
+    Stave& st = m_score->staves[m_stave];
+    st.InstrumentUp = static_cast<uint8_t>(instrumentUp);
+    st.InstrumentDown = static_cast<uint8_t>(instrumentDown);
+    st.Transpose = static_cast<int8_t>(transpose);
+    return *this;
+}
+
 std::unique_ptr<Score> ScoreBuilder::build() {
     m_score->staves.ComputePartLinks();
     ComputeAllExtents(*m_score);

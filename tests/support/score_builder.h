@@ -35,6 +35,26 @@ public:
     ScoreBuilder& text(const std::string& s, int font = 1, uint8_t flags = 0);
     ScoreBuilder& object(const ScoreObject& o); // as given, at its own x
 
+    // Playback fixtures.
+    // The last object added on the current stave, to set what the other methods leave alone.
+    ScoreObject& lastObject();
+    // An accidental of `kind` for stave position `pitch`, at the x of the next note.
+    ScoreBuilder& accidentalAt(int pitch, int kind);
+    // The last `count` notes and rests of the current stave become n in the time of d.
+    ScoreBuilder& tuplet(int n, int d, int count);
+    // A line from the cursor, not advancing it: dx, dy, style, leg direction and ends (bits:
+    // 1 left, 2 right).
+    ScoreBuilder& line(int dx, int dy, int style = 0, int legDirection = 0, int legEnds = 0);
+    // A first- or second-time bracket `length` long from the cursor (legs down, one or both ends).
+    ScoreBuilder& volta(int length, bool bothLegs = true);
+    // An octave sign (glyph 146 8va, 165 8vb, 242 15ma) at the cursor with a dashed line of
+    // `lineLength` after it (0: none), not advancing the cursor.
+    ScoreBuilder& octaveSign(int glyph, int lineLength);
+    // A multi-bar rest symbol showing `bars` bars.
+    ScoreBuilder& barRest(int bars);
+    // The current stave's instruments and transposition.
+    ScoreBuilder& sound(int instrumentUp, int instrumentDown, int transpose = 0);
+
     // Slot of the last object added on the current stave.
     int last() const;
     Score& score() { return *m_score; }

@@ -1,0 +1,454 @@
+// Collection: walking a part's staves and turning their notes, rests, signatures, barlines and
+// brackets into performance items with pitches, lengths, ties and voices.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "model/extent.h"
+#include "model/score.h"
+#include "playback/perform_work.h"
+
+namespace nv {
+
+namespace {
+
+constexpr uint8_t kCrossSystem = 255;
+
+int octaveShiftOf(uint8_t glyph) {
+    switch (glyph) {
+    case 146:
+        return 12; // 8va
+    case 165:
+        return -12; // 8vb
+    case 242:
+        return 24; // 15ma
+    default:
+        return 0;
+    }
+}
+
+double barLengthOf(const uint8_t* data) {
+    if (data[3] == 1 || data[3] == 2) return 4.0; // common and cut time
+    return data[0] * 4.0 / (data[1] ? data[1] : 1);
+}
+
+} // namespace
+
+bool IsVoltaLine(const uint8_t* data, int16_t dx, int16_t dy) {
+    // The line dialog's first- and second-time presets: solid, horizontal, legs pointing down.
+    return dy == 0 && data[5] == 0 && data[9] == 1 && (data[10] & 3) != 0 && std::abs(dx) > 9;
+}
+
+double PerformWork::ownLength(const PlayObject& o) const {
+    if (o.FixedLength >= 0) return o.FixedLength;
+    if (!o.note.Rest && o.note.Size == 5) return 1.0 / 16; // an acciaccatura takes the least time
+    return NotatedLength(o.note);
+}
+
+bool PerformWork::isPlayable(const PlayStave& st, int pos) const {
+    const PlayObject& o = st.objects[static_cast<size_t>(pos)];
+    if (o.note.Rest) return true;
+    if (o.note.Stem > 1) return false; // a note without a stem is not played
+    switch (o.note.Size) {
+    case 0:
+        break;
+    case 1:
+    case 5:
+        if (!in.withGrace) return false;
+        break;
+    default:
+        if (!in.timingOnly) return false;
+        break;
+    }
+    if (o.note.Head != 0 && !in.timingOnly) return false;
+    return !st.TremoloPartners[static_cast<size_t>(pos)];
+}
+
+double PerformWork::tiedLength(const PlayStave& st, int pos, bool& tiedOn) const {
+    tiedOn = false;
+    const PlayStave* curStave = &st;
+    const PlayObject* cur = &st.objects[static_cast<size_t>(pos)];
+    int curPos = pos;
+    double total = ownLength(*cur);
+    for (;;) {
+        uint8_t right = cur->note.TieRight;
+        if (right == 0) break;
+        const PlayStave* nextStave = curStave;
+        int nextPos = -1;
+        if (right == kCrossSystem) {
+            // Into the next system: the first note of the same position there that is tied from the left.
+            nextStave = stave(nextInPart[static_cast<size_t>(curStave->index)]);
+            if (!nextStave) break;
+            for (size_t k = 0; k < nextStave->objects.size(); ++k) {
+                const PlayObject& c = nextStave->objects[k];
+                if (c.isNote() && c.note.Pitch == cur->note.Pitch && c.note.TieLeft == kCrossSystem) {
+                    nextPos = static_cast<int>(k);
+                    break;
+                }
+            }
+        } else {
+            nextPos = curStave->positionOfSlot(right);
+            if (nextPos <= curPos) break; // ties run forwards; anything else is a broken link
+        }
+        if (nextPos < 0) break;
+        const PlayObject& linked = nextStave->objects[static_cast<size_t>(nextPos)];
+        if (!linked.isNote() || linked.note.Pitch != cur->note.Pitch) break;
+        total += ownLength(linked);
+        tiedOn = true;
+        cur = &linked;
+        curStave = nextStave;
+        curPos = nextPos;
+    }
+    return total;
+}
+
+bool PerformWork::tiedFromLeft(const PlayStave& st, const PlayObject& o, bool chainStart) const {
+    uint8_t left = o.note.TieLeft;
+    if (left == 0) return false;
+    // A tie from the previous system counts only when that system is part of this performance.
+    if (left == kCrossSystem) return !chainStart;
+    if (left > kMaxEditObjects) return false;
+    const PlayObject* p = st.atSlot(left);
+    return p && p->isNote() && p->note.Pitch == o.note.Pitch;
+}
+
+int PerformWork::octaveEndOf(const PlayStave& st, int pos) const {
+    const PlayObject& sign = st.objects[static_cast<size_t>(pos)];
+    int reach = metrics.glyphWidth(sign.Glyph, false) + 20;
+    // The nearest near-horizontal line starting by the sign carries the shift to its end.
+    const PlayObject* line = nullptr;
+    for (const PlayObject& o : st.objects) {
+        if (o.Type != ObjectType::Line || std::abs(o.dataI16(2)) >= 3) continue;
+        int d = std::abs(o.X - sign.X);
+        if (d > reach) continue;
+        if (!line || d < std::abs(line->X - sign.X)) line = &o;
+    }
+    if (line) return std::max<int>(line->X, line->X + line->dataI16(0));
+    return sign.X + metrics.inkRight(sign.Glyph, false);
+}
+
+int PerformWork::midiAt(const PlayStave& st, int pos) const {
+    const InForce& f = inForce[static_cast<size_t>(st.index)];
+    PitchState state;
+    state.clef = f.clef;
+    state.key = f.hasKey ? f.key : st.ImpliedKey;
+    for (int i = 0; i <= pos; ++i) {
+        const PlayObject& o = st.objects[static_cast<size_t>(i)];
+        if (state.octave != 0 && o.X > state.octaveEnd) state.octave = 0;
+        switch (o.Type) {
+        case ObjectType::Clef:
+            state.clef = o.Data[0] <= Percussion ? int{o.Data[0]} : int{Treble};
+            state.clearAccidentals();
+            break;
+        case ObjectType::Keysig:
+            state.key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
+            break;
+        case ObjectType::Barline:
+            state.clearAccidentals();
+            break;
+        case ObjectType::Accidental:
+            state.accidentals[static_cast<size_t>(static_cast<int8_t>(o.Data[0]) + 128)] =
+                static_cast<uint8_t>(std::clamp<int>(static_cast<int8_t>(o.Data[1]), -2, 2) + 16);
+            break;
+        case ObjectType::Tilde:
+            if (int shift = octaveShiftOf(o.Glyph)) {
+                state.octave = shift;
+                state.octaveEnd = octaveEndOf(st, i);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    const PlayObject& o = st.objects[static_cast<size_t>(pos)];
+    return state.pitchOf(o.note.Pitch) + st.Transpose + state.octave;
+}
+
+int PerformWork::tremoloOf(const PlayStave& st, int pos, const PitchState& state) {
+    const PlayObject& o = st.objects[static_cast<size_t>(pos)];
+    TremoloNotes t;
+    if (o.note.BeamOn != 0) {
+        const PlayStave* other = stave(st.index + (o.note.BeamOnUp ? -1 : o.note.BeamOnDown ? 1 : 0));
+        int ppos = other ? other->positionOfSlot(o.note.BeamOn) : -1;
+        if (ppos >= 0) {
+            const PlayObject& p = other->objects[static_cast<size_t>(ppos)];
+            if (p.isNote() && p.note.BeamBack && p.note.Tremulobars && p.note.BeamStemA) {
+                t.bars = std::clamp<int>(p.note.Tremulobars, 1, 4);
+                for (const PlayObject& m : st.objects)
+                    if (m.isNote() && m.X == o.X && m.note.Stem == o.note.Stem)
+                        t.first.push_back(
+                            static_cast<int16_t>(state.pitchOf(m.note.Pitch) + st.Transpose + state.octave));
+                for (size_t k = 0; k < other->objects.size(); ++k) {
+                    const PlayObject& m = other->objects[k];
+                    if (m.isNote() && m.X == p.X && m.note.Stem == p.note.Stem)
+                        t.second.push_back(static_cast<int16_t>(midiAt(*other, static_cast<int>(k))));
+                }
+                out.tremolos.push_back(std::move(t));
+                return static_cast<int>(out.tremolos.size()) - 1;
+            }
+        }
+    }
+    if (o.note.Tremulobars != 0 && o.note.BeamStemB) {
+        t.bars = std::clamp<int>(o.note.Tremulobars, 1, 4);
+        t.first.push_back(static_cast<int16_t>(state.pitchOf(o.note.Pitch) + st.Transpose + state.octave));
+        out.tremolos.push_back(std::move(t));
+        return static_cast<int>(out.tremolos.size()) - 1;
+    }
+    return -1;
+}
+
+void PerformWork::collectChain(int k) {
+    PlayStave* head = stave(k);
+    if (!head) return;
+    bool headTwoParts = twoPartsOf(*head);
+    if (m_contentXs.empty()) barHasNotes(k, 0, 0); // gathers the positions once, after alignment
+
+    // Clef, key and bar length carry on from one system to the next.
+    const InForce& f = inForce[static_cast<size_t>(k)];
+    PitchState state;
+    state.clef = f.clef;
+    state.key = f.hasKey ? f.key : head->ImpliedKey;
+    double barLength = f.barLength;
+    bool chainStart = true;
+    for (int s = k; s != 0; s = nextInPart[static_cast<size_t>(s)]) {
+        PlayStave* st = stave(s);
+        if (!st) break;
+        if (headTwoParts || twoPartsOf(*st)) assignRestVoices(*st);
+        collectStave(*st, chainStart, state, barLength);
+        chainStart = false;
+    }
+    if (!std::is_sorted(barKeys.begin(), barKeys.end())) std::sort(barKeys.begin(), barKeys.end());
+}
+
+void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state, double& barLength) {
+    const int s = st.index;
+    const int sys = systemNumber[static_cast<size_t>(s)];
+    const bool firstOfSystem = systemPosition[static_cast<size_t>(s)] == 1;
+    const int mainPart = 2 * (systemPosition[static_cast<size_t>(s)] - 1) + 1;
+
+    state.clearAccidentals();
+    state.octave = 0;
+    bool firstNote = true;
+    bool haveFirstX = false;
+    int firstX = 0;
+    int prevBarX = 0;
+    PositionKey prevNoteKey = INT32_MIN;
+
+    // Where the stave has notes of both stem directions at one x.
+    std::vector<int> bothStems;
+    {
+        std::vector<std::pair<int, int>> stems;
+        for (const PlayObject& o : st.objects)
+            if (o.isNote() && o.note.Stem <= 1) stems.emplace_back(o.X, o.note.Stem);
+        std::sort(stems.begin(), stems.end());
+        for (size_t i = 1; i < stems.size(); ++i)
+            if (stems[i].first == stems[i - 1].first && stems[i].second != stems[i - 1].second)
+                bothStems.push_back(stems[i].first);
+    }
+    auto hasBothStems = [&](int x) { return std::binary_search(bothStems.begin(), bothStems.end(), x); };
+
+    // The two-voice clocks: how long each voice still has to run.
+    bool split = false;
+    double T[2] = {0, 0};
+    bool havePrev = false;
+    PositionKey prevK = 0;
+    int prevS = 0;
+    double prevL = 0;
+
+    auto clearOnBarKey = [&](PositionKey key) {
+        if (firstOfSystem || barKeys.empty()) return;
+        auto it = std::upper_bound(barKeys.begin(), barKeys.end(), prevNoteKey);
+        if (it != barKeys.end() && *it <= key) state.clearAccidentals();
+        prevNoteKey = key;
+    };
+    auto base = [&](const PlayObject& o) {
+        PerformanceItem it;
+        it.Key = MakePositionKey(sys, o.X);
+        it.PartNumber = static_cast<int16_t>(mainPart);
+        it.StaveIndex = static_cast<int16_t>(s);
+        it.ObjectIndex = o.Slot;
+        return it;
+    };
+
+    for (size_t i = 0; i < st.objects.size(); ++i) {
+        PlayObject& o = st.objects[i];
+        if (state.octave != 0 && o.X > state.octaveEnd) state.octave = 0;
+        switch (o.Type) {
+        case ObjectType::Clef:
+            state.clef = o.Data[0] <= Percussion ? int{o.Data[0]} : int{Treble};
+            state.clearAccidentals();
+            break;
+        case ObjectType::Keysig: {
+            PerformanceItem it = base(o);
+            it.Kind = 1;
+            it.Silent = true;
+            it.Value1 = static_cast<int16_t>(std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7));
+            state.key = it.Value1;
+            out.items.push_back(it);
+            break;
+        }
+        case ObjectType::Timesig:
+            barLength = barLengthOf(o.Data);
+            if (firstOfSystem) {
+                PerformanceItem it = base(o);
+                it.Kind = 2;
+                it.Silent = true;
+                it.Value1 = o.Data[0];
+                it.Value2 = o.Data[1];
+                it.BarLength = barLength;
+                out.items.push_back(it);
+            }
+            break;
+        case ObjectType::Barline: {
+            const int style = o.Data[0];
+            const bool closesBar = style == 0 || style == 1;
+            const PositionKey key = MakePositionKey(sys, o.X);
+            if (firstOfSystem && closesBar && !barHasNotes(s, prevBarX, o.X)) {
+                // An empty bar still takes its time.
+                PerformanceItem rest = base(o);
+                rest.ObjectIndex = 0;
+                rest.Key = MakePositionKey(sys, (prevBarX + o.X) / 2);
+                rest.Letter = 'Z';
+                rest.Note.Rest = 1;
+                rest.Note.Stem = 2;
+                rest.OwnLength = rest.TiedLength = rest.Sounding = rest.SoundingEnd = barLength;
+                rest.Downbeat = true;
+                out.items.push_back(rest);
+            }
+            if (closesBar) {
+                PerformanceItem it = base(o);
+                it.Kind = 3;
+                it.Silent = true;
+                out.items.push_back(it);
+            }
+            state.clearAccidentals();
+            firstNote = true;
+            haveFirstX = false;
+            prevBarX = o.X;
+            if (firstOfSystem) {
+                barKeys.push_back(key);
+                if (in.withRepeats && style >= 2 && style <= 4) {
+                    auto marker = [&](bool end) {
+                        PerformanceItem m = base(o);
+                        m.Silent = true;
+                        m.IsMarker = true;
+                        m.IsRepeatEnd = end;
+                        out.items.push_back(m);
+                    };
+                    if (style == 3 || style == 4) marker(true);
+                    if (style == 2 || style == 4) marker(false);
+                }
+            }
+            break;
+        }
+        case ObjectType::Accidental:
+            clearOnBarKey(MakePositionKey(sys, o.X));
+            state.accidentals[static_cast<size_t>(static_cast<int8_t>(o.Data[0]) + 128)] =
+                static_cast<uint8_t>(std::clamp<int>(static_cast<int8_t>(o.Data[1]), -2, 2) + 16);
+            break;
+        case ObjectType::Line:
+            if (IsVoltaLine(o.Data, o.dataI16(0), o.dataI16(2))) {
+                PositionKey key = MakePositionKey(sys, std::min<int>(o.X, o.X + o.dataI16(0)));
+                // One marker per position, however many staves draw the bracket.
+                if (m_voltaKeys.insert(key).second) {
+                    PerformanceItem m = base(o);
+                    m.Key = key;
+                    m.Silent = true;
+                    m.IsMarker = true;
+                    m.IsVolta = true;
+                    out.items.push_back(m);
+                }
+            }
+            break;
+        case ObjectType::Tilde:
+            if (int shift = octaveShiftOf(o.Glyph)) {
+                state.octave = shift;
+                state.octaveEnd = octaveEndOf(st, static_cast<int>(i));
+            }
+            break;
+        case ObjectType::Note: {
+            const PositionKey key = MakePositionKey(sys, o.X);
+            clearOnBarKey(key);
+            if (!isPlayable(st, static_cast<int>(i))) break;
+            PerformanceItem it = base(o);
+            it.Note = o.note;
+            it.OwnLength = ownLength(o);
+            if (o.note.Rest) {
+                it.TiedLength = it.Sounding = it.OwnLength;
+                it.Letter = 'Z';
+            } else {
+                bool tiedOn = false;
+                it.TiedLength = tiedLength(st, static_cast<int>(i), tiedOn);
+                it.TiedOn = tiedOn;
+                it.Sounding = it.TiedLength;
+                if (o.note.TieRight == 0)
+                    it.Sounding = it.TiedLength - it.OwnLength * (1 - StaccatoFraction(o.note.Stacc));
+                if (tiedFromLeft(st, o, chainStart)) {
+                    it.Silent = true;
+                    it.Sounding = 0;
+                }
+                it.MidiNote = static_cast<int16_t>(state.pitchOf(o.note.Pitch) + st.Transpose + state.octave);
+                it.Letter = NoteLetter(state.clef, o.note.Pitch);
+                it.Tremolo = tremoloOf(st, static_cast<int>(i), state);
+            }
+            it.SoundingEnd = it.Sounding;
+
+            // Voices: a stave splits where stems part at one x, until both voices end together.
+            const int stem = o.note.Stem == 1 ? 1 : 0;
+            const double L = it.OwnLength;
+            if (!havePrev) {
+                prevK = key - 1;
+                prevS = stem;
+                prevL = 0;
+            }
+            if (split && key != prevK) {
+                T[0] -= prevL;
+                T[1] -= prevL;
+            }
+            if (key == prevK && stem != prevS) {
+                split = true;
+                if (prevS == 0)
+                    T[0] = prevL, T[1] = L;
+                else
+                    T[0] = L, T[1] = prevL;
+            } else if (key != prevK && hasBothStems(o.X)) {
+                split = true;
+                T[0] = stem == 0 ? L : 0;
+                T[1] = stem == 1 ? L : 0;
+            }
+            if (split && key != prevK) {
+                if (std::abs(T[0] - T[1]) < 1e-9) {
+                    split = false;
+                    T[0] = T[1] = 0;
+                } else {
+                    T[stem] += L;
+                }
+            }
+            if (!split) T[0] = T[1] = 0;
+            if (split && stem == 1) it.PartNumber = static_cast<int16_t>(mainPart + 1);
+            havePrev = true;
+            prevK = key;
+            prevS = stem;
+            prevL = L;
+
+            // The notes of the bar's first column are its downbeat.
+            if (firstNote) {
+                if (!haveFirstX) {
+                    haveFirstX = true;
+                    firstX = o.X;
+                }
+                if (o.X == firstX)
+                    it.Downbeat = true;
+                else
+                    firstNote = false;
+            }
+            out.items.push_back(it);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace nv

@@ -1,0 +1,191 @@
+// The performance of a range of staves: notes collected into time columns, repeats unfolded,
+// voices given MIDI tracks, and the sorted list of MIDI events that the file writer writes.
+//
+// Notes carry no onset times, only page positions: objects of a system that stand at one x start
+// together, each voice advances by the lengths of its notes, and where voices disagree the later
+// time wins.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nv {
+
+struct Score;
+struct NoteData;
+class UserDialogs;
+class GlyphMetrics;
+
+// A horizontal position through the whole score, ordered by system and then by x. It orders
+// positions as x + 10000 × system does, but x outside 0..9999 cannot run into the next system.
+using PositionKey = int32_t;
+constexpr PositionKey MakePositionKey(int system, int x) {
+    return system * 65536 + (x + 32768);
+}
+constexpr int PositionKeyX(PositionKey key) {
+    return key % 65536 - 32768;
+}
+constexpr int PositionKeySystem(PositionKey key) {
+    return key / 65536;
+}
+
+enum RangeKind : uint8_t { OneStave = 0, BracedStaves = 1, ThisSystem = 2, ThisPage = 3, WholePiece = 4 };
+
+// What to perform, as the play dialog, the save-MIDI command and neatening ask for it.
+struct PerformInput {
+    std::string fileName;    // the MIDI file to write; ignored in timing-only mode
+    bool alignToBar = false; // shift everything by the upbeat offset so bar lines fall on whole bars
+    int tempo = 120;         // crotchets per minute
+    int volume = 127;        // velocity of downbeat notes, 0..127
+    int instrument = 0;      // program replacing every stave's own; 0 keeps the staves' instruments
+    int firstStave = 1;
+    int lastStave = 1; // last stave of the range's first system
+    int rangeKind = OneStave;
+    bool toEnd = false; // continue through every following system
+    bool withRepeats = false;
+    bool withGrace = false;  // include small notes and acciaccaturas
+    int proximity = 0;       // notes this close (page units) are aligned into one column, 0..40
+    bool timingOnly = false; // columns and times only: no file, every head style counts
+    bool quiet = false;      // no messages
+};
+
+// Program-wide choices the performance uses besides its inputs.
+struct PerformSettings {
+    int temperament = -1;                  // 0..4; -1 takes the score's own
+    int defaultInstrument = 0;             // for staves without an instrument; 0 none
+    const GlyphMetrics* metrics = nullptr; // glyph widths for octave signs; null: the default sizes
+};
+
+// The note fields the performance reads, copied from the object's NoteData.
+struct PlayNote {
+    uint8_t Duration = 3;
+    int8_t Pitch = 0;
+    uint8_t Dots = 0;
+    uint8_t Stem = 0;
+    uint8_t BeamBack = 0;
+    uint8_t BeamOn = 0;
+    uint8_t Rest = 0;
+    uint8_t Stacc = 0;
+    uint8_t TieLeft = 0;
+    uint8_t TieRight = 0;
+    uint8_t Size = 0;
+    uint8_t BeamBackUp = 0;
+    uint8_t BeamBackDown = 0;
+    uint8_t BeamOnUp = 0;
+    uint8_t BeamOnDown = 0;
+    uint8_t Head = 0;
+    uint8_t Tremulobars = 0;
+    uint8_t BeamStemA = 0;
+    uint8_t BeamStemB = 0;
+    uint8_t DurModNum = 0;
+    uint8_t DurModDen = 0;
+
+    static PlayNote From(const NoteData& n);
+};
+
+// One note, rest, signature, barline or repeat marker of the performance.
+struct PerformanceItem {
+    double Start = 0;      // crotchets, from column timing
+    double TiedLength = 0; // notated length including every note tied on from this one
+    PositionKey Key = 0;
+    int16_t PartNumber = 1; // 2 × (stave − first stave of its system) + 1, one more for a second voice
+    int16_t StaveIndex = 0;
+    uint8_t ObjectIndex = 0; // slot on its stave; 0 for items playback made itself
+    bool Silent = false;     // starts no sound: tied on from an earlier note, signature, barline, marker
+    uint8_t Kind = 0;        // 0 note, rest or marker; 1 key signature; 2 time signature; 3 barline
+    int16_t Value1 = 0;      // key: sharps; time: numerator
+    uint8_t Value2 = 0;      // time: denominator
+    double BarLength = 0;    // time signatures: crotchets per bar
+    double Sounding = 0;     // from Start to note off
+    double SoundingEnd = 0;  // copy of Sounding, places later signatures
+    double OwnLength = 0;    // this note alone: what its voice advances by
+    int16_t MidiNote = 0;    // may lie outside 0..127 until it is written
+    bool TiedOn = false;
+    bool Downbeat = false;
+    PlayNote Note;
+    char Letter = 0; // 'A'..'G', '?' on a neutral clef, 'Z' for rests
+    bool IsMarker = false;
+    bool IsVolta = false;
+    bool IsRepeatEnd = false;
+    int32_t Tremolo = -1; // index into Performance::tremolos for a tremolo note
+};
+
+// The notes a tremolo alternates between, worked out when its first note was collected.
+struct TremoloNotes {
+    int bars = 1;                // strokes: the repeated value has this many beams
+    std::vector<int16_t> first;  // sounded on the 1st, 3rd, ... repetition
+    std::vector<int16_t> second; // on the 2nd, 4th, ...; empty for a single-note tremolo
+};
+
+// One horizontal position of the performance and its start time.
+struct TimeColumn {
+    PositionKey Key = 0;
+    double Time = -1; // crotchets; -1 not yet set
+    double Longest = 0;
+    double Shortest = 0;
+    bool Downbeat = false;
+
+    int x() const { return PositionKeyX(Key); }
+    int system() const { return PositionKeySystem(Key); }
+};
+
+enum MidiEventKind : uint8_t { NoteOff = 1, KeySignature = 2, TimeSignature = 3, NoteOn = 4 };
+
+struct MidiEvent {
+    double Time = 0;   // crotchets, before the start offset
+    int64_t Tick = 0;  // nearest integer of 96 × (Time + start offset): what is sorted and written
+    uint8_t Track = 1; // 1..16
+    uint8_t Kind = NoteOn;
+    uint8_t Data1 = 0; // note; sharps (two's complement); numerator
+    uint8_t Data2 = 0; // velocity; denominator
+};
+
+constexpr int kMaxTracks = 16;
+constexpr int kTicksPerCrotchet = 96;
+
+// Tracks and their programs: track 1 is the conductor track; a program above 128 is silent.
+struct TrackSetup {
+    int count = 1;
+    std::array<uint8_t, kMaxTracks + 1> programs{}; // 1-based
+    std::vector<uint8_t> table;                     // part number -> track (index 0 unused)
+
+    int trackOfPart(int part) const;
+};
+
+struct Performance {
+    std::vector<PerformanceItem> items; // sorted by key for the walk
+    std::vector<TimeColumn> columns;    // sorted by key
+    std::vector<TremoloNotes> tremolos;
+    std::vector<MidiEvent> events; // sorted by tick, track, kind
+    TrackSetup tracks;
+    int temperament = 0;
+    double startOffset = 0; // the upbeat offset when aligned to the bar, else 0
+    int tempo = 120;
+    bool assumedFourFour = false;
+    int notesOutOfRange = 0; // notes left out because they fall outside 0..127
+};
+
+// Builds the performance of the range and, unless timing only, writes the MIDI file. The score
+// is only read: everything the performance adjusts (copied barlines, bar-long rests, aligned
+// positions, voices of rests) is done on a private copy. Answers whether a performance was made
+// (and the file written).
+bool Perform(const Score& score, const PerformInput& input, UserDialogs& ui, Performance& out,
+             const PerformSettings& settings = {});
+
+// Lengths in crotchets of note values 0 (breve) .. 7 (hemidemisemiquaver), and in 256ths.
+double NoteValue(int duration);
+int NoteValue256(int duration);
+// Notated length: value × dots factor ÷ the duration modification (n in the time of d).
+double NotatedLength(const PlayNote& n);
+// Sounding fraction of a note by its staccato kind.
+double StaccatoFraction(int stacc);
+// The MIDI note of stave position `pitch` under clef `clef` before accidentals and key.
+int NaturalMidiNote(int clef, int pitch);
+// Alteration of the letter by a key signature of `sharps` (negative: flats).
+int KeyAlteration(int sharps, char letter);
+// The nearest integer, halves away from zero: every "nearest integer" of playback.
+int64_t NearestInteger(double v);
+
+} // namespace nv

@@ -1,0 +1,149 @@
+// The private working state of one performance: a copy of the staves it reads, the derived
+// stave fields, and the steps that fill the item and column lists.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "model/object.h"
+#include "playback/perform.h"
+#include "playback/repeats.h"
+
+namespace nv {
+
+struct Score;
+class UserDialogs;
+class GlyphMetrics;
+
+// An object of the private copy: the fields playback reads. Slot is the object's slot on its
+// stave in the score (0 for barlines copied by playback), so links between objects, which hold
+// slots, stay valid however many objects the copy gains.
+struct PlayObject {
+    int16_t X = 0;
+    int16_t Y = 0;
+    ObjectType Type = ObjectType::Nothing;
+    uint8_t Glyph = kNoGlyph;
+    uint8_t Slot = 0;
+    uint8_t Data[12] = {};   // the leading data bytes of non-note objects
+    PlayNote note;           // for notes and rests
+    double FixedLength = -1; // a rest made to last exactly its bar(s); -1 otherwise
+
+    bool isNoteOrRest() const { return Type == ObjectType::Note; }
+    bool isNote() const { return Type == ObjectType::Note && !note.Rest; }
+    bool isRest() const { return Type == ObjectType::Note && note.Rest; }
+    int16_t dataI16(int offset) const { return static_cast<int16_t>(Data[offset] | (Data[offset + 1] << 8)); }
+};
+
+struct PlayStave {
+    int index = 0; // stave number in the score
+    int Ycoord = 0;
+    uint8_t InstrumentUp = 0;
+    uint8_t InstrumentDown = 0;
+    int8_t Transpose = 0;
+    int ImpliedKey = 0;
+    bool TwoParts = false;
+    bool PlaySelected = false;
+    bool InFirstSystem = false;
+    std::vector<PlayObject> objects;      // reading order
+    std::vector<bool> TremoloPartners;    // by position in objects
+    std::array<int16_t, 256> slotIndex{}; // slot -> position in objects, -1 none
+
+    void reindex();
+    const PlayObject* atSlot(int slot) const;
+    int positionOfSlot(int slot) const { return (slot >= 0 && slot < 256) ? slotIndex[slot] : -1; }
+};
+
+// What is in force at the start of a stave, found by walking back through the earlier staves
+// of its part: the clef, the key signature and the time signature.
+struct InForce {
+    int clef = 0;
+    bool hasKey = false;
+    int key = 0;
+    bool hasTime = false;
+    double barLength = 4;
+};
+
+// The pitch state of a walk along one stave.
+struct PitchState {
+    int clef = 0;
+    int key = 0;
+    std::array<uint8_t, 256>
+        accidentals{}; // by stave position + 128: 0 none, 14..18 double flat..double sharp
+    int octave = 0;
+    int octaveEnd = 0;
+
+    void clearAccidentals() { accidentals.fill(0); }
+    // The sounding MIDI note of a stave position, before transposition and octave signs.
+    int pitchOf(int position) const;
+};
+
+class PerformWork {
+public:
+    PerformWork(const Score& score, const PerformInput& input, const PerformSettings& settings,
+                UserDialogs& ui, Performance& out);
+
+    bool run();
+
+    // Steps, in the order the performance takes them.
+    void computeLinks();
+    void copyStaves();
+    void computeInForce();
+    bool twoPartsOf(const PlayStave& st) const;
+    void assignRestVoices(PlayStave& st);
+    void copySystemBarlines();
+    void prepareFullBarRests();
+    void propagateStaccato();
+    void alignSystem(int first, int last);
+    void markTremoloPartners();
+    void allocateTracks();
+    void collectChain(int stave);
+    void collectStave(PlayStave& st, bool chainStart, PitchState& carried, double& barLength);
+    void columnTiming();
+    void upbeatOffset();
+    void makeEvents();
+
+    PlayStave* stave(int s);
+    const PlayStave* stave(int s) const;
+    int systemFirst(int s) const;
+    int systemLast(int s) const;
+
+    const Score& score;
+    const PerformInput& in;
+    UserDialogs& ui;
+    Performance& out;
+    const GlyphMetrics& metrics;
+    int temperament = 0;
+    int defaultInstrument = 0;
+    int instrument = 0;
+
+    int N = 0;     // staves in the score
+    int first = 1; // range
+    int last = 1;
+    int copyFirst = 1; // the staves copied
+    int copyLast = 0;
+    int prepLast = 0; // last stave that full-bar rests are prepared on
+    std::vector<uint16_t> systemNumber, systemPosition, nextInPart, prevInPart;
+    std::vector<InForce> inForce;  // at the start of each stave, 1..copyLast
+    std::vector<PlayStave> staves; // copyFirst..copyLast
+    std::vector<PositionKey> barKeys;
+    bool barKeysSorted = true;
+    bool assumedFourFour = false;
+
+private:
+    double ownLength(const PlayObject& o) const;
+    double tiedLength(const PlayStave& st, int pos, bool& tiedOn) const;
+    bool tiedFromLeft(const PlayStave& st, const PlayObject& o, bool chainStart) const;
+    int octaveEndOf(const PlayStave& st, int pos) const;
+    int midiAt(const PlayStave& st, int pos) const;
+    bool barHasNotes(int stave, int fromX, int toX);
+    bool isPlayable(const PlayStave& st, int pos) const;
+    int tremoloOf(const PlayStave& st, int pos, const PitchState& state);
+    size_t systemSlot(int stave) const; // the stave's system, counted from the first copied one
+    std::vector<std::vector<int>> systemXs(bool (*wanted)(const PlayObject&)) const;
+    std::set<PositionKey> m_voltaKeys;
+    std::vector<std::vector<int>> m_contentXs; // x of every note and rest, by system; built at collection
+};
+
+} // namespace nv

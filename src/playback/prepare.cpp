@@ -1,0 +1,287 @@
+// Getting the copied staves ready for collection: voices, barlines on every stave, bar-long
+// rests, aligned columns, staccato on whole chords and the notes a tremolo plays.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+
+#include "model/score.h"
+#include "playback/perform_work.h"
+
+namespace nv {
+
+namespace {
+
+constexpr uint8_t kBarRestGlyph = 137;
+
+// The order of a stave's objects, as the stave tidy keeps it: by x, accidentals ten units and
+// octave signs twenty units early, repeat ends five; then accidentals first; then from the top.
+int sortKey(const PlayObject& o) {
+    int key = o.X;
+    if (o.Type == ObjectType::Accidental) key -= 10;
+    if (o.Type == ObjectType::Barline && o.Data[0] == 3) key -= 5;
+    if (o.Glyph == 146 || o.Glyph == 165 || o.Glyph == 242) key -= 20;
+    return key;
+}
+
+bool readingOrder(const PlayObject& a, const PlayObject& b) {
+    int ka = sortKey(a), kb = sortKey(b);
+    if (ka != kb) return ka < kb;
+    bool accA = a.Type == ObjectType::Accidental, accB = b.Type == ObjectType::Accidental;
+    if (accA != accB) return accA;
+    return a.Y < b.Y;
+}
+
+// Candidates for the first column of a bar: heads of ordinary notes and of rests shorter than a
+// semibreve (a semibreve rest stands in the middle of its bar, not at its start).
+bool startsColumn(const PlayObject& o) {
+    if (o.Type != ObjectType::Note || o.FixedLength >= 0) return false;
+    if (o.note.Rest) return o.note.Duration >= 2;
+    return o.note.Size != 1 && o.note.Size != 5;
+}
+
+// Makes a rest last exactly `length` crotchets: the largest note value not longer than that,
+// with the duration ratio that makes it exact where one fits.
+void makeBarRest(PlayObject& o, double length) {
+    int duration = 0;
+    while (duration < 7 && NoteValue(duration) > length) ++duration;
+    o.Type = ObjectType::Note;
+    o.note = PlayNote{};
+    o.note.Rest = 1;
+    o.note.Stem = 2;
+    o.note.Duration = static_cast<uint8_t>(duration);
+    // length = value × d / n, in whole 64ths of a crotchet.
+    long num = std::lround(length * 64), den = std::lround(NoteValue(duration) * 64);
+    long g = std::gcd(num, den);
+    if (g > 0 && num / g <= 255 && den / g <= 255 && num != den) {
+        o.note.DurModDen = static_cast<uint8_t>(num / g);
+        o.note.DurModNum = static_cast<uint8_t>(den / g);
+    }
+    o.FixedLength = length;
+}
+
+} // namespace
+
+bool PerformWork::twoPartsOf(const PlayStave& st) const {
+    struct Count {
+        bool up = false, down = false, rest = false;
+    };
+    std::map<int, Count> at;
+    for (const PlayObject& o : st.objects) {
+        if (o.Type != ObjectType::Note) continue;
+        Count& c = at[o.X];
+        if (o.note.Rest)
+            c.rest = true;
+        else if (o.note.Stem == 0)
+            c.up = true;
+        else if (o.note.Stem == 1)
+            c.down = true;
+    }
+    for (const auto& [x, c] : at)
+        if ((c.up && c.down) || (c.rest && (c.up || c.down))) return true;
+    return false;
+}
+
+void PerformWork::assignRestVoices(PlayStave& st) {
+    for (PlayObject& r : st.objects) {
+        if (!r.isRest()) continue;
+        PlayObject* note = nullptr;
+        for (PlayObject& n : st.objects)
+            if (n.isNote() && n.X == r.X) {
+                note = &n;
+                break;
+            }
+        bool lower;
+        if (note) {
+            // Below the note's head (or level with it) the rest is the lower voice.
+            lower = r.Y >= note->Y;
+            if (note->note.Duration <= 1)
+                note->note.Stem = lower ? 0 : 1; // a stemless note takes the other voice
+        } else {
+            lower = r.Y > st.Ycoord;
+        }
+        r.note.Stem = lower ? 1 : 0;
+    }
+}
+
+void PerformWork::copySystemBarlines() {
+    for (int s = copyFirst; s <= copyLast; s = systemLast(s) + 1) {
+        int top = s, bottom = systemLast(s);
+        if (bottom > prepLast && top > prepLast) break;
+        const PlayStave& head = *stave(top);
+        for (int k = top + 1; k <= bottom; ++k) {
+            PlayStave& st = *stave(k);
+            bool added = false;
+            for (const PlayObject& b : head.objects) {
+                if (b.Type != ObjectType::Barline) continue;
+                bool present = std::any_of(st.objects.begin(), st.objects.end(), [&](const PlayObject& o) {
+                    return o.Type == ObjectType::Barline && o.X == b.X;
+                });
+                if (present) continue;
+                PlayObject copy = b;
+                copy.Y = static_cast<int16_t>(st.Ycoord);
+                copy.Slot = 0;
+                st.objects.push_back(copy);
+                added = true;
+            }
+            if (!added) continue;
+            std::stable_sort(st.objects.begin(), st.objects.end(), readingOrder);
+            st.TremoloPartners.assign(st.objects.size(), false);
+            st.reindex();
+        }
+    }
+}
+
+void PerformWork::prepareFullBarRests() {
+    const std::vector<std::vector<int>> columnStarts = systemXs(startsColumn);
+    for (int s = first; s <= prepLast; ++s) {
+        PlayStave& st = *stave(s);
+        const InForce& start = inForce[static_cast<size_t>(s)];
+        bool hasTime = start.hasTime;
+        double barLength = start.barLength;
+        int count = 0;
+        int semibreve = -1, barRest = -1;
+        int prevBarX = 0;
+        for (size_t i = 0; i < st.objects.size(); ++i) {
+            PlayObject& o = st.objects[i];
+            switch (o.Type) {
+            case ObjectType::Timesig:
+                hasTime = true;
+                barLength =
+                    (o.Data[3] == 1 || o.Data[3] == 2) ? 4.0 : o.Data[0] * 4.0 / (o.Data[1] ? o.Data[1] : 1);
+                break;
+            case ObjectType::Note:
+                ++count;
+                if (o.note.Rest && o.note.Duration == 1) semibreve = static_cast<int>(i);
+                break;
+            case ObjectType::Tilde:
+                if (o.Glyph == kBarRestGlyph) barRest = static_cast<int>(i);
+                break;
+            case ObjectType::Barline: {
+                int target = -1;
+                int bars = 1;
+                if (count == 1 && semibreve >= 0) {
+                    target = semibreve;
+                } else if (count == 0 && barRest >= 0) {
+                    target = barRest;
+                    const PlayObject& sym = st.objects[static_cast<size_t>(barRest)];
+                    int shown = sym.Data[7] | (sym.Data[8] << 8);
+                    bars = in.timingOnly ? 1 : std::max(shown, 1);
+                }
+                if (target >= 0) {
+                    if (!hasTime) {
+                        hasTime = true;
+                        barLength = 4;
+                        assumedFourFour = true;
+                    }
+                    PlayObject& rest = st.objects[static_cast<size_t>(target)];
+                    makeBarRest(rest, barLength * bars);
+                    // It starts with the bar's first column.
+                    int firstX = o.X - 10;
+                    const std::vector<int>& cols = columnStarts[systemSlot(s)];
+                    auto it = std::upper_bound(cols.begin(), cols.end(), prevBarX);
+                    if (it != cols.end() && *it < o.X) firstX = *it;
+                    rest.X = static_cast<int16_t>(firstX);
+                }
+                count = 0;
+                semibreve = barRest = -1;
+                prevBarX = o.X;
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+}
+
+size_t PerformWork::systemSlot(int s) const {
+    return static_cast<size_t>(systemNumber[static_cast<size_t>(s)] -
+                               systemNumber[static_cast<size_t>(copyFirst)]);
+}
+
+std::vector<std::vector<int>> PerformWork::systemXs(bool (*wanted)(const PlayObject&)) const {
+    std::vector<std::vector<int>> xs(systemSlot(copyLast) + 1);
+    for (const PlayStave& st : staves) {
+        std::vector<int>& list = xs[systemSlot(st.index)];
+        for (const PlayObject& o : st.objects)
+            if (wanted(o)) list.push_back(o.X);
+    }
+    for (auto& list : xs) std::sort(list.begin(), list.end());
+    return xs;
+}
+
+bool PerformWork::barHasNotes(int s, int fromX, int toX) {
+    // Every note and rest of the system counts, bar-long rests included, so that a bar is filled
+    // by one voice only when no stave has anything in it.
+    if (m_contentXs.empty())
+        m_contentXs = systemXs([](const PlayObject& o) { return o.Type == ObjectType::Note; });
+    const std::vector<int>& xs = m_contentXs[systemSlot(s)];
+    auto it = std::upper_bound(xs.begin(), xs.end(), fromX);
+    return it != xs.end() && *it < toX;
+}
+
+void PerformWork::propagateStaccato() {
+    for (PlayStave& st : staves) {
+        for (size_t i = 0; i < st.objects.size(); ++i) {
+            const PlayObject& o = st.objects[i];
+            if (!o.isNote() || o.note.Stacc == 0) continue;
+            for (PlayObject& m : st.objects)
+                if (m.isNote() && m.X == o.X && m.note.Stem == o.note.Stem) m.note.Stacc = o.note.Stacc;
+        }
+    }
+}
+
+void PerformWork::alignSystem(int top, int bottom) {
+    if (in.proximity <= 0) return; // only equal x's would group: nothing moves
+    std::vector<PlayObject*> heads;
+    for (int s = top; s <= bottom; ++s) {
+        PlayStave* st = stave(s);
+        if (!st) continue;
+        for (PlayObject& o : st->objects) {
+            if (o.Type != ObjectType::Note) continue;
+            bool grace = !o.note.Rest && (o.note.Size == 1 || o.note.Size == 5);
+            if (grace && !in.withGrace) continue;
+            heads.push_back(&o);
+        }
+    }
+    std::stable_sort(heads.begin(), heads.end(),
+                     [](const PlayObject* a, const PlayObject* b) { return a->X < b->X; });
+    size_t i = 0;
+    while (i < heads.size()) {
+        size_t j = i + 1;
+        long sum = heads[i]->X;
+        while (j < heads.size() && heads[j]->X - heads[j - 1]->X <= in.proximity) sum += heads[j++]->X;
+        auto x = static_cast<int16_t>(std::lround(static_cast<double>(sum) / static_cast<double>(j - i)));
+        for (size_t k = i; k < j; ++k) heads[k]->X = x;
+        i = j;
+    }
+}
+
+void PerformWork::markTremoloPartners() {
+    // A beam tremolo sounds from its first note: the partner's chord, and the rest of the first
+    // note's chord, do not sound by themselves.
+    auto markChord = [](PlayStave& st, int x, int stem, int except) {
+        for (size_t k = 0; k < st.objects.size(); ++k)
+            if (static_cast<int>(k) != except && st.objects[k].isNote() && st.objects[k].X == x &&
+                st.objects[k].note.Stem == stem)
+                st.TremoloPartners[k] = true;
+    };
+    for (PlayStave& st : staves) {
+        for (size_t i = 0; i < st.objects.size(); ++i) {
+            const PlayObject& o = st.objects[i];
+            if (!o.isNote() || o.note.BeamOn == 0) continue;
+            int ps = st.index + (o.note.BeamOnUp ? -1 : o.note.BeamOnDown ? 1 : 0);
+            PlayStave* other = stave(ps);
+            if (!other) continue;
+            int pos = other->positionOfSlot(o.note.BeamOn);
+            if (pos < 0) continue;
+            const PlayObject& p = other->objects[static_cast<size_t>(pos)];
+            if (!p.isNote() || !p.note.BeamBack || !p.note.Tremulobars || !p.note.BeamStemA) continue;
+            markChord(*other, p.X, p.note.Stem, -1);
+            markChord(st, o.X, o.note.Stem, static_cast<int>(i));
+        }
+    }
+}
+
+} // namespace nv

@@ -1,0 +1,223 @@
+// Column timing: every position of the performance gets its start time from the voices that
+// pass through it, the later voice winning; and the upbeat offset for bar-aligned files.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "playback/perform_work.h"
+
+namespace nv {
+
+namespace {
+
+constexpr double kEps = 1e-9;
+
+// Column times as a base per column plus offsets added to every column from some index on, so
+// that moving a column and all later ones costs a logarithm rather than a pass over the rest.
+class ColumnTimes {
+public:
+    explicit ColumnTimes(size_t n) : m_base(n, 0), m_set(n, false), m_tree(n + 1, 0) {}
+
+    bool isSet(size_t j) const { return m_set[j]; }
+    double time(size_t j) const { return m_set[j] ? m_base[j] + offset(j) : -1; }
+    void set(size_t j, double t) {
+        m_base[j] = t - offset(j);
+        m_set[j] = true;
+    }
+    // Moves column j and every later column that has a time by `delta`; later columns set
+    // afterwards are placed from their own voices.
+    void shiftFrom(size_t j, double delta) {
+        for (size_t i = j + 1; i < m_tree.size(); i += i & (~i + 1)) m_tree[i] += delta;
+    }
+
+private:
+    double offset(size_t j) const {
+        double sum = 0;
+        for (size_t i = j + 1; i > 0; i -= i & (~i + 1)) sum += m_tree[i];
+        return sum;
+    }
+    std::vector<double> m_base;
+    std::vector<bool> m_set;
+    std::vector<double> m_tree;
+};
+
+int stemOf(const PerformanceItem& it) {
+    return it.Note.Stem == 1 ? 1 : 0;
+}
+
+} // namespace
+
+bool WalkOrderBefore(const PerformanceItem& a, const PerformanceItem& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    // At one position the markers come first, a repeat end before any other marker, so that a
+    // repeat returns to before the notes at its start and a first-time bar is skipped whole.
+    int ra = a.IsMarker ? (a.IsRepeatEnd ? 0 : 1) : 2;
+    int rb = b.IsMarker ? (b.IsRepeatEnd ? 0 : 1) : 2;
+    if (ra != rb) return ra < rb;
+    if (a.PartNumber != b.PartNumber) return a.PartNumber < b.PartNumber;
+    return stemOf(a) < stemOf(b);
+}
+
+void PerformWork::columnTiming() {
+    std::vector<PerformanceItem>& items = out.items;
+    const size_t n = items.size();
+
+    // 1. By key, part and stem.
+    std::vector<size_t> byKey(n);
+    std::iota(byKey.begin(), byKey.end(), size_t{0});
+    std::stable_sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) {
+        const PerformanceItem& x = items[a];
+        const PerformanceItem& y = items[b];
+        if (x.Key != y.Key) return x.Key < y.Key;
+        if (x.IsMarker && y.IsMarker && x.IsRepeatEnd != y.IsRepeatEnd) return x.IsRepeatEnd;
+        if (x.PartNumber != y.PartNumber) return x.PartNumber < y.PartNumber;
+        return stemOf(x) < stemOf(y);
+    });
+
+    // 2. One column per key of the notes, rests and markers.
+    std::vector<TimeColumn>& cols = out.columns;
+    cols.clear();
+    std::vector<int> colOf(n, -1);
+    std::vector<bool> hasSound; // the column has a note or rest, not just a marker
+    std::vector<bool> opened;   // a note or rest has given the column its downbeat
+    for (size_t i : byKey) {
+        const PerformanceItem& it = items[i];
+        if (it.Kind != 0) continue;
+        if (cols.empty() || cols.back().Key != it.Key) {
+            TimeColumn c;
+            c.Key = it.Key;
+            cols.push_back(c);
+            hasSound.push_back(false);
+            opened.push_back(false);
+        }
+        size_t j = cols.size() - 1;
+        colOf[i] = static_cast<int>(j);
+        if (it.IsMarker) continue;
+        TimeColumn& c = cols[j];
+        if (!hasSound[j]) {
+            c.Longest = c.Shortest = it.OwnLength;
+            hasSound[j] = true;
+        } else {
+            c.Longest = std::max(c.Longest, it.OwnLength);
+            c.Shortest = std::min(c.Shortest, it.OwnLength);
+        }
+        if (!opened[j]) {
+            c.Downbeat = it.Downbeat;
+            opened[j] = true;
+        }
+    }
+    const size_t C = cols.size();
+    ColumnTimes times(C);
+
+    // 3.
+    if (C >= 2) times.set(0, 0);
+
+    // 4. Each voice in turn: a column starts no earlier than the voice reaching it.
+    std::vector<size_t> byPart(n);
+    std::iota(byPart.begin(), byPart.end(), size_t{0});
+    std::stable_sort(byPart.begin(), byPart.end(), [&](size_t a, size_t b) {
+        const PerformanceItem& x = items[a];
+        const PerformanceItem& y = items[b];
+        if (x.PartNumber != y.PartNumber) return x.PartNumber < y.PartNumber;
+        if (x.Key != y.Key) return x.Key < y.Key;
+        return stemOf(x) < stemOf(y);
+    });
+    int part = -1;
+    double prevTime = 0, prevLength = 0;
+    PositionKey prevKey = 0;
+    bool started = false;
+    for (size_t i : byPart) {
+        const PerformanceItem& it = items[i];
+        if (it.Kind != 0) continue;
+        if (it.PartNumber != part) {
+            part = it.PartNumber;
+            prevTime = prevLength = 0;
+            started = false;
+        }
+        auto j = static_cast<size_t>(colOf[i]);
+        if (!started || it.Key > prevKey) {
+            double d = prevTime + prevLength;
+            if (!times.isSet(j))
+                times.set(j, d);
+            else if (times.time(j) < d - kEps)
+                times.shiftFrom(j, d - times.time(j));
+            prevTime = times.time(j);
+            prevLength = it.OwnLength;
+            prevKey = it.Key;
+            started = true;
+        } else {
+            prevLength = std::max(prevLength, it.OwnLength);
+        }
+    }
+
+    // 5. Positions further right start later.
+    for (size_t j = 1; j < C; ++j) {
+        double before = times.time(j - 1);
+        double t = times.time(j);
+        if (t < before + kEps) times.shiftFrom(j, before + cols[j - 1].Shortest - t);
+    }
+    for (size_t j = 0; j < C; ++j) cols[j].Time = std::max(times.time(j), 0.0);
+
+    // 6. Items take their column's time; signatures and barlines the next column's.
+    double endTime = C ? cols.back().Time + cols.back().Longest : 0;
+    for (size_t i = 0; i < n; ++i) {
+        PerformanceItem& it = items[i];
+        if (colOf[i] >= 0) {
+            const TimeColumn& c = cols[static_cast<size_t>(colOf[i])];
+            it.Start = c.Time;
+            it.Downbeat = c.Downbeat;
+        } else {
+            auto c = std::lower_bound(cols.begin(), cols.end(), it.Key,
+                                      [](const TimeColumn& col, PositionKey k) { return col.Key < k; });
+            it.Start = c != cols.end() ? c->Time : endTime;
+            it.Downbeat = false;
+        }
+    }
+}
+
+void PerformWork::upbeatOffset() {
+    out.startOffset = 0;
+    const PlayStave* st = stave(first);
+    if (!st) return;
+    const int part = 2 * (systemPosition[static_cast<size_t>(first)] - 1) + 1;
+    std::vector<const PerformanceItem*> voice;
+    for (const PerformanceItem& it : out.items)
+        if (it.PartNumber == part && it.Kind == 0 && !it.IsMarker) voice.push_back(&it);
+    std::stable_sort(voice.begin(), voice.end(),
+                     [](const PerformanceItem* a, const PerformanceItem* b) { return a->Key < b->Key; });
+    if (voice.empty()) return;
+
+    // The first barline right of the first note, and the first note after it.
+    const int sys = systemNumber[static_cast<size_t>(first)];
+    PositionKey barKey = 0;
+    bool found = false;
+    for (const PlayObject& o : st->objects) {
+        PositionKey k = MakePositionKey(sys, o.X);
+        if (o.Type == ObjectType::Barline && k > voice.front()->Key) {
+            barKey = k;
+            found = true;
+            break;
+        }
+    }
+    if (!found) return;
+    const PerformanceItem* note = nullptr;
+    for (const PerformanceItem* it : voice)
+        if (it->Key > barKey) {
+            note = it;
+            break;
+        }
+    if (!note) return;
+
+    // The bar length of the first time signature before it; none: no offset.
+    const PerformanceItem* time = nullptr;
+    for (const PerformanceItem& it : out.items)
+        if (it.Kind == 2 && it.Key < note->Key && (!time || it.Key < time->Key)) time = &it;
+    if (!time || time->BarLength <= 0) return;
+    // A first bar longer than a bar would give a negative offset: it is taken modulo the bar.
+    double offset = std::fmod(time->BarLength - note->Start, time->BarLength);
+    if (offset < 0) offset += time->BarLength;
+    if (offset < kEps || time->BarLength - offset < kEps) offset = 0;
+    out.startOffset = offset;
+}
+
+} // namespace nv

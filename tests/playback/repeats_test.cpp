@@ -1,0 +1,154 @@
+// Repeats and first- and second-time bars, unfolded and read back with midicsv; the repeat check.
+#include <gtest/gtest.h>
+
+#include "model/strings.h"
+#include "play.h"
+#include "playback/repeats.h"
+#include "support/score_builder.h"
+
+namespace nv::test {
+namespace {
+
+using Keys = std::vector<int>;
+using Ticks = std::vector<long>;
+
+TEST(Repeats, PassagePlaysTwice) {
+    // |: A G :| B
+    ScoreBuilder b;
+    b.system(1).clef(Treble).barline(2).note(-1).note(-2).barline(3).note(0).barline();
+    auto score = b.build();
+    auto played = Play(*score, WholePiece(*score));
+    ASSERT_TRUE(played->ok);
+    EXPECT_EQ(played->midi.keys(), (Keys{69, 67, 69, 67, 71}));
+    EXPECT_EQ(played->midi.onsets(), (Ticks{0, 96, 192, 288, 384}));
+
+    PerformInput once = WholePiece(*score);
+    once.withRepeats = false;
+    auto plain = Play(*score, once);
+    ASSERT_TRUE(plain->ok);
+    EXPECT_EQ(plain->midi.keys(), (Keys{69, 67, 71}));
+}
+
+TEST(Repeats, WithoutAStartRepeatFromTheBeginning) {
+    // A B :| C
+    ScoreBuilder b;
+    b.system(1).clef(Treble).at(100).note(-1).note(-2).barline(3).note(0);
+    auto score = b.build();
+    auto played = Play(*score, WholePiece(*score));
+    ASSERT_TRUE(played->ok);
+    EXPECT_EQ(played->midi.keys(), (Keys{69, 67, 69, 67, 71}));
+    EXPECT_EQ(played->midi.onsets(), (Ticks{0, 96, 192, 288, 384}));
+}
+
+TEST(Repeats, FirstAndSecondTimeBars) {
+    // |: A |1 B :|2 C |  plays A B A C.
+    ScoreBuilder b;
+    b.system(1).clef(Treble).barline(2).note(-1).barline(); // 70, 100, 130
+    b.at(140).volta(60, true).at(160).note(-2).barline(3);  // bracket from 140, note 160, end 190
+    b.at(200).volta(60, false).at(220).note(0).barline();   // bracket from 200, note 220
+    auto score = b.build();
+    auto played = Play(*score, WholePiece(*score));
+    ASSERT_TRUE(played->ok);
+    EXPECT_EQ(played->midi.keys(), (Keys{69, 67, 69, 71}));
+    EXPECT_EQ(played->midi.onsets(), (Ticks{0, 96, 192, 288}));
+}
+
+TEST(Repeats, RepeatBothSign) {
+    // |: A :|: B :|  plays A A B B.
+    ScoreBuilder b;
+    b.system(1).clef(Treble).barline(2).note(-1).barline(4).note(-2).barline(3);
+    auto score = b.build();
+    auto played = Play(*score, WholePiece(*score));
+    ASSERT_TRUE(played->ok);
+    EXPECT_EQ(played->midi.keys(), (Keys{69, 69, 67, 67}));
+    EXPECT_EQ(played->midi.onsets(), (Ticks{0, 96, 192, 288}));
+}
+
+TEST(Repeats, BadStructureIsRefusedAndWritesNothing) {
+    struct Case {
+        std::vector<int> barlines; // styles, a note before each
+        bool brackets;             // a first-time bracket before every note
+        int message;
+    };
+    const Case cases[] = {
+        {{2, 2, 3}, false, msg::ConsecutiveRepeatStarts},
+        {{3, 3}, false, msg::RepeatEndWithoutStart},
+        {{0, 0}, true, msg::FirstSecondNotSeparated},
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder b;
+        b.system(1).clef(Treble);
+        for (int style : c.barlines) {
+            if (c.brackets) b.volta(20);
+            b.note(0).barline(style);
+        }
+        b.system(1).clef(Treble).note(0); // the error names the first stave of its system
+        auto score = b.build();
+        auto played = Play(*score, WholePiece(*score));
+        EXPECT_FALSE(played->ok);
+        EXPECT_FALSE(FileExists(played->file));
+        std::string text = Message(c.message, 1) + "\n\nPlayback aborted.\n";
+        ASSERT_EQ(played->ui.entries().size(), 1u);
+        EXPECT_EQ(played->ui.entries()[0].text, text);
+        EXPECT_EQ(played->ui.entries()[0].kind, MsgKind::Error);
+    }
+    EXPECT_EQ(Message(msg::ConsecutiveRepeatStarts, 1), "Consecutive repeat start bars found in stave 1.");
+}
+
+TEST(Repeats, CheckNamesTheSystemAndCatchesAMissingSecondTimeBar) {
+    // |: A |1 B :| C  -- the second pass would skip the rest of the piece.
+    ScoreBuilder b;
+    b.system(1).clef(Treble).note(0);
+    b.system(1).clef(Treble).barline(2).note(0).volta(20).note(1).barline(3).note(2);
+    auto score = b.build();
+    try {
+        CheckRepeatStructure(*score);
+        FAIL() << "expected Ebadrepeats";
+    } catch (const Ebadrepeats& e) {
+        EXPECT_EQ(e.message, msg::FinalFirstTimeBar);
+        EXPECT_EQ(e.stave, 2);
+        EXPECT_STREQ(e.what(), "Incorrect repeat structure");
+    }
+}
+
+TEST(Repeats, WalkRepeatsFromAfterAnEarlierRepeatEnd) {
+    // A :| B C :| as the walk sees it (the structure check refuses this score, so the walk is
+    // fed directly): the second repeat end repeats from after the first, giving A A B C B C.
+    std::vector<PerformanceItem> items;
+    auto note = [&](int key, int midi, double start) {
+        PerformanceItem it;
+        it.Key = key;
+        it.MidiNote = static_cast<int16_t>(midi);
+        it.Start = start;
+        it.OwnLength = it.TiedLength = 1;
+        it.Sounding = it.SoundingEnd = 0.5;
+        it.Downbeat = true;
+        items.push_back(it);
+    };
+    auto end = [&](int key, double start) {
+        PerformanceItem it;
+        it.Key = key;
+        it.Start = start;
+        it.Silent = it.IsMarker = it.IsRepeatEnd = true;
+        items.push_back(it);
+    };
+    note(1, 60, 0);
+    end(2, 1);
+    note(3, 62, 1);
+    note(4, 64, 2);
+    end(5, 3);
+    TrackSetup tracks;
+    tracks.count = 2;
+    tracks.table = {0, 2, 2};
+    std::vector<MidiEvent> events;
+    WalkPerformance(items, {}, tracks, true, 100, false, 0, events);
+    SortMidiEvents(events, false);
+    std::vector<std::pair<int, int64_t>> ons;
+    for (const MidiEvent& e : events)
+        if (e.Kind == NoteOn) ons.emplace_back(e.Data1, e.Tick);
+    EXPECT_EQ(ons, (std::vector<std::pair<int, int64_t>>{
+                       {60, 0}, {60, 96}, {62, 192}, {64, 288}, {62, 384}, {64, 480}}));
+}
+
+} // namespace
+} // namespace nv::test
