@@ -1,0 +1,119 @@
+// The surface every drawing routine paints on: page units, y down, colours named by their role.
+//
+// Render code never knows whether it paints the screen page, the printer bitmap or a test
+// recorder; the few rules that differ by resolution ask pixelsPerUnit(). No Qt in this header.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nv::render {
+
+// What a colour means. The settings file names each role's colour; only Ink reaches paper.
+enum class Colour : uint8_t {
+    Paper, // white: the background; erasing is drawing in paper
+    Ink,
+    Nonprinting,
+    Modnote,
+    Putative,
+    Selecting,
+    Line,
+    Erase,
+    Anchor,
+    Edit,
+    Cursor,
+    Block,
+    Marked,
+    UniversalText,
+    Virtualstem,
+    Strings,
+    Defaultform,
+    Grid,
+    Invisible, // objects made invisible: a fixed magenta on the screen, never printed
+    Count
+};
+constexpr int kColourCount = static_cast<int>(Colour::Count);
+
+// A colour role's 24-bit value, stored the Windows way: red in the low byte, blue in the high.
+using ColourValue = uint32_t;
+
+// The colour of every role. Paper and Invisible are fixed; the others come from the "Colours"
+// section of the settings file under the key settingsKey() gives.
+class Palette {
+public:
+    Palette(); // the defaults
+    ColourValue operator[](Colour c) const { return m_values[static_cast<size_t>(c)]; }
+    void set(Colour c, ColourValue v);
+    static const char* settingsKey(Colour c); // nullptr for Paper and Invisible
+    static ColourValue defaultValue(Colour c);
+
+private:
+    std::array<ColourValue, kColourCount> m_values;
+};
+
+struct PointF {
+    double x = 0;
+    double y = 0;
+};
+
+// A text face for the few strings render code sets itself. `height` is the font's em in page
+// units (16 units is the 12-point text of a 96-dpi screen page).
+struct TextStyle {
+    std::string family;
+    double height = 16;
+    bool bold = false;
+    bool italic = false;
+};
+
+// A glyph picture stamped with its reference point at (x, y): a glyph code 0..255 or one of the
+// pictures the note drawing uses on its own (glyph_table.h).
+struct GlyphRequest {
+    int id = 0;
+    double x = 0; // page units; whole units except where a stem's printed edge places a flag
+    double y = 0;
+    bool small = false; // on a small stave: 5/8 of the size
+    double scale = 1.0; // vertical squeeze of a flagged note; the width follows by (scale + 1) / 2
+};
+
+// Where and how a page is drawn: the screen page at one pixel per unit or the printer bitmap at
+// three, whose pixels are offset by originX/originY (the header margin while the music is drawn).
+struct DrawContext {
+    bool highRes = false;
+    bool useBitmap = false;
+    int16_t originX = 0;
+    int16_t originY = 0;
+    bool slopedLinesEnabled = true;
+    bool exactFillInk = false; // the "K" debug switch: no one-pixel growth to the left/top
+};
+
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+
+    // 1 for the screen page image, 3 for the printer bitmap.
+    virtual int pixelsPerUnit() const = 0;
+    bool highRes() const { return pixelsPerUnit() > 1; }
+    virtual const DrawContext& context() const = 0;
+    // Whether xorMode is honoured (raster images); other canvases draw XOR as copy.
+    virtual bool canXor() const = 0;
+
+    virtual void clear(Colour c) = 0;
+    // Fills the device pixels whose corners round from the page rectangle [x1, x2) x [y1, y2).
+    virtual void fillRect(double x1, double y1, double x2, double y2, Colour c, bool xorMode) = 0;
+    // A straight line of the given width in page units (0: one pixel), plain or dashed.
+    virtual void line(PointF a, PointF b, double width, Colour c, bool xorMode, double dash = 0,
+                      double gap = 0) = 0;
+    virtual void polygon(const PointF* points, int count, Colour c, bool xorMode) = 0;
+    // An ellipse in the box centred on `centre`; `penWidth` page units when not filled.
+    virtual void ellipse(PointF centre, double rx, double ry, double penWidth, bool filled, Colour c,
+                         bool xorMode) = 0;
+    virtual void glyph(const GlyphRequest& g, Colour c, bool xorMode) = 0;
+    // `topLeft` is the top of the text's line box at its left edge; `utf8` is already Unicode.
+    virtual void text(PointF topLeft, std::string_view utf8, const TextStyle& style, Colour c,
+                      bool xorMode) = 0;
+    virtual double textWidth(std::string_view utf8, const TextStyle& style) const = 0;
+};
+
+} // namespace nv::render

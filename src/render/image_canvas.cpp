@@ -1,0 +1,242 @@
+#include "render/image_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include "render/glyph_set.h"
+
+namespace nv::render {
+
+namespace {
+
+uint32_t ScreenPixel(ColourValue v) {
+    // Stored the Windows way: red in the low byte.
+    const uint32_t r = v & 0xFF, g = (v >> 8) & 0xFF, b = (v >> 16) & 0xFF;
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+// The Windows faces scores name, mapped to metric-compatible ones.
+QString MapFamily(const std::string& family) {
+    QString f = QString::fromStdString(family);
+    if (f.compare("Times New Roman", Qt::CaseInsensitive) == 0) return "Liberation Serif";
+    if (f.compare("Arial", Qt::CaseInsensitive) == 0) return "Liberation Sans";
+    if (f.compare("Courier New", Qt::CaseInsensitive) == 0) return "Liberation Mono";
+    return f;
+}
+
+QFont MakeFont(const TextStyle& style, int ppu) {
+    QFont font(MapFamily(style.family));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.height * ppu))));
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+} // namespace
+
+ImageCanvas::ImageCanvas(QImage& image, GlyphSet& glyphs, const Palette& palette)
+    : m_image(image), m_glyphs(glyphs), m_palette(palette), m_ppu(1), m_grey(false) {}
+
+ImageCanvas::ImageCanvas(QImage& image, GlyphSet& glyphs, const DrawContext& context)
+    : m_image(image), m_glyphs(glyphs), m_context(context), m_ppu(3), m_grey(true) {
+    m_context.highRes = true;
+}
+
+QImage ImageCanvas::NewScreenImage(int width, int height) {
+    if (width <= 0 || height <= 0) return {};
+    return QImage(width, height, QImage::Format_RGB32);
+}
+
+QImage ImageCanvas::NewPrinterImage(int width, int height) {
+    if (width <= 0 || height <= 0) return {};
+    return QImage(width, height, QImage::Format_Grayscale8);
+}
+
+bool ImageCanvas::paints(Colour c) const {
+    return !m_grey || c == Colour::Ink || c == Colour::Paper;
+}
+
+uint32_t ImageCanvas::pixel(Colour c) const {
+    if (m_grey) return c == Colour::Paper ? 255 : 0;
+    return ScreenPixel(m_palette[c]);
+}
+
+void ImageCanvas::runs(int y, int x0, int x1, uint32_t value, bool xorMode) {
+    if (y < 0 || y >= m_image.height()) return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, m_image.width());
+    if (x0 >= x1) return;
+    if (m_grey) {
+        std::memset(m_image.scanLine(y) + x0, static_cast<int>(value), static_cast<size_t>(x1 - x0));
+        return;
+    }
+    uint32_t* row = reinterpret_cast<uint32_t*>(m_image.scanLine(y));
+    if (xorMode) {
+        // Reversible: the colour's complement is XORed in, so a second pass restores the page.
+        const uint32_t flip = ~value & 0x00FFFFFFu;
+        for (int x = x0; x < x1; ++x) row[x] ^= flip;
+    } else {
+        std::fill(row + x0, row + x1, value);
+    }
+}
+
+void ImageCanvas::fillDevice(int x0, int y0, int x1, int y1, Colour c, bool xorMode) {
+    if (!paints(c)) return;
+    const uint32_t v = pixel(c);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, m_image.height());
+    for (int y = y0; y < y1; ++y) runs(y, x0, x1, v, xorMode && !m_grey);
+}
+
+void ImageCanvas::clear(Colour c) {
+    if (m_grey)
+        m_image.fill(c == Colour::Ink ? 0 : 255);
+    else
+        m_image.fill(ScreenPixel(m_palette[c]));
+}
+
+void ImageCanvas::fillRect(double x1, double y1, double x2, double y2, Colour c, bool xorMode) {
+    int ix0 = static_cast<int>(std::llround(dx(std::min(x1, x2))));
+    int ix1 = static_cast<int>(std::llround(dx(std::max(x1, x2))));
+    int iy0 = static_cast<int>(std::llround(dy(std::min(y1, y2))));
+    int iy1 = static_cast<int>(std::llround(dy(std::max(y1, y2))));
+    fillDevice(ix0, iy0, ix1, iy1, c, xorMode);
+}
+
+template <typename Draw>
+void ImageCanvas::shape(double left, double top, double right, double bottom, Colour c, bool xorMode,
+                        Draw draw) {
+    if (!paints(c)) return;
+    int x0 = std::max(0, static_cast<int>(std::floor(left)) - 2);
+    int y0 = std::max(0, static_cast<int>(std::floor(top)) - 2);
+    int x1 = std::min(m_image.width(), static_cast<int>(std::ceil(right)) + 3);
+    int y1 = std::min(m_image.height(), static_cast<int>(std::ceil(bottom)) + 3);
+    if (x0 >= x1 || y0 >= y1) return;
+    const int w = x1 - x0, h = y1 - y0;
+    if (m_scratch.width() < w || m_scratch.height() < h)
+        m_scratch = QImage(std::max(w, m_scratch.width()), std::max(h, m_scratch.height()),
+                           QImage::Format_Grayscale8);
+    if (m_scratch.isNull()) return;
+    for (int y = 0; y < h; ++y) std::memset(m_scratch.scanLine(y), 0, static_cast<size_t>(w));
+    {
+        QPainter p(&m_scratch);
+        p.setClipRect(0, 0, w, h);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.translate(-x0, -y0);
+        draw(p);
+    }
+    const uint32_t v = pixel(c);
+    const bool x = xorMode && !m_grey;
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = m_scratch.constScanLine(y);
+        int i = 0;
+        while (i < w) {
+            while (i < w && row[i] < 128) ++i;
+            int start = i;
+            while (i < w && row[i] >= 128) ++i;
+            if (i > start) runs(y0 + y, x0 + start, x0 + i, v, x);
+        }
+    }
+}
+
+void ImageCanvas::line(PointF a, PointF b, double width, Colour c, bool xorMode, double dash, double gap) {
+    const QPointF pa(dx(a.x), dy(a.y)), pb(dx(b.x), dy(b.y));
+    const double w = width * m_ppu;
+    const double pad = std::max(w, 1.0);
+    shape(std::min(pa.x(), pb.x()) - pad, std::min(pa.y(), pb.y()) - pad, std::max(pa.x(), pb.x()) + pad,
+          std::max(pa.y(), pb.y()) + pad, c, xorMode, [&](QPainter& p) {
+              QPen pen(QColor(255, 255, 255));
+              pen.setWidthF(w <= 1 ? 0 : w); // 0: the one-pixel cosmetic pen
+              pen.setCapStyle(w <= 1 ? Qt::FlatCap : Qt::RoundCap);
+              if (dash > 0) {
+                  const double unit = w <= 1 ? 1.0 : w;
+                  pen.setDashPattern({dash * m_ppu / unit, std::max(gap, 0.5) * m_ppu / unit});
+              }
+              p.setPen(pen);
+              p.drawLine(pa, pb);
+          });
+}
+
+void ImageCanvas::polygon(const PointF* points, int count, Colour c, bool xorMode) {
+    if (count < 3) return;
+    QPolygonF poly;
+    double l = 1e9, t = 1e9, r = -1e9, bt = -1e9;
+    for (int i = 0; i < count; ++i) {
+        QPointF q(dx(points[i].x), dy(points[i].y));
+        poly << q;
+        l = std::min(l, q.x());
+        r = std::max(r, q.x());
+        t = std::min(t, q.y());
+        bt = std::max(bt, q.y());
+    }
+    shape(l, t, r, bt, c, xorMode, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255));
+        p.drawPolygon(poly, Qt::WindingFill);
+    });
+}
+
+void ImageCanvas::ellipse(PointF centre, double rx, double ry, double penWidth, bool filled, Colour c,
+                          bool xorMode) {
+    const QPointF cc(dx(centre.x), dy(centre.y));
+    const double drx = rx * m_ppu, dry = ry * m_ppu, pw = std::max(penWidth * m_ppu, 1.0);
+    shape(cc.x() - drx - pw, cc.y() - dry - pw, cc.x() + drx + pw, cc.y() + dry + pw, c, xorMode,
+          [&](QPainter& p) {
+              if (filled) {
+                  p.setPen(Qt::NoPen);
+                  p.setBrush(QColor(255, 255, 255));
+              } else {
+                  QPen pen(QColor(255, 255, 255));
+                  pen.setWidthF(pw <= 1 ? 0 : pw);
+                  p.setPen(pen);
+                  p.setBrush(Qt::NoBrush);
+              }
+              p.drawEllipse(cc, drx, dry);
+          });
+}
+
+void ImageCanvas::glyph(const GlyphRequest& g, Colour c, bool xorMode) {
+    int x = static_cast<int>(std::lround(g.x * m_ppu)) + m_context.originX;
+    int y = static_cast<int>(std::lround(g.y * m_ppu)) + m_context.originY;
+    if (m_grey) {
+        Offset h = GlyphSet::highResAnchorOffset(g.id);
+        x += h.dx;
+        y += h.dy;
+    }
+    const GlyphMask& m = m_glyphs.mask(g.id, g.small, m_ppu, g.scale);
+    const int left = GlyphLeft(x, m.width), top = GlyphTop(y, m.height);
+    // At printer resolution every glyph is ink.
+    const uint32_t v = m_grey ? 0 : pixel(c);
+    const bool x2 = xorMode && !m_grey;
+    for (const auto& r : m.runs) runs(top + r.row, left + r.x0, left + r.x1, v, x2);
+}
+
+void ImageCanvas::text(PointF topLeft, std::string_view utf8, const TextStyle& style, Colour c,
+                       bool xorMode) {
+    QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QFont font = MakeFont(style, m_ppu);
+    QFontMetricsF fm(font);
+    const QPointF origin(dx(topLeft.x), dy(topLeft.y));
+    shape(origin.x(), origin.y(), origin.x() + fm.horizontalAdvance(s) + 2, origin.y() + fm.height() + 2, c,
+          xorMode, [&](QPainter& p) {
+              p.setFont(font);
+              p.setPen(QColor(255, 255, 255));
+              p.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), s);
+          });
+}
+
+double ImageCanvas::textWidth(std::string_view utf8, const TextStyle& style) const {
+    QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return QFontMetricsF(MakeFont(style, m_ppu)).horizontalAdvance(s) / m_ppu;
+}
+
+} // namespace nv::render

@@ -1,0 +1,64 @@
+// The canvas over a page image: the screen page (32-bit colour, one pixel per unit, XOR
+// feedback) or the printer bitmap (8-bit grey, three pixels per unit, ink only).
+#pragma once
+
+#include <QImage>
+
+#include "render/canvas.h"
+
+namespace nv::render {
+
+class GlyphSet;
+
+class ImageCanvas : public Canvas {
+public:
+    // The screen page. `image` must be Format_RGB32.
+    ImageCanvas(QImage& image, GlyphSet& glyphs, const Palette& palette);
+    // The printer bitmap: `image` must be Format_Grayscale8; `context.highRes` is taken as set.
+    ImageCanvas(QImage& image, GlyphSet& glyphs, const DrawContext& context);
+
+    static QImage NewScreenImage(int width, int height);  // null when it cannot be allocated
+    static QImage NewPrinterImage(int width, int height); // null when it cannot be allocated
+
+    void setOrigin(int16_t x, int16_t y) {
+        m_context.originX = x;
+        m_context.originY = y;
+    }
+    void setSlopedLinesEnabled(bool on) { m_context.slopedLinesEnabled = on; }
+
+    int pixelsPerUnit() const override { return m_ppu; }
+    const DrawContext& context() const override { return m_context; }
+    bool canXor() const override { return !highRes(); }
+
+    void clear(Colour c) override;
+    void fillRect(double x1, double y1, double x2, double y2, Colour c, bool xorMode) override;
+    void line(PointF a, PointF b, double width, Colour c, bool xorMode, double dash, double gap) override;
+    void polygon(const PointF* points, int count, Colour c, bool xorMode) override;
+    void ellipse(PointF centre, double rx, double ry, double penWidth, bool filled, Colour c,
+                 bool xorMode) override;
+    void glyph(const GlyphRequest& g, Colour c, bool xorMode) override;
+    void text(PointF topLeft, std::string_view utf8, const TextStyle& style, Colour c, bool xorMode) override;
+    double textWidth(std::string_view utf8, const TextStyle& style) const override;
+
+private:
+    // Whether anything in colour `c` is drawn here, and the pixel value that colour writes.
+    bool paints(Colour c) const;
+    uint32_t pixel(Colour c) const;
+    double dx(double x) const { return x * m_ppu + m_context.originX; }
+    double dy(double y) const { return y * m_ppu + m_context.originY; }
+    void fillDevice(int x0, int y0, int x1, int y1, Colour c, bool xorMode);
+    void runs(int y, int x0, int x1, uint32_t value, bool xorMode);
+    // Paints a shape through a one-bit mask so that copy, XOR and ink-only all behave alike.
+    template <typename Draw>
+    void shape(double left, double top, double right, double bottom, Colour c, bool xorMode, Draw draw);
+
+    QImage& m_image;
+    GlyphSet& m_glyphs;
+    Palette m_palette;
+    DrawContext m_context;
+    int m_ppu = 1;
+    bool m_grey = false;
+    QImage m_scratch;
+};
+
+} // namespace nv::render

@@ -1,0 +1,22 @@
+// A page of the score: its staves' lines and the objects this library draws on them. Qt-free.
+#pragma once
+
+#include "render/canvas.h"
+
+namespace nv {
+struct Score;
+}
+
+namespace nv::render {
+
+// Lays out every chord of the staves on `page` (0: every stave), storing the layout in the notes.
+void LayoutPage(Score& score, int page);
+
+// Draws one object by its type: notes, rests and accidentals; other kinds are not drawn here.
+void DrawObject(Canvas& canvas, const Score& score, int stave, int index, Colour c, bool xorMode);
+
+// Clears the page and draws every stave on it with its objects. The page's notes should be laid
+// out (LayoutPage); those that are not are laid out on the fly.
+void DrawPage(Canvas& canvas, const Score& score, int page);
+
+} // namespace nv::render
