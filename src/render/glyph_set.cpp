@@ -123,14 +123,16 @@ GlyphMask GlyphSet::render(int id, int width, int height, double refX, double re
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.fillPath(all, QColor(255, 255, 255));
     }
-    // Black where at least half the pixel is covered.
+    // Black where at least half the pixel is covered; at the screen's size a little less, so that
+    // the thin strokes of flags and digits keep their pixels.
+    const int threshold = pxPerSp * std::max(sx, sy) < 12 ? 96 : 128;
     for (int y = 0; y < height; ++y) {
         const uchar* row = img.constScanLine(y);
         int x = 0;
         while (x < width) {
-            while (x < width && row[x] < 128) ++x;
+            while (x < width && row[x] < threshold) ++x;
             int start = x;
-            while (x < width && row[x] >= 128) ++x;
+            while (x < width && row[x] >= threshold) ++x;
             if (x > start)
                 out.runs.push_back(
                     {static_cast<int16_t>(y), static_cast<int16_t>(start), static_cast<int16_t>(x)});

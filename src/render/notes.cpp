@@ -184,13 +184,19 @@ void DrawBeamTremolo(Canvas& canvas, const Score& score, int stave, int index, C
     const double inset = 3;
     const double x1 = ea.right + inset, x2 = eb.left - inset;
     if (x2 - x1 < 2 || eb.left == ea.left) return;
-    const double m = (yb - ya) / (eb.left - ea.right);
+    // The strokes slope like a beam: half the rise between the stems, within the score's limit,
+    // through the stem end that keeps them further from the heads.
+    const double limit = std::min(0.4, std::max(0.0, score.header.BeamSlope));
+    const double m = std::clamp((yb - ya) / (eb.left - ea.right) / 2, -limit, limit);
+    const bool upward = !IsStemDown(n);
+    const double ca = ya - m * ea.right, cb = yb - m * eb.left;
+    const double c0 = upward ? std::min(ca, cb) : std::max(ca, cb);
     const double towards = IsStemDown(n) ? -1.0 : 1.0;
     const double start = beamed ? BeamCount(n) * (t + g) : t / 2 + 1;
     const int strokes = std::clamp<int>(n.Tremulobars, 1, 4);
     for (int i = 0; i < strokes; ++i) {
         const double off = towards * (start + i * (t + g));
-        const double y1 = ya + m * (x1 - ea.right) + off - t / 2, y2 = ya + m * (x2 - ea.right) + off - t / 2;
+        const double y1 = m * x1 + c0 + off - t / 2, y2 = m * x2 + c0 + off - t / 2;
         PointF q[4] = {{x1, y1}, {x2, y2}, {x2, y2 + t}, {x1, y1 + t}};
         canvas.polygon(q, 4, c, xorMode);
     }
@@ -459,7 +465,13 @@ void DrawNote(Canvas& canvas, const Score& score, int stave, int index, Colour c
     // Stem and flag of a note not drawn by its beam group.
     const StemEdges edges = StemEdgesOf(canvas, n, o.X, l.stemStartX, smallSt);
     if (stemmed && !beamed && !grace) {
-        DrawStem(canvas, edges, l.stemStartX, StaveY(st, l.stemStartY), StaveY(st, l.stemEndY), c, xorMode);
+        // Three and four flags reach beyond the standard stem: the stem goes on to meet them.
+        double extra = 0;
+        if (l.showTail && n.Duration >= 6)
+            extra =
+                (n.Duration == 6 ? (up ? 0.376 : 0.448) : (up ? 1.172 : 1.244)) * 8 * NoteScale(n, smallSt);
+        const double end = StaveY(st, l.stemEndY) + (up ? -extra : extra);
+        DrawStem(canvas, edges, l.stemStartX, StaveY(st, l.stemStartY), end, c, xorMode);
         if (l.showTail && n.Duration >= 4) {
             const int endY = StaveY(st, l.stemEndY);
             double scale = 1.0;

@@ -1,0 +1,91 @@
+// nvl render FILE -o OUT.png [--page N] [--hires]: a page as the screen shows it (one pixel per
+// page unit, in colour) or as the printer draws it (three pixels per unit, ink only).
+#ifdef NOTAVEL_WITH_RENDER
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <QString>
+
+#include "cli/cli_dialogs.h"
+#include "cli/command.h"
+#include "files/load.h"
+#include "model/score.h"
+#include "render/glyph_metrics.h"
+#include "render/glyph_set.h"
+#include "render/offscreen.h"
+#include "render/page_image.h"
+#include "render/smufl.h"
+
+namespace nv::cli {
+namespace {
+
+bool EndsWithPng(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png";
+}
+
+int Run(const Args& args) {
+    const std::string out = args.value("-o");
+    if (args.positional.size() != 1 || out.empty()) {
+        std::fprintf(stderr, "usage: nvl render FILE -o OUT.png [--page N] [--hires]\n");
+        return kUsage;
+    }
+    if (!EndsWithPng(out)) {
+        std::fprintf(stderr, "nvl render: the output is a PNG picture; name it OUT.png\n");
+        return kUsage;
+    }
+    int page = 1;
+    if (args.has("--page")) {
+        const std::string v = args.value("--page");
+        char* end = nullptr;
+        long n = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end || n < 1 || n > 10000) {
+            std::fprintf(stderr, "nvl render: --page needs a page number from 1\n");
+            return kUsage;
+        }
+        page = static_cast<int>(n);
+    }
+    render::EnsureGuiApplication();
+    std::string error;
+    const render::SmuflFont* font = render::SmuflFont::Shared(&error);
+    if (!font) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        return kRefused;
+    }
+    CliDialogs ui(args);
+    auto score = std::make_unique<Score>();
+    LoadOptions options;
+    options.metrics = &render::MusicMetrics();
+    if (!LoadScore(args.positional[0], *score, ui, options)) return kRefused;
+    const int pages = score->staves.NumberOfPages();
+    if (page > pages) {
+        std::fprintf(stderr, "error: the score has %d page%s; there is no page %d\n", pages,
+                     pages == 1 ? "" : "s", page);
+        return kRefused;
+    }
+    render::GlyphSet glyphs(*font);
+    QImage image = render::RenderPage(*score, page, args.has("--hires"), glyphs, render::Palette{}, ui);
+    if (image.isNull()) return kRefused;
+    if (!image.save(QString::fromStdString(out), "PNG")) {
+        std::fprintf(stderr, "error: cannot write %s\n", out.c_str());
+        return kRefused;
+    }
+    return kOk;
+}
+
+const Register reg({"render",
+                    "FILE -o OUT.png [--page N] [--hires]",
+                    "a page as the screen shows it, or at printer resolution with --hires",
+                    {"-o", "--page"},
+                    Run});
+
+} // namespace
+} // namespace nv::cli
+
+#endif

@@ -1,0 +1,56 @@
+#include "render/page_image.h"
+
+#include <cmath>
+#include <string>
+
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/user_dialogs.h"
+#include "render/geometry.h"
+#include "render/image_canvas.h"
+#include "render/page.h"
+
+namespace nv::render {
+
+QImage CreatePageImage(const Score& score, UserDialogs& ui, int bitsPerPixel) {
+    if (!CheckPageImageSize(score.page, score.StvSiz, bitsPerPixel, ui)) return {};
+    ImageSize size = ScreenPageSize(score.page, score.StvSiz);
+    QImage image = ImageCanvas::NewScreenImage(size.width, size.height);
+    if (image.isNull()) ui.show(MsgKind::Error, std::string(MessageText(msg::PageImageNoMemory)));
+    return image;
+}
+
+QImage CreatePrintImage(const Score& score, UserDialogs& ui) {
+    ImageSize size = PrintPageSize(score.page, score.StvSiz);
+    QImage image = ImageCanvas::NewPrinterImage(size.width, size.height);
+    if (image.isNull()) ui.show(MsgKind::Error, std::string(MessageText(msg::PageImageNoMemory)));
+    return image;
+}
+
+int16_t PrintOriginY(const Score& score) {
+    return static_cast<int16_t>(std::lround(score.page.Header * HighResPerInch(score)));
+}
+
+QImage RenderPage(Score& score, int page, bool highRes, GlyphSet& glyphs, const Palette& palette,
+                  UserDialogs& ui) {
+    LayoutPage(score, page);
+    if (!highRes) {
+        QImage image = CreatePageImage(score, ui);
+        if (image.isNull()) return image;
+        ImageCanvas canvas(image, glyphs, palette);
+        DrawPage(canvas, score, page);
+        return image;
+    }
+    QImage image = CreatePrintImage(score, ui);
+    if (image.isNull()) return image;
+    DrawContext context;
+    context.highRes = true;
+    context.originY = PrintOriginY(score);
+    ImageCanvas canvas(image, glyphs, context);
+    // The header and footer areas are paper; the music is drawn below the header margin.
+    canvas.clear(Colour::Paper);
+    DrawPage(canvas, score, page);
+    return image;
+}
+
+} // namespace nv::render
