@@ -223,7 +223,10 @@ void PerformWork::collectChain(int k) {
 void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state, double& barLength) {
     const int s = st.index;
     const int sys = systemNumber[static_cast<size_t>(s)];
-    const bool firstOfSystem = systemPosition[static_cast<size_t>(s)] == 1;
+    // The top stave played in each system carries the system's time signatures, repeat signs and
+    // empty bars: the system's first stave, or the range's first when the staves above it are not
+    // played.
+    const bool leads = systemPosition[static_cast<size_t>(s)] == systemPosition[static_cast<size_t>(first)];
     const int mainPart = 2 * (systemPosition[static_cast<size_t>(s)] - 1) + 1;
 
     state.clearAccidentals();
@@ -256,7 +259,7 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
     double prevL = 0;
 
     auto clearOnBarKey = [&](PositionKey key) {
-        if (firstOfSystem || barKeys.empty()) return;
+        if (leads || barKeys.empty()) return;
         auto it = std::upper_bound(barKeys.begin(), barKeys.end(), prevNoteKey);
         if (it != barKeys.end() && *it <= key) state.clearAccidentals();
         prevNoteKey = key;
@@ -289,7 +292,7 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
         }
         case ObjectType::Timesig:
             barLength = barLengthOf(o.Data);
-            if (firstOfSystem) {
+            if (leads) {
                 PerformanceItem it = base(o);
                 it.Kind = 2;
                 it.Silent = true;
@@ -303,7 +306,7 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
             const int style = o.Data[0];
             const bool closesBar = style == 0 || style == 1;
             const PositionKey key = MakePositionKey(sys, o.X);
-            if (firstOfSystem && closesBar && !barHasNotes(s, prevBarX, o.X)) {
+            if (leads && closesBar && !barHasNotes(s, prevBarX, o.X)) {
                 // An empty bar still takes its time.
                 PerformanceItem rest = base(o);
                 rest.ObjectIndex = 0;
@@ -325,7 +328,7 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
             firstNote = true;
             haveFirstX = false;
             prevBarX = o.X;
-            if (firstOfSystem) {
+            if (leads) {
                 barKeys.push_back(key);
                 if (in.withRepeats && style >= 2 && style <= 4) {
                     auto marker = [&](bool end) {
