@@ -2,7 +2,6 @@
 #include "editcore/controller.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "model/score.h"
 #include "model/strings.h"
@@ -59,17 +58,6 @@ bool EditorController::Load() {
         return false;
     }
     m_score = std::move(loaded.score);
-    if (loaded.fontScale != 1.0 && std::isfinite(loaded.fontScale) && loaded.fontScale > 0) {
-        Answer a = m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::FontSizeQuestion)),
-                                  Buttons::YesNo, Answer::No);
-        if (a == Answer::Yes) {
-            for (int f = 0; f < FontTable::kSize; ++f) {
-                FontRecord& font = m_score->fonts[f];
-                long size = std::lround(font.Size * loaded.fontScale);
-                font.Size = static_cast<uint16_t>(std::clamp(size, 1L, 65535L));
-            }
-        }
-    }
     if (!m_newScore && m_ports.documents.isAutoSaveFile(m_state.FileName)) m_autoSaveOwned = true;
     m_ports.undo.reset(*m_score);
     m_state.Loaded = true;
@@ -203,7 +191,7 @@ void EditorController::autoBackupTick() {
 }
 
 void EditorController::takeSnapshot(int first, int last) {
-    m_ports.undo.saveStaves(*m_score, first, last);
+    m_ports.undo.saveStaves(*m_score, first, last, {m_state.CurrentStave, m_state.CursorX});
     SetModified(true);
 }
 

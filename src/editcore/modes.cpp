@@ -333,10 +333,14 @@ void EditorController::Execute(Act action) {
         break;
     case Act::Undo:
         if (m_state.Mode == EditMode::Music && !refuseWhilePending() && m_ports.undo.canUndo()) {
-            auto restored = m_ports.undo.undo(*m_score, m_ports.ui);
-            if (restored) {
+            auto place = m_ports.undo.undo(*m_score, m_ports.ui);
+            if (place) {
                 SetModified(true);
-                if (m_state.CurrentStave > m_score->Nstaves()) SetCurrentStave(m_score->Nstaves());
+                // Back where the change was made; a stave that no longer exists gives the last.
+                m_state.CursorX = place->cursorX;
+                int stave = std::clamp(place->stave, 1, std::max(1, m_score->Nstaves()));
+                GoToPage(PageOfStave(stave));
+                SetCurrentStave(stave);
                 requestRedrawPage();
             }
         }

@@ -61,13 +61,20 @@ public:
 // controller does that).
 class UndoPort {
 public:
+    // Where the editor was: undoing goes back there.
+    struct Place {
+        int stave = 1;
+        int cursorX = 0;
+    };
     virtual ~UndoPort() = default;
-    virtual void reset(const Score& score) = 0;
+    // A fresh history for a newly loaded score.
+    virtual void reset(Score& score) = 0;
     // Keeps staves first..last as they are now, before they change.
-    virtual void saveStaves(const Score& score, int first, int last) = 0;
+    virtual void saveStaves(const Score& score, int first, int last, Place place) = 0;
     virtual bool canUndo() const = 0;
-    // Restores the last snapshot; answers the staves it restored.
-    virtual std::optional<std::pair<int, int>> undo(Score& score, UserDialogs& ui) = 0;
+    // Restores the last snapshot; answers where the editor should be, or nothing when nothing
+    // was restored.
+    virtual std::optional<Place> undo(Score& score, UserDialogs& ui) = 0;
 };
 
 // A chosen symbol, shape or header/footer screen, for the modes that start with a dialog.

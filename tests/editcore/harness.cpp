@@ -31,11 +31,12 @@ bool FakeDocuments::autoSave(Score&, UserDialogs&) {
     return saveSucceeds;
 }
 
-std::optional<std::pair<int, int>> FakeUndo::undo(Score&, UserDialogs&) {
+std::optional<edit::UndoPort::Place> FakeUndo::undo(Score&, UserDialogs&) {
     if (snapshots.empty()) return std::nullopt;
-    auto last = snapshots.back();
     snapshots.pop_back();
-    return last;
+    Place p = places.back();
+    places.pop_back();
+    return p;
 }
 
 std::optional<int> FakeDialogs::askNumber(const std::string& caption, const std::string&) {

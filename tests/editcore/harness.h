@@ -37,10 +37,14 @@ public:
 class FakeUndo : public edit::UndoPort {
 public:
     std::vector<std::pair<int, int>> snapshots;
-    void reset(const Score&) override { snapshots.clear(); }
-    void saveStaves(const Score&, int first, int last) override { snapshots.push_back({first, last}); }
+    std::vector<Place> places;
+    void reset(Score&) override { snapshots.clear(); }
+    void saveStaves(const Score&, int first, int last, Place place) override {
+        snapshots.push_back({first, last});
+        places.push_back(place);
+    }
     bool canUndo() const override { return !snapshots.empty(); }
-    std::optional<std::pair<int, int>> undo(Score&, UserDialogs&) override;
+    std::optional<Place> undo(Score&, UserDialogs&) override;
 };
 
 class FakeDialogs : public edit::EditorDialogs {

@@ -144,6 +144,23 @@ TEST(Modes, EscapeAbandonsAndEnterCompletesTheGreyObject) {
     EXPECT_EQ(h->Snapshot().caption, "/scores/test.nvl(modified)");
 }
 
+TEST(Modes, UndoGoesBackToWhereTheChangeWasMade) {
+    Harness h(ThreePageScore());
+    h->SetCurrentStave(2);
+    ASSERT_TRUE(h->BeginProvisional(provisional::Note, Note(60, 1, 130)));
+    EXPECT_FALSE(h->Snapshot()[Act::Undo].enabled); // only what is stored can be undone
+    h.key(Key::Enter);
+    EXPECT_TRUE(h->Snapshot()[Act::Undo].enabled);
+    h->Execute(Act::NextPage);
+    ASSERT_EQ(h.state().CurrentPage, 2);
+    h.key(Key::Character, Ctrl()); // a control key that names no command
+    h->KeyPress({Key::Character, Ctrl(), U'z'});
+    EXPECT_EQ(h.state().CurrentPage, 1);
+    EXPECT_EQ(h.state().CurrentStave, 2);
+    EXPECT_TRUE(h.undo.snapshots.empty());
+    EXPECT_FALSE(h->Snapshot()[Act::Undo].enabled);
+}
+
 TEST(Modes, MovingToAnotherStaveCompletesTheGreyObjectFirst) {
     Harness h(ThreePageScore());
     ASSERT_TRUE(h->BeginProvisional(provisional::Note, Note(60, 1, 50)));

@@ -1,0 +1,806 @@
+#include "app/main_window.h"
+
+#include <filesystem>
+#include <random>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWhatsThis>
+
+#include "app/dialog_colour.h"
+#include "app/error_window.h"
+#include "app/favourite_fonts.h"
+#include "app/ring_undo.h"
+#include "app/score_documents.h"
+#include "app/shared_dialogs.h"
+#include "edit/page_view.h"
+#include "edit/score_window.h"
+#include "files/load.h"
+#include "model/strings.h"
+
+namespace nv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString text(int id) {
+    return ToQt(std::string(MessageText(id)));
+}
+
+QColor fromBgr(uint32_t v) {
+    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+// The window colour of each background picture, and whether it is tiled.
+constexpr uint32_t kPictureColours[10] = {0xC0FFFF, 0xC0FFFF, 0x004080, 0x408080, 0x408000,
+                                          0x996666, 0xAEE0F9, 0xC0FFFF, 0xC0FFFF, 0x31702B};
+
+// The picture behind the score window while no score is open: the window colour with the
+// program's logo tiled over it.
+class Background : public QWidget {
+public:
+    explicit Background(QWidget* parent) : QWidget(parent) { setObjectName("Background"); }
+    void setColour(QColor c) {
+        m_colour = c;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), m_colour);
+        QPixmap tile = logo();
+        for (int y = 0; y < height(); y += tile.height())
+            for (int x = 0; x < width(); x += tile.width()) p.drawPixmap(x, y, tile);
+    }
+
+private:
+    QPixmap logo() const {
+        QPixmap pm(240, 120);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor ink = m_colour.lightness() > 128 ? m_colour.darker(125) : m_colour.lighter(125);
+        p.setPen(QPen(ink, 1));
+        for (int i = 0; i < 5; ++i) p.drawLine(20, 40 + 8 * i, 220, 40 + 8 * i);
+        QFont f("Liberation Serif", 20, QFont::Bold, true);
+        p.setFont(f);
+        p.drawText(QRect(20, 80, 200, 36), Qt::AlignCenter, "Notavel 5");
+        return pm;
+    }
+    QColor m_colour{0, 0x80, 0x80};
+};
+
+// A few things worth knowing, one a start.
+const char* const kTips[] = {
+    "You can refresh the screen at any time by pressing F5.",
+    "Alt+PgDn and Alt+PgUp turn the pages of the score.",
+    "PgDn and PgUp move the stave cursor to the next or previous stave of the page.",
+    "Ctrl+PgDn takes the stave cursor to the first stave of the next system.",
+    "Shift+Ctrl+PgUp goes back to the first page; Shift+Ctrl+PgDn to the last stave of the score.",
+    "Click a page tab at the bottom of the window to show that page.",
+    "Home and End take the stave cursor to the start and end of the stave.",
+    "The * key changes the shape of the stave cursor.",
+    "Drag the page with the middle mouse button, or with Ctrl on empty paper.",
+    "Unlock the objects with F10, then drag a stave with Ctrl held to move it and the staves below.",
+    "The Goto menu goes straight to a page, a system or a stave.",
+    "With Backups on, every save keeps the previous version as \"Backup of ...\".",
+    "A changed score is saved to the automatic save file every few minutes, and recovered after a crash.",
+    "The User menu sets how much the program explains as you work.",
+    "The mouse wheel scrolls the page; with Shift it scrolls sideways.",
+};
+
+} // namespace
+
+TMainForm::TMainForm(SettingsFile& file, Settings& settings, SettingsLocation location, QStringList args,
+                     QWidget* parent)
+    : QMainWindow(parent), m_file(file), m_settings(settings), m_location(std::move(location)),
+      m_args(std::move(args)),
+      m_autoSaveLock(QString::fromStdString((m_location.folder / "AutoSave.lock").string())) {
+    setObjectName("TMainForm");
+    setWindowTitle(text(msg::ProgramTitle));
+    m_history = RecentFiles(m_settings.history);
+    m_history.setLastFolder(m_settings.startup.fileDirectory);
+    m_shared = std::make_unique<SharedDialogs>(m_settings, this);
+    m_ui = std::make_unique<QtDialogs>(*m_shared);
+    m_documents = std::make_unique<ScoreDocuments>(m_settings, m_location.folder / "AutoSave.NVL", this);
+    m_documents->setAmerican(m_settings.americanTerms(m_file.context()));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_documents->setScreenPPI(static_cast<int>(std::lround(screen->logicalDotsPerInch())));
+    // Only one running copy saves and recovers the automatic save file.
+    m_autoSaveLock.setStaleLockTime(0);
+    m_autoSaveOurs = m_autoSaveLock.tryLock(0);
+
+    ++m_settings.user.starts;
+    chooseBackground();
+    m_stack = new QStackedWidget(this);
+    auto* bg = new Background(m_stack);
+    bg->setColour(fromBgr(m_colour));
+    m_background = bg;
+    m_stack->addWidget(m_background);
+    setCentralWidget(m_stack);
+    m_shared->setMainColour(m_colour);
+
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+    RebuildHistoryMenu();
+    applyUserLevel();
+    m_ui->setStatusSink([this](const std::string& s) { statusBar()->showMessage(ToQt(s), 5000); });
+
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (m_child) m_child->appActivated(state == Qt::ApplicationActive);
+    });
+    if (m_settings.form.maximised) {
+        // Sized to the screen as well, for desktops without a window manager to maximise it.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+        setWindowState(Qt::WindowMaximized);
+    } else
+        setGeometry(m_settings.form.left, m_settings.form.top, m_settings.form.width, m_settings.form.height);
+}
+
+TMainForm::~TMainForm() {
+    if (m_autoSaveOurs) m_autoSaveLock.unlock();
+}
+
+void TMainForm::chooseBackground() {
+    int pic = m_settings.options.startpic;
+    if (pic == 10) {
+        std::mt19937 random(std::random_device{}());
+        pic = std::uniform_int_distribution<int>(0, 8)(random);
+    } else if (pic == 11)
+        pic = m_settings.user.starts % 9;
+    m_picture = std::clamp(pic, 0, 9);
+    // The pictures themselves are not shipped: the logo stands in for them, on the picture's
+    // own colour.
+    m_colour = kPictureColours[m_picture];
+}
+
+void TMainForm::buildMenus() {
+    m_fileMenu = menuBar()->addMenu("&File");
+    m_newAction = new QAction("&New", this);
+    m_newAction->setStatusTip("Open a new score");
+    connect(m_newAction, &QAction::triggered, this, &TMainForm::newScore);
+    m_openAction = new QAction("&Open", this);
+    m_openAction->setStatusTip("Open an existing score");
+    connect(m_openAction, &QAction::triggered, this, &TMainForm::openScore);
+    m_sampleAction = new QAction("&Load Sample File", this);
+    m_sampleAction->setStatusTip("Open one of the sample files supplied with the program");
+    connect(m_sampleAction, &QAction::triggered, this, &TMainForm::loadSample);
+    m_checkHistoryAction = new QAction(text(msg::CheckHistoryCaption), this);
+    connect(m_checkHistoryAction, &QAction::triggered, this, &TMainForm::checkHistory);
+    m_deleteHistoryAction = new QAction("Delete History List", this);
+    connect(m_deleteHistoryAction, &QAction::triggered, this, &TMainForm::deleteHistory);
+    m_exitAction = new QAction("E&xit Notavel", this);
+    m_exitAction->setStatusTip("Close this program");
+    m_exitAction->setShortcut(QKeySequence("Alt+F4"));
+    connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
+
+    m_fontsMenu = menuBar()->addMenu("Fonts");
+    QAction* favourites = m_fontsMenu->addAction("Edit Favourites");
+    favourites->setToolTip("Edit favourite fonts");
+    connect(favourites, &QAction::triggered, this, [this] {
+        Score* score = m_child ? m_child->controller().score() : nullptr;
+        FavouriteFontsDialog dialog(m_settings, FavouriteFontsMode::Edit,
+                                    m_settings.americanTerms(m_file.context()), score,
+                                    m_shared->dialogColour(), this);
+        dialog.exec();
+        if (dialog.scoreChanged() && m_child) m_child->SetModified(true);
+    });
+
+    m_optionsMenu = menuBar()->addMenu("&Options");
+    m_optionsMenu->setToolTipsVisible(true);
+    QAction* options = m_optionsMenu->addAction("&Options");
+    options->setShortcut(QKeySequence("Ctrl+O"));
+    options->setEnabled(false);
+    options->setToolTip(text(msg::NotYetAvailable));
+    QAction* monitor = m_optionsMenu->addAction("Other Monitor");
+    monitor->setShortcut(QKeySequence("Ctrl+Shift+Home"));
+    monitor->setVisible(QGuiApplication::screens().size() == 2);
+    connect(monitor, &QAction::triggered, this, [this] {
+        const auto screens = QGuiApplication::screens();
+        if (screens.size() != 2) return;
+        setWindowState(Qt::WindowNoState);
+        QScreen* target = screens[0]->geometry().contains(geometry().topLeft()) ? screens[1] : screens[0];
+        move(target->geometry().topLeft());
+        setWindowState(Qt::WindowMaximized);
+    });
+    QAction* zoom = m_optionsMenu->addAction("&Zoom");
+    zoom->setShortcut(QKeySequence("Shift+F3"));
+    zoom->setEnabled(false);
+    zoom->setToolTip(text(msg::NotYetAvailable));
+
+    m_userMenu = menuBar()->addMenu("&User");
+    auto* group = new QActionGroup(this);
+    const char* levels[4] = {
+        "Set User Competence Level &1 - Beginner", "Set User Competence Level &2 - Standard",
+        "Set User Competence Level &3 - Advanced", "Set User Competence Level &4 - no tooltips"};
+    const char* hints[4] = {"Select the beginner level", "Select the standard level",
+                            "Pretend you are accomplished with the program", ""};
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = m_userMenu->addAction(levels[i]);
+        a->setCheckable(true);
+        a->setStatusTip(hints[i]);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { setUserLevel(i + 1); });
+        m_levelActions[i] = a;
+    }
+    m_userMenu->addSeparator();
+    connect(m_userMenu->addAction("&Please explain this!"), &QAction::triggered, this, [this] {
+        QMessageBox box(QMessageBox::Information, text(msg::UserOptionsCaption),
+                        text(msg::UserLevelExplanation), QMessageBox::Ok, this);
+        box.exec();
+    });
+
+    m_helpMenu = menuBar()->addMenu("&Help");
+    m_helpMenu->setToolTipsVisible(true);
+    connect(m_helpMenu->addAction("&Search for help on..."), &QAction::triggered, this,
+            [this] { helpTopic(0); });
+    QAction* contents = m_helpMenu->addAction("Help &Contents");
+    contents->setShortcut(QKeySequence("F1"));
+    connect(contents, &QAction::triggered, this, [this] { helpTopic(0); });
+    struct Topic {
+        const char* caption;
+        int topic;
+        const char* hint;
+    } topics[] = {{"&How do I...?", 2000, "Frequently Asked Questions"},
+                  {"&Problems with playback", 37180, ""},
+                  {"&Keyboard shortcuts", 1000, ""},
+                  {"&Getting started", 900, "How to get going"},
+                  {"Upgrading from a previous &version", 3000, ""},
+                  {"Additions to the Printed &Manual", 3, ""}};
+    for (const Topic& t : topics) {
+        QAction* a = m_helpMenu->addAction(t.caption);
+        a->setStatusTip(t.hint);
+        int topic = t.topic;
+        connect(a, &QAction::triggered, this, [this, topic] { helpTopic(topic); });
+    }
+    connect(m_helpMenu->addAction("&Notation Guidelines"), &QAction::triggered, this,
+            &TMainForm::notationGuide);
+    QAction* tutorial = m_helpMenu->addAction("Run T&utorial");
+    tutorial->setShortcut(QKeySequence("Alt+F1"));
+    tutorial->setEnabled(false);
+    tutorial->setToolTip(text(msg::NotYetAvailable));
+    QAction* tip = m_helpMenu->addAction("&Tip of the day");
+    tip->setStatusTip("See or restore the Tip Of The Day");
+    connect(tip, &QAction::triggered, this, &TMainForm::tipOfTheDay);
+    QAction* about = m_helpMenu->addAction("&About");
+    about->setStatusTip("Program and system information");
+    connect(about, &QAction::triggered, this, [this] {
+        QMessageBox box(QMessageBox::Information, text(msg::AboutCaption),
+                        ToQt("Notavel 5\n\nA music notation editor.\n\n" + ProgramDetailsText()),
+                        QMessageBox::Ok, this);
+        box.exec();
+    });
+    rebuildFileMenu();
+}
+
+void TMainForm::buildToolBar() {
+    m_toolBar = addToolBar("ToolBar1");
+    m_toolBar->setObjectName("MainToolBar");
+    m_toolBar->setMovable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolBar->addAction(m_newAction);
+    m_toolBar->addAction(m_openAction);
+    m_toolBar->addAction(m_sampleAction);
+    m_toolBar->addSeparator();
+    QAction* favourites = m_fontsMenu->actions().value(0);
+    if (favourites) m_toolBar->addAction(favourites);
+    QAction* configure = m_optionsMenu->actions().value(0);
+    if (configure) m_toolBar->addAction(configure);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(m_exitAction);
+    QAction* explain = m_toolBar->addAction("Explain");
+    explain->setToolTip("Press this button twice to see what it does");
+    connect(explain, &QAction::triggered, this, [] { QWhatsThis::enterWhatsThisMode(); });
+}
+
+void TMainForm::buildStatusBar() {
+    auto* line = new QWidget(this);
+    line->setObjectName("StatusLine");
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(2, 0, 2, 0);
+    m_pageLabel = new QLabel("Page ", line);
+    m_pageLabel->setObjectName("LabPage");
+    m_tabs = new QTabBar(line);
+    m_tabs->setObjectName("pgControl");
+    m_tabs->setShape(QTabBar::RoundedSouth);
+    m_tabs->setExpanding(false);
+    m_tabs->setDrawBase(false);
+    m_info = new QLabel(line);
+    m_info->setObjectName("LabInfo");
+    layout->addWidget(m_pageLabel);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_info, 1);
+    statusBar()->addWidget(line, 1);
+    m_mode = new QLabel(this);
+    m_mode->setObjectName("defaults");
+    QScreen* screen = QGuiApplication::primaryScreen();
+    m_mode->setFixedWidth(screen && screen->size().width() < 800 ? 120 : 160);
+    m_coords = new QLabel(this);
+    m_coords->setObjectName("labcoords");
+    statusBar()->addPermanentWidget(m_mode);
+    statusBar()->addPermanentWidget(m_coords);
+    m_pageLabel->hide();
+    m_tabs->hide();
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (m_updatingTabs || !m_child || index < 0) return;
+        // The tab's caption is the printed number; the page shown counts from 1.
+        m_child->selectPage(index + 1);
+    });
+}
+
+void TMainForm::rebuildFileMenu() {
+    m_fileMenu->clear();
+    m_fileMenu->setToolTipsVisible(true);
+    m_fileMenu->addAction(m_newAction);
+    m_fileMenu->addAction(m_openAction);
+    m_fileMenu->addAction(m_sampleAction);
+    if (m_child) {
+        // The score window's File menu takes the place of the frame's.
+        m_fileMenu->addSeparator();
+        QMenu* own = m_child->menus().value(0);
+        if (own)
+            for (QAction* a : own->actions()) m_fileMenu->addAction(a);
+    }
+    QAction* n4 = m_fileMenu->addSeparator();
+    n4->setObjectName("N4");
+    int i = 0;
+    for (const std::string& entry : m_history.entries()) {
+        QAction* a = m_fileMenu->addAction(QString("&%1 %2").arg(i + 1).arg(ToQt(entry)));
+        a->setObjectName(QString("history%1").arg(i + 1));
+        connect(a, &QAction::triggered, this, [this, i] { openHistoryEntry(i); });
+        ++i;
+    }
+    m_fileMenu->addSeparator(); // HistorySeparator, also after an empty list
+    m_fileMenu->addAction(m_checkHistoryAction);
+    m_fileMenu->addAction(m_deleteHistoryAction);
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_exitAction);
+}
+
+void TMainForm::RebuildHistoryMenu() {
+    rebuildFileMenu();
+}
+
+void TMainForm::mergeScoreMenus(bool on) {
+    if (!m_child) return;
+    const QList<QMenu*>& menus = m_child->menus();
+    for (int i = 1; i < menus.size(); ++i) {
+        if (on)
+            menuBar()->insertMenu(m_fontsMenu->menuAction(), menus[i]);
+        else
+            menuBar()->removeAction(menus[i]->menuAction());
+    }
+}
+
+QAction* TMainForm::userLevelAction(int level) const {
+    return level >= 1 && level <= 4 ? m_levelActions[level - 1] : nullptr;
+}
+
+void TMainForm::applyUserLevel() {
+    int level = std::clamp(m_settings.user.level, 1, 4);
+    if (QAction* a = userLevelAction(level)) a->setChecked(true);
+    // Tool tips are for levels 1 to 3 (the event filter drops them at level 4).
+    m_tooltipsOff = level >= 4;
+}
+
+void TMainForm::setUserLevel(int level) {
+    m_settings.user.level = std::clamp(level, 1, 4);
+    applyUserLevel();
+    if (m_child) m_child->setOptions(editorOptions());
+}
+
+edit::EditorOptions TMainForm::editorOptions() const {
+    edit::EditorOptions o;
+    const Settings::Options& s = m_settings.options;
+    o.userLevel = std::clamp(m_settings.user.level, 1, 4);
+    o.objectsUnlocked = s.lock;
+    o.autoBackup = s.autobackup && m_autoSaveOurs;
+    o.backupMinutes = std::max(0, s.backupinterval);
+    o.programFolderReadOnly = !m_autoSaveOurs;
+    o.scrollSpeed = std::max(1, s.scrollspeed);
+    o.slowScroll = s.slowscroll;
+    o.cursorType = std::clamp(s.cursortype, 0, 2);
+    o.cursorThickness = std::max(1, s.cursorthickness);
+    o.lineWidth = std::max(1, s.linewidth);
+    o.american = m_settings.americanTerms(m_file.context());
+    o.toolbarMask = s.toolbar;
+    o.diagnostics = m_settings.debug.any();
+    return o;
+}
+
+void TMainForm::refuseSecondScore() {
+    m_ui->show(MsgKind::Warning, std::string(MessageText(msg::CloseCurrentScoreFirst)));
+}
+
+void TMainForm::OpenScoreWindow(const QString& name, bool modified) {
+    if (m_child) {
+        // One score at a time: the score model is the program's one document.
+        refuseSecondScore();
+        return;
+    }
+    if (modified) m_newScoreNext = false;
+    edit::ScoreWindowServices services{*m_ui, *m_documents,
+                                       std::make_unique<RingUndo>(*m_ui, m_settings.options.undo)};
+    auto* child =
+        new edit::TMDIChild(std::move(services), editorOptions(), name, m_newScoreNext, -1, m_stack);
+    m_child = child;
+    const Settings::Colours& c = m_settings.colours;
+    edit::PageView* view = child->pageView();
+    view->setRoleColour(edit::Role::Ink, c.ink);
+    view->setRoleColour(edit::Role::Cursor, c.cursor);
+    view->setRoleColour(edit::Role::Strings, c.strings);
+    view->setRoleColour(edit::Role::Edit, c.edit);
+    view->setRoleColour(edit::Role::Block, c.block);
+    view->setRoleColour(edit::Role::Line, c.line);
+    view->setRoleColour(edit::Role::Selecting, c.selecting);
+    view->setRoleColour(edit::Role::Marked, c.marked);
+    view->setRoleColour(edit::Role::Putative, c.putative);
+    connect(child, &edit::TMDIChild::statusChanged, this,
+            [this](const QString& info, bool italic, const QString& mode, bool alert) {
+                m_info->setText(info);
+                QFont f = m_info->font();
+                f.setItalic(italic);
+                m_info->setFont(f);
+                m_mode->setText(mode);
+                m_mode->setStyleSheet(alert ? "QLabel { color: red; font-weight: bold; }" : QString());
+            });
+    connect(child, &edit::TMDIChild::pagesChanged, this, [this](int count, int current, int first) {
+        if (count == 0) {
+            SelectPageTab(0);
+            return;
+        }
+        if (m_tabs->count() != count || m_tabs->tabText(0) != QString::number(first))
+            BuildPageTabs(count, first);
+        SelectPageTab(current);
+    });
+    connect(child, &edit::TMDIChild::captionChanged, this, &TMainForm::updateTitle);
+    connect(child, &edit::TMDIChild::addToHistory, this, &TMainForm::AddToHistory);
+    connect(child, &edit::TMDIChild::closeRequested, this,
+            [this] { QTimer::singleShot(0, this, [this] { closeScoreWindow(); }); });
+    connect(child, &edit::TMDIChild::closed, this, &TMainForm::scoreWindowClosed);
+    m_stack->addWidget(child);
+    m_stack->setCurrentWidget(child);
+    child->SetModified(modified);
+    mergeScoreMenus(true);
+    rebuildFileMenu();
+    child->setFocus();
+}
+
+void TMainForm::updateTitle(const QString& caption) {
+    setWindowTitle(caption.isEmpty() ? text(msg::ProgramTitle) : text(msg::ProgramTitle) + " - " + caption);
+}
+
+void TMainForm::AddToHistory(const QString& name) {
+    if (m_history.add(FromQt(name))) RebuildHistoryMenu();
+    m_settings.startup.fileDirectory = m_history.lastFolder();
+}
+
+void TMainForm::SelectPageTab(int n) {
+    m_updatingTabs = true;
+    if (n <= 0) {
+        m_pageLabel->hide();
+        m_tabs->hide();
+        while (m_tabs->count() > 0) m_tabs->removeTab(0);
+    } else {
+        m_pageLabel->show();
+        m_tabs->show();
+        if (m_tabs->count() < n)
+            BuildPageTabs(n, m_child ? m_child->controller().Snapshot().firstPageNumber : 1);
+        m_tabs->setCurrentIndex(n - 1);
+    }
+    m_updatingTabs = false;
+}
+
+void TMainForm::BuildPageTabs(int count, int firstNumber) {
+    bool was = m_updatingTabs;
+    m_updatingTabs = true;
+    while (m_tabs->count() > 0) m_tabs->removeTab(0);
+    for (int i = 0; i < count; ++i) m_tabs->addTab(QString::number(firstNumber + i));
+    m_updatingTabs = was;
+}
+
+void TMainForm::newScore() {
+    if (m_child) {
+        refuseSecondScore();
+        return;
+    }
+    m_newScoreNext = true;
+    if (!m_history.currentScoreName().empty()) AddToHistory(ToQt(m_history.currentScoreName()));
+    m_history.setCurrentScoreName({});
+    OpenScoreWindow("NONAME1.NVL", false);
+}
+
+QString TMainForm::askOpenFile(const QString& title, const QString& folder, bool withBackups) {
+    if (m_askOpen) return m_askOpen(title, folder);
+    QString filter = "Notavel (*.NVL *.nvl)";
+    if (withBackups) filter += ";;NV Backup files (*.NVB *.nvb)";
+    QFileDialog dialog(this, title, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix("NVL");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
+void TMainForm::openScore() {
+    if (m_child) {
+        refuseSecondScore();
+        return;
+    }
+    QString name = askOpenFile(text(msg::OpenDialogTitle), ToQt(m_history.lastFolder()), true);
+    if (name.isEmpty()) return;
+    m_newScoreNext = false;
+    AddToHistory(name);
+    OpenScoreWindow(name, false);
+}
+
+QString TMainForm::samplesFolder() const {
+    QString installed = QCoreApplication::applicationDirPath() + "/../share/notavel5/samples";
+    if (QDir(installed).exists()) return QDir(installed).absolutePath();
+#ifdef NOTAVEL_SOURCE_TREE
+    QString source = QString(NOTAVEL_SOURCE_TREE) + "/resources/samples";
+    if (QDir(source).exists()) return source;
+#endif
+    return {};
+}
+
+void TMainForm::loadSample() {
+    if (m_child) {
+        refuseSecondScore();
+        return;
+    }
+    QString folder = samplesFolder();
+    if (folder.isEmpty()) return;
+    QString name = askOpenFile(text(msg::OpenDialogTitle), folder, false);
+    if (name.isEmpty()) return;
+    // Samples stay out of the history and leave the last folder as it was.
+    m_newScoreNext = false;
+    OpenScoreWindow(name, false);
+}
+
+void TMainForm::openHistoryEntry(int index) {
+    const auto& entries = m_history.entries();
+    if (index < 0 || index >= static_cast<int>(entries.size())) return;
+    std::string entry = entries[static_cast<size_t>(index)];
+    if (m_child) {
+        refuseSecondScore();
+        return;
+    }
+    if (!m_history.currentScoreName().empty()) m_history.add(m_history.currentScoreName());
+    m_history.setCurrentScoreName(entry);
+    m_newScoreNext = false;
+    m_history.moveToTop(entry);
+    RebuildHistoryMenu();
+    std::error_code ec;
+    if (fs::is_regular_file(entry, ec)) {
+        OpenScoreWindow(ToQt(entry), false);
+    } else {
+        m_shared->ShowErrorPair(Message(msg::FileCannotBeFound, entry),
+                                std::string(MessageText(msg::SuggestCheckHistory)) +
+                                    std::string(MessageText(msg::CheckHistoryCaption)));
+    }
+}
+
+void TMainForm::checkHistory() {
+    if (m_history.entries().empty()) {
+        m_ui->show(MsgKind::Information, std::string(MessageText(msg::NoFilesInHistory)));
+        return;
+    }
+    std::vector<std::string> missing = m_history.missing();
+    if (missing.empty()) {
+        m_ui->show(MsgKind::Information, std::string(MessageText(msg::HistoryAllAvailable)));
+        return;
+    }
+    std::string question(MessageText(msg::HistoryMissingHead));
+    for (const std::string& m : missing) question += m + "\n";
+    question += MessageText(msg::HistoryMissingQuestion);
+    if (m_ui->ask(MsgKind::Confirmation, question, Buttons::YesNo, Answer::No) != Answer::Yes) return;
+    m_history.remove(missing);
+    RebuildHistoryMenu();
+}
+
+void TMainForm::deleteHistory() {
+    if (m_history.entries().empty()) {
+        m_ui->show(MsgKind::Information, std::string(MessageText(msg::NoFilesInHistory)));
+        return;
+    }
+    if (m_shared->ShowSuppressible(msg::ClearHistoryQuestion, 3, true) != Answer::Ok) return;
+    m_history.clear();
+    RebuildHistoryMenu();
+}
+
+bool TMainForm::closeScoreWindow() {
+    if (!m_child) return true;
+    if (!m_child->queryClose()) return false;
+    m_child->finishClose();
+    return true;
+}
+
+void TMainForm::scoreWindowClosed(bool deleteAutoSave) {
+    edit::TMDIChild* child = m_child;
+    if (!child) return;
+    mergeScoreMenus(false);
+    m_child = nullptr;
+    if (deleteAutoSave && m_autoSaveOurs) {
+        std::error_code ec;
+        fs::remove(m_documents->autoSavePath(), ec);
+    }
+    m_stack->removeWidget(child);
+    child->deleteLater();
+    m_stack->setCurrentWidget(m_background);
+    m_info->clear();
+    m_mode->clear();
+    m_mode->setStyleSheet({});
+    SelectPageTab(0);
+    updateTitle({});
+    rebuildFileMenu();
+}
+
+void TMainForm::helpTopic(int topic) {
+    auto* dialog = findChild<QDialog*>("HelpWindow");
+    QTextBrowser* browser = nullptr;
+    if (!dialog) {
+        dialog = new QDialog(this);
+        dialog->setObjectName("HelpWindow");
+        dialog->setWindowTitle("Notavel 5 Help");
+        dialog->resize(640, 560);
+        auto* layout = new QVBoxLayout(dialog);
+        browser = new QTextBrowser(dialog);
+        browser->setObjectName("HelpBrowser");
+        layout->addWidget(browser);
+        browser->setSource(QUrl("qrc:/help/notavel.html"));
+        if (browser->toPlainText().isEmpty()) {
+            delete dialog;
+            m_ui->show(MsgKind::Warning, std::string(MessageText(msg::HelpFileNotFound)));
+            return;
+        }
+    } else {
+        browser = dialog->findChild<QTextBrowser*>("HelpBrowser");
+    }
+    if (topic > 0)
+        browser->scrollToAnchor(QString("t%1").arg(topic));
+    else
+        browser->scrollToAnchor("contents");
+    dialog->show();
+    dialog->raise();
+}
+
+void TMainForm::notationGuide() {
+    // No guide to notation is installed with this version; the message says so unless silenced.
+    m_shared->ShowSuppressibleInformation(msg::NotationGuideMissing, 5, false);
+}
+
+void TMainForm::tipOfTheDay() {
+    QDialog dialog(this);
+    dialog.setObjectName("TipOfTheDay");
+    dialog.setWindowTitle(text(msg::TipCaption));
+    ApplyDialogColour(&dialog, m_shared->dialogColour());
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* title = new QLabel("<b>" + text(msg::TipTitle) + "</b>", &dialog);
+    int count = static_cast<int>(std::size(kTips));
+    int index = m_settings.user.starts % count;
+    auto* tip = new QLabel(kTips[index], &dialog);
+    tip->setWordWrap(true);
+    tip->setMinimumSize(360, 60);
+    auto* show = new QCheckBox(text(msg::TipShowAtStartup), &dialog);
+    show->setChecked(m_settings.options.tips);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QPushButton* next = buttons->addButton("&Next Tip", QDialogButtonBox::ActionRole);
+    connect(next, &QPushButton::clicked, &dialog, [tip, &index, count] {
+        index = (index + 1) % count;
+        tip->setText(kTips[index]);
+    });
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(title);
+    layout->addWidget(tip);
+    layout->addWidget(show);
+    layout->addWidget(buttons);
+    dialog.exec();
+    m_settings.options.tips = show->isChecked();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && m_tooltipsOff) return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!m_activated) QTimer::singleShot(0, this, &TMainForm::firstActivation);
+}
+
+void TMainForm::firstActivation() {
+    if (m_activated) return;
+    m_activated = true;
+    m_sampleAction->setVisible(!samplesFolder().isEmpty());
+    m_history.setCurrentScoreName({});
+    bool withFile = !m_args.isEmpty();
+    if (m_settings.options.tips && !withFile) tipOfTheDay();
+    if (withFile) {
+        m_newScoreNext = false;
+        QString name = m_args.first();
+        int code = CheckScoreFile(FromQt(name));
+        if (code != 0) {
+            // A file that cannot be a score: say which, and carry on without it.
+            m_ui->show(MsgKind::Error, Message(CheckMessage(code), FromQt(name)));
+        } else {
+            AddToHistory(name);
+            OpenScoreWindow(name, false);
+        }
+    }
+    std::error_code ec;
+    fs::path autoSave = m_documents->autoSavePath();
+    if (!m_autoSaveOurs) {
+        // Another copy of the program owns the automatic save file: leave it alone.
+        if (fs::exists(autoSave, ec))
+            m_ui->show(MsgKind::Information, std::string(MessageText(msg::AutoSaveInUse)));
+        return;
+    }
+    if (fs::exists(autoSave, ec)) {
+        Answer a = m_ui->ask(MsgKind::Warning, std::string(MessageText(msg::BackupFilesExist)),
+                             Buttons::YesNo, Answer::No);
+        if (a == Answer::Yes) {
+            // With the command-line score already open the backup waits for the next start.
+            if (m_child)
+                refuseSecondScore();
+            else
+                OpenScoreWindow(ToQt(autoSave.string()), true);
+        } else {
+            fs::remove(autoSave, ec);
+        }
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    // The score window is asked first, so that "Don't close" leaves everything as it was.
+    if (!closeScoreWindow()) {
+        e->ignore();
+        return;
+    }
+    m_settings.history = m_history.entries();
+    m_settings.startup.fileDirectory = m_history.lastFolder();
+    m_settings.form.maximised = isMaximized();
+    if (!isMaximized()) {
+        m_settings.form.left = x();
+        m_settings.form.top = y();
+        m_settings.form.width = width();
+        m_settings.form.height = height();
+    }
+    m_file.write(m_settings, *m_ui);
+    if (const QMimeData* data = QApplication::clipboard()->mimeData(); data && data->hasImage()) {
+        if (m_ui->ask(MsgKind::Warning, std::string(MessageText(msg::ClipboardHoldsImage)), Buttons::YesNo,
+                      Answer::No) == Answer::Yes)
+            QApplication::clipboard()->clear();
+    }
+    m_closing = true;
+    e->accept();
+}
+
+} // namespace nv

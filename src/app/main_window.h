@@ -1,0 +1,146 @@
+// TMainForm: the program's frame. It holds at most one score window, and owns what exists with
+// no score open: the menus and tool bar, the status bar with the page tabs, the background, the
+// recent-file history, the competence level and help.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QLockFile>
+#include <QMainWindow>
+#include <QStringList>
+
+#include "app/history.h"
+#include "settings/settings_file.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTabBar;
+class QToolBar;
+
+namespace nv {
+
+class QtDialogs;
+class ScoreDocuments;
+class SharedDialogs;
+
+namespace edit {
+class TMDIChild;
+struct EditorOptions;
+} // namespace edit
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // `settings` were read from `file`; they are written back when the window closes. `args` are
+    // the command line's arguments after the program name.
+    TMainForm(SettingsFile& file, Settings& settings, SettingsLocation location, QStringList args,
+              QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Opens a score in a new score window, which loads it shortly after. A recovered score
+    // starts marked modified so that it is saved under a name of its own.
+    void OpenScoreWindow(const QString& name, bool modified);
+    void AddToHistory(const QString& name);
+    void RebuildHistoryMenu();
+    void SelectPageTab(int n);
+    void BuildPageTabs(int count, int firstNumber);
+
+    // File commands.
+    void newScore();
+    void openScore();
+    void loadSample();
+    void openHistoryEntry(int index);
+    void checkHistory();
+    void deleteHistory();
+    // Closes the score window, asking to save first; false when it stays open.
+    bool closeScoreWindow();
+    void setUserLevel(int level);
+    void helpTopic(int topic);
+    void notationGuide();
+    void tipOfTheDay();
+
+    // The first activation: history, the score named on the command line, recovery of the
+    // automatic save. Runs once, just after the window is first shown.
+    void firstActivation();
+    bool activated() const { return m_activated; }
+
+    edit::TMDIChild* scoreWindow() const { return m_child; }
+    Settings& settings() { return m_settings; }
+    RecentFiles& history() { return m_history; }
+    QTabBar* pageTabs() const { return m_tabs; }
+    QLabel* infoLabel() const { return m_info; }
+    QLabel* modePanel() const { return m_mode; }
+    QMenu* fileMenu() const { return m_fileMenu; }
+    QAction* userLevelAction(int level) const;
+    ScoreDocuments& documents() { return *m_documents; }
+    // Tests and scripted runs answer the file dialogs themselves.
+    using AskFile = std::function<QString(const QString& title, const QString& folder)>;
+    void setAskOpenFile(AskFile ask) { m_askOpen = std::move(ask); }
+    // The folder of the sample scores.
+    QString samplesFolder() const;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void rebuildFileMenu();
+    void mergeScoreMenus(bool on);
+    void refuseSecondScore();
+    void scoreWindowClosed(bool deleteAutoSave);
+    void updateTitle(const QString& caption);
+    edit::EditorOptions editorOptions() const;
+    void applyUserLevel();
+    QString askOpenFile(const QString& title, const QString& folder, bool withBackups);
+    void chooseBackground();
+
+    SettingsFile& m_file;
+    Settings& m_settings;
+    SettingsLocation m_location;
+    QStringList m_args;
+    RecentFiles m_history;
+    std::unique_ptr<SharedDialogs> m_shared;
+    std::unique_ptr<QtDialogs> m_ui;
+    std::unique_ptr<ScoreDocuments> m_documents;
+    QLockFile m_autoSaveLock;
+    bool m_autoSaveOurs = false;
+
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_background = nullptr;
+    edit::TMDIChild* m_child = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_fontsMenu = nullptr;
+    QMenu* m_optionsMenu = nullptr;
+    QMenu* m_userMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QAction* m_newAction = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_sampleAction = nullptr;
+    QAction* m_checkHistoryAction = nullptr;
+    QAction* m_deleteHistoryAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    QAction* m_levelActions[4] = {};
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    QTabBar* m_tabs = nullptr;
+    QLabel* m_info = nullptr;
+    QLabel* m_mode = nullptr;
+    QLabel* m_coords = nullptr;
+    AskFile m_askOpen;
+    bool m_newScoreNext = false;
+    bool m_activated = false;
+    bool m_closing = false;
+    bool m_updatingTabs = false;
+    bool m_tooltipsOff = false;
+    uint32_t m_colour = 0x808000; // teal
+    int m_picture = 9;
+};
+
+} // namespace nv

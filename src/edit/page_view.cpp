@@ -1,0 +1,140 @@
+#include "edit/page_view.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "model/score.h"
+
+namespace nv::edit {
+
+namespace {
+
+QColor fromBgr(uint32_t v) {
+    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+constexpr int kCursorHalfWidth = 14; // the cursor is 28 wide and 50 high about the centre line
+constexpr int kCursorHalfHeight = 25;
+
+} // namespace
+
+PageView::PageView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    // The default colours of the settings file.
+    setRoleColour(Role::Ink, 0);
+    setRoleColour(Role::Cursor, 16711680);
+    setRoleColour(Role::Strings, 16711935);
+    setRoleColour(Role::Edit, 255);
+    setRoleColour(Role::Block, 8453888);
+    setRoleColour(Role::Line, 32768);
+    setRoleColour(Role::Selecting, 16711680);
+    setRoleColour(Role::Marked, 16711680);
+    setRoleColour(Role::Putative, 8421504);
+}
+
+void PageView::setImageSize(QSize size) {
+    if (m_image.size() != size) {
+        m_image = QImage(size, QImage::Format_RGB32);
+        m_image.fill(Qt::white);
+    }
+    setFixedSize(size);
+}
+
+void PageView::setOverlay(std::vector<OverlayItem> items, const Score* score) {
+    m_overlay = std::move(items);
+    m_score = score;
+}
+
+void PageView::setRoleColour(Role role, uint32_t bgr) {
+    m_roles[static_cast<size_t>(role)] = bgr;
+}
+
+QColor PageView::colour(Role role) const {
+    return fromBgr(m_roles[static_cast<size_t>(role)]);
+}
+
+void PageView::paintOverlay(QPainter& p) const {
+    for (const OverlayItem& item : m_overlay) {
+        // Inverting feedback shows its own colour on paper and stays visible on ink.
+        p.setCompositionMode(item.invert ? QPainter::RasterOp_NotSourceXorDestination
+                                         : QPainter::CompositionMode_SourceOver);
+        QColor c = colour(item.role);
+        QPen pen(c);
+        pen.setWidth(std::max(1, item.thickness));
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        switch (item.kind) {
+        case OverlayItem::Kind::StaveCursor: {
+            int x = item.x1, y = item.y1;
+            int l = x - kCursorHalfWidth, r = x + kCursorHalfWidth;
+            int t = y - kCursorHalfHeight, b = y + kCursorHalfHeight;
+            if (item.style == 1) {
+                p.drawRect(l, t, r - l, b - t);
+            } else if (item.style == 2) {
+                int k = 6; // arm of each corner bracket
+                p.drawLine(l, t, l + k, t), p.drawLine(l, t, l, t + k);
+                p.drawLine(r, t, r - k, t), p.drawLine(r, t, r, t + k);
+                p.drawLine(l, b, l + k, b), p.drawLine(l, b, l, b - k);
+                p.drawLine(r, b, r - k, b), p.drawLine(r, b, r, b - k);
+            } else {
+                p.drawLine(l, t, r, t);
+                p.drawLine(l, b, r, b);
+                p.drawLine(x, t + 1, x, b - 1);
+            }
+            break;
+        }
+        case OverlayItem::Kind::StaveLines: {
+            if (!m_score || item.stave < 1 || item.stave > m_score->Nstaves()) break;
+            const Stave& st = m_score->staves[item.stave];
+            int spacing = st.isSmall() ? 5 : 8;
+            int lines = st.Lines >= 1 && st.Lines <= 6 ? st.Lines : 5;
+            p.setPen(c);
+            int offset = 0;
+            for (int i = 0; i < lines; ++i) {
+                int y = item.y1 + spacing * offset - 1;
+                p.drawLine(st.LeftX, y, st.RightX - 1, y);
+                offset = offset <= 0 ? -offset + 1 : -offset;
+            }
+            break;
+        }
+        case OverlayItem::Kind::Line:
+            p.drawLine(item.x1, item.y1, item.x2, item.y2);
+            break;
+        case OverlayItem::Kind::Box:
+        case OverlayItem::Kind::FilledBox: {
+            QRect r = QRect(QPoint(item.x1, item.y1), QPoint(item.x2, item.y2)).normalized();
+            if (item.kind == OverlayItem::Kind::FilledBox)
+                p.fillRect(r, c);
+            else
+                p.drawRect(r);
+            break;
+        }
+        }
+    }
+}
+
+QImage PageView::composed() const {
+    QImage out = m_image.copy();
+    QPainter p(&out);
+    paintOverlay(p);
+    return out;
+}
+
+void PageView::paintEvent(QPaintEvent* e) {
+    QRect r = e->rect() & m_image.rect();
+    if (r.isEmpty()) return;
+    // The feedback goes on a copy of the exposed part of the page.
+    QImage part = m_image.copy(r);
+    {
+        QPainter p(&part);
+        p.translate(-r.topLeft());
+        paintOverlay(p);
+    }
+    QPainter w(this);
+    w.drawImage(r.topLeft(), part);
+}
+
+} // namespace nv::edit

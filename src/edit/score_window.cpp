@@ -1,0 +1,572 @@
+#include "edit/score_window.h"
+
+#include <chrono>
+
+#include <QAction>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "edit/page_painter.h"
+#include "edit/page_view.h"
+#include "edit/qt_editor_dialogs.h"
+#include "model/score.h"
+#include "model/strings.h"
+
+namespace nv::edit {
+
+namespace {
+
+QString qt(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+constexpr int kImageTop = 20;
+
+const char* menuTitle(Menu m) {
+    switch (m) {
+    case Menu::File:
+        return "&File";
+    case Menu::Add:
+        return "&Add";
+    case Menu::Mode:
+        return "&Mode";
+    case Menu::Page:
+        return "&Page";
+    case Menu::System:
+        return "S&ystem";
+    case Menu::Stave:
+        return "&Stave";
+    case Menu::Goto:
+        return "&Goto";
+    case Menu::Tools:
+        return "&Tools";
+    }
+    return "";
+}
+
+Qt::CursorShape shapeOf(CursorKind k) {
+    switch (k) {
+    case CursorKind::Arrow:
+        return Qt::ArrowCursor;
+    case CursorKind::Cross:
+    case CursorKind::Pen:
+        return Qt::CrossCursor;
+    case CursorKind::Hidden:
+        return Qt::BlankCursor;
+    case CursorKind::Wait:
+        return Qt::WaitCursor;
+    case CursorKind::BlockCorner:
+        return Qt::SizeFDiagCursor;
+    case CursorKind::BlockTarget:
+    case CursorKind::MoveObject:
+        return Qt::SizeAllCursor;
+    case CursorKind::TextCaret:
+        return Qt::IBeamCursor;
+    case CursorKind::CurvePoint:
+    case CursorKind::Selecting:
+        return Qt::PointingHandCursor;
+    case CursorKind::Movestave:
+    case CursorKind::MoveStaveHint:
+        return Qt::SizeVerCursor;
+    case CursorKind::Justify:
+        return Qt::SizeHorCursor;
+    case CursorKind::Compressing:
+    case CursorKind::MoveBarline:
+        return Qt::SplitHCursor;
+    case CursorKind::Dragging:
+        return Qt::ClosedHandCursor;
+    case CursorKind::PageDrag:
+        return Qt::OpenHandCursor;
+    case CursorKind::Head:
+    case CursorKind::Foot:
+        return Qt::UpArrowCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+Mods modsOf(Qt::KeyboardModifiers m) {
+    return {m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier)};
+}
+
+KeyEvent keyOf(const QKeyEvent* e) {
+    KeyEvent k;
+    k.mods = modsOf(e->modifiers());
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        k.key = Key::Escape;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        k.key = Key::Enter;
+        break;
+    case Qt::Key_Space:
+        k.key = Key::Space;
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        k.key = Key::Tab;
+        break;
+    case Qt::Key_Backspace:
+        k.key = Key::Backspace;
+        break;
+    case Qt::Key_Delete:
+        k.key = Key::Delete;
+        break;
+    case Qt::Key_Left:
+        k.key = Key::Left;
+        break;
+    case Qt::Key_Right:
+        k.key = Key::Right;
+        break;
+    case Qt::Key_Up:
+        k.key = Key::Up;
+        break;
+    case Qt::Key_Down:
+        k.key = Key::Down;
+        break;
+    case Qt::Key_PageUp:
+        k.key = Key::PageUp;
+        break;
+    case Qt::Key_PageDown:
+        k.key = Key::PageDown;
+        break;
+    case Qt::Key_Home:
+        k.key = Key::Home;
+        break;
+    case Qt::Key_End:
+        k.key = Key::End;
+        break;
+    case Qt::Key_Control:
+        k.key = Key::Control;
+        break;
+    default:
+        if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12) {
+            k.key = static_cast<Key>(static_cast<int>(Key::F1) + (e->key() - Qt::Key_F1));
+        } else if ((k.mods.ctrl || k.mods.alt) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) {
+            // With Ctrl the text is a control code; the letter is what the commands name.
+            k.key = Key::Character;
+            k.ch = static_cast<char32_t>('A' + (e->key() - Qt::Key_A));
+        } else if (!e->text().isEmpty() && e->text().at(0).isPrint()) {
+            k.key = Key::Character;
+            k.ch = e->text().toUcs4().value(0);
+        }
+        break;
+    }
+    return k;
+}
+
+} // namespace
+
+double TMDIChild::RealClock::seconds() const {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const QString& fileName,
+                     bool newScore, int templateIndex, QWidget* parent)
+    : QWidget(parent), m_undo(std::move(services.undo)), m_dialogs(std::make_unique<QtEditorDialogs>(this)) {
+    setObjectName("TMDIChild");
+    m_controller = std::make_unique<EditorController>(
+        EditorController::Ports{services.ui, *m_dialogs, services.documents, *m_undo, m_clock}, options,
+        fileName.toStdString(), newScore, templateIndex);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildActions();
+    m_toolStack = new QStackedWidget(this);
+    buildToolBars(m_toolStack);
+    layout->addWidget(m_toolStack);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName("ScrollBox1");
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    QPalette pal = m_scroll->palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0x40, 0x00)); // the client area's colour, 16512
+    m_scroll->setPalette(pal);
+    m_scroll->setBackgroundRole(QPalette::Window);
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(false);
+    m_page = new PageView(m_content);
+    m_page->setObjectName("MainImage");
+    m_page->installEventFilter(this);
+    m_scroll->setWidget(m_content);
+    m_scroll->viewport()->setAutoFillBackground(true);
+    m_scroll->viewport()->setPalette(pal);
+    layout->addWidget(m_scroll, 1);
+    m_diagnostic = new QLabel(this);
+    m_diagnostic->setObjectName("labinfo");
+    m_diagnostic->hide();
+    layout->addWidget(m_diagnostic);
+
+    connect(m_page, &PageView::mousePressed, this, [this](QMouseEvent* e) {
+        m_page->setFocus();
+        m_controller->MousePress(mouseEvent(e));
+        sync();
+    });
+    connect(m_page, &PageView::mouseMoved, this, [this](QMouseEvent* e) {
+        m_controller->MouseMove(mouseEvent(e));
+        sync();
+    });
+    connect(m_page, &PageView::mouseReleased, this, [this](QMouseEvent* e) {
+        m_controller->MouseRelease(mouseEvent(e));
+        sync();
+    });
+    for (QScrollBar* bar : {m_scroll->horizontalScrollBar(), m_scroll->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { updateViewport(); });
+
+    for (int i = 0; i < 4; ++i) {
+        auto* t = new QTimer(this);
+        t->setSingleShot(static_cast<Timer>(i) == Timer::Activate);
+        connect(t, &QTimer::timeout, this, [this, i] {
+            if (static_cast<Timer>(i) == Timer::Activate) m_timers[i]->stop();
+            m_controller->TimerTick(static_cast<Timer>(i));
+            if (static_cast<Timer>(i) == Timer::Activate && m_controller->state().Loaded) {
+                m_page->setFocus();
+            }
+            sync();
+        });
+        m_timers[static_cast<size_t>(i)] = t;
+    }
+    m_controller->FormCreate();
+    sync();
+}
+
+TMDIChild::~TMDIChild() {
+    for (QTimer* t : m_timers)
+        if (t) t->stop();
+}
+
+void TMDIChild::buildActions() {
+    QMenu* current = nullptr;
+    Menu currentMenu{};
+    for (const ActionInfo& info : AllActions()) {
+        if (!current || info.menu != currentMenu) {
+            current = new QMenu(menuTitle(info.menu), this);
+            current->setObjectName(QString("menu%1").arg(static_cast<int>(info.menu)));
+            current->setToolTipsVisible(true);
+            m_menus.append(current);
+            currentMenu = info.menu;
+        } else if (info.separatorBefore) {
+            current->addSeparator();
+        }
+        auto* a = new QAction(qt(info.caption), this);
+        a->setObjectName(QString("act%1").arg(static_cast<int>(info.id)));
+        if (!info.shortcut.empty()) {
+            QList<QKeySequence> keys = QKeySequence::listFromString(qt(info.shortcut));
+            a->setShortcuts(keys);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        a->setToolTip(info.ready ? qt(info.hint) : qt(MessageText(msg::NotYetAvailable)));
+        a->setStatusTip(a->toolTip());
+        Act id = info.id;
+        connect(a, &QAction::triggered, this, [this, id] {
+            m_controller->Execute(id);
+            sync();
+        });
+        current->addAction(a);
+        m_actions[static_cast<size_t>(id)] = a;
+    }
+    for (Act a : {Act::TextMode, Act::Lyric, Act::SymbolMode, Act::LineMode, Act::CurveMode, Act::HairpinMode,
+                  Act::ShapeMode, Act::BlockMode, Act::HeadFoot, Act::Preview, Act::ToggleEdit, Act::Rulers})
+        action(a)->setCheckable(true);
+}
+
+void TMDIChild::buildToolBars(QWidget* host) {
+    auto add = [this](QToolBar* bar, Act act, const QString& label, int bit,
+                      QStyle::StandardPixmap icon = {}) {
+        auto* b = new QAction(label, bar);
+        if (icon) b->setIcon(style()->standardIcon(icon));
+        b->setToolTip(action(act)->toolTip());
+        b->setCheckable(action(act)->isCheckable());
+        connect(b, &QAction::triggered, action(act), [this, act] {
+            m_controller->Execute(act);
+            sync();
+        });
+        bar->addAction(b);
+        m_toolButtons.push_back({b, act, bit});
+    };
+    auto make = [this, host](ToolBar kind, const char* name) {
+        auto* bar = new QToolBar(host);
+        bar->setObjectName(name);
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->setIconSize(QSize(20, 20));
+        m_toolBars[static_cast<size_t>(kind)] = bar;
+        m_toolStack->addWidget(bar);
+        return bar;
+    };
+    QToolBar* main = make(ToolBar::Main, "ToolBar1");
+    add(main, Act::Close, "Close", 0);
+    add(main, Act::Save, "Save", 1);
+    add(main, Act::Preview, "Preview", 2);
+    add(main, Act::HeadFoot, "Hdr/Ftr", 3);
+    add(main, Act::Print, "Print", 4);
+    main->addSeparator();
+    add(main, Act::TextMode, "Text", 5);
+    add(main, Act::Lyric, "Lyric", 5);
+    add(main, Act::LineMode, "Line", 5);
+    add(main, Act::CurveMode, "Curve", 5);
+    add(main, Act::HairpinMode, "Hairpin", 5);
+    add(main, Act::ShapeMode, "Shape", 5);
+    add(main, Act::BlockMode, "Block", 5);
+    main->addSeparator();
+    add(main, Act::NewSystem, "New system", 6);
+    add(main, Act::Redraw, "Redraw", 7);
+    add(main, Act::StaveAttributes, "Attributes", 8);
+    add(main, Act::Play, "Play", 9);
+    main->addSeparator();
+    add(main, Act::Top, "|<", 10);
+    add(main, Act::PrevPage, "<", 10);
+    add(main, Act::NextPage, ">", 10);
+    add(main, Act::End, ">|", 10);
+    main->addSeparator();
+    add(main, Act::DeleteStave, "Delete stave", 11);
+    add(main, Act::Undo, "Undo", 12);
+    add(main, Act::ToggleEdit, "Unlock", -1);
+
+    // The tool bars of the drawing modes carry their tools with the modes that use them; each
+    // has its way back to Music.
+    for (auto [kind, name] :
+         {std::pair{ToolBar::Text, "toolbartext"}, std::pair{ToolBar::Line, "ToolBarLine"},
+          std::pair{ToolBar::Curve, "ToolBarCurve"}, std::pair{ToolBar::Hairpin, "ToolBarHairpin"},
+          std::pair{ToolBar::BlockActions, "toolbarblockactions"}}) {
+        QToolBar* bar = make(kind, name);
+        add(bar, Act::Music, "Music", -1);
+    }
+    QToolBar* empty = make(ToolBar::Empty, "ToolBarempty");
+    m_emptyLabel = new QLabel(empty);
+    m_emptyLabel->setObjectName("labemptyhelp");
+    empty->addWidget(m_emptyLabel);
+    QToolBar* none = make(ToolBar::None, "ToolBarNone");
+    none->setVisible(false);
+}
+
+QString TMDIChild::caption() const {
+    return qt(m_controller->Snapshot().caption);
+}
+
+void TMDIChild::SetModified(bool on) {
+    m_controller->SetModified(on);
+    sync();
+}
+
+void TMDIChild::setOptions(const EditorOptions& options) {
+    m_controller->SetOptions(options);
+    sync();
+}
+
+void TMDIChild::selectPage(int page) {
+    m_controller->SelectPage(page);
+    sync();
+}
+
+void TMDIChild::appActivated(bool on) {
+    m_controller->Activate(on);
+    sync();
+}
+
+bool TMDIChild::queryClose() {
+    if (m_closed) return true;
+    bool ok = m_controller->FormCloseQuery();
+    sync();
+    return ok;
+}
+
+void TMDIChild::finishClose() {
+    if (m_closed) return;
+    m_closed = true;
+    m_controller->FormClose();
+    sync();
+    emit closed(m_controller->ShouldDeleteAutoSave());
+}
+
+void TMDIChild::loadNow() {
+    m_timers[static_cast<size_t>(Timer::Activate)]->stop();
+    m_controller->TimerTick(Timer::Activate);
+    sync();
+}
+
+MouseEvent TMDIChild::mouseEvent(QMouseEvent* e) const {
+    MouseEvent m;
+    QPoint p = e->position().toPoint();
+    m.page = {p.x(), p.y()};
+    QPoint v = m_page->mapTo(m_scroll->viewport(), p);
+    m.viewport = {v.x(), v.y()};
+    switch (e->button()) {
+    case Qt::LeftButton:
+        m.button = Button::Left;
+        break;
+    case Qt::RightButton:
+        m.button = Button::Right;
+        break;
+    case Qt::MiddleButton:
+        m.button = Button::Middle;
+        break;
+    default:
+        m.button = Button::None;
+        break;
+    }
+    m.mods = modsOf(e->modifiers());
+    m.leftHeld = e->buttons().testFlag(Qt::LeftButton);
+    m.middleHeld = e->buttons().testFlag(Qt::MiddleButton);
+    return m;
+}
+
+bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_page) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            m_controller->KeyPress(keyOf(k));
+            sync();
+            return true;
+        }
+        case QEvent::KeyRelease: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->isAutoRepeat()) return true;
+            m_controller->KeyRelease(keyOf(k));
+            sync();
+            return true;
+        }
+        case QEvent::Wheel: {
+            auto* w = static_cast<QWheelEvent*>(event);
+            int delta = w->angleDelta().y() ? w->angleDelta().y() : w->angleDelta().x();
+            m_controller->Wheel(delta, modsOf(w->modifiers()));
+            sync();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMDIChild::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    placeImage();
+}
+
+void TMDIChild::placeImage() {
+    QSize img = m_page->size();
+    QSize view = m_scroll->viewport()->size();
+    int left = ImageLeftFor(img.width(), view.width());
+    m_content->resize(std::max(view.width(), left + img.width() + 10), kImageTop + img.height() + kImageTop);
+    m_page->move(left, kImageTop);
+    updateViewport();
+}
+
+void TMDIChild::updateViewport() {
+    Viewport v;
+    v.imageLeft = m_page->x();
+    v.imageTop = m_page->y();
+    v.contentWidth = m_content->width();
+    v.viewWidth = m_scroll->viewport()->width();
+    v.viewHeight = m_scroll->viewport()->height();
+    v.scrollX = m_scroll->horizontalScrollBar()->value();
+    v.scrollY = m_scroll->verticalScrollBar()->value();
+    v.maxScrollX = m_scroll->horizontalScrollBar()->maximum();
+    v.maxScrollY = m_scroll->verticalScrollBar()->maximum();
+    m_controller->SetViewport(v);
+}
+
+void TMDIChild::redrawPage() {
+    const Score* score = m_controller->score();
+    if (!score) return;
+    QSize size = PageImageSize(*score);
+    if (m_page->image().size() != size) {
+        m_page->setImageSize(size);
+        placeImage();
+    }
+    const UiSnapshot& s = m_shown;
+    DrawScorePage(m_page->image(), *score, s.currentPage);
+}
+
+void TMDIChild::startTimer(Timer t, int ms) {
+    m_timers[static_cast<size_t>(t)]->start(ms);
+}
+
+void TMDIChild::stopTimer(Timer t) {
+    m_timers[static_cast<size_t>(t)]->stop();
+}
+
+void TMDIChild::sync() {
+    // A dialog opened by the controller runs an event loop; the outer call finishes the work.
+    if (m_syncing) return;
+    m_syncing = true;
+    Outputs out = m_controller->TakeOutputs();
+    m_shown = m_controller->Snapshot();
+    applyOutputs(out);
+    applySnapshot(m_shown);
+    m_page->setOverlay(m_controller->Overlay(), m_controller->score());
+    m_page->update();
+    m_syncing = false;
+    if (out.close) emit closeRequested();
+}
+
+void TMDIChild::applyOutputs(const Outputs& out) {
+    for (Timer t : out.stopTimers) stopTimer(t);
+    for (auto [t, ms] : out.startTimers) startTimer(t, ms);
+    // Every redraw redraws the page from the score: whole pages draw in a few milliseconds, and
+    // the image then never keeps traces of what was erased.
+    if (!out.redraws.empty()) redrawPage();
+    if (out.scrollTo) {
+        m_scroll->horizontalScrollBar()->setValue(out.scrollTo->first);
+        m_scroll->verticalScrollBar()->setValue(out.scrollTo->second);
+        updateViewport();
+    }
+    if (out.warpBy && isVisible() && (out.warpBy->first || out.warpBy->second))
+        QCursor::setPos(QCursor::pos() + QPoint(out.warpBy->first, out.warpBy->second));
+    for (const std::string& name : out.addToHistory) emit addToHistory(qt(name));
+    if (out.showHint && !m_shown.instruction.empty() && isVisible())
+        QToolTip::showText(QCursor::pos(), qt(m_shown.instruction), m_scroll);
+}
+
+void TMDIChild::applySnapshot(const UiSnapshot& s) {
+    for (const ActionInfo& info : AllActions()) {
+        QAction* a = action(info.id);
+        const ActionState& st = s[info.id];
+        a->setEnabled(st.enabled && info.ready);
+        if (a->isCheckable()) a->setChecked(st.checked);
+        if (!st.caption.empty()) a->setText(qt(st.caption));
+        if (info.ready && !st.hint.empty()) a->setToolTip(qt(st.hint));
+    }
+    // In Text mode Ctrl+S, Ctrl+N and Ctrl+C type characters.
+    for (Act a : {Act::Save, Act::NewSystem, Act::AddClef}) {
+        const ActionInfo& info = InfoOf(a);
+        action(a)->setShortcuts(s.textKeysTaken ? QList<QKeySequence>{}
+                                                : QKeySequence::listFromString(qt(info.shortcut)));
+    }
+    for (const ToolButton& b : m_toolButtons) {
+        b.button->setEnabled(action(b.act)->isEnabled());
+        b.button->setChecked(action(b.act)->isChecked());
+        b.button->setToolTip(action(b.act)->toolTip());
+        b.button->setVisible(b.bit < 0 || (s.toolbarMask >> b.bit) & 1u);
+    }
+    QToolBar* bar = m_toolBars[static_cast<size_t>(s.toolBar)];
+    if (bar) m_toolStack->setCurrentWidget(bar);
+    m_toolStack->setVisible(s.toolBar != ToolBar::None);
+    m_emptyLabel->setText(qt(s.emptyToolBarText));
+    m_page->setCursor(shapeOf(s.cursor));
+    m_scroll->setToolTip(s.hintsOn ? qt(s.instruction) : QString());
+    m_diagnostic->setVisible(!s.diagnosticText.empty());
+    m_diagnostic->setText(qt(s.diagnosticText));
+    emit statusChanged(qt(s.infoText), s.infoItalic, qt(s.modeText), s.modeAlert);
+    emit pagesChanged(s.pageCount, s.currentPage, s.firstPageNumber);
+    emit captionChanged(qt(s.caption));
+}
+
+} // namespace nv::edit

@@ -1,0 +1,125 @@
+// TMDIChild: the score window. It shows the page image in its scroll box, turns Qt's keys,
+// mouse, timers and menu commands into calls of the editing controller, and shows what the
+// controller says: the redrawn page, the feedback over it, the commands' state, the tool bar,
+// the pointer and the hints.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "editcore/controller.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QToolBar;
+
+namespace nv {
+class UserDialogs;
+}
+
+namespace nv::edit {
+
+class PageView;
+class QtEditorDialogs;
+
+// What the main window lends a score window.
+struct ScoreWindowServices {
+    UserDialogs& ui;
+    DocumentPort& documents;
+    std::unique_ptr<UndoPort> undo; // the window's own undo history
+};
+
+class TMDIChild : public QWidget {
+    Q_OBJECT
+public:
+    TMDIChild(ScoreWindowServices services, EditorOptions options, const QString& fileName, bool newScore,
+              int templateIndex, QWidget* parent = nullptr);
+    ~TMDIChild() override;
+
+    EditorController& controller() { return *m_controller; }
+    PageView* pageView() const { return m_page; }
+    QScrollArea* scrollBox() const { return m_scroll; }
+    // The window's menus (File, Add, Mode, Page, System, Stave, Goto, Tools) for the main window
+    // to merge with its own.
+    const QList<QMenu*>& menus() const { return m_menus; }
+    QAction* action(Act a) const { return m_actions[static_cast<size_t>(a)]; }
+    QString caption() const;
+
+    void SetModified(bool on);
+    void setOptions(const EditorOptions& options);
+    // A page tab was chosen.
+    void selectPage(int page);
+    // The application gained or lost the focus.
+    void appActivated(bool on);
+    // Called by the main window before it closes the window: false keeps it open.
+    bool queryClose();
+    // The window is closing for good.
+    void finishClose();
+    // Runs the deferred load at once instead of after the 200 ms delay (for tests).
+    void loadNow();
+
+signals:
+    void statusChanged(const QString& info, bool italic, const QString& mode, bool alert);
+    void pagesChanged(int count, int current, int firstNumber);
+    void captionChanged(const QString& caption);
+    void addToHistory(const QString& name);
+    // The window wants to close (its Close command, or a load that failed).
+    void closeRequested();
+    // The window has closed; the automatic save file should go when `deleteAutoSave`.
+    void closed(bool deleteAutoSave);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void buildActions();
+    void buildToolBars(QWidget* host);
+    void placeImage();
+    void sync();
+    void applyOutputs(const Outputs& out);
+    void applySnapshot(const UiSnapshot& s);
+    void redrawPage();
+    void updateViewport();
+    void startTimer(Timer t, int ms);
+    void stopTimer(Timer t);
+    MouseEvent mouseEvent(QMouseEvent* e) const;
+
+    std::unique_ptr<UndoPort> m_undo;
+    std::unique_ptr<QtEditorDialogs> m_dialogs;
+    struct RealClock : Clock {
+        double seconds() const override;
+    } m_clock;
+    std::unique_ptr<EditorController> m_controller;
+
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    PageView* m_page = nullptr;
+    QStackedWidget* m_toolStack = nullptr;
+    std::array<QToolBar*, 8> m_toolBars{};
+    QLabel* m_emptyLabel = nullptr;
+    QLabel* m_diagnostic = nullptr;
+    std::array<QAction*, kActCount> m_actions{};
+    struct ToolButton {
+        QAction* button;
+        Act act;
+        int bit;
+    };
+    std::vector<ToolButton> m_toolButtons;
+    QList<QMenu*> m_menus;
+    std::array<QTimer*, 4> m_timers{};
+    UiSnapshot m_shown;
+    bool m_syncing = false;
+    bool m_closed = false;
+};
+
+} // namespace nv::edit
