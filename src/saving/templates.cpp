@@ -200,6 +200,17 @@ std::vector<ShippedTemplate> MakeShippedTemplates() {
     return out;
 }
 
+fs::path ShippedTemplateFolder(const fs::path& programFolder) {
+    std::error_code ec;
+    fs::path installed = programFolder.parent_path() / "share" / "notavel5" / "templates";
+    if (!programFolder.empty() && fs::is_directory(installed, ec)) return installed;
+#ifdef NOTAVEL_SOURCE_TEMPLATES
+    return NOTAVEL_SOURCE_TEMPLATES;
+#else
+    return installed;
+#endif
+}
+
 bool EnsureTemplateFolder(const fs::path& folder, const fs::path& shipped) {
     std::error_code ec;
     if (fs::is_directory(folder, ec)) return true;

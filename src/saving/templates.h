@@ -55,6 +55,10 @@ struct ShippedTemplate {
 };
 std::vector<ShippedTemplate> MakeShippedTemplates();
 
+// The folder of the templates that come with the program: share/notavel5/templates beside an
+// installed program, else resources/templates of the source tree it was built from.
+std::filesystem::path ShippedTemplateFolder(const std::filesystem::path& programFolder);
+
 // Gives the TEMPLATE folder its first templates: when the folder does not exist yet it is made
 // and the shipped templates found in `shipped` are copied in. A folder that exists is left as
 // the user keeps it. Answers whether the folder exists afterwards.

@@ -176,6 +176,14 @@ TEST(ShippedTemplates, TheTemplateFolderIsFilledOnceWhenFirstMade) {
     fs::remove(folder / "Piano.NVT");
     EXPECT_TRUE(EnsureTemplateFolder(folder, shipped));
     EXPECT_FALSE(fs::exists(folder / "Piano.NVT"));
+
+    // An installed program finds them under share/notavel5; a built one in its source tree.
+    fs::create_directories(tmp.path / "usr" / "bin");
+    fs::create_directories(tmp.path / "usr" / "share" / "notavel5" / "templates");
+    EXPECT_EQ(ShippedTemplateFolder(tmp.path / "usr" / "bin"),
+              tmp.path / "usr" / "share" / "notavel5" / "templates");
+    fs::path built = ShippedTemplateFolder(tmp.path / "build");
+    EXPECT_TRUE(fs::exists(built / "Piano.NVT")) << built;
 }
 
 TEST(AutoSave, OnlyTheEditorHoldingTheLockSavesOrRecovers) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include "model/fonts.h"
 #include "model/user_dialogs.h"
@@ -147,6 +148,30 @@ TEST(Settings, ValuesOutsideTheirRangeAreClampedAndGarbageGivesTheDefault) {
         {"[Options]\nBackups=no", [](const Settings& s) { return s.options.backups ? 1 : 0; }, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(c.field(read(c.text)), c.expected) << c.text;
+}
+
+TEST(Settings, AnyBytesAtAllGiveSettingsInsideTheirRanges) {
+    // Damaged files: random bytes, and random values under the real keys.
+    std::mt19937 random(5);
+    const char* keys[] = {
+        "[Options]\nUndo=",      "[Options]\nBackupinterval=", "[User]\nLevel=",       "[Page]\nStave=",
+        "[Sound]\nTemperament=", "[User]\nBoring1=",           "[Sound]\nFavourites=", "[Page]\nLeft="};
+    for (int i = 0; i < 300; ++i) {
+        std::string text = i % 2 ? keys[static_cast<size_t>(i / 2) % std::size(keys)] : "";
+        int n = static_cast<int>(random() % 64);
+        for (int k = 0; k < n; ++k) text += static_cast<char>(random() % 256);
+        Settings s = read(text);
+        EXPECT_GE(s.options.undo, 0);
+        EXPECT_LE(s.options.undo, 1000);
+        EXPECT_GE(s.options.backupinterval, 1);
+        EXPECT_GE(s.user.level, 1);
+        EXPECT_LE(s.user.level, 4);
+        EXPECT_GE(s.page.stave, 100);
+        EXPECT_LE(s.page.stave, 1000);
+        EXPECT_LE(s.sound.temperament, 4);
+        EXPECT_GE(s.page.width - s.page.left - s.page.right - s.page.gutter, 1000);
+        for (int f : s.sound.favourites) EXPECT_LE(f, 129);
+    }
 }
 
 TEST(Settings, MarginsThatLeaveNoPageGiveTheDefaultMargins) {
