@@ -187,6 +187,8 @@ void convertStave(Stave& st, bool keysigNaturals) {
             break;
         case ObjectType::Line:
             std::memset(d + 5, 0, 5);
+            // Dash and gap lengths of 0 are what reading refuses; they take the value reading gives.
+            d[6] = d[7] = 5;
             break;
         case ObjectType::Curve:
             d[7] &= static_cast<uint8_t>(~0x02);

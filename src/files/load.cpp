@@ -440,12 +440,16 @@ LoadResult Loader::run() {
     // A file too short for its stave records is known before any stave is made.
     if (m_in.remaining() < static_cast<size_t>(nstaves - firstStave + 1)) return readError();
     m_score.staves.resize(nstaves);
+    // A header stave made here reads back from its own record with 5 lines, as every stave
+    // does; it starts that way so that a saved and reloaded score is the same score.
+    if (firstStave == 1) m_score.staves[0].Lines = 5;
     for (int s = firstStave; s <= nstaves; ++s) {
         if (!m_in.next(r)) return readError();
         Stave& st = m_score.staves[s];
         bool headerStave = false;
         ReadStaveRecord(r, st, headerStave);
-        if (headerStave) st.Ycoord = 0;
+        // The header stave has no place on the page, whatever its record says.
+        if (headerStave || s == 0) st.Ycoord = 0;
         if (st.Lines != 1 && st.Lines != 4 && st.Lines != 6) st.Lines = 5;
         st.FullEndBar = 0;
         st.StaveIndex = static_cast<uint16_t>(s);

@@ -64,14 +64,26 @@ int FontTable::AddFont(const FontRecord& font, UserDialogs& ui) {
     return slot;
 }
 
+namespace {
+// The font number a text object carries: texts 16, 20 and 21, and the older text 9 (its data
+// byte 0), whose font must follow the renumbering as well.
+uint8_t* fontNumberOf(ScoreObject& o) {
+    if (o.isTextPiece()) return &o.text.FontNumber;
+    if (o.Type == ObjectType::OldText) return &o.Data[0];
+    return nullptr;
+}
+} // namespace
+
 int FontTable::PackFonts(StaveTable& staves) {
     std::bitset<kSize> marked;
     for (int s = 0; s <= staves.Nstaves(); ++s) {
-        const Stave& st = staves[s];
+        Stave& st = staves[s];
         for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k)
-            if (st.Objects[k].isTextPiece()) marked[st.Objects[k].text.FontNumber] = true;
+            if (uint8_t* f = fontNumberOf(st.Objects[k])) marked[*f] = true;
     }
     std::array<uint8_t, kSize> renumber{};
+    // Fonts move from a copy: a text of a damaged file may name entry 0, which moves up to 1.
+    const std::array<FontRecord, kSize> before = m_fonts;
     int count = 0;
     for (int n = 0; n < kSize; ++n)
         if (marked[static_cast<size_t>(n)]) {
@@ -81,14 +93,12 @@ int FontTable::PackFonts(StaveTable& staves) {
             }
             ++count;
             renumber[static_cast<size_t>(n)] = static_cast<uint8_t>(count);
-            // Ascending order means each font moves down (or stays), never over one still to move.
-            if (count != n) m_fonts[static_cast<size_t>(count)] = m_fonts[static_cast<size_t>(n)];
+            m_fonts[static_cast<size_t>(count)] = before[static_cast<size_t>(n)];
         }
     for (int s = 0; s <= staves.Nstaves(); ++s) {
         Stave& st = staves[s];
         for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k)
-            if (st.Objects[k].isTextPiece())
-                st.Objects[k].text.FontNumber = renumber[st.Objects[k].text.FontNumber];
+            if (uint8_t* f = fontNumberOf(st.Objects[k])) *f = renumber[*f];
     }
     m_used.reset();
     for (int n = 1; n <= count; ++n) m_used[static_cast<size_t>(n)] = true;

@@ -118,6 +118,32 @@ TEST(Save, FontsAreRenumberedFromOne) {
     EXPECT_EQ(numbers, (std::vector<int>{1, 2, 1}));
 }
 
+TEST(Save, EveryTextKeepsItsFaceWhenFontsAreRenumbered) {
+    // A damaged file's text may name entry 0 (the bar number font), and older texts (type 9) carry
+    // their font in data byte 0; neither may take another text's face.
+    ScoreBuilder b;
+    b.system(1).text("zero", 0).text("one", 1);
+    ScoreObject old = EmptyObject();
+    old.Type = ObjectType::OldText;
+    old.X = 200;
+    old.Y = 20;
+    old.Data[0] = 5;
+    b.object(old);
+    auto score = b.build();
+    score->fonts[0] = FontRecord{"Bar Numbers", 8, 0, 0, 0};
+    score->fonts[1] = FontRecord{"First", 10, 0, 0, 0};
+    score->fonts[5] = FontRecord{"Fifth", 14, 0, 0, 0};
+    Bytes bytes = SaveToBytes(*score);
+    Score loaded;
+    RecordingDialogs ui;
+    ASSERT_TRUE(loadBytes(bytes, loaded, ui).loaded);
+    const Stave& st = loaded.staves[1];
+    ASSERT_EQ(st.Nobjec, 3);
+    EXPECT_EQ(loaded.fonts[st.Objects[1].text.FontNumber].Name, "Bar Numbers");
+    EXPECT_EQ(loaded.fonts[st.Objects[2].text.FontNumber].Name, "First");
+    EXPECT_EQ(loaded.fonts[st.Objects[3].Data[0]].Name, "Fifth");
+}
+
 TEST(Save, TemplateDescriptionsTakeOneToThreeRecords) {
     struct Case {
         std::string description;
