@@ -65,6 +65,18 @@ struct TextStyle {
     double height = 16;
     bool bold = false;
     bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    // The text drawn at this fraction of its height, from the top of its line box, its width
+    // unchanged: texts on small staves are squeezed to 5/8.
+    double squeeze = 1.0;
+};
+
+// A text style's line box in page units: the baseline lies `ascent` below its top.
+struct TextMetrics {
+    double ascent = 0;
+    double descent = 0;
+    double height() const { return ascent + descent; }
 };
 
 // A glyph picture stamped with its reference point at (x, y): a glyph code 0..255 or one of the
@@ -114,6 +126,11 @@ public:
     virtual void text(PointF topLeft, std::string_view utf8, const TextStyle& style, Colour c,
                       bool xorMode) = 0;
     virtual double textWidth(std::string_view utf8, const TextStyle& style) const = 0;
+    // The unsqueezed line box of the style. The default is a serif face's proportions, for
+    // canvases that do not set type.
+    virtual TextMetrics textMetrics(const TextStyle& style) const {
+        return {0.891 * style.height, 0.216 * style.height};
+    }
 };
 
 } // namespace nv::render

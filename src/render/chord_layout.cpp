@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
 #include "model/stave.h"
@@ -224,7 +225,7 @@ std::vector<NoteLayout> ComputeChord(const StaveTable& staves, int stave, int x)
     for (const auto& l : out) rightShift = std::max(rightShift, l.headShift);
 
     // Dots: one column for the chord, each dot in a space.
-    int dotX = x;
+    int dotX = std::numeric_limits<int>::min();
     for (size_t i = 0; i < count; ++i) {
         const NoteData& n = *notes[i];
         const int stem = Stem(n);

@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 
 #include "render/glyph_set.h"
+#include "render/smufl.h"
 
 namespace nv::render {
 
@@ -22,9 +24,23 @@ uint32_t ScreenPixel(ColourValue v) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
+// The music font as a text face, for the accidentals set inside texts: registered with the font
+// database the first time it is asked for.
+QString MusicFamily() {
+    static const QString family = [] {
+        const SmuflFont* font = SmuflFont::Shared();
+        if (!font) return QString("Bravura");
+        const int id = QFontDatabase::addApplicationFont(QString::fromStdString(font->fontFile()));
+        const QStringList names = id < 0 ? QStringList{} : QFontDatabase::applicationFontFamilies(id);
+        return names.isEmpty() ? QString("Bravura") : names.front();
+    }();
+    return family;
+}
+
 // The Windows faces scores name, mapped to metric-compatible ones.
 QString MapFamily(const std::string& family) {
     QString f = QString::fromStdString(family);
+    if (f == "Bravura") return MusicFamily();
     if (f.compare("Times New Roman", Qt::CaseInsensitive) == 0) return "Liberation Serif";
     if (f.compare("Arial", Qt::CaseInsensitive) == 0) return "Liberation Sans";
     if (f.compare("Courier New", Qt::CaseInsensitive) == 0) return "Liberation Mono";
@@ -36,6 +52,8 @@ QFont MakeFont(const TextStyle& style, int ppu) {
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.height * ppu))));
     font.setBold(style.bold);
     font.setItalic(style.italic);
+    font.setUnderline(style.underline);
+    font.setStrikeOut(style.strikeOut);
     font.setStyleStrategy(QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
@@ -226,12 +244,24 @@ void ImageCanvas::text(PointF topLeft, std::string_view utf8, const TextStyle& s
     QFont font = MakeFont(style, m_ppu);
     QFontMetricsF fm(font);
     const QPointF origin(dx(topLeft.x), dy(topLeft.y));
-    shape(origin.x(), origin.y(), origin.x() + fm.horizontalAdvance(s) + 2, origin.y() + fm.height() + 2, c,
-          xorMode, [&](QPainter& p) {
+    const double squeeze = style.squeeze > 0 ? style.squeeze : 1.0;
+    shape(origin.x(), origin.y(), origin.x() + fm.horizontalAdvance(s) + 2,
+          origin.y() + fm.height() * squeeze + 2, c, xorMode, [&](QPainter& p) {
               p.setFont(font);
               p.setPen(QColor(255, 255, 255));
+              if (squeeze != 1.0) {
+                  // Squeezed about the top of the line box.
+                  p.translate(0, origin.y());
+                  p.scale(1, squeeze);
+                  p.translate(0, -origin.y());
+              }
               p.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), s);
           });
+}
+
+TextMetrics ImageCanvas::textMetrics(const TextStyle& style) const {
+    QFontMetricsF fm(MakeFont(style, m_ppu));
+    return {fm.ascent() / m_ppu, fm.descent() / m_ppu};
 }
 
 double ImageCanvas::textWidth(std::string_view utf8, const TextStyle& style) const {

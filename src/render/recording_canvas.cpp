@@ -74,6 +74,7 @@ void RecordingCanvas::text(PointF topLeft, std::string_view utf8, const TextStyl
     op.x1 = topLeft.x, op.y1 = topLeft.y;
     op.width = style.height;
     op.text = std::string(utf8);
+    op.style = style;
     m_ops.push_back(op);
 }
 

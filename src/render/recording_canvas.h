@@ -22,6 +22,7 @@ public:
         std::vector<PointF> points; // polygon
         GlyphRequest glyph;
         std::string text;
+        TextStyle style; // text
         double dash = 0, gap = 0;
     };
 
