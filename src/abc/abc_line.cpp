@@ -527,6 +527,8 @@ private:
         }
         auto it = m_table.find(n.Pitch);
         if (it != m_table.end()) return it->second;
+        // Positions on a percussion stave have no letter, so the key signature leaves them alone.
+        if (m_clef == Percussion) return 0;
         return KeyAlteration(m_key, kLetters[static_cast<size_t>(p.letter)]);
     }
 

@@ -15,10 +15,15 @@ TEST_P(AbcThroughAbc2Midi, ReadWithoutWarningsAndSoundsAsNotated) {
     const AbcFixture& fixture = GetParam();
     std::unique_ptr<Score> score = fixture.build();
     std::string text = abc::ExportAbc(*score, TestOptions(*score, &fixture));
-    Abc2MidiResult played = PlayWithAbc2Midi(text);
-    ASSERT_TRUE(played.ran) << text;
-    EXPECT_EQ(played.diagnostics, "") << text;
-    EXPECT_EQ(CompareNotes(ReferencePerformance(*score), played.notes), "") << text;
+    // abc2midi carries a bar's accidentals into every octave; the standard, which it follows on
+    // request, keeps them to their own. The text must sound right either way.
+    for (std::string reading : {"", "%%propagate-accidentals octave"}) {
+        SCOPED_TRACE(reading.empty() ? "accidentals in every octave" : reading);
+        Abc2MidiResult played = PlayWithAbc2Midi(text, reading);
+        ASSERT_TRUE(played.ran) << text;
+        EXPECT_EQ(played.diagnostics, "") << text;
+        EXPECT_EQ(CompareNotes(ReferencePerformance(*score), played.notes), "") << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AbcThroughAbc2Midi, testing::ValuesIn(AbcFixtures()),

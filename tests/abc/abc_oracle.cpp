@@ -253,12 +253,15 @@ bool OracleToolsPresent() {
     return std::system("command -v abc2midi >/dev/null 2>&1 && command -v midicsv >/dev/null 2>&1") == 0;
 }
 
-Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText) {
+Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText, const std::string& directive) {
     Abc2MidiResult result;
+    std::string text = abcText;
+    size_t key = text.find("\nK:");
+    if (!directive.empty() && key != std::string::npos) text.insert(key + 1, directive + "\n");
     std::string pattern = (std::filesystem::temp_directory_path() / "nvabcXXXXXX").string();
     if (!mkdtemp(pattern.data())) return result;
     std::filesystem::path dir = pattern;
-    std::ofstream(dir / "t.abc", std::ios::binary) << abcText;
+    std::ofstream(dir / "t.abc", std::ios::binary) << text;
     std::string cd = "cd '" + dir.string() + "' && ";
     int rc = std::system((cd + "abc2midi t.abc -o t.mid >log.txt 2>&1").c_str());
     int rc2 = std::system((cd + "midicsv t.mid t.csv >>log.txt 2>&1").c_str());
@@ -280,6 +283,8 @@ Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText) {
             f.push_back(item);
         }
         if (f.size() >= 6 && f[2] == "Header") division = std::stod(f[5]);
+        if (f.size() >= 4 && f[2] == "Key_signature" && result.keySignature == 99)
+            result.keySignature = std::stoi(f[3]);
         if (f.size() < 6 || (f[2] != "Note_on_c" && f[2] != "Note_off_c")) continue;
         long tick = std::stol(f[1]);
         int channel = std::stoi(f[3]);

@@ -29,10 +29,12 @@ struct Abc2MidiResult {
     bool ran = false;        // both tools were found and ran
     std::string diagnostics; // abc2midi's warnings and errors
     std::vector<SoundingNote> notes;
+    int keySignature = 99; // sharps of the file's first key signature; 99 when there is none
 };
 
-// Runs abc2midi over `abcText` and reads the file back with midicsv.
-Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText);
+// Runs abc2midi over `abcText` and reads the file back with midicsv. A `directive` line (such
+// as "%%propagate-accidentals octave") is put into the header before K:.
+Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText, const std::string& directive = "");
 
 bool OracleToolsPresent();
 
