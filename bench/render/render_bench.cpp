@@ -30,13 +30,14 @@ void BM_DrawDensePage(benchmark::State& state) {
     auto score = test::DensePage(12);
     LayoutPage(*score, 1);
     GlyphSet& glyphs = Glyphs();
-    ImageSize size = highRes ? PrintPageSize(score->page, score->StvSiz) : ScreenPageSize(score->page, score->StvSiz);
+    ImageSize size =
+        highRes ? PrintPageSize(score->page, score->StvSiz) : ScreenPageSize(score->page, score->StvSiz);
     QImage image = highRes ? ImageCanvas::NewPrinterImage(size.width, size.height)
                            : ImageCanvas::NewScreenImage(size.width, size.height);
     DrawContext context;
     std::unique_ptr<ImageCanvas> canvas = highRes ? std::make_unique<ImageCanvas>(image, glyphs, context)
                                                   : std::make_unique<ImageCanvas>(image, glyphs, Palette{});
-    DrawPage(*canvas, *score, 1);  // the glyphs this page needs are rasterised once, here
+    DrawPage(*canvas, *score, 1); // the glyphs this page needs are rasterised once, here
     for (auto _ : state) {
         DrawPage(*canvas, *score, 1);
         benchmark::DoNotOptimize(image.constBits());
@@ -65,13 +66,15 @@ void BM_FirstDrawWithColdGlyphs(benchmark::State& state) {
     EnsureGuiApplication();
     auto score = test::DensePage(12);
     LayoutPage(*score, 1);
-    ImageSize size = highRes ? PrintPageSize(score->page, score->StvSiz) : ScreenPageSize(score->page, score->StvSiz);
+    ImageSize size =
+        highRes ? PrintPageSize(score->page, score->StvSiz) : ScreenPageSize(score->page, score->StvSiz);
     for (auto _ : state) {
         GlyphSet glyphs(*SmuflFont::Shared());
         QImage image = highRes ? ImageCanvas::NewPrinterImage(size.width, size.height)
                                : ImageCanvas::NewScreenImage(size.width, size.height);
-        std::unique_ptr<ImageCanvas> canvas = highRes ? std::make_unique<ImageCanvas>(image, glyphs, DrawContext{})
-                                                      : std::make_unique<ImageCanvas>(image, glyphs, Palette{});
+        std::unique_ptr<ImageCanvas> canvas =
+            highRes ? std::make_unique<ImageCanvas>(image, glyphs, DrawContext{})
+                    : std::make_unique<ImageCanvas>(image, glyphs, Palette{});
         DrawPage(*canvas, *score, 1);
         benchmark::DoNotOptimize(image.constBits());
     }

@@ -1,6 +1,7 @@
 #include "render/glyph_set.h"
 
 #include <cmath>
+#include <vector>
 
 #include <QImage>
 #include <QPainter>
@@ -123,16 +124,35 @@ GlyphMask GlyphSet::render(int id, int width, int height, double refX, double re
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.fillPath(all, QColor(255, 255, 255));
     }
-    // Black where at least half the pixel is covered; at the screen's size a little less, so that
-    // the thin strokes of flags and digits keep their pixels.
-    const int threshold = pxPerSp * std::max(sx, sy) < 12 ? 96 : 128;
+    // Black where at least half the pixel is covered. At the screen's size a thin stroke (of a flag,
+    // a digit, an open head) may cover no pixel by half: a pixel at least a fifth covered whose
+    // neighbours across the stroke are both less covered than half is kept, so strokes keep their
+    // pixels while the edges of solid shapes stay where they are.
+    const bool keepThin = pxPerSp * std::max(sx, sy) < 12;
+    std::vector<uchar> on(static_cast<size_t>(width) * height, 0);
+    auto at = [&](int x, int y) -> int {
+        return x < 0 || y < 0 || x >= width || y >= height ? 0 : img.constScanLine(y)[x];
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int v = at(x, y);
+            bool black = v >= 128;
+            if (!black && keepThin && v >= 51) {
+                const bool acrossH =
+                    at(x - 1, y) < 128 && at(x + 1, y) < 128 && v >= at(x - 1, y) && v >= at(x + 1, y);
+                const bool acrossV =
+                    at(x, y - 1) < 128 && at(x, y + 1) < 128 && v >= at(x, y - 1) && v >= at(x, y + 1);
+                black = acrossH || acrossV;
+            }
+            on[static_cast<size_t>(y) * width + x] = black;
+        }
     for (int y = 0; y < height; ++y) {
-        const uchar* row = img.constScanLine(y);
+        const uchar* row = on.data() + static_cast<size_t>(y) * width;
         int x = 0;
         while (x < width) {
-            while (x < width && row[x] < threshold) ++x;
+            while (x < width && !row[x]) ++x;
             int start = x;
-            while (x < width && row[x] >= threshold) ++x;
+            while (x < width && row[x]) ++x;
             if (x > start)
                 out.runs.push_back(
                     {static_cast<int16_t>(y), static_cast<int16_t>(start), static_cast<int16_t>(x)});
