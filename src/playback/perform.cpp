@@ -336,6 +336,9 @@ bool PerformWork::run() {
     markTremoloPartners();
 
     // 14. Collect each selected stave of the first system and the rest of its part.
+    size_t objects = 0;
+    for (const PlayStave& st : staves) objects += st.objects.size();
+    out.items.reserve(objects + objects / 8);
     for (int s = firstSystem.first; s <= firstSystem.last; ++s)
         if (stave(s)->PlaySelected) collectChain(s);
 
@@ -349,7 +352,6 @@ bool PerformWork::run() {
     if (in.alignToBar) upbeatOffset();
 
     // 18. Repeats, tracks and events.
-    std::stable_sort(out.items.begin(), out.items.end(), WalkOrderBefore);
     if (in.withRepeats) {
         try {
             CheckRepeatStructure(score);
@@ -376,6 +378,7 @@ bool PerformWork::run() {
 
 void PerformWork::makeEvents() {
     out.events.clear();
+    out.events.reserve(2 * out.items.size());
     out.notesOutOfRange =
         WalkPerformance(out.items, out.tremolos, out.tracks, in.withRepeats, std::clamp(in.volume, 0, 127),
                         temperament != 0, out.startOffset, out.events);

@@ -2,7 +2,6 @@
 // rests, aligned columns, staccato on whole chords and the notes a tremolo plays.
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
 
 #include "model/score.h"
@@ -63,40 +62,41 @@ void makeBarRest(PlayObject& o, double length) {
 } // namespace
 
 bool PerformWork::twoPartsOf(const PlayStave& st) const {
-    struct Count {
-        bool up = false, down = false, rest = false;
-    };
-    std::map<int, Count> at;
+    // Two parts: at some x, notes with both stem directions, or a rest beside notes.
+    std::vector<std::pair<int, int>> heads;  // (x, 1 up / 2 down / 4 rest)
     for (const PlayObject& o : st.objects) {
         if (o.Type != ObjectType::Note) continue;
-        Count& c = at[o.X];
-        if (o.note.Rest)
-            c.rest = true;
-        else if (o.note.Stem == 0)
-            c.up = true;
-        else if (o.note.Stem == 1)
-            c.down = true;
+        if (o.note.Rest) heads.emplace_back(o.X, 4);
+        else if (o.note.Stem <= 1) heads.emplace_back(o.X, o.note.Stem == 0 ? 1 : 2);
     }
-    for (const auto& [x, c] : at)
-        if ((c.up && c.down) || (c.rest && (c.up || c.down))) return true;
+    std::sort(heads.begin(), heads.end());
+    for (size_t i = 0; i < heads.size();) {
+        int kinds = 0;
+        size_t j = i;
+        for (; j < heads.size() && heads[j].first == heads[i].first; ++j) kinds |= heads[j].second;
+        if (kinds == 3 || kinds > 4) return true;
+        i = j;
+    }
     return false;
 }
 
 void PerformWork::assignRestVoices(PlayStave& st) {
+    // The first note (in reading order) at each x.
+    std::vector<std::pair<int, size_t>> notes;
+    for (size_t i = 0; i < st.objects.size(); ++i)
+        if (st.objects[i].isNote()) notes.emplace_back(st.objects[i].X, i);
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (PlayObject& r : st.objects) {
         if (!r.isRest()) continue;
-        PlayObject* note = nullptr;
-        for (PlayObject& n : st.objects)
-            if (n.isNote() && n.X == r.X) {
-                note = &n;
-                break;
-            }
+        auto it = std::lower_bound(notes.begin(), notes.end(), r.X,
+                                   [](const std::pair<int, size_t>& n, int x) { return n.first < x; });
         bool lower;
-        if (note) {
+        if (it != notes.end() && it->first == r.X) {
+            PlayObject& note = st.objects[it->second];
             // Below the note's head (or level with it) the rest is the lower voice.
-            lower = r.Y >= note->Y;
-            if (note->note.Duration <= 1)
-                note->note.Stem = lower ? 0 : 1; // a stemless note takes the other voice
+            lower = r.Y >= note.Y;
+            if (note.note.Duration <= 1) note.note.Stem = lower ? 0 : 1;  // a stemless note takes the other voice
         } else {
             lower = r.Y > st.Ycoord;
         }
@@ -222,12 +222,28 @@ bool PerformWork::barHasNotes(int s, int fromX, int toX) {
 }
 
 void PerformWork::propagateStaccato() {
+    // A chord (notes at one x with one stem direction) takes the staccato of its first note
+    // that has one.
     for (PlayStave& st : staves) {
-        for (size_t i = 0; i < st.objects.size(); ++i) {
-            const PlayObject& o = st.objects[i];
-            if (!o.isNote() || o.note.Stacc == 0) continue;
-            for (PlayObject& m : st.objects)
-                if (m.isNote() && m.X == o.X && m.note.Stem == o.note.Stem) m.note.Stacc = o.note.Stacc;
+        std::vector<size_t> chord;
+        for (size_t i = 0; i < st.objects.size(); ++i)
+            if (st.objects[i].isNote()) chord.push_back(i);
+        std::stable_sort(chord.begin(), chord.end(), [&](size_t a, size_t b) {
+            const PlayObject& x = st.objects[a];
+            const PlayObject& y = st.objects[b];
+            return x.X != y.X ? x.X < y.X : x.note.Stem < y.note.Stem;
+        });
+        for (size_t i = 0; i < chord.size();) {
+            size_t j = i;
+            uint8_t stacc = 0;
+            const PlayObject& head = st.objects[chord[i]];
+            for (; j < chord.size() && st.objects[chord[j]].X == head.X &&
+                   st.objects[chord[j]].note.Stem == head.note.Stem;
+                 ++j)
+                if (!stacc) stacc = st.objects[chord[j]].note.Stacc;
+            if (stacc)
+                for (size_t k = i; k < j; ++k) st.objects[chord[k]].note.Stacc = stacc;
+            i = j;
         }
     }
 }

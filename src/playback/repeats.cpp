@@ -63,7 +63,7 @@ void CheckRepeatStructure(const Score& score) {
     if (expectSecondTime) throw Ebadrepeats(msg::FinalFirstTimeBar, firstTimeStave);
 }
 
-int WalkPerformance(std::vector<PerformanceItem> items, const std::vector<TremoloNotes>& tremolos,
+int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector<TremoloNotes>& tremolos,
                     const TrackSetup& tracks, bool withRepeats, int volume, bool temperament,
                     double startOffset, std::vector<MidiEvent>& events) {
     const size_t n = items.size();
@@ -73,7 +73,8 @@ int WalkPerformance(std::vector<PerformanceItem> items, const std::vector<Tremol
     double lastSoundingEnd = 0;
     bool firstKey = true, firstTime = true;
     int leftOut = 0;
-    std::vector<bool> jumped(n, false); // repeat ends that have already sent the walk back
+    std::vector<bool> jumped(n, false);     // repeat ends that have already sent the walk back
+    std::vector<bool> secondTime(n, false); // second-time brackets reached: plain barlines from then on
     const int offBeat = static_cast<int>(NearestInteger(0.9 * volume));
 
     auto push = [&](uint8_t track, uint8_t kind, double time, uint8_t d1, uint8_t d2) {
@@ -133,9 +134,9 @@ int WalkPerformance(std::vector<PerformanceItem> items, const std::vector<Tremol
 
     size_t i = 0;
     while (i < n) {
-        PerformanceItem& it = items[i];
+        const PerformanceItem& it = items[i];
         if (!it.Silent || it.Kind != 0) emit(it, it.Start + offset);
-        if (!withRepeats || !it.IsMarker) {
+        if (!withRepeats || !it.IsMarker || secondTime[i]) {
             ++i;
             continue;
         }
@@ -147,12 +148,11 @@ int WalkPerformance(std::vector<PerformanceItem> items, const std::vector<Tremol
             // Second time through: skip from the first-time bar to the second-time bar.
             size_t skipStart = i;
             size_t j = i + 1;
-            for (; j < n && !(items[j].IsMarker && items[j].IsVolta); ++j)
+            for (; j < n && !(items[j].IsMarker && items[j].IsVolta && !secondTime[j]); ++j)
                 if (items[j].IsMarker && !items[j].IsVolta && !items[j].IsRepeatEnd) returnPoint = j + 1;
             if (j >= n) break; // no second-time bar: the performance ends here
             offset -= items[j].Start - items[skipStart].Start;
-            items[j].IsMarker = items[j].IsVolta = false;
-            items[j].Kind = 3;
+            secondTime[j] = true; // from now on a plain barline
             firstPass = true;
             i = j;
             continue;

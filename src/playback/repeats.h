@@ -27,13 +27,15 @@ void CheckRepeatStructure(const Score& score);
 // Whether a line object's data describe a first- or second-time bracket.
 bool IsVoltaLine(const uint8_t* data, int16_t dx, int16_t dy);
 
-// The performance walk over items sorted for it (WalkOrderBefore): emits notes and signatures
-// with repeats unfolded. Notes outside 0..127 are left out; answers how many were.
-int WalkPerformance(std::vector<PerformanceItem> items, const std::vector<TremoloNotes>& tremolos,
+// The performance walk over items sorted for it (SortForWalk): emits notes and signatures with
+// repeats unfolded. Notes outside 0..127 are left out; answers how many were.
+int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector<TremoloNotes>& tremolos,
                     const TrackSetup& tracks, bool withRepeats, int volume, bool temperament,
                     double startOffset, std::vector<MidiEvent>& events);
 
-bool WalkOrderBefore(const PerformanceItem& a, const PerformanceItem& b);
+// Orders items for the walk: by key; at one key markers first (a repeat end before the others),
+// then by part and stem; otherwise as they were.
+void SortForWalk(std::vector<PerformanceItem>& items);
 
 // Sorts by tick, then track, then kind (a note off before a signature before a note on). With a
 // temperament every note first moves to the track of its pitch class.

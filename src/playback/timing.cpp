@@ -47,32 +47,55 @@ int stemOf(const PerformanceItem& it) {
 
 } // namespace
 
-bool WalkOrderBefore(const PerformanceItem& a, const PerformanceItem& b) {
-    if (a.Key != b.Key) return a.Key < b.Key;
+void SortForWalk(std::vector<PerformanceItem>& items) {
     // At one position the markers come first, a repeat end before any other marker, so that a
     // repeat returns to before the notes at its start and a first-time bar is skipped whole.
-    int ra = a.IsMarker ? (a.IsRepeatEnd ? 0 : 1) : 2;
-    int rb = b.IsMarker ? (b.IsRepeatEnd ? 0 : 1) : 2;
-    if (ra != rb) return ra < rb;
-    if (a.PartNumber != b.PartNumber) return a.PartNumber < b.PartNumber;
-    return stemOf(a) < stemOf(b);
+    // Sorting small keys and moving each item once is much faster than sorting the items.
+    struct SortKey {
+        PositionKey key;
+        uint8_t rank;
+        int16_t part;
+        uint8_t stem;
+        uint32_t index;
+    };
+    std::vector<SortKey> keys(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const PerformanceItem& it = items[i];
+        keys[i] = {it.Key, static_cast<uint8_t>(it.IsMarker ? (it.IsRepeatEnd ? 0 : 1) : 2), it.PartNumber,
+                   static_cast<uint8_t>(stemOf(it)), static_cast<uint32_t>(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        if (a.key != b.key) return a.key < b.key;
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (a.part != b.part) return a.part < b.part;
+        if (a.stem != b.stem) return a.stem < b.stem;
+        return a.index < b.index;
+    });
+    // Position i takes the item now at keys[i].index; the permutation is applied cycle by cycle,
+    // in place, so that no second list of items is needed.
+    std::vector<bool> placed(items.size(), false);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (placed[i]) continue;
+        PerformanceItem held = std::move(items[i]);
+        size_t j = i;
+        for (;;) {
+            placed[j] = true;
+            size_t from = keys[j].index;
+            if (from == i) {
+                items[j] = std::move(held);
+                break;
+            }
+            items[j] = std::move(items[from]);
+            j = from;
+        }
+    }
 }
 
 void PerformWork::columnTiming() {
+    // 1. By key, then part and stem; the walk's order, in which markers come first at a key.
     std::vector<PerformanceItem>& items = out.items;
+    SortForWalk(items);
     const size_t n = items.size();
-
-    // 1. By key, part and stem.
-    std::vector<size_t> byKey(n);
-    std::iota(byKey.begin(), byKey.end(), size_t{0});
-    std::stable_sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) {
-        const PerformanceItem& x = items[a];
-        const PerformanceItem& y = items[b];
-        if (x.Key != y.Key) return x.Key < y.Key;
-        if (x.IsMarker && y.IsMarker && x.IsRepeatEnd != y.IsRepeatEnd) return x.IsRepeatEnd;
-        if (x.PartNumber != y.PartNumber) return x.PartNumber < y.PartNumber;
-        return stemOf(x) < stemOf(y);
-    });
 
     // 2. One column per key of the notes, rests and markers.
     std::vector<TimeColumn>& cols = out.columns;
@@ -80,7 +103,7 @@ void PerformWork::columnTiming() {
     std::vector<int> colOf(n, -1);
     std::vector<bool> hasSound; // the column has a note or rest, not just a marker
     std::vector<bool> opened;   // a note or rest has given the column its downbeat
-    for (size_t i : byKey) {
+    for (size_t i = 0; i < n; ++i) {
         const PerformanceItem& it = items[i];
         if (it.Kind != 0) continue;
         if (cols.empty() || cols.back().Key != it.Key) {
@@ -113,15 +136,14 @@ void PerformWork::columnTiming() {
     if (C >= 2) times.set(0, 0);
 
     // 4. Each voice in turn: a column starts no earlier than the voice reaching it.
+    // Each part's items in key order: a stable bucketing of the key order by part.
+    int maxPart = 0;
+    for (const PerformanceItem& it : items) maxPart = std::max<int>(maxPart, it.PartNumber);
+    std::vector<size_t> start(static_cast<size_t>(maxPart) + 2, 0);
+    for (const PerformanceItem& it : items) ++start[static_cast<size_t>(std::max<int>(it.PartNumber, 0)) + 1];
+    for (size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
     std::vector<size_t> byPart(n);
-    std::iota(byPart.begin(), byPart.end(), size_t{0});
-    std::stable_sort(byPart.begin(), byPart.end(), [&](size_t a, size_t b) {
-        const PerformanceItem& x = items[a];
-        const PerformanceItem& y = items[b];
-        if (x.PartNumber != y.PartNumber) return x.PartNumber < y.PartNumber;
-        if (x.Key != y.Key) return x.Key < y.Key;
-        return stemOf(x) < stemOf(y);
-    });
+    for (size_t i = 0; i < n; ++i) byPart[start[static_cast<size_t>(std::max<int>(items[i].PartNumber, 0))]++] = i;
     int part = -1;
     double prevTime = 0, prevLength = 0;
     PositionKey prevKey = 0;

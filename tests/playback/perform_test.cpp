@@ -91,19 +91,26 @@ TEST(Perform, ProximityAlignsColumns) {
 }
 
 TEST(Perform, FullBarRestsLastTheirBar) {
-    for (bool withTime : {true, false}) {
+    // A semibreve rest alone in its bar lasts the bar: 3/4 and 6/8 three crotchets, common time
+    // and no time signature at all (4/4 assumed, and said once) four, 5/4 five.
+    struct Case {
+        int num, den, kind;  // num 0: no time signature
+        long second;         // where the note after the first bar starts
+    };
+    for (const Case& c : {Case{3, 4, 0, 288}, Case{6, 8, 0, 288}, Case{4, 4, 1, 384}, Case{5, 4, 0, 480},
+                          Case{0, 0, 0, 384}}) {
         ScoreBuilder b;
         b.system(1).clef(Treble);
-        if (withTime) b.time(3, 4);
+        if (c.num) b.time(c.num, c.den, c.kind);
         b.at(130).rest(1).at(160).barline().at(190).note(0).barline().at(250).rest(1).at(280).barline();
         auto score = b.build();
         auto played = Play(*score, WholePiece(*score));
         ASSERT_TRUE(played->ok);
-        EXPECT_EQ(played->midi.onsets(), (Ticks{withTime ? 288 : 384}));
+        EXPECT_EQ(played->midi.onsets(), (Ticks{c.second})) << c.num << "/" << c.den;
         std::string warning(MessageText(msg::FourFourAssumed));
         int shown = 0;
         for (const auto& e : played->ui.entries()) shown += e.text == warning;
-        EXPECT_EQ(shown, withTime ? 0 : 1) << "4/4 is assumed, and said, once";
+        EXPECT_EQ(shown, c.num ? 0 : 1) << c.num << "/" << c.den;
     }
 }
 

@@ -41,16 +41,24 @@ TEST(Repeats, WithoutAStartRepeatFromTheBeginning) {
 }
 
 TEST(Repeats, FirstAndSecondTimeBars) {
-    // |: A |1 B :|2 C |  plays A B A C.
-    ScoreBuilder b;
-    b.system(1).clef(Treble).barline(2).note(-1).barline(); // 70, 100, 130
-    b.at(140).volta(60, true).at(160).note(-2).barline(3);  // bracket from 140, note 160, end 190
-    b.at(200).volta(60, false).at(220).note(0).barline();   // bracket from 200, note 220
-    auto score = b.build();
-    auto played = Play(*score, WholePiece(*score));
-    ASSERT_TRUE(played->ok);
-    EXPECT_EQ(played->midi.keys(), (Keys{69, 67, 69, 71}));
-    EXPECT_EQ(played->midi.onsets(), (Ticks{0, 96, 192, 288}));
+    // |: A |1 B :|2 C |  plays A B A C, also when every stave of the system draws the brackets.
+    for (int staves : {1, 2}) {
+        ScoreBuilder b;
+        b.system(staves);
+        for (int s = 1; s <= staves; ++s) {
+            b.onStave(s).clef(Treble);
+            if (s == 1) b.barline(2).note(-1).barline();  // 70, 100, 130
+            b.at(140).volta(60, true);                     // the first-time bracket from 140
+            if (s == 1) b.at(160).note(-2).barline(3);     // B at 160, repeat end at 190
+            b.at(200).volta(60, false);                    // the second-time bracket from 200
+            if (s == 1) b.at(220).note(0).barline();       // C at 220
+        }
+        auto score = b.build();
+        auto played = Play(*score, WholePiece(*score));
+        ASSERT_TRUE(played->ok);
+        EXPECT_EQ(played->midi.keys(), (Keys{69, 67, 69, 71})) << staves << " staves";
+        EXPECT_EQ(played->midi.onsets(), (Ticks{0, 96, 192, 288})) << staves << " staves";
+    }
 }
 
 TEST(Repeats, RepeatBothSign) {
