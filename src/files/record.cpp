@@ -391,6 +391,12 @@ int storedDataBytes(ObjectType t) {
 
 PackedObject PackObject(const ScoreObject& o) {
     PackedObject p{};
+    PackObject(o, p.data());
+    return p;
+}
+
+void PackObject(const ScoreObject& o, uint8_t* p) {
+    std::memset(p, 0, kPackedObjectSize);
     PutI16(&p[0], o.X);
     PutI16(&p[2], o.Y);
     p[4] = o.Glyph;
@@ -420,7 +426,6 @@ PackedObject PackObject(const ScoreObject& o) {
         std::memcpy(q, d, static_cast<size_t>(storedDataBytes(o.Type)));
         break;
     }
-    return p;
 }
 
 ScoreObject UnpackObject(const uint8_t* p) {

@@ -137,7 +137,8 @@ Record WriteStaveRecord(const Stave& st, bool headerStave, uint8_t barNumberPosi
 
 // An object record: the low byte of the stave number, the slot, and the packed object.
 PackedObject PackObject(const ScoreObject& o);
-ScoreObject UnpackObject(const uint8_t* packed); // 20 bytes
+void PackObject(const ScoreObject& o, uint8_t* packed); // into 20 bytes
+ScoreObject UnpackObject(const uint8_t* packed);        // 20 bytes
 inline ScoreObject UnpackObject(const PackedObject& packed) {
     return UnpackObject(packed.data());
 }

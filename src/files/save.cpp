@@ -218,16 +218,17 @@ std::vector<uint8_t> ScoreFileBytes(Score& score, const SaveOptions& options) {
     }
     for (int s = range.first; s <= range.last; ++s)
         append(out, WriteStaveRecord(score.staves[s], s == 0, sh.BarNumberPosition));
-    Record r{};
+    // The object records, the bulk of a file, are packed in place.
+    size_t at = out.size();
+    out.resize(records * kRecordSize);
     for (int s = range.first; s <= range.last; ++s) {
         const Stave& st = score.staves[s];
-        r[0] = static_cast<uint8_t>(range.whole ? s : s - range.first + 1);
+        const uint8_t stave = static_cast<uint8_t>(range.whole ? s : s - range.first + 1);
         const int n = std::min<int>(st.Nobjec, kSlots - 1);
-        for (int k = 0; k <= n; ++k) {
-            r[1] = static_cast<uint8_t>(k);
-            PackedObject packed = PackObject(st.Objects[k]);
-            std::memcpy(&r[2], packed.data(), packed.size());
-            append(out, r);
+        for (int k = 0; k <= n; ++k, at += kRecordSize) {
+            out[at] = stave;
+            out[at + 1] = static_cast<uint8_t>(k);
+            PackObject(st.Objects[k], &out[at + 2]);
         }
     }
     return out;

@@ -95,7 +95,10 @@ int FontTable::PackFonts(StaveTable& staves) {
             renumber[static_cast<size_t>(n)] = static_cast<uint8_t>(count);
             m_fonts[static_cast<size_t>(count)] = before[static_cast<size_t>(n)];
         }
-    for (int s = 0; s <= staves.Nstaves(); ++s) {
+    bool moved = false;
+    for (int n = 0; n < kSize; ++n)
+        if (marked[static_cast<size_t>(n)] && renumber[static_cast<size_t>(n)] != n) moved = true;
+    for (int s = 0; moved && s <= staves.Nstaves(); ++s) {
         Stave& st = staves[s];
         for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k)
             if (uint8_t* f = fontNumberOf(st.Objects[k])) *f = renumber[*f];

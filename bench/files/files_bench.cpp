@@ -1,0 +1,191 @@
+// Loading and saving the largest score a file can hold (10000 staves of 250 objects), against
+// the floors: reading the same bytes plus zero-filling the stave table, and writing the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "files/load.h"
+#include "files/save.h"
+#include "model/score.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+
+namespace nv {
+namespace {
+
+// A stave of 250 objects of the usual kinds, beamed pairs of notes among them.
+void fillStave(Stave& st, int s) {
+    st.Ycoord = 54;
+    st.LeftX = 17;
+    st.RightX = 955;
+    st.Lines = 5;
+    st.PageNum = static_cast<uint8_t>(std::min(255, 1 + s / 12));
+    st.StaveIndex = static_cast<uint16_t>(s);
+    for (int k = 1; k <= kMaxEditObjects; ++k) {
+        ScoreObject& o = st.Objects[k];
+        ClearObject(o);
+        o.X = static_cast<int16_t>(20 + 3 * k);
+        o.Y = 54;
+        switch (k % 10) {
+        case 0:
+            o.Type = ObjectType::Barline;
+            break;
+        case 1:
+            o.Type = ObjectType::Accidental;
+            o.Data[1] = 1;
+            break;
+        case 2:
+            o.Type = ObjectType::Text;
+            o.text.FontNumber = 1;
+            o.text.Piece.set("dolce");
+            break;
+        case 3:
+            o.Type = ObjectType::Line;
+            o.Data[0] = 30;
+            o.Data[6] = o.Data[7] = 5;
+            break;
+        default: {
+            o.Type = ObjectType::Note;
+            o.Glyph = 4;
+            NoteData& n = o.note;
+            n.Duration = 4;
+            n.Pitch = static_cast<int8_t>(k % 9 - 4);
+            n.Stem = n.Pitch >= 0 ? 1 : 0;
+            o.Y = static_cast<int16_t>(54 - 4 * n.Pitch);
+            if (k % 10 == 5) n.BeamOn = static_cast<uint8_t>(k + 1);
+            if (k % 10 == 6) n.BeamBack = static_cast<uint8_t>(k - 1);
+            break;
+        }
+        }
+    }
+    st.Nobjec = kMaxEditObjects;
+}
+
+struct Largest {
+    std::string dir;
+    std::string path;
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<Score> score;
+
+    Largest() {
+        score = std::make_unique<Score>();
+        score->fonts[1] = DefaultFont();
+        score->fonts.setUsed(1);
+        score->staves.resize(kMaxStaves);
+        score->staves[0].Lines = 5;
+        for (int s = 1; s <= kMaxStaves; ++s) {
+            fillStave(score->staves[s], s);
+            TidyStave(score->staves, s, true); // saved in the order the editor keeps
+        }
+        bytes = ScoreFileBytes(*score);
+        dir = (std::filesystem::temp_directory_path() / ("nv-bench-files-" + std::to_string(::getpid())))
+                  .string();
+        std::filesystem::create_directories(dir);
+        path = dir + "/largest.nvl";
+        RecordingDialogs ui;
+        if (!SaveScore(path, *score, ui)) std::abort();
+    }
+    ~Largest() { std::filesystem::remove_all(dir); }
+};
+
+Largest& largest() {
+    static Largest l;
+    return l;
+}
+
+void readFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, size_t size) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::read(fd, data.get() + done, size - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Floors.
+
+void BM_ReadBytes(benchmark::State& state) {
+    Largest& l = largest();
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> data(new uint8_t[l.bytes.size()]);
+        readFile(l.path, data, l.bytes.size());
+        benchmark::DoNotOptimize(data.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * l.bytes.size()));
+}
+BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
+
+void BM_ZeroFillStaveTable(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<Stave>> table(kMaxStaves + 1);
+        for (auto& st : table) {
+            st.reset(new Stave);
+            std::memset(st.get(), 0, sizeof(Stave));
+        }
+        benchmark::DoNotOptimize(table.data());
+    }
+}
+BENCHMARK(BM_ZeroFillStaveTable)->Unit(benchmark::kMillisecond);
+
+void BM_WriteBytes(benchmark::State& state) {
+    Largest& l = largest();
+    const std::string path = l.dir + "/floor.nvl";
+    for (auto _ : state) writeFile(path, l.bytes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * l.bytes.size()));
+}
+BENCHMARK(BM_WriteBytes)->Unit(benchmark::kMillisecond);
+
+// The real thing.
+
+void BM_LoadLargestScore(benchmark::State& state) {
+    Largest& l = largest();
+    auto score = std::make_unique<Score>();
+    for (auto _ : state) {
+        RecordingDialogs ui;
+        if (!LoadScore(l.path, *score, ui)) state.SkipWithError("did not load");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * l.bytes.size()));
+}
+BENCHMARK(BM_LoadLargestScore)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeLargestScore(benchmark::State& state) {
+    Largest& l = largest();
+    for (auto _ : state) benchmark::DoNotOptimize(ScoreFileBytes(*l.score).data());
+}
+BENCHMARK(BM_EncodeLargestScore)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLargestScore(benchmark::State& state) {
+    Largest& l = largest();
+    const std::string path = l.dir + "/saved.nvl";
+    for (auto _ : state) {
+        RecordingDialogs ui;
+        if (!SaveScore(path, *l.score, ui)) state.SkipWithError("did not save");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * l.bytes.size()));
+}
+BENCHMARK(BM_SaveLargestScore)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace nv
