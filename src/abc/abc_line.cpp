@@ -131,7 +131,13 @@ public:
         m_count = std::min<int>(m_stave.Nobjec, kSlots - 1);
         m_key = std::clamp<int>(static_cast<int8_t>(m_stave.ImpliedKey), -7, 7);
         m_alteration.fill(kNoAccidental);
-        findOpenTiesBefore();
+        // A part's clef and key carry on from one system to the next, as playback hears them.
+        int prev = previousInPart();
+        if (prev > 0) {
+            m_tiedIn = m_ctx.openTies[static_cast<size_t>(prev)];
+            m_clef = m_ctx.endClef[static_cast<size_t>(prev)];
+            m_key = m_ctx.endKey[static_cast<size_t>(prev)];
+        }
     }
 
     std::string write() {
@@ -140,7 +146,7 @@ public:
         markBrokenRhythm();
         for (size_t i = 0; i < m_items.size(); ++i) writeItem(i);
         closeGrace();
-        keepOpenTies();
+        keepForNextSystem();
         return m_out;
     }
 
@@ -360,8 +366,8 @@ private:
         m_afterGrace = true;
     }
 
-    // Tells the reader the clef and key in force before music that depends on them: a line
-    // starts in treble clef and the stave's own key, whatever the line before ended with.
+    // Tells the reader the clef and key in force before music that depends on them: the line
+    // before may have been another part's.
     void announce() {
         announceClef();
         announceKey();
@@ -610,21 +616,17 @@ private:
         return (k >= prev.first && k <= prev.last) ? k : 0;
     }
 
-    void findOpenTiesBefore() {
-        int prev = previousInPart();
-        if (prev > 0 && prev < static_cast<int>(m_ctx.openTies.size()))
-            m_tiedIn = m_ctx.openTies[static_cast<size_t>(prev)];
-    }
-
-    void keepOpenTies() {
+    void keepForNextSystem() {
         std::map<int, int> open;
         for (int k = 1; k <= m_count; ++k) {
             const ScoreObject& o = m_stave.Objects[k];
             if (o.isNote() && o.note.TieRight == kTieElsewhere && m_alteration[k] != kNoAccidental)
                 open[o.note.Pitch] = m_alteration[k];
         }
-        if (m_staveIndex < static_cast<int>(m_ctx.openTies.size()))
-            m_ctx.openTies[static_cast<size_t>(m_staveIndex)] = open;
+        auto at = static_cast<size_t>(m_staveIndex);
+        m_ctx.openTies[at] = std::move(open);
+        m_ctx.endClef[at] = m_clef;
+        m_ctx.endKey[at] = m_key;
     }
 
     ExportContext& m_ctx;
@@ -670,7 +672,9 @@ std::optional<Meter> MeterOf(const ScoreObject& timesig) {
 }
 
 ExportContext::ExportContext(const Score& s, int code)
-    : score(s), lengthCode(code), openTies(static_cast<size_t>(s.Nstaves()) + 1) {}
+    : score(s), lengthCode(code), openTies(static_cast<size_t>(s.Nstaves()) + 1),
+      endClef(static_cast<size_t>(s.Nstaves()) + 1, Treble), endKey(static_cast<size_t>(s.Nstaves()) + 1, 0) {
+}
 
 std::string WriteStaveLine(ExportContext& ctx, int stave) {
     return LineWriter(ctx, stave).write();

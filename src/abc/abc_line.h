@@ -54,8 +54,11 @@ struct ExportContext {
     const Score& score;
     int lengthCode = 4; // the default length as a duration code: 4 an eighth, 5 a sixteenth
     ReaderState reader;
-    // Per stave: the alteration of each note (by Pitch) whose tie runs into the next system.
+    // Per stave, what the next system's stave of the same part starts from: the alteration of
+    // each note (by Pitch) whose tie runs on into it, and the clef and key in force at the end.
     std::vector<std::map<int, int>> openTies;
+    std::vector<int> endClef;
+    std::vector<int> endKey;
 
     ExportContext(const Score& s, int code);
 };

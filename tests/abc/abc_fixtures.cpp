@@ -283,7 +283,7 @@ std::unique_ptr<Score> clefs() {
     b.note(0).clef(Treble, true).note(D5).clef(Bass, true).note(0).barline();
     b.system().clef(Alto).key(1).note(0).note(3).note(-7).barline();
     b.system().clef(Tenor).key(1).note(0).note(-1).note(2).barline();
-    b.system().key(1).note(F5).note(D5, Minim).barline(5);
+    b.system().clef(Treble).key(1).note(F5).note(D5, Minim).barline(5);
     return b.build();
 }
 

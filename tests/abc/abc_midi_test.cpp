@@ -23,6 +23,11 @@ TEST_P(AbcThroughAbc2Midi, ReadWithoutWarningsAndSoundsAsNotated) {
         ASSERT_TRUE(played.ran) << text;
         EXPECT_EQ(played.diagnostics, "") << text;
         EXPECT_EQ(CompareNotes(ReferencePerformance(*score), played.notes), "") << text;
+        // Our own playback leaves grace notes out; so does abc2midi when asked to.
+        std::string messages;
+        std::vector<SoundingNote> ours = PlaybackNotes(*score, messages);
+        EXPECT_EQ(messages, "");
+        EXPECT_EQ(CompareNotes(ours, PlayWithAbc2Midi(text, reading, "-NGRA").notes), "") << text;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "model/score.h"
+#include "model/user_dialogs.h"
+#include "playback/perform.h"
 
 namespace nv::test {
 
@@ -136,10 +138,11 @@ std::vector<SoundingNote> ReferencePerformance(const Score& score) {
     double t = 0;
     double barLength = 4;
     std::map<int, size_t> tiedIn; // Pitch -> event of a note tied over the system break
+    // Clef and key carry on from one stave to the next.
+    int clef = 0;
+    int key = score.Nstaves() > 0 ? static_cast<int8_t>(score.staves[1].ImpliedKey) : 0;
     for (int s = 1; s <= score.Nstaves(); ++s) {
         const Stave& st = score.staves[s];
-        int clef = 0;
-        int key = static_cast<int8_t>(st.ImpliedKey);
         std::map<int, int> table;
         std::map<int, size_t> eventOfSlot;
         std::map<int, bool> lone = loneBarRests(st);
@@ -249,11 +252,46 @@ std::vector<SoundingNote> ReferencePerformance(const Score& score) {
     return unfold(std::move(ev));
 }
 
+std::vector<SoundingNote> PlaybackNotes(const Score& score, std::string& messages) {
+    std::vector<SoundingNote> notes;
+    std::string pattern = (std::filesystem::temp_directory_path() / "nvplayXXXXXX").string();
+    if (!mkdtemp(pattern.data())) return notes;
+    PerformInput in;
+    in.fileName = pattern + "/t.mid";
+    in.firstStave = 1;
+    in.lastStave = score.staves.SystemOf(1).last;
+    in.rangeKind = WholePiece;
+    in.toEnd = true;
+    in.withRepeats = true;
+    RecordingDialogs ui;
+    Performance out;
+    bool made = Perform(score, in, ui, out);
+    std::filesystem::remove_all(pattern);
+    for (const RecordingDialogs::Entry& e : ui.entries()) messages += e.text + "\n";
+    if (!made) return notes;
+    std::map<std::pair<int, int>, std::vector<size_t>> sounding;
+    for (const MidiEvent& e : out.events) {
+        auto& stack = sounding[{e.Track, e.Data1}];
+        if (e.Kind == NoteOn) {
+            SoundingNote n;
+            n.onset = e.Time;
+            n.key = e.Data1;
+            notes.push_back(n);
+            stack.push_back(notes.size() - 1);
+        } else if (e.Kind == NoteOff && !stack.empty()) {
+            notes[stack.front()].length = e.Time - notes[stack.front()].onset;
+            stack.erase(stack.begin());
+        }
+    }
+    return notes;
+}
+
 bool OracleToolsPresent() {
     return std::system("command -v abc2midi >/dev/null 2>&1 && command -v midicsv >/dev/null 2>&1") == 0;
 }
 
-Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText, const std::string& directive) {
+Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText, const std::string& directive,
+                                const std::string& flags) {
     Abc2MidiResult result;
     std::string text = abcText;
     size_t key = text.find("\nK:");
@@ -263,7 +301,7 @@ Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText, const std::string& d
     std::filesystem::path dir = pattern;
     std::ofstream(dir / "t.abc", std::ios::binary) << text;
     std::string cd = "cd '" + dir.string() + "' && ";
-    int rc = std::system((cd + "abc2midi t.abc -o t.mid >log.txt 2>&1").c_str());
+    int rc = std::system((cd + "abc2midi t.abc -o t.mid " + flags + " >log.txt 2>&1").c_str());
     int rc2 = std::system((cd + "midicsv t.mid t.csv >>log.txt 2>&1").c_str());
     result.ran = rc == 0 && rc2 == 0;
 
@@ -369,8 +407,8 @@ std::string CompareNotes(const std::vector<SoundingNote>& expected, const std::v
         for (size_t k = 0; k < ec.notes.size(); ++k) {
             double eEnd = ec.notes[k].onset + ec.notes[k].length;
             double aEnd = ac.notes[k].onset + ac.notes[k].length;
-            double tolerance = 0.02 + 0.1 * ec.notes[k].length; // a note need not sound its whole value
-            if (aEnd > eEnd + 0.02 || aEnd < eEnd - tolerance) return where + " (length)";
+            // Neither player need sound a note for its whole value.
+            if (std::abs(aEnd - eEnd) > 0.02 + 0.1 * ec.notes[k].length) return where + " (length)";
         }
     }
     if (e.size() != a.size()) {

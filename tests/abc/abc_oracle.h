@@ -19,11 +19,15 @@ struct SoundingNote {
     bool grace = false;
 };
 
-// The notes of the score's staves played one after another as one voice: clefs, key
-// signatures, accidentals (by stave position, to the barline or clef), ties, dots, duration
-// modifications, bars of rest and repeats with first- and second-time bars. Grace notes are
+// The notes of the score's staves played one after another as one voice: clefs and key
+// signatures (carried from stave to stave), accidentals (by stave position, to the barline or clef), ties,
+// dots, duration modifications, bars of rest and repeats with first- and second-time bars. Grace notes are
 // listed at the onset of the note they lead to.
 std::vector<SoundingNote> ReferencePerformance(const Score& score);
+
+// The notes of our own playback of the whole piece with repeats (grace notes left out, as the
+// play dialog leaves them by default); `messages` collects what it told the user.
+std::vector<SoundingNote> PlaybackNotes(const Score& score, std::string& messages);
 
 struct Abc2MidiResult {
     bool ran = false;        // both tools were found and ran
@@ -33,8 +37,10 @@ struct Abc2MidiResult {
 };
 
 // Runs abc2midi over `abcText` and reads the file back with midicsv. A `directive` line (such
-// as "%%propagate-accidentals octave") is put into the header before K:.
-Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText, const std::string& directive = "");
+// as "%%propagate-accidentals octave") is put into the header before K:; `flags` go to
+// abc2midi's command line.
+Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText, const std::string& directive = "",
+                                const std::string& flags = "");
 
 bool OracleToolsPresent();
 
