@@ -37,7 +37,6 @@
 #include "app/ring_undo.h"
 #include "app/score_documents.h"
 #include "app/shared_dialogs.h"
-#include "edit/page_view.h"
 #include "edit/score_window.h"
 #include "files/load.h"
 #include "model/strings.h"
@@ -123,7 +122,7 @@ TMainForm::TMainForm(SettingsFile& file, Settings& settings, SettingsLocation lo
       m_args(std::move(args)),
       m_autoSaveLock(QString::fromStdString((m_location.folder / "AutoSave.lock").string())) {
     setObjectName("TMainForm");
-    setWindowTitle(text(msg::ProgramTitle));
+    setWindowTitle(text(msg::ApplicationName));
     m_history = RecentFiles(m_settings.history);
     m_history.setLastFolder(m_settings.startup.fileDirectory);
     m_shared = std::make_unique<SharedDialogs>(m_settings, this);
@@ -417,6 +416,31 @@ void TMainForm::setUserLevel(int level) {
     if (m_child) m_child->setOptions(editorOptions());
 }
 
+render::Palette TMainForm::palette() const {
+    using render::Colour;
+    const Settings::Colours& c = m_settings.colours;
+    render::Palette p;
+    const std::pair<Colour, uint32_t> roles[] = {{Colour::Ink, c.ink},
+                                                 {Colour::Nonprinting, c.nonprinting},
+                                                 {Colour::Modnote, c.modnote},
+                                                 {Colour::Putative, c.putative},
+                                                 {Colour::Selecting, c.selecting},
+                                                 {Colour::Line, c.line},
+                                                 {Colour::Erase, c.erase},
+                                                 {Colour::Anchor, c.anchor},
+                                                 {Colour::Edit, c.edit},
+                                                 {Colour::Cursor, c.cursor},
+                                                 {Colour::Block, c.block},
+                                                 {Colour::Marked, c.marked},
+                                                 {Colour::UniversalText, c.universalText},
+                                                 {Colour::Virtualstem, c.virtualstem},
+                                                 {Colour::Strings, c.strings},
+                                                 {Colour::Defaultform, c.defaultform},
+                                                 {Colour::Grid, c.grid}};
+    for (auto [role, value] : roles) p.set(role, value);
+    return p;
+}
+
 edit::EditorOptions TMainForm::editorOptions() const {
     edit::EditorOptions o;
     const Settings::Options& s = m_settings.options;
@@ -452,17 +476,7 @@ void TMainForm::OpenScoreWindow(const QString& name, bool modified) {
     auto* child =
         new edit::TMDIChild(std::move(services), editorOptions(), name, m_newScoreNext, -1, m_stack);
     m_child = child;
-    const Settings::Colours& c = m_settings.colours;
-    edit::PageView* view = child->pageView();
-    view->setRoleColour(edit::Role::Ink, c.ink);
-    view->setRoleColour(edit::Role::Cursor, c.cursor);
-    view->setRoleColour(edit::Role::Strings, c.strings);
-    view->setRoleColour(edit::Role::Edit, c.edit);
-    view->setRoleColour(edit::Role::Block, c.block);
-    view->setRoleColour(edit::Role::Line, c.line);
-    view->setRoleColour(edit::Role::Selecting, c.selecting);
-    view->setRoleColour(edit::Role::Marked, c.marked);
-    view->setRoleColour(edit::Role::Putative, c.putative);
+    child->setColours(palette());
     connect(child, &edit::TMDIChild::statusChanged, this,
             [this](const QString& info, bool italic, const QString& mode, bool alert) {
                 m_info->setText(info);
@@ -495,7 +509,8 @@ void TMainForm::OpenScoreWindow(const QString& name, bool modified) {
 }
 
 void TMainForm::updateTitle(const QString& caption) {
-    setWindowTitle(caption.isEmpty() ? text(msg::ProgramTitle) : text(msg::ProgramTitle) + " - " + caption);
+    setWindowTitle(caption.isEmpty() ? text(msg::ApplicationName)
+                                     : text(msg::ApplicationName) + " - " + caption);
 }
 
 void TMainForm::AddToHistory(const QString& name) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "app/history.h"
+#include "render/canvas.h"
 #include "settings/settings_file.h"
 
 class QAction;
@@ -97,6 +98,7 @@ private:
     void scoreWindowClosed(bool deleteAutoSave);
     void updateTitle(const QString& caption);
     edit::EditorOptions editorOptions() const;
+    render::Palette palette() const;
     void applyUserLevel();
     QString askOpenFile(const QString& title, const QString& folder, bool withBackups);
     void chooseBackground();

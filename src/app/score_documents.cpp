@@ -9,6 +9,7 @@
 #include "files/load.h"
 #include "files/save.h"
 #include "model/user_dialogs.h"
+#include "render/glyph_metrics.h"
 #include "settings/settings.h"
 
 namespace nv {
@@ -87,7 +88,7 @@ edit::DocumentPort::Loaded ScoreDocuments::load(const std::string& path, UserDia
     options.screenPPI = m_ppi;
     options.american = m_american;
     options.defaults = defaults();
-    options.skipCheck = m_settings.debug.on('C');
+    options.metrics = &render::MusicMetrics();
     Loaded out;
     if (LoadScore(path, *score, ui, options)) out.score = std::move(score);
     return out;

@@ -1,21 +1,10 @@
 #include "edit/page_painter.h"
 
-#include <cmath>
-
 #include <QPainter>
 
 #include "model/score.h"
 
 namespace nv::edit {
-
-QSize PageImageSize(const Score& score) {
-    double upi = score.unitsPerInch();
-    const PageSetup& p = score.page;
-    double width = p.Width - p.LeftM - p.RightM - p.GutM;
-    double height = p.Length - p.TopM - p.BotM - p.Header - p.Footer;
-    return {static_cast<int>(std::lround(std::max(width, 0.0) * upi)),
-            static_cast<int>(std::lround(std::max(height, 0.0) * upi))};
-}
 
 void DrawStaveLinesAt(QImage& image, const Score& score, int stave, int dy, QRgb colour) {
     if (stave < 1 || stave > score.Nstaves()) return;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QImage>
-#include <QSize>
 
 namespace nv {
 struct Score;
@@ -10,11 +9,8 @@ struct Score;
 
 namespace nv::edit {
 
-// One pixel per page unit: the printable width by the printable height less the header and
-// footer margins.
-QSize PageImageSize(const Score& score);
-
-// Draws page `page` of the score: paper, then every stave whose page it is.
+// Draws page `page` of the score as bare staves: paper, then the lines of every stave whose page
+// it is. What the window shows when the music font cannot be found.
 void DrawScorePage(QImage& image, const Score& score, int page);
 
 // The lines of one stave, `dy` units below where it stands, in `colour`.

@@ -27,7 +27,7 @@ std::optional<int> QtEditorDialogs::askNumber(const std::string& caption, const 
 
 EditorDialogs::CloseAnswer QtEditorDialogs::closingScore() {
     QMessageBox box(QMessageBox::Warning, qt(MessageText(msg::ClosingScoreCaption)),
-                    qt(MessageText(msg::ClosingScoreTitle)), QMessageBox::NoButton, m_parent);
+                    qt(MessageText(msg::CaptionWarning)), QMessageBox::NoButton, m_parent);
     box.setInformativeText(qt(MessageText(msg::ClosingScoreText)));
     box.setObjectName("ClosingScore");
     QPushButton* yes = box.addButton("&Yes", QMessageBox::YesRole);

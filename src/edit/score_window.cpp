@@ -23,6 +23,12 @@
 #include "edit/qt_editor_dialogs.h"
 #include "model/score.h"
 #include "model/strings.h"
+#include "model/user_dialogs.h"
+#include "render/glyph_set.h"
+#include "render/image_canvas.h"
+#include "render/page.h"
+#include "render/page_image.h"
+#include "render/smufl.h"
 
 namespace nv::edit {
 
@@ -176,7 +182,8 @@ double TMDIChild::RealClock::seconds() const {
 
 TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const QString& fileName,
                      bool newScore, int templateIndex, QWidget* parent)
-    : QWidget(parent), m_undo(std::move(services.undo)), m_dialogs(std::make_unique<QtEditorDialogs>(this)) {
+    : QWidget(parent), m_undo(std::move(services.undo)), m_dialogs(std::make_unique<QtEditorDialogs>(this)),
+      m_ui(services.ui) {
     setObjectName("TMDIChild");
     m_controller = std::make_unique<EditorController>(
         EditorController::Ports{services.ui, *m_dialogs, services.documents, *m_undo, m_clock}, options,
@@ -232,11 +239,11 @@ TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const 
         auto* t = new QTimer(this);
         t->setSingleShot(static_cast<Timer>(i) == Timer::Activate);
         connect(t, &QTimer::timeout, this, [this, i] {
-            if (static_cast<Timer>(i) == Timer::Activate) m_timers[i]->stop();
-            m_controller->TimerTick(static_cast<Timer>(i));
-            if (static_cast<Timer>(i) == Timer::Activate && m_controller->state().Loaded) {
-                m_page->setFocus();
+            if (static_cast<Timer>(i) == Timer::Activate) {
+                loadNow();
+                return;
             }
+            m_controller->TimerTick(static_cast<Timer>(i));
             sync();
         });
         m_timers[static_cast<size_t>(i)] = t;
@@ -395,8 +402,49 @@ void TMDIChild::finishClose() {
 
 void TMDIChild::loadNow() {
     m_timers[static_cast<size_t>(Timer::Activate)]->stop();
+    if (m_controller->state().Loaded) return;
     m_controller->TimerTick(Timer::Activate);
+    // Without its page image the score cannot be shown: the window closes as after a failed load.
+    if (m_controller->state().Loaded && !createPageImage()) {
+        m_controller->TakeOutputs();
+        m_closed = true;
+        emit closeRequested();
+        return;
+    }
+    m_page->setFocus();
     sync();
+}
+
+bool TMDIChild::createPageImage() {
+    const Score* score = m_controller->score();
+    if (!score) return false;
+    QImage image = render::CreatePageImage(*score, m_ui);
+    if (image.isNull()) return false;
+    m_page->image() = std::move(image);
+    m_page->setImageSize(m_page->image().size());
+    placeImage();
+    if (!m_glyphs) {
+        std::string error;
+        if (const render::SmuflFont* font = render::SmuflFont::Shared(&error))
+            m_glyphs = std::make_unique<render::GlyphSet>(*font);
+        else
+            m_ui.show(MsgKind::Error, error);
+    }
+    return true;
+}
+
+void TMDIChild::setColours(const render::Palette& palette) {
+    m_palette = palette;
+    auto role = [&](Role r, render::Colour c) { m_page->setRoleColour(r, palette[c]); };
+    role(Role::Ink, render::Colour::Ink);
+    role(Role::Cursor, render::Colour::Cursor);
+    role(Role::Strings, render::Colour::Strings);
+    role(Role::Edit, render::Colour::Edit);
+    role(Role::Block, render::Colour::Block);
+    role(Role::Line, render::Colour::Line);
+    role(Role::Selecting, render::Colour::Selecting);
+    role(Role::Marked, render::Colour::Marked);
+    role(Role::Putative, render::Colour::Putative);
 }
 
 MouseEvent TMDIChild::mouseEvent(QMouseEvent* e) const {
@@ -484,15 +532,26 @@ void TMDIChild::updateViewport() {
 }
 
 void TMDIChild::redrawPage() {
-    const Score* score = m_controller->score();
-    if (!score) return;
-    QSize size = PageImageSize(*score);
-    if (m_page->image().size() != size) {
-        m_page->setImageSize(size);
-        placeImage();
-    }
+    Score* score = m_controller->score();
+    if (!score || m_page->image().isNull()) return;
     const UiSnapshot& s = m_shown;
-    DrawScorePage(m_page->image(), *score, s.currentPage);
+    if (s.currentPage < 1) {
+        // The header and footer screens: their page comes with the header and footer editing.
+        m_page->image().fill(Qt::white);
+        return;
+    }
+    if (!m_glyphs) {
+        // No music font: the staves at least, so that the score can still be moved around in.
+        DrawScorePage(m_page->image(), *score, s.currentPage);
+        return;
+    }
+    render::LayoutPage(*score, s.currentPage);
+    render::ImageCanvas canvas(m_page->image(), *m_glyphs, m_palette);
+    render::DrawPage(canvas, *score, s.currentPage);
+    // The grey object being entered.
+    if (s.provisionalStave >= 1 && score->staves[s.provisionalStave].PageNum == s.currentPage)
+        render::DrawObject(canvas, *score, s.provisionalStave, s.provisionalSlot, render::Colour::Putative,
+                           false);
 }
 
 void TMDIChild::startTimer(Timer t, int ms) {

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "editcore/controller.h"
+#include "render/canvas.h"
 
 class QAction;
 class QLabel;
@@ -24,6 +25,10 @@ class QToolBar;
 
 namespace nv {
 class UserDialogs;
+}
+
+namespace nv::render {
+class GlyphSet;
 }
 
 namespace nv::edit {
@@ -55,6 +60,8 @@ public:
     QString caption() const;
 
     void SetModified(bool on);
+    // The colours of the settings: the page's and the feedback's.
+    void setColours(const render::Palette& palette);
     void setOptions(const EditorOptions& options);
     // A page tab was chosen.
     void selectPage(int page);
@@ -88,6 +95,7 @@ private:
     void sync();
     void applyOutputs(const Outputs& out);
     void applySnapshot(const UiSnapshot& s);
+    bool createPageImage();
     void redrawPage();
     void updateViewport();
     void startTimer(Timer t, int ms);
@@ -100,6 +108,9 @@ private:
         double seconds() const override;
     } m_clock;
     std::unique_ptr<EditorController> m_controller;
+    UserDialogs& m_ui;
+    std::unique_ptr<render::GlyphSet> m_glyphs; // none when the music font cannot be found
+    render::Palette m_palette;
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;

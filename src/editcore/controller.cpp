@@ -44,7 +44,7 @@ bool EditorController::Load() {
         if (m_state.TemplateIndex >= 0) {
             loaded = m_ports.documents.loadTemplate(m_state.TemplateIndex, m_ports.ui);
             if (!loaded.score) {
-                m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::ErrorReadingTemplate)));
+                m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TemplateReadError)));
                 loaded = {};
             }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editcore/controller.h"
+#include "layout/spacing.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/tidy.h"
@@ -83,7 +84,11 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
     TidyStave(m_score->staves, target, false);
     auto sys = m_score->staves.SystemOf(s);
     requestRedrawStaves(sys.first, sys.last);
-    (void)spaceOn; // the advance after a completed object comes with the spacing rules
+    if (spaceOn) {
+        // The space bar moves on by the object's spacing, never past the stave's end.
+        int advance = AdvanceAfter(obj, m_score->header.Pulse, m_score->header.Spacing);
+        m_state.CursorX = std::min(m_state.CursorX + advance, static_cast<int>(m_score->staves[s].RightX));
+    }
     return true;
 }
 

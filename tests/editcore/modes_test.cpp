@@ -4,6 +4,7 @@
 
 #include "editcore/keymap.h"
 #include "harness.h"
+#include "layout/spacing.h"
 #include "support/score_builder.h"
 
 namespace nv::test {
@@ -159,6 +160,16 @@ TEST(Modes, UndoGoesBackToWhereTheChangeWasMade) {
     EXPECT_EQ(h.state().CurrentStave, 2);
     EXPECT_TRUE(h.undo.snapshots.empty());
     EXPECT_FALSE(h->Snapshot()[Act::Undo].enabled);
+}
+
+TEST(Modes, SpaceCompletesAndMovesOnByTheObjectsSpacing) {
+    Harness h(ThreePageScore());
+    int x = h.state().CursorX;
+    ASSERT_TRUE(h->BeginProvisional(provisional::Note, Note(x, 1, 50)));
+    h.key(Key::Space);
+    EXPECT_FALSE(h.state().ProvisionalPending);
+    EXPECT_GT(h.state().CursorX, x);
+    EXPECT_EQ(h.state().CursorX, x + AdvanceAfter(h->score()->staves[1].obj(1), 3, 3));
 }
 
 TEST(Modes, MovingToAnotherStaveCompletesTheGreyObjectFirst) {

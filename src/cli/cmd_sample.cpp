@@ -1,0 +1,345 @@
+// nvl sample -o OUT.nvl [--systems N]: the demonstration score shipped with the editor, made
+// here rather than by hand: a minuet for piano on two-stave systems over several pages, with
+// chords, beamed quavers, accidentals, a tie, barlines and texts.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli_dialogs.h"
+#include "cli/command.h"
+#include "files/save.h"
+#include "model/extent.h"
+#include "model/score.h"
+#include "model/tidy.h"
+
+namespace nv::cli {
+namespace {
+
+constexpr int kBarsPerSystem = 4;
+constexpr int kQuaversPerBar = 6; // 3/4
+constexpr int kStaveGap = 80;     // treble to bass centre lines
+constexpr int kSystemGap = 190;   // from one system's treble to the next's
+constexpr int kFirstY = 130;      // room for the title on page 1
+constexpr int kTopY = 60;
+
+// Glyph codes of the pictures a note or clef is drawn with.
+int NoteGlyph(int duration, bool stemDown) {
+    switch (duration) {
+    case 2:
+        return stemDown ? 24 : 23;
+    case 3:
+        return stemDown ? 27 : 26;
+    case 4:
+        return stemDown ? 29 : 28;
+    default:
+        return 22;
+    }
+}
+constexpr int kTrebleGlyph = 3;
+constexpr int kBassGlyph = 2;
+constexpr int kBarlineGlyph = 39;
+constexpr int kFinalBarlineGlyph = 41;
+
+constexpr int kNoAccidental = 99;
+
+struct Event {
+    int slot; // quaver position in the bar
+    int duration;
+    std::vector<int> pitches;
+    int dots = 0;
+    bool beamToNext = false;
+    int accidental = kNoAccidental; // the kind of an accidental before the first pitch
+    bool tieToNext = false;
+};
+
+// The tune: chords I IV V I by bar, melody moving by step and chord tone. Treble pitches count
+// steps above B (the middle line), bass pitches steps above D.
+std::vector<Event> TrebleBar(int bar, int systems) {
+    int last = systems * kBarsPerSystem - 1;
+    int phrase = bar % 8;
+    int lift = (bar / 8) % 3; // each phrase a little higher, then back
+    auto p = [&](int v) { return v + lift; };
+    if (bar == last) return {{0, 2, {p(-2), p(0), p(2)}, 1}};
+    switch (phrase) {
+    case 0:
+        return {{0, 3, {p(1)}},
+                {2, 4, {p(-2)}, 0, true},
+                {3, 4, {p(-1)}},
+                {4, 4, {p(0)}, 0, true},
+                {5, 4, {p(1)}}};
+    case 1:
+        return {{0, 3, {p(2)}}, {2, 3, {p(-2)}}, {4, 3, {p(-2)}}};
+    case 2:
+        return {
+            {0, 3, {p(3)}}, {2, 4, {p(1)}, 0, true}, {3, 4, {p(2)}}, {4, 4, {p(3)}, 0, true}, {5, 4, {p(4)}}};
+    case 3:
+        return {{0, 3, {p(5)}}, {2, 3, {p(-2)}}, {4, 3, {p(-2)}}};
+    case 4:
+        return {
+            {0, 3, {p(2)}}, {2, 4, {p(3)}, 0, true}, {3, 4, {p(2)}}, {4, 4, {p(1)}, 0, true}, {5, 4, {p(0)}}};
+    case 5:
+        return {{0, 3, {p(1)}},
+                {2, 4, {p(2)}, 0, true},
+                {3, 4, {p(1)}},
+                {4, 4, {p(0)}, 0, true},
+                {5, 4, {p(-1)}}};
+    case 6:
+        // A raised fourth on the way to the dominant.
+        return {{0, 3, {p(0)}},
+                {2, 4, {p(2)}, 0, true},
+                {3, 4, {p(1)}, 0, false, 1},
+                {4, 3, {p(2)}, 0, false, kNoAccidental, true}};
+    default:
+        return {{0, 2, {p(2), p(-1)}, 1}};
+    }
+}
+
+std::vector<Event> BassBar(int bar, int systems) {
+    int last = systems * kBarsPerSystem - 1;
+    static const int roots[4] = {-4, -1, 0, -4}; // G, C, D, G
+    int root = roots[bar % 4];
+    if (bar == last) return {{0, 2, {-4, -2, 0}, 1}};
+    if (bar % 2 == 0) return {{0, 2, {root, root + 2, root + 4}}, {4, 3, {root + 4}}};
+    return {{0, 3, {root}}, {2, 3, {root + 2, root + 4}}, {4, 3, {root + 2, root + 4}}};
+}
+
+class SampleBuilder {
+public:
+    explicit SampleBuilder(int systems) : m_systems(systems) {
+        m_score = NewScore();
+        m_score->header.Spacing = 3;
+        m_title = m_score->fonts.AddFont(font("Times New Roman", 20, fontstyle::Bold), m_ui);
+        m_words = m_score->fonts.AddFont(font("Times New Roman", 11, fontstyle::Italic), m_ui);
+        m_plain = m_score->fonts.AddFont(font("Times New Roman", 10, 0), m_ui);
+    }
+
+    std::unique_ptr<Score> build() {
+        StaveTable& t = m_score->staves;
+        t.resize(m_systems * 2);
+        int page = 1;
+        int y = kFirstY;
+        int bottom = static_cast<int>(m_score->page.musicHeight() * m_score->unitsPerInch());
+        for (int sys = 0; sys < m_systems; ++sys) {
+            if (y + kStaveGap + 24 > bottom) {
+                ++page;
+                y = kTopY;
+            }
+            int treble = 2 * sys + 1;
+            setupStave(treble, y, page, true);
+            setupStave(treble + 1, y + kStaveGap, page, false);
+            fillSystem(sys, treble);
+            y += kSystemGap;
+        }
+        texts();
+        for (int s = 1; s <= t.Nstaves(); ++s) TidyStave(t, s, false);
+        t.ComputePartLinks();
+        ComputeAllExtents(*m_score);
+        return std::move(m_score);
+    }
+
+private:
+    static FontRecord font(const char* name, int size, uint8_t style) {
+        FontRecord f;
+        f.Name = name;
+        f.Size = static_cast<uint16_t>(size);
+        f.Style = style;
+        return f;
+    }
+
+    void setupStave(int s, int y, int page, bool upper) {
+        Stave& st = m_score->staves[s];
+        st.Ycoord = y;
+        st.LeftX = 17;
+        st.RightX =
+            static_cast<int16_t>(std::lround(m_score->page.musicWidth() * m_score->unitsPerInch()) - 5);
+        st.Lines = 5;
+        st.PageNum = static_cast<uint8_t>(page);
+        st.JoinNext = upper ? 1 : 0;
+        st.BraceNext = upper ? 1 : 0;
+        st.BarlineThrough = upper ? 1 : 0;
+        st.StaveName.set(upper ? "Right hand" : "Left hand");
+    }
+
+    ScoreObject& add(int s, ObjectType type, int x, int y, int glyph) {
+        Stave& st = m_score->staves[s];
+        ScoreObject& o = st.Objects[++st.Nobjec];
+        ClearObject(o);
+        o.Type = type;
+        o.X = static_cast<int16_t>(x);
+        o.Y = static_cast<int16_t>(y);
+        o.Glyph = static_cast<uint8_t>(glyph);
+        return o;
+    }
+
+    void fillSystem(int sys, int treble) {
+        int bass = treble + 1;
+        const Stave& top = m_score->staves[treble];
+        int x = top.LeftX + 12;
+        for (int s : {treble, bass}) {
+            const Stave& st = m_score->staves[s];
+            ScoreObject& clef =
+                add(s, ObjectType::Clef, x, st.Ycoord, s == treble ? kTrebleGlyph : kBassGlyph);
+            clef.Data[0] = s == treble ? Treble : Bass;
+            ScoreObject& key = add(s, ObjectType::Keysig, x + 26, st.Ycoord, kNoGlyph);
+            key.Data[0] = 1; // G major
+            key.Data[1] = 1;
+            if (sys == 0) {
+                ScoreObject& time = add(s, ObjectType::Timesig, x + 44, st.Ycoord, kNoGlyph);
+                time.Data[0] = 3;
+                time.Data[1] = 4;
+            }
+        }
+        int start = x + (sys == 0 ? 66 : 48);
+        int barWidth = (top.RightX - start) / kBarsPerSystem;
+        int step = (barWidth - 10) / kQuaversPerBar;
+        for (int b = 0; b < kBarsPerSystem; ++b) {
+            int bar = sys * kBarsPerSystem + b;
+            int barX = start + b * barWidth + 12;
+            addBar(treble, TrebleBar(bar, m_systems), barX, step);
+            addBar(bass, BassBar(bar, m_systems), barX, step);
+            bool final = bar == m_systems * kBarsPerSystem - 1;
+            int bx = start + (b + 1) * barWidth - (final ? 4 : 2);
+            ScoreObject& line =
+                add(treble, ObjectType::Barline, bx, top.Ycoord, final ? kFinalBarlineGlyph : kBarlineGlyph);
+            line.Data[0] = final ? 2 : 0;
+        }
+    }
+
+    void addBar(int s, const std::vector<Event>& events, int barX, int step) {
+        Stave& st = m_score->staves[s];
+        int previous = 0;
+        bool beamPending = false;
+        // One stem direction for a chord or a beamed group: away from the note furthest from
+        // the middle line.
+        std::vector<bool> downs(events.size());
+        for (size_t i = 0; i < events.size();) {
+            size_t j = i;
+            while (j + 1 < events.size() && events[j].beamToNext) ++j;
+            int extreme = events[i].pitches.front();
+            for (size_t k = i; k <= j; ++k)
+                for (int p : events[k].pitches)
+                    if (std::abs(p) > std::abs(extreme)) extreme = p;
+            for (size_t k = i; k <= j; ++k) downs[k] = extreme >= 0;
+            i = j + 1;
+        }
+        for (size_t i = 0; i < events.size(); ++i) {
+            const Event& e = events[i];
+            int x = barX + e.slot * step;
+            bool down = downs[i];
+            if (e.accidental != kNoAccidental) {
+                ScoreObject& acc =
+                    add(s, ObjectType::Accidental, x - 10, st.Ycoord - 4 * e.pitches.front(), kNoGlyph);
+                acc.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(e.pitches.front()));
+                acc.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(e.accidental));
+            }
+            int first = 0;
+            for (int p : e.pitches) {
+                ScoreObject& n = add(s, ObjectType::Note, x, st.Ycoord - 4 * p, NoteGlyph(e.duration, down));
+                n.note.Duration = static_cast<uint8_t>(e.duration);
+                n.note.Pitch = static_cast<int8_t>(p);
+                n.note.Dots = static_cast<uint8_t>(e.dots);
+                n.note.Stem = down ? 1 : 0;
+                int slot = st.Nobjec;
+                if (!first) first = slot;
+                // A tie waiting on this stave ends on the note of its pitch.
+                TieEnd& tie = m_tie[s % 2];
+                if (tie.slot && p == tie.pitch) {
+                    st.Objects[tie.slot].note.TieRight = static_cast<uint8_t>(slot);
+                    n.note.TieLeft = static_cast<uint8_t>(tie.slot);
+                    tie = {};
+                }
+            }
+            if (beamPending && previous) {
+                st.Objects[previous].note.BeamOn = static_cast<uint8_t>(first);
+                st.Objects[first].note.BeamBack = static_cast<uint8_t>(previous);
+            }
+            beamPending = e.beamToNext;
+            previous = first;
+            if (e.tieToNext) m_tie[s % 2] = {first, e.pitches.front()};
+        }
+    }
+
+    void texts() {
+        const Stave& top = m_score->staves[1];
+        int width = top.RightX - top.LeftX;
+        words(1, "Sample Minuet", m_title, top.LeftX + width / 2 - 90, top.Ycoord - 110);
+        words(1, "Made by Notavel 5", m_plain, top.RightX - 150, top.Ycoord - 70);
+        words(1, "Moderato", m_words, top.LeftX + 10, top.Ycoord - 52);
+        words(2, "p", m_words, top.LeftX + 80, m_score->staves[2].Ycoord - 40);
+        if (m_score->Nstaves() >= 3)
+            words(3, "cresc.", m_words, top.LeftX + 300, m_score->staves[3].Ycoord + 34);
+        if (m_score->Nstaves() >= 5) words(5, "mf", m_words, top.LeftX + 60, m_score->staves[5].Ycoord + 34);
+    }
+
+    // A text as the text mode stores it: each word a first piece at its own x, long words
+    // continued in further pieces of ten characters.
+    void words(int s, const std::string& text, int fontNumber, int x, int y) {
+        const FontRecord& f = m_score->fonts[fontNumber];
+        double em = f.Size * m_score->unitsPerInch() / 72.0;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find(' ', pos);
+            if (end == std::string::npos) end = text.size();
+            std::string word = text.substr(pos, end - pos);
+            ScoreObject* previous = nullptr;
+            for (size_t piece = 0; piece < word.size(); piece += 10) {
+                ScoreObject& o = add(s, ObjectType::Text, previous ? 0 : x, previous ? 0 : y, kNoGlyph);
+                o.text.FontNumber = static_cast<uint8_t>(fontNumber);
+                o.text.TextFlags = previous ? textflag::Continuation : 0;
+                o.text.Piece.set(word.substr(piece, 10));
+                if (previous) previous->text.NextPiece = static_cast<uint8_t>(m_score->staves[s].Nobjec);
+                previous = &o;
+            }
+            // Words follow one another at about their width: a little under half an em a letter.
+            x += static_cast<int>((word.size() * 0.45 + 0.3) * em);
+            pos = end + 1;
+        }
+    }
+
+    struct TieEnd {
+        int slot = 0;
+        int pitch = 0;
+    };
+
+    int m_systems;
+    std::unique_ptr<Score> m_score;
+    RecordingDialogs m_ui;
+    int m_title = 1;
+    int m_words = 1;
+    int m_plain = 1;
+    TieEnd m_tie[2]; // waiting on the bass (0) and treble (1) stave of the system
+};
+
+int runSample(const Args& args) {
+    if (!args.positional.empty() || !args.has("-o") || args.value("-o").empty()) {
+        std::fprintf(stderr, "usage: nvl sample -o OUT.nvl [--systems N]\n");
+        return kUsage;
+    }
+    int systems = 14;
+    if (args.has("--systems")) {
+        char* end = nullptr;
+        std::string v = args.value("--systems");
+        long n = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end || n < 1 || n > 1000) {
+            std::fprintf(stderr, "nvl sample: --systems needs a number from 1 to 1000\n");
+            return kUsage;
+        }
+        systems = static_cast<int>(n);
+    }
+    CliDialogs ui(args);
+    std::unique_ptr<Score> score = SampleBuilder(systems).build();
+    return SaveScore(args.value("-o"), *score, ui) ? kOk : kRefused;
+}
+
+const Register reg({"sample",
+                    "-o OUT.nvl [--systems N]",
+                    "write the demonstration score: a piano minuet over several pages",
+                    {"-o", "--systems"},
+                    runSample});
+
+} // namespace
+} // namespace nv::cli
