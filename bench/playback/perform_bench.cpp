@@ -28,8 +28,10 @@ std::unique_ptr<nv::Score> makeScore(int systems, int staves, int objects, bool 
             b.onStave(s).step(28).clef(s % 2 ? nv::Treble : nv::Bass).key(2).time(4, 4);
             int count = 3;
             for (int k = 0; count < objects; ++k, ++count) {
-                if (k % 5 == 4) b.barline();
-                else b.note((k * 3 + s) % 9 - 4, 3, k % 2);
+                if (k % 5 == 4)
+                    b.barline();
+                else
+                    b.note((k * 3 + s) % 9 - 4, 3, k % 2);
             }
         }
     }
@@ -48,7 +50,9 @@ nv::PerformInput wholePiece(const nv::Score& score, const std::string& file) {
     return in;
 }
 
-std::string tempMidi() { return "/tmp/nv-bench-" + std::to_string(::getpid()) + ".mid"; }
+std::string tempMidi() {
+    return "/tmp/nv-bench-" + std::to_string(::getpid()) + ".mid";
+}
 
 void run(benchmark::State& state, const nv::Score& score) {
     std::string file = tempMidi();

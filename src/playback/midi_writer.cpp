@@ -350,4 +350,12 @@ std::string MakeTemporaryFile(const std::string& prefix, const std::string& suff
     return std::string(name.data());
 }
 
+std::string NewPlaybackFile(std::string& error) {
+    return MakeTemporaryFile("NVP", ".mid", error);
+}
+
+std::string NewTemperamentSampleFile(std::string& error) {
+    return MakeTemporaryFile("Temper", ".MID", error);
+}
+
 } // namespace nv

@@ -65,5 +65,9 @@ bool WriteTemperamentSample(const std::string& path, int instrument, std::string
 // A new, empty, uniquely named file in the temporary folder ($TMPDIR or /tmp), named
 // `prefix`XXXXXX`suffix`; empty with `error` set when none could be made.
 std::string MakeTemporaryFile(const std::string& prefix, const std::string& suffix, std::string& error);
+// The file a performance is played from ("NVPxxxxxx.mid"), and the temperament sample's
+// ("Temperxxxxxx.MID"); each call makes a new one, which the caller deletes after playing.
+std::string NewPlaybackFile(std::string& error);
+std::string NewTemperamentSampleFile(std::string& error);
 
 } // namespace nv

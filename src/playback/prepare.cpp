@@ -63,11 +63,13 @@ void makeBarRest(PlayObject& o, double length) {
 
 bool PerformWork::twoPartsOf(const PlayStave& st) const {
     // Two parts: at some x, notes with both stem directions, or a rest beside notes.
-    std::vector<std::pair<int, int>> heads;  // (x, 1 up / 2 down / 4 rest)
+    std::vector<std::pair<int, int>> heads; // (x, 1 up / 2 down / 4 rest)
     for (const PlayObject& o : st.objects) {
         if (o.Type != ObjectType::Note) continue;
-        if (o.note.Rest) heads.emplace_back(o.X, 4);
-        else if (o.note.Stem <= 1) heads.emplace_back(o.X, o.note.Stem == 0 ? 1 : 2);
+        if (o.note.Rest)
+            heads.emplace_back(o.X, 4);
+        else if (o.note.Stem <= 1)
+            heads.emplace_back(o.X, o.note.Stem == 0 ? 1 : 2);
     }
     std::sort(heads.begin(), heads.end());
     for (size_t i = 0; i < heads.size();) {
@@ -96,7 +98,8 @@ void PerformWork::assignRestVoices(PlayStave& st) {
             PlayObject& note = st.objects[it->second];
             // Below the note's head (or level with it) the rest is the lower voice.
             lower = r.Y >= note.Y;
-            if (note.note.Duration <= 1) note.note.Stem = lower ? 0 : 1;  // a stemless note takes the other voice
+            if (note.note.Duration <= 1)
+                note.note.Stem = lower ? 0 : 1; // a stemless note takes the other voice
         } else {
             lower = r.Y > st.Ycoord;
         }

@@ -143,7 +143,8 @@ void PerformWork::columnTiming() {
     for (const PerformanceItem& it : items) ++start[static_cast<size_t>(std::max<int>(it.PartNumber, 0)) + 1];
     for (size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
     std::vector<size_t> byPart(n);
-    for (size_t i = 0; i < n; ++i) byPart[start[static_cast<size_t>(std::max<int>(items[i].PartNumber, 0))]++] = i;
+    for (size_t i = 0; i < n; ++i)
+        byPart[start[static_cast<size_t>(std::max<int>(items[i].PartNumber, 0))]++] = i;
     int part = -1;
     double prevTime = 0, prevLength = 0;
     PositionKey prevKey = 0;

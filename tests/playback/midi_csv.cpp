@@ -53,9 +53,11 @@ std::vector<SoundedNote> MidiCsv::notes() const {
         if (on) {
             open[id].push_back(out.size());
             out.push_back({r.track, r.field(0), r.field(1), r.tick, -1, r.field(2)});
-        } else if (!open[id].empty()) {
-            out[open[id].front()].off = r.tick;
-            open[id].erase(open[id].begin());
+        } else {
+            // As a synthesizer does: a note off ends every sounding note of its key and channel,
+            // so a note off written after a new note on of the same key cuts that note short.
+            for (size_t k : open[id]) out[k].off = r.tick;
+            open[id].clear();
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const SoundedNote& a, const SoundedNote& b) {

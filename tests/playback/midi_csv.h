@@ -15,8 +15,8 @@ struct CsvRecord {
     int field(size_t i) const;       // a numeric field; -1 when missing
 };
 
-// A sounding note: a note on paired with the next note off (or note on with velocity 0) of the
-// same key on the same track and channel.
+// A sounding note: a note on and the next note off (or note on with velocity 0) of the same key
+// on the same track and channel, which ends every note of that key then sounding.
 struct SoundedNote {
     int track;
     int channel;

@@ -124,9 +124,34 @@ TEST(MidiWriter, SilentInstrumentTrackHoldsOnlyItsEnd) {
     EXPECT_EQ(played->midi.keys(), (std::vector<int>{72}));
 }
 
+TEST(MidiWriter, InstrumentNames) {
+    EXPECT_EQ(InstrumentName(1), "Acoustic Grand Piano");
+    EXPECT_EQ(InstrumentName(110), "Bagpipe");
+    EXPECT_EQ(InstrumentName(128), "Gunshot");
+    EXPECT_EQ(InstrumentName(129), "Silence");
+    EXPECT_EQ(InstrumentName(0), "");
+    EXPECT_EQ(InstrumentName(130), "");
+    EXPECT_EQ(InstrumentNumber("Violin"), 41);
+    EXPECT_EQ(InstrumentNumber("Silence"), 129);
+    EXPECT_EQ(InstrumentNumber("41 Violin"), 0);
+}
+
+TEST(MidiWriter, TemporaryFilesAreUnique) {
+    std::string error;
+    std::string a = NewPlaybackFile(error), b = NewPlaybackFile(error);
+    std::string sample = NewTemperamentSampleFile(error);
+    ASSERT_FALSE(a.empty() || b.empty() || sample.empty()) << error;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(std::filesystem::path(a).filename().string().substr(0, 3), "NVP");
+    EXPECT_EQ(std::filesystem::path(a).extension(), ".mid");
+    EXPECT_EQ(std::filesystem::path(sample).filename().string().substr(0, 6), "Temper");
+    EXPECT_EQ(std::filesystem::path(sample).extension(), ".MID");
+    for (const std::string& f : {a, b, sample}) std::filesystem::remove(f);
+}
+
 TEST(MidiWriter, TemperamentSampleFile) {
     std::string error;
-    std::string path = MakeTemporaryFile("Temper", ".MID", error);
+    std::string path = NewTemperamentSampleFile(error);
     ASSERT_FALSE(path.empty()) << error;
     ASSERT_TRUE(WriteTemperamentSample(path, 1, error)) << error;
     MidiCsv m = ReadMidi(path);

@@ -94,8 +94,8 @@ TEST(Perform, FullBarRestsLastTheirBar) {
     // A semibreve rest alone in its bar lasts the bar: 3/4 and 6/8 three crotchets, common time
     // and no time signature at all (4/4 assumed, and said once) four, 5/4 five.
     struct Case {
-        int num, den, kind;  // num 0: no time signature
-        long second;         // where the note after the first bar starts
+        int num, den, kind; // num 0: no time signature
+        long second;        // where the note after the first bar starts
     };
     for (const Case& c : {Case{3, 4, 0, 288}, Case{6, 8, 0, 288}, Case{4, 4, 1, 384}, Case{5, 4, 0, 480},
                           Case{0, 0, 0, 384}}) {
@@ -143,6 +143,19 @@ TEST(Perform, TiesSoundOnceAcrossBarlineAndSystem) {
     ASSERT_EQ(played->midi.notes().size(), 2u);
     EXPECT_EQ(played->midi.notes()[0].off, 192);
     EXPECT_EQ(played->midi.notes()[1].on, 192);
+
+    // Tied on into a note of the same pitch: the note off at the join comes before the new note
+    // on, or the new note would be cut at once.
+    auto d = trebleStave();
+    d.note(0).note(0).tie().note(0);
+    auto again = d.build();
+    auto repeated = Play(*again, WholePiece(*again));
+    ASSERT_TRUE(repeated->ok);
+    auto notes = repeated->midi.notes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].off, 192);
+    EXPECT_EQ(notes[1].on, 192);
+    EXPECT_EQ(notes[1].off, 192 + 91);
 
     // Across a system break.
     ScoreBuilder c;

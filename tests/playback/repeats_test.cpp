@@ -47,11 +47,11 @@ TEST(Repeats, FirstAndSecondTimeBars) {
         b.system(staves);
         for (int s = 1; s <= staves; ++s) {
             b.onStave(s).clef(Treble);
-            if (s == 1) b.barline(2).note(-1).barline();  // 70, 100, 130
-            b.at(140).volta(60, true);                     // the first-time bracket from 140
-            if (s == 1) b.at(160).note(-2).barline(3);     // B at 160, repeat end at 190
-            b.at(200).volta(60, false);                    // the second-time bracket from 200
-            if (s == 1) b.at(220).note(0).barline();       // C at 220
+            if (s == 1) b.barline(2).note(-1).barline(); // 70, 100, 130
+            b.at(140).volta(60, true);                   // the first-time bracket from 140
+            if (s == 1) b.at(160).note(-2).barline(3);   // B at 160, repeat end at 190
+            b.at(200).volta(60, false);                  // the second-time bracket from 200
+            if (s == 1) b.at(220).note(0).barline();     // C at 220
         }
         auto score = b.build();
         auto played = Play(*score, WholePiece(*score));
