@@ -33,6 +33,13 @@ InkBox BravuraMetrics::ink(int code, bool small) const {
     return b;
 }
 
+InkBox BravuraMetrics::stampedInk(int code, bool small) const {
+    InkBox b = ink(code, small);
+    if (b.empty() || code < 0 || code >= 256) return b;
+    Offset o = ScreenAnchorOffset(code);
+    return {b.left - o.dx, b.top - o.dy, b.right - o.dx, b.bottom - o.dy};
+}
+
 GlyphMetrics::Box BravuraMetrics::glyphBox(int glyph, bool small) const {
     InkBox b = ink(glyph, small);
     if (b.empty()) return {0, 0};

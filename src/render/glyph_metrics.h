@@ -25,6 +25,8 @@ public:
 
     // Code 0..255 or a picture id; the anchor offset included; 5/8 of it when small.
     InkBox ink(int code, bool small) const;
+    // The same about the point the picture is stamped at, after the anchor offset.
+    InkBox stampedInk(int code, bool small) const;
 
     Box glyphBox(int glyph, bool small) const override;
 
