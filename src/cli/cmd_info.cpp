@@ -27,6 +27,12 @@ std::string jsonString(const std::string& bytes) {
         if (u == '"' || u == '\\') {
             out += '\\';
             out += static_cast<char>(u);
+        } else if (u == '\n') {
+            out += "\\n";
+        } else if (u == '\r') {
+            out += "\\r";
+        } else if (u == '\t') {
+            out += "\\t";
         } else if (u < 0x20) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(u));
