@@ -16,6 +16,7 @@
 #include "model/score.h"
 #include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
+#include "render/headers_footers.h"
 #include "render/offscreen.h"
 #include "render/page_image.h"
 #include "render/smufl.h"
@@ -70,7 +71,9 @@ int Run(const Args& args) {
         return kRefused;
     }
     render::GlyphSet glyphs(*font);
-    QImage image = render::RenderPage(*score, page, args.has("--hires"), glyphs, render::Palette{}, ui);
+    const render::PrintInfo print = render::PrintInfoNow(args.positional[0]);
+    QImage image =
+        render::RenderPage(*score, page, args.has("--hires"), glyphs, render::Palette{}, ui, &print);
     if (image.isNull()) return kRefused;
     if (!image.save(QString::fromStdString(out), "PNG")) {
         std::fprintf(stderr, "error: cannot write %s\n", out.c_str());

@@ -61,7 +61,7 @@ struct PointF {
 // A text face for the few strings render code sets itself. `height` is the font's em in page
 // units (16 units is the 12-point text of a 96-dpi screen page).
 struct TextStyle {
-    std::string family;
+    std::string family; // "Bravura" sets the music font's characters
     double height = 16;
     bool bold = false;
     bool italic = false;

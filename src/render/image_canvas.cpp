@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRawFont>
 
 #include "render/glyph_set.h"
 #include "render/smufl.h"
@@ -24,23 +26,31 @@ uint32_t ScreenPixel(ColourValue v) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-// The music font as a text face, for the accidentals set inside texts: registered with the font
-// database the first time it is asked for.
-QString MusicFamily() {
-    static const QString family = [] {
-        const SmuflFont* font = SmuflFont::Shared();
-        if (!font) return QString("Bravura");
-        const int id = QFontDatabase::addApplicationFont(QString::fromStdString(font->fontFile()));
-        const QStringList names = id < 0 ? QStringList{} : QFontDatabase::applicationFontFamilies(id);
-        return names.isEmpty() ? QString("Bravura") : names.front();
-    }();
-    return family;
+// The music font, for the accidentals set inside texts: drawn from its outlines at a pixel size,
+// one raw font kept per size. Null when the font cannot be found.
+const QRawFont* MusicFont(double pixelSize) {
+    static std::map<long, std::unique_ptr<QRawFont>> fonts;
+    const long key = std::lround(pixelSize * 16);
+    auto it = fonts.find(key);
+    if (it == fonts.end()) {
+        std::unique_ptr<QRawFont> raw;
+        if (const SmuflFont* font = SmuflFont::Shared()) {
+            raw = std::make_unique<QRawFont>(QString::fromStdString(font->fontFile()), key / 16.0,
+                                             QFont::PreferNoHinting);
+            if (!raw->isValid()) raw.reset();
+        }
+        it = fonts.emplace(key, std::move(raw)).first;
+    }
+    return it->second.get();
+}
+
+bool IsMusicFace(const TextStyle& style) {
+    return style.family == "Bravura";
 }
 
 // The Windows faces scores name, mapped to metric-compatible ones.
 QString MapFamily(const std::string& family) {
     QString f = QString::fromStdString(family);
-    if (f == "Bravura") return MusicFamily();
     if (f.compare("Times New Roman", Qt::CaseInsensitive) == 0) return "Liberation Serif";
     if (f.compare("Arial", Qt::CaseInsensitive) == 0) return "Liberation Sans";
     if (f.compare("Courier New", Qt::CaseInsensitive) == 0) return "Liberation Mono";
@@ -241,6 +251,10 @@ void ImageCanvas::glyph(const GlyphRequest& g, Colour c, bool xorMode) {
 void ImageCanvas::text(PointF topLeft, std::string_view utf8, const TextStyle& style, Colour c,
                        bool xorMode) {
     QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (IsMusicFace(style)) {
+        musicText(topLeft, s, style, c, xorMode);
+        return;
+    }
     QFont font = MakeFont(style, m_ppu);
     QFontMetricsF fm(font);
     const QPointF origin(dx(topLeft.x), dy(topLeft.y));
@@ -259,13 +273,53 @@ void ImageCanvas::text(PointF topLeft, std::string_view utf8, const TextStyle& s
           });
 }
 
+void ImageCanvas::musicText(PointF topLeft, const QString& s, const TextStyle& style, Colour c,
+                            bool xorMode) {
+    const QRawFont* raw = MusicFont(style.height * m_ppu);
+    if (!raw) return;
+    const QList<quint32> glyphs = raw->glyphIndexesForString(s);
+    const QList<QPointF> advances = raw->advancesForGlyphIndexes(glyphs);
+    const double squeeze = style.squeeze > 0 ? style.squeeze : 1.0;
+    const QPointF origin(dx(topLeft.x), dy(topLeft.y));
+    QPainterPath path;
+    double pen = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        path.addPath(raw->pathForGlyph(glyphs[i]).translated(pen, 0));
+        pen += advances.value(i).x();
+    }
+    // The outline about the baseline, squeezed about the top of the line box.
+    QTransform t;
+    t.translate(origin.x(), origin.y());
+    t.scale(1, squeeze);
+    t.translate(0, raw->ascent());
+    path = t.map(path);
+    const QRectF box = path.boundingRect();
+    shape(box.left(), box.top(), box.right(), box.bottom(), c, xorMode, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255));
+        p.drawPath(path);
+    });
+}
+
 TextMetrics ImageCanvas::textMetrics(const TextStyle& style) const {
+    if (IsMusicFace(style)) {
+        const QRawFont* raw = MusicFont(style.height * m_ppu);
+        if (!raw) return {};
+        return {raw->ascent() / m_ppu, raw->descent() / m_ppu};
+    }
     QFontMetricsF fm(MakeFont(style, m_ppu));
     return {fm.ascent() / m_ppu, fm.descent() / m_ppu};
 }
 
 double ImageCanvas::textWidth(std::string_view utf8, const TextStyle& style) const {
     QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (IsMusicFace(style)) {
+        const QRawFont* raw = MusicFont(style.height * m_ppu);
+        if (!raw) return 0;
+        double w = 0;
+        for (const QPointF& a : raw->advancesForGlyphIndexes(raw->glyphIndexesForString(s))) w += a.x();
+        return w / m_ppu;
+    }
     return QFontMetricsF(MakeFont(style, m_ppu)).horizontalAdvance(s) / m_ppu;
 }
 

@@ -45,6 +45,8 @@ private:
     // Whether anything in colour `c` is drawn here, and the pixel value that colour writes.
     bool paints(Colour c) const;
     uint32_t pixel(Colour c) const;
+    // Text in the music font, from its outlines.
+    void musicText(PointF topLeft, const QString& s, const TextStyle& style, Colour c, bool xorMode);
     double dx(double x) const { return x * m_ppu + m_context.originX; }
     double dy(double y) const { return y * m_ppu + m_context.originY; }
     void fillDevice(int x0, int y0, int x1, int y1, Colour c, bool xorMode);

@@ -3,15 +3,23 @@
 #include <algorithm>
 
 #include "model/score.h"
+#include "render/barlines.h"
 #include "render/chord_layout.h"
+#include "render/clefs_signatures.h"
 #include "render/geometry.h"
+#include "render/lines_curves.h"
 #include "render/notes.h"
+#include "render/shapes.h"
+#include "render/texts.h"
 
 namespace nv::render {
 
 void LayoutPage(Score& score, int page) {
     for (int s = 1; s <= score.Nstaves(); ++s)
-        if (page == 0 || score.staves[s].PageNum == page) LayoutStave(score.staves, s);
+        if (page == 0 || score.staves[s].PageNum == page) {
+            LayoutStave(score.staves, s);
+            StoreCurveExtents(score, s);
+        }
 }
 
 void DrawObject(Canvas& canvas, const Score& score, int stave, int index, Colour c, bool xorMode) {
@@ -25,10 +33,62 @@ void DrawObject(Canvas& canvas, const Score& score, int stave, int index, Colour
     case ObjectType::Accidental:
         DrawAccidental(canvas, score, stave, index, c, xorMode);
         break;
+    case ObjectType::Clef:
+        DrawClef(canvas, score, stave, index, c, xorMode);
+        break;
+    case ObjectType::Keysig:
+        DrawKeySignature(canvas, score, stave, index, c, xorMode);
+        break;
+    case ObjectType::Timesig:
+    case ObjectType::CommonTime:
+        DrawTimeSignature(canvas, score, stave, index, c, xorMode);
+        break;
+    case ObjectType::Barline:
+        DrawBarline(canvas, score, stave, index, c, xorMode);
+        break;
+    case ObjectType::OldText:
+    case ObjectType::Text:
+    case ObjectType::Headertext:
+    case ObjectType::Footertext:
+        DrawTextObject(canvas, score, stave, index, c, xorMode);
+        break;
+    case ObjectType::Line:
+        DrawLineObject(canvas, score, stave, index, c, xorMode);
+        break;
+    case ObjectType::Curve:
+        DrawCurve(canvas, score, stave, index, c, xorMode);
+        break;
+    case ObjectType::Tilde:
+        DrawSymbolObject(canvas, score, stave, index, c, xorMode);
+        break;
+    case ObjectType::Other:
+        DrawArpeggio(canvas, score, stave, index, c, xorMode);
+        break;
+    case ObjectType::Hairpin:
+        DrawHairpin(canvas, score, stave, index, c, xorMode);
+        break;
+    case ObjectType::Drawobject:
+        DrawShape(canvas, score, stave, index, c, xorMode);
+        break;
     default:
         break;
     }
 }
+
+namespace {
+
+// The braces of each run of the page's staves.
+void DrawPageBraces(Canvas& canvas, const Score& score, int page) {
+    for (int s = 1; s <= score.Nstaves(); ++s) {
+        if (score.staves[s].PageNum != page) continue;
+        int e = s;
+        while (e < score.Nstaves() && score.staves[e + 1].PageNum == page) ++e;
+        DrawBraces(canvas, score, s, e, Colour::Ink);
+        s = e;
+    }
+}
+
+} // namespace
 
 void DrawPage(Canvas& canvas, const Score& score, int page) {
     ClearPage(canvas, Colour::Paper);
@@ -36,7 +96,9 @@ void DrawPage(Canvas& canvas, const Score& score, int page) {
         const Stave& st = score.staves[s];
         if (st.PageNum != page) continue;
         DrawStaveLines(canvas, st, Colour::Ink);
+        DrawStaveFurniture(canvas, score, s, Colour::Ink);
     }
+    DrawPageBraces(canvas, score, page);
     for (int s = 1; s <= score.Nstaves(); ++s) {
         const Stave& st = score.staves[s];
         if (st.PageNum != page) continue;

@@ -12,7 +12,7 @@ namespace nv::render {
 // Lays out every chord of the staves on `page` (0: every stave), storing the layout in the notes.
 void LayoutPage(Score& score, int page);
 
-// Draws one object by its type: notes, rests and accidentals; other kinds are not drawn here.
+// Draws one object by its type; invisible objects are magenta on the screen and not printed.
 void DrawObject(Canvas& canvas, const Score& score, int stave, int index, Colour c, bool xorMode);
 
 // Clears the page and draws every stave on it with its objects. The page's notes should be laid

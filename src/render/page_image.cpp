@@ -3,10 +3,14 @@
 #include <cmath>
 #include <string>
 
+#include <QDateTime>
+#include <QLocale>
+
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 #include "render/geometry.h"
+#include "render/headers_footers.h"
 #include "render/image_canvas.h"
 #include "render/page.h"
 
@@ -31,8 +35,19 @@ int16_t PrintOriginY(const Score& score) {
     return static_cast<int16_t>(std::lround(score.page.Header * HighResPerInch(score)));
 }
 
+PrintInfo PrintInfoNow(const std::string& path) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    PrintInfo info;
+    info.path = path;
+    info.longDate = locale.toString(now.date(), QLocale::LongFormat).toStdString();
+    info.shortDate = locale.toString(now.date(), QLocale::ShortFormat).toStdString();
+    info.time = locale.toString(now.time(), QLocale::ShortFormat).toStdString();
+    return info;
+}
+
 QImage RenderPage(Score& score, int page, bool highRes, GlyphSet& glyphs, const Palette& palette,
-                  UserDialogs& ui) {
+                  UserDialogs& ui, const PrintInfo* print) {
     LayoutPage(score, page);
     if (!highRes) {
         QImage image = CreatePageImage(score, ui);
@@ -50,6 +65,9 @@ QImage RenderPage(Score& score, int page, bool highRes, GlyphSet& glyphs, const 
     // The header and footer areas are paper; the music is drawn below the header margin.
     canvas.clear(Colour::Paper);
     DrawPage(canvas, score, page);
+    // The header and footer are placed from the top of the printable area.
+    canvas.setOrigin(0, 0);
+    DrawHeaderAndFooter(canvas, score, page, print ? *print : PrintInfoNow(""));
     return image;
 }
 

@@ -2,6 +2,8 @@
 // for the score's page setup and drawn with a page of the score.
 #pragma once
 
+#include <string>
+
 #include <QImage>
 
 #include "render/canvas.h"
@@ -14,6 +16,11 @@ class UserDialogs;
 namespace nv::render {
 
 class GlyphSet;
+struct PrintInfo;
+
+// The header and footer fields of a page printed now: the file, today's date in the locale's long
+// and short forms, and the time.
+PrintInfo PrintInfoNow(const std::string& path);
 
 // The screen page at the score's page setup and stave size. Refuses with messages 1033 and 1034
 // when it would pass 16 MiB at this colour depth, with 938 when it cannot be allocated; a null
@@ -25,9 +32,10 @@ QImage CreatePrintImage(const Score& score, UserDialogs& ui);
 // The printer pixels the music is moved down by: the header margin.
 int16_t PrintOriginY(const Score& score);
 
-// Lays out and draws page `page` as the screen shows it, or as the printer does with `highRes`.
-// A null image when the image cannot be made (the reason told through `ui`).
+// Lays out and draws page `page` as the screen shows it, or as the printer does with `highRes`,
+// the printed page with its header and footer (their fields filled from `print`, or as printed
+// now when it is null). A null image when the image cannot be made (the reason told through `ui`).
 QImage RenderPage(Score& score, int page, bool highRes, GlyphSet& glyphs, const Palette& palette,
-                  UserDialogs& ui);
+                  UserDialogs& ui, const PrintInfo* print = nullptr);
 
 } // namespace nv::render

@@ -105,7 +105,8 @@ TextStyle FontStyle(const FontRecord& font, int pixelsPerUnit, bool small) {
     s.family = font.Name.empty() ? "Times New Roman" : TextToUtf8(font.Name);
     const double points = font.Size > 0 ? font.Size : 12;
     // A point is 4/3 of a pixel at 96 dpi; the printer's pixels are a third of a unit.
-    s.height = pixelsPerUnit > 1 ? std::max(1.0, 3 * points - 2) * 4.0 / 3.0 / pixelsPerUnit : points * 4.0 / 3.0;
+    s.height =
+        pixelsPerUnit > 1 ? std::max(1.0, 3 * points - 2) * 4.0 / 3.0 / pixelsPerUnit : points * 4.0 / 3.0;
     s.bold = font.Style & fontstyle::Bold;
     s.italic = font.Style & fontstyle::Italic;
     s.underline = font.Style & fontstyle::Underline;
@@ -128,8 +129,8 @@ TextBox MeasureText(const Canvas& canvas, std::string_view cp1252, const TextSty
     return box;
 }
 
-TextBox DrawText(Canvas& canvas, std::string_view cp1252, const TextStyle& style, double x, double y, Colour c,
-                 bool xorMode, bool boxed) {
+TextBox DrawText(Canvas& canvas, std::string_view cp1252, const TextStyle& style, double x, double y,
+                 Colour c, bool xorMode, bool boxed) {
     const TextBox box = MeasureText(canvas, cp1252, style);
     if (!HasSpecials(cp1252)) {
         if (!cp1252.empty()) canvas.text({x, y}, TextToUtf8(cp1252), style, c, xorMode);

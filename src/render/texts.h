@@ -44,8 +44,8 @@ TextBox MeasureText(const Canvas& canvas, std::string_view cp1252, const TextSty
 // Draws a text whose line box has its top-left corner at (x, y); a boxed text gets a frame one
 // unit thick from a space's width before it to a space's width after it, as high as the line box.
 // Answers the text's size.
-TextBox DrawText(Canvas& canvas, std::string_view cp1252, const TextStyle& style, double x, double y, Colour c,
-                 bool xorMode, bool boxed = false);
+TextBox DrawText(Canvas& canvas, std::string_view cp1252, const TextStyle& style, double x, double y,
+                 Colour c, bool xorMode, bool boxed = false);
 
 // A text object of a stave: the older form (type 9) or the first piece of a text (type 16, and
 // header and footer pieces), its pieces joined. Continuation pieces draw nothing themselves.

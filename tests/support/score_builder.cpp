@@ -278,6 +278,83 @@ ScoreBuilder& ScoreBuilder::sound(int instrumentUp, int instrumentDown, int tran
     return *this;
 }
 
+ScoreBuilder& ScoreBuilder::hairpin(int length, int spread, int y, int width) {
+    int saved = m_step;
+    m_step = 0;
+    ScoreObject& o = add(ObjectType::Hairpin, m_score->staves[m_stave].Ycoord + y, kNoGlyph);
+    o.setDataI16(0, static_cast<int16_t>(length));
+    o.setDataI16(2, static_cast<int16_t>(spread));
+    o.Data[4] = static_cast<uint8_t>(width);
+    m_step = saved;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::shape(int kind, int size, int height, int y, bool filled, bool white) {
+    int saved = m_step;
+    m_step = 0;
+    ScoreObject& o = add(ObjectType::Drawobject, m_score->staves[m_stave].Ycoord + y, kNoGlyph);
+    o.Data[0] = filled ? 1 : 0;
+    o.Data[1] = white ? 1 : 0;
+    o.Data[2] = static_cast<uint8_t>(kind);
+    o.setDataI16(3, static_cast<int16_t>(size));
+    o.setDataI16(5, static_cast<int16_t>(height));
+    m_step = saved;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::curve(std::initializer_list<std::pair<int, int>> points, int thickness,
+                                  int style) {
+    int saved = m_step, savedX = m_x;
+    m_step = 0;
+    int prev = 0;
+    for (const auto& [x, y] : points) {
+        m_x = x;
+        ScoreObject& o = add(ObjectType::Curve, m_score->staves[m_stave].Ycoord + y, kNoGlyph);
+        o.Data[0] = static_cast<uint8_t>(thickness);
+        o.Data[7] = static_cast<uint8_t>(style);
+        o.Data[2] = static_cast<uint8_t>(prev);
+        if (prev) m_score->staves[m_stave].Objects[prev].Data[1] = static_cast<uint8_t>(last());
+        prev = last();
+    }
+    m_step = saved;
+    m_x = savedX;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::arpeggio(int bends, int y, bool arrowUp, bool arrowDown) {
+    int saved = m_step;
+    m_step = 0;
+    ScoreObject& o = add(ObjectType::Other, m_score->staves[m_stave].Ycoord + y, kNoGlyph);
+    o.Data[0] = static_cast<uint8_t>(bends);
+    o.Data[1] = arrowUp ? 1 : 0;
+    o.Data[2] = arrowDown ? 1 : 0;
+    m_step = saved;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::symbol(int glyph, int y, int repeats, int dx, int dy) {
+    int saved = m_step;
+    m_step = 0;
+    ScoreObject& o = add(ObjectType::Tilde, m_score->staves[m_stave].Ycoord + y, static_cast<uint8_t>(glyph));
+    o.Data[1] = static_cast<uint8_t>(repeats);
+    o.setDataI16(2, static_cast<int16_t>(dx));
+    o.setDataI16(4, static_cast<int16_t>(dy));
+    m_step = saved;
+    return *this;
+}
+
+ScoreBuilder& ScoreBuilder::textAt(const std::string& s, int y, ObjectType type, int font, uint8_t flags) {
+    int saved = m_step;
+    m_step = 0;
+    const int first = last() + 1;
+    text(s, font, flags);
+    Stave& st = m_score->staves[m_stave];
+    st.Objects[first].Y = static_cast<int16_t>(y);
+    for (int k = first; k <= last(); ++k) st.Objects[k].Type = type;
+    m_step = saved;
+    return *this;
+}
+
 std::unique_ptr<Score> ScoreBuilder::build() {
     m_score->staves.ComputePartLinks();
     ComputeAllExtents(*m_score);

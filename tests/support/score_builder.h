@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "model/score.h"
 
@@ -54,6 +55,24 @@ public:
     ScoreBuilder& barRest(int bars);
     // The current stave's instruments and transposition.
     ScoreBuilder& sound(int instrumentUp, int instrumentDown, int transpose = 0);
+
+    // Drawing fixtures: objects at the cursor x, not advancing it; `y` is the offset of the object's
+    // point from the current stave's centre line.
+    // A hairpin from its apex, `length` long, opening to `spread` either side.
+    ScoreBuilder& hairpin(int length, int spread, int y, int width = 1);
+    // A drawn shape: kind 0 circle, 1 square (size: radius or half side), 2 rectangle, 3 ellipse
+    // (size: width; and height).
+    ScoreBuilder& shape(int kind, int size, int height, int y, bool filled = false, bool white = false);
+    // A curve through points given as (x, y offset) pairs, chained in the given order; style bit 0
+    // dotted, bit 1 editorial.
+    ScoreBuilder& curve(std::initializer_list<std::pair<int, int>> points, int thickness = 1, int style = 0);
+    // An arpeggio sign of `bends` segments upwards from its lowest point.
+    ScoreBuilder& arpeggio(int bends, int y, bool arrowUp = false, bool arrowDown = false);
+    // A "~~~" object: the glyph drawn `repeats` + 1 times, each copy (dx, dy) further on.
+    ScoreBuilder& symbol(int glyph, int y, int repeats = 0, int dx = 0, int dy = 0);
+    // A text of the given type (Text, Headertext or Footertext) with its first piece at an
+    // absolute y.
+    ScoreBuilder& textAt(const std::string& s, int y, ObjectType type, int font = 1, uint8_t flags = 0);
 
     // Slot of the last object added on the current stave.
     int last() const;
