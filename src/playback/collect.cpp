@@ -217,7 +217,7 @@ void PerformWork::collectChain(int k) {
         collectStave(*st, chainStart, state, barLength);
         chainStart = false;
     }
-    if (!std::is_sorted(barKeys.begin(), barKeys.end())) std::sort(barKeys.begin(), barKeys.end());
+    if (!std::is_sorted(BarKeyList.begin(), BarKeyList.end())) std::sort(BarKeyList.begin(), BarKeyList.end());
 }
 
 void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state, double& barLength) {
@@ -259,9 +259,9 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
     double prevL = 0;
 
     auto clearOnBarKey = [&](PositionKey key) {
-        if (leads || barKeys.empty()) return;
-        auto it = std::upper_bound(barKeys.begin(), barKeys.end(), prevNoteKey);
-        if (it != barKeys.end() && *it <= key) state.clearAccidentals();
+        if (leads || BarKeyList.empty()) return;
+        auto it = std::upper_bound(BarKeyList.begin(), BarKeyList.end(), prevNoteKey);
+        if (it != BarKeyList.end() && *it <= key) state.clearAccidentals();
         prevNoteKey = key;
     };
     auto base = [&](const PlayObject& o) {
@@ -329,7 +329,7 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
             haveFirstX = false;
             prevBarX = o.X;
             if (leads) {
-                barKeys.push_back(key);
+                BarKeyList.push_back(key);
                 if (in.withRepeats && style >= 2 && style <= 4) {
                     auto marker = [&](bool end) {
                         PerformanceItem m = base(o);

@@ -125,10 +125,9 @@ public:
     int copyLast = 0;
     int prepLast = 0; // last stave that full-bar rests are prepared on
     std::vector<uint16_t> systemNumber, systemPosition, nextInPart, prevInPart;
-    std::vector<InForce> inForce;  // at the start of each stave, 1..copyLast
-    std::vector<PlayStave> staves; // copyFirst..copyLast
-    std::vector<PositionKey> barKeys;
-    bool barKeysSorted = true;
+    std::vector<InForce> inForce;        // at the start of each stave, 1..copyLast
+    std::vector<PlayStave> staves;       // copyFirst..copyLast
+    std::vector<PositionKey> BarKeyList; // barlines of the leading stave of each system, for lower staves
     bool assumedFourFour = false;
 
 private:
