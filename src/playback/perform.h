@@ -155,7 +155,7 @@ struct TrackSetup {
 };
 
 struct Performance {
-    std::vector<PerformanceItem> items; // sorted by key for the walk
+    std::vector<PerformanceItem> items; // the PerformanceList, sorted by key for the walk
     std::vector<TimeColumn> columns;    // sorted by key
     std::vector<TremoloNotes> tremolos;
     std::vector<MidiEvent> events; // sorted by tick, track, kind
