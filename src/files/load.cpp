@@ -25,6 +25,10 @@ namespace nv {
 namespace {
 
 constexpr uint16_t kFirstWithHeaderStave = 302; // earlier files hold no header stave record
+// The most records a score file can hold: header, page, three descriptions, 255 font pairs, and
+// 10001 staves with all their slots. Anything longer is not a score, and is not read into memory.
+constexpr size_t kMaxRecords = 2 + 3 + 2 * 255 + (kMaxStaves + 1) * (1 + kSlots);
+constexpr size_t kMaxFileBytes = kMaxRecords * kRecordSize;
 constexpr uint16_t kFirstWithSavedPPI = 303;
 
 std::string bareName(const std::string& path) {
@@ -48,7 +52,7 @@ bool readWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, si
         errno = e ? e : EISDIR;
         return false;
     }
-    size = static_cast<size_t>(sb.st_size);
+    size = std::min(static_cast<size_t>(sb.st_size), kMaxFileBytes + kRecordSize);
     data.reset(new uint8_t[size ? size : 1]); // left uninitialised: every byte is read over
     size_t done = 0;
     while (done < size) {
@@ -569,6 +573,10 @@ std::string ResolveScoreName(const std::string& path) {
 LoadResult LoadScoreBytes(const uint8_t* data, size_t size, const std::string& name, Score& score,
                           UserDialogs& ui, const LoadOptions& options) {
     resetScore(score, options);
+    if (size > kMaxFileBytes) {
+        ui.show(MsgKind::Error, Message(msg::FileTooLarge, name));
+        return LoadResult{};
+    }
     Loader loader(data, size, name, score, ui, options);
     return loader.run();
 }
@@ -585,6 +593,12 @@ LoadResult LoadScoreFile(const std::string& path, Score& score, UserDialogs& ui,
     if (int code = CheckScoreFile(name, options.skipCheck)) {
         resetScore(score, options);
         ui.show(MsgKind::Error, Message(CheckMessage(code), name));
+        return LoadResult{};
+    }
+    struct stat sb;
+    if (::stat(name.c_str(), &sb) == 0 && static_cast<uint64_t>(sb.st_size) > kMaxFileBytes) {
+        resetScore(score, options);
+        ui.show(MsgKind::Error, Message(msg::FileTooLarge, name));
         return LoadResult{};
     }
     std::unique_ptr<uint8_t[]> data;

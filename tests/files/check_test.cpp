@@ -95,6 +95,13 @@ TEST(NvlCheck, EveryDamagedFileIsRefusedWithItsMessage) {
              write(p, b);
          },
          dataError},
+        {"huge.nvl",
+         [&](auto& p, auto& b) {
+             // More records than any score has (sparse, so it costs no disk).
+             write(p, b);
+             std::filesystem::resize_file(p, (2 + 3 + 2 * 255 + 10001 * 253 + 1) * kRecordSize);
+         },
+         "File load failed.\n\nThe file is larger than any score can be: %s"},
         {"old.nw",
          [&](auto& p, auto&) {
              Bytes b(22 * 4, 0);
