@@ -58,8 +58,8 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The code a failure is reported by: the classic numbers where the error has one.
-int errorCode(int e) {
+// The classic number of a failure, or 0 when it has none.
+int classicCode(int e) {
     switch (e) {
     case ENOENT:
         return 2;
@@ -85,7 +85,7 @@ int errorCode(int e) {
     case EINVAL:
         return 106;
     default:
-        return e;
+        return 0;
     }
 }
 
@@ -123,8 +123,8 @@ int createTemporary(const std::string& target, std::string& name) {
 } // namespace
 
 std::string SaveErrorMessage(int error, bool whileWriting) {
-    const int code = errorCode(error);
-    if (whileWriting) return Message(msg::WritingError, code);
+    const int code = classicCode(error);
+    if (whileWriting) return Message(msg::WritingError, code ? code : error);
     switch (code) {
     case 2:
         return std::string(MessageText(msg::WriteFileNotFound));
@@ -141,7 +141,7 @@ std::string SaveErrorMessage(int error, bool whileWriting) {
     case 106:
         return std::string(MessageText(msg::WriteInvalidInput));
     default:
-        return Message(msg::ProcessingError, code);
+        return Message(msg::ProcessingError, error);
     }
 }
 
@@ -251,8 +251,9 @@ bool SaveScore(const std::string& path, Score& score, UserDialogs& ui, const Sav
         if (::realpath(path.c_str(), resolved)) target = resolved;
     }
     const bool existed = ::stat(target.c_str(), &sb) == 0;
-    if (existed && (S_ISDIR(sb.st_mode) || (sb.st_mode & 0222) == 0)) {
-        // A read-only file stays as it is, even though the folder would let it be replaced.
+    if (existed && (!S_ISREG(sb.st_mode) || (sb.st_mode & 0222) == 0)) {
+        // A read-only file stays as it is, even though the folder would let it be replaced; a
+        // folder, device or pipe is never replaced by a score.
         ui.show(MsgKind::Error, SaveErrorMessage(EACCES, false));
         return false;
     }

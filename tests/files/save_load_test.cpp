@@ -2,6 +2,7 @@
 // header, page, font and stave fields.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -216,6 +217,13 @@ TEST(Save, AFailedSaveLeavesTheOldFileAndSaysWhy) {
                        "Perhaps the file is marked readonly?"));
     EXPECT_TRUE(ReadBytes(target) == Bytes(22, 7));
 
+    // A folder or a device is never replaced.
+    ui.clear();
+    EXPECT_FALSE(SaveScore(dir, *score, ui));
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+    EXPECT_FALSE(SaveScore("/dev/null", *score, ui));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
     ui.clear();
     EXPECT_FALSE(SaveScore(dir + "/no/such/folder.nvl", *score, ui));
     EXPECT_TRUE(ui.saw("An error has occurred during the writing of the file: File not found."));
@@ -231,6 +239,26 @@ TEST(Save, AFailedSaveLeavesTheOldFileAndSaysWhy) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
               1);
     EXPECT_EQ(ui.statusLines().back(), "Score saved as " + target);
+}
+
+TEST(Save, ErrorsAreReportedByTheirClassicCodes) {
+    EXPECT_EQ(SaveErrorMessage(ENOSPC, false),
+              "An error has occurred during the writing of the file: Disk Full.");
+    EXPECT_EQ(SaveErrorMessage(EMFILE, false),
+              "An error has occurred during the writing of the file: Too many open files.");
+    EXPECT_EQ(SaveErrorMessage(ENAMETOOLONG, false),
+              "An error has occurred during the writing of the file: Invalid filename.");
+    EXPECT_EQ(SaveErrorMessage(EBUSY, false),
+              "An error has occurred during the writing of the file: Sharing violation.");
+    EXPECT_EQ(SaveErrorMessage(EINVAL, false),
+              "An error has occurred during the writing of the file: Invalid Input.");
+    EXPECT_EQ(SaveErrorMessage(ENOSPC, true),
+              "An error has occurred during the writing of the file. Error code 101");
+    // An error without a classic number keeps its own, even where that number means another.
+    EXPECT_EQ(SaveErrorMessage(EIO, false),
+              "An error occurred during the processing of the file. Error code " + std::to_string(EIO));
+    EXPECT_EQ(SaveErrorMessage(EIO, true),
+              "An error has occurred during the writing of the file. Error code " + std::to_string(EIO));
 }
 
 TEST(Load, HeaderAndPageValuesAreReadWithTheirLimits) {
