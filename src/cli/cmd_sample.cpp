@@ -275,28 +275,20 @@ private:
         if (m_score->Nstaves() >= 5) words(5, "mf", m_words, top.LeftX + 60, m_score->staves[5].Ycoord + 34);
     }
 
-    // A text as the text mode stores it: each word a first piece at its own x, long words
-    // continued in further pieces of ten characters.
+    // A text as the text mode stores it with hard spaces (character 30) between its words: one
+    // object whose pieces of ten characters continue in further objects, so the words keep their
+    // spacing whatever the font measures.
     void words(int s, const std::string& text, int fontNumber, int x, int y) {
-        const FontRecord& f = m_score->fonts[fontNumber];
-        double em = f.Size * m_score->unitsPerInch() / 72.0;
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t end = text.find(' ', pos);
-            if (end == std::string::npos) end = text.size();
-            std::string word = text.substr(pos, end - pos);
-            ScoreObject* previous = nullptr;
-            for (size_t piece = 0; piece < word.size(); piece += 10) {
-                ScoreObject& o = add(s, ObjectType::Text, previous ? 0 : x, previous ? 0 : y, kNoGlyph);
-                o.text.FontNumber = static_cast<uint8_t>(fontNumber);
-                o.text.TextFlags = previous ? textflag::Continuation : 0;
-                o.text.Piece.set(word.substr(piece, 10));
-                if (previous) previous->text.NextPiece = static_cast<uint8_t>(m_score->staves[s].Nobjec);
-                previous = &o;
-            }
-            // Words follow one another at about their width: a little under half an em a letter.
-            x += static_cast<int>((word.size() * 0.45 + 0.3) * em);
-            pos = end + 1;
+        std::string joined = text;
+        std::replace(joined.begin(), joined.end(), ' ', '\x1E');
+        ScoreObject* previous = nullptr;
+        for (size_t piece = 0; piece < joined.size(); piece += 10) {
+            ScoreObject& o = add(s, ObjectType::Text, previous ? 0 : x, previous ? 0 : y, kNoGlyph);
+            o.text.FontNumber = static_cast<uint8_t>(fontNumber);
+            o.text.TextFlags = previous ? textflag::Continuation : 0;
+            o.text.Piece.set(joined.substr(piece, 10));
+            if (previous) previous->text.NextPiece = static_cast<uint8_t>(m_score->staves[s].Nobjec);
+            previous = &o;
         }
     }
 
