@@ -1,5 +1,6 @@
-// nvl render FILE -o OUT.png [--page N] [--hires]: a page as the screen shows it (one pixel per
-// page unit, in colour) or as the printer draws it (three pixels per unit, ink only).
+// nvl render FILE -o OUT.png|OUT.pdf [--page N] [--hires]: a page as the screen shows it (one
+// pixel per page unit, in colour) or as the printer draws it (three pixels per unit, ink only);
+// a PDF holds every page (or page N) as printed, on the score's paper.
 #ifdef NOTAVEL_WITH_RENDER
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "cli/command.h"
 #include "files/load.h"
 #include "model/score.h"
+#include "output/pdf_export.h"
 #include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
@@ -24,21 +26,24 @@
 namespace nv::cli {
 namespace {
 
-bool EndsWithPng(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
+bool EndsWith(const std::string& name, const char* suffix) {
+    const std::string want = suffix;
+    if (name.size() < want.size()) return false;
+    std::string ext = name.substr(name.size() - want.size());
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".png";
+    return ext == want;
 }
 
 int Run(const Args& args) {
     const std::string out = args.value("-o");
     if (args.positional.size() != 1 || out.empty()) {
-        std::fprintf(stderr, "usage: nvl render FILE -o OUT.png [--page N] [--hires]\n");
+        std::fprintf(stderr, "usage: nvl render FILE -o OUT.png|OUT.pdf [--page N] [--hires]\n");
         return kUsage;
     }
-    if (!EndsWithPng(out)) {
-        std::fprintf(stderr, "nvl render: the output is a PNG picture; name it OUT.png\n");
+    const bool pdf = EndsWith(out, ".pdf");
+    if (!pdf && !EndsWith(out, ".png")) {
+        std::fprintf(stderr,
+                     "nvl render: the output is a PNG picture or a PDF file; name it OUT.png or OUT.pdf\n");
         return kUsage;
     }
     int page = 1;
@@ -72,6 +77,12 @@ int Run(const Args& args) {
     }
     render::GlyphSet glyphs(*font);
     const render::PrintInfo print = render::PrintInfoNow(args.positional[0]);
+    if (pdf) {
+        const bool one = args.has("--page");
+        return output::WritePdf(*score, out, one ? page : 1, one ? page : pages, glyphs, print, ui)
+                   ? kOk
+                   : kRefused;
+    }
     QImage image =
         render::RenderPage(*score, page, args.has("--hires"), glyphs, render::Palette{}, ui, &print);
     if (image.isNull()) return kRefused;
@@ -83,8 +94,8 @@ int Run(const Args& args) {
 }
 
 const Register reg({"render",
-                    "FILE -o OUT.png [--page N] [--hires]",
-                    "a page as the screen shows it, or at printer resolution with --hires",
+                    "FILE -o OUT.png|OUT.pdf [--page N] [--hires]",
+                    "a page as the screen shows it (or printed, --hires); a PDF of every page as printed",
                     {"-o", "--page"},
                     Run});
 

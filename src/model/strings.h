@@ -24,7 +24,7 @@ std::string_view MessageText(int id);
 std::string FormatMessage(std::string_view text, std::initializer_list<std::string> args);
 
 template <typename... Args> std::string Message(int id, const Args&... args) {
-    auto toString = [](const auto& a) -> std::string {
+    [[maybe_unused]] auto toString = [](const auto& a) -> std::string {
         if constexpr (std::is_convertible_v<decltype(a), std::string_view>)
             return std::string(std::string_view(a));
         else
