@@ -167,9 +167,10 @@ std::string ExportAbc(const Score& score, const AbcExportOptions& options) {
     out += "K:" + (key.empty() ? KeyName(options.keySharps) : key) + "\n";
 
     ExportContext ctx(score, length == 8 ? 4 : 5);
-    ctx.reader.key = std::clamp(options.keySharps, -7, 7);
-    ctx.reader.meter = meter;
-    ctx.reader.headerMeter = meter;
+    ctx.start.key = std::clamp(options.keySharps, -7, 7);
+    ctx.start.meter = meter;
+    ctx.start.headerMeter = meter;
+    for (int s = 1; s <= score.Nstaves() && !ctx.voices; ++s) ctx.voices = score.staves.SystemSize(s) > 1;
     for (int s = 1; s <= score.Nstaves(); ++s) {
         // An empty line would end the tune, so a stave with nothing to say writes no line.
         std::string line = WriteStaveLine(ctx, s);

@@ -1,11 +1,14 @@
 #include "abc/abc_line.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <numeric>
 #include <set>
 
 #include "abc/abc_keys.h"
 #include "model/score.h"
+#include "model/tidy.h"
 
 namespace nv::abc {
 
@@ -115,6 +118,10 @@ struct Item {
     bool dropped = false;   // bar rest that does not stand alone in a closed bar
     std::string broken;     // first of a broken-rhythm pair: its sign
     bool brokenSecond = false;
+    const ScoreObject* obj = nullptr; // the object of anything but a group (a barline may be
+                                      // the first stave's)
+    bool emptyBarRest = false;        // barline: the bar it closes rests for its whole length
+    bool startsNothing = false;       // repeat start with no music after it in its part
 };
 
 // A first- or second-time bracket as playback recognises it: a solid horizontal line with
@@ -127,7 +134,8 @@ bool isVoltaLine(const ScoreObject& o) {
 class LineWriter {
 public:
     LineWriter(ExportContext& ctx, int stave)
-        : m_ctx(ctx), m_r(ctx.reader), m_stave(ctx.score.staves[stave]), m_staveIndex(stave) {
+        : m_ctx(ctx), m_voice(voiceOf(ctx, stave)), m_r(ctx.voice(m_voice)), m_stave(ctx.score.staves[stave]),
+          m_staveIndex(stave) {
         m_count = std::min<int>(m_stave.Nobjec, kSlots - 1);
         m_key = std::clamp<int>(static_cast<int8_t>(m_stave.ImpliedKey), -7, 7);
         m_alteration.fill(kNoAccidental);
@@ -142,12 +150,18 @@ public:
 
     std::string write() {
         collectItems();
-        markFullBarRests();
+        markBarRests();
         markBrokenRhythm();
+        markRepeatsOfNothing();
         for (size_t i = 0; i < m_items.size(); ++i) writeItem(i);
         closeGrace();
         keepForNextSystem();
-        return m_out;
+        if (m_out.empty() || !m_ctx.voices) return m_out;
+        return "[V:" + std::to_string(m_voice) + "]" + m_out;
+    }
+
+    static int voiceOf(const ExportContext& ctx, int stave) {
+        return ctx.voices ? stave - ctx.score.staves.SystemOf(stave).first + 1 : 1;
     }
 
 private:
@@ -156,16 +170,46 @@ private:
 
     // Items -----------------------------------------------------------------------------
 
+    bool topOfSystem() const { return m_ctx.score.staves.SystemOf(m_staveIndex).first == m_staveIndex; }
+
+    // The stave's own objects and, on a stave below the first of its system, the first stave's
+    // barlines and first- and second-time brackets that it lacks: playback plays every stave of
+    // a system with the system's bars, and each voice must say so.
+    std::vector<std::pair<const ScoreObject*, int>> objectsInOrder() const {
+        std::vector<std::pair<const ScoreObject*, int>> list;
+        for (int k = 1; k <= m_count; ++k) list.push_back({&m_stave.Objects[k], k});
+        if (topOfSystem()) return list;
+        const Stave& head = m_ctx.score.staves[m_ctx.score.staves.SystemOf(m_staveIndex).first];
+        int count = std::min<int>(head.Nobjec, kSlots - 1);
+        for (int k = 1; k <= count; ++k) {
+            const ScoreObject& b = head.Objects[k];
+            bool barline = b.Type == ObjectType::Barline;
+            bool volta = b.Type == ObjectType::Line && isVoltaLine(b);
+            if (!barline && !volta) continue;
+            bool present = std::any_of(list.begin(), list.end(), [&](const auto& e) {
+                const ScoreObject& o = *e.first;
+                return barline ? (o.Type == ObjectType::Barline && o.X == b.X)
+                               : (o.Type == ObjectType::Line && isVoltaLine(o) && std::abs(o.X - b.X) <= 10);
+            });
+            if (present) continue;
+            auto at = std::find_if(list.begin(), list.end(),
+                                   [&](const auto& e) { return ObjectBefore(b, *e.first); });
+            list.insert(at, {&b, 0});
+        }
+        return list;
+    }
+
     void collectItems() {
         bool groupOpen = false;
-        for (int k = 1; k <= m_count; ++k) {
-            const ScoreObject& o = m_stave.Objects[k];
+        for (auto [obj, k] : objectsInOrder()) {
+            const ScoreObject& o = *obj;
             auto add = [&](ItemKind kind) {
                 groupOpen = false;
                 Item item;
                 item.kind = kind;
                 item.x = o.X;
-                item.slots.push_back(k);
+                item.obj = &o;
+                if (k) item.slots.push_back(k);
                 m_items.push_back(std::move(item));
             };
             switch (o.Type) {
@@ -209,26 +253,76 @@ private:
         }
     }
 
+    // Whether any stave of the system has a note or rest strictly between two x positions.
+    bool systemHasMusic(int from, int to) const {
+        StaveTable::Range sys = m_ctx.score.staves.SystemOf(m_staveIndex);
+        for (int s = sys.first; s <= sys.last; ++s) {
+            const Stave& st = m_ctx.score.staves[s];
+            int count = std::min<int>(st.Nobjec, kSlots - 1);
+            for (int k = 1; k <= count; ++k) {
+                const ScoreObject& o = st.Objects[k];
+                if (o.Type == ObjectType::Note && o.X > from && o.X < to) return true;
+            }
+        }
+        return false;
+    }
+
     // A bar that holds nothing but a semibreve rest, or a bar-rest sign, rests for the whole
-    // bar however long the meter makes it. Only a bar closed by a barline counts.
-    void markFullBarRests() {
+    // bar however long the meter makes it; only a bar closed by a barline counts. A bar with
+    // nothing at all rests for its length too where the system's other staves have music in it,
+    // and on the first stave where a plain or double barline closes it, as playback hears it.
+    void markBarRests() {
         int objects = 0;
         Item* only = nullptr;
+        int previousBarX = std::numeric_limits<int>::min();
+        const bool top = topOfSystem();
         for (Item& item : m_items) {
             switch (item.kind) {
             case ItemKind::Group:
             case ItemKind::Rest:
             case ItemKind::BarRest:
-                objects += static_cast<int>(item.slots.size());
+                objects += std::max<int>(1, static_cast<int>(item.slots.size()));
                 only = &item;
                 if (item.kind == ItemKind::BarRest) item.dropped = true;
                 break;
-            case ItemKind::Barline:
+            case ItemKind::Barline: {
                 if (objects == 1 && only->kind == ItemKind::Rest && note(only->slots[0]).Duration == 1)
                     only->fullBar = true;
                 if (objects == 1 && only->kind == ItemKind::BarRest) only->dropped = false;
+                int style = item.obj->Data[0];
+                if (objects == 0 &&
+                    (systemHasMusic(previousBarX, item.x) || (top && (style == 0 || style == 1))))
+                    item.emptyBarRest = true;
                 objects = 0;
                 only = nullptr;
+                previousBarX = item.x;
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+
+    // A repeat that would start after the last music of the part cannot be written: readers
+    // take the tune to end inside an open repeat. It is written as the plain barline (or the
+    // repeat end, for a double repeat) that it amounts to.
+    void markRepeatsOfNothing() {
+        bool musicAfter = m_ctx.partHasMusicAfter(m_staveIndex);
+        for (size_t i = m_items.size(); i-- > 0;) {
+            Item& item = m_items[i];
+            switch (item.kind) {
+            case ItemKind::Group:
+            case ItemKind::Rest:
+                musicAfter = true;
+                break;
+            case ItemKind::BarRest:
+                musicAfter = musicAfter || !item.dropped;
+                break;
+            case ItemKind::Barline:
+                if (!musicAfter && (item.obj->Data[0] == 2 || item.obj->Data[0] == 4))
+                    item.startsNothing = true;
+                musicAfter = musicAfter || item.emptyBarRest;
                 break;
             default:
                 break;
@@ -303,7 +397,7 @@ private:
 
     void writeItem(size_t i) {
         const Item& item = m_items[i];
-        const ScoreObject& o = m_stave.Objects[item.slots[0]];
+        const ScoreObject& o = *item.obj;
         switch (item.kind) {
         case ItemKind::Group:
             writeGroup(i);
@@ -315,7 +409,8 @@ private:
             if (!item.dropped) writeBarRest(item.bars);
             break;
         case ItemKind::Barline:
-            writeBarline(o.Data[0]);
+            if (item.emptyBarRest) writeBarRest(1);
+            writeBarline(item.startsNothing ? (o.Data[0] == 4 ? 3 : 0) : o.Data[0]);
             break;
         case ItemKind::Clef:
             // A clef starts afresh: the accidentals written before it no longer hold.
@@ -630,6 +725,7 @@ private:
     }
 
     ExportContext& m_ctx;
+    int m_voice;
     ReaderState& m_r;
     const Stave& m_stave;
     int m_staveIndex;
@@ -674,6 +770,28 @@ std::optional<Meter> MeterOf(const ScoreObject& timesig) {
 ExportContext::ExportContext(const Score& s, int code)
     : score(s), lengthCode(code), openTies(static_cast<size_t>(s.Nstaves()) + 1),
       endClef(static_cast<size_t>(s.Nstaves()) + 1, Treble), endKey(static_cast<size_t>(s.Nstaves()) + 1, 0) {
+}
+
+bool ExportContext::partHasMusicAfter(int stave) const {
+    const StaveTable& t = score.staves;
+    int position = stave - t.SystemOf(stave).first;
+    for (int s = t.SystemOf(stave).last + 1; s <= t.Nstaves(); s = t.SystemOf(s).last + 1) {
+        StaveTable::Range sys = t.SystemOf(s);
+        for (int k = sys.first; k <= sys.last; ++k) {
+            if (voices && k - sys.first != position) continue;
+            const Stave& st = t[k];
+            int count = std::min<int>(st.Nobjec, kSlots - 1);
+            for (int j = 1; j <= count; ++j)
+                if (st.Objects[j].Type == ObjectType::Note) return true;
+        }
+    }
+    return false;
+}
+
+ReaderState& ExportContext::voice(int v) {
+    auto it = voiceStates.find(v);
+    if (it == voiceStates.end()) it = voiceStates.emplace(v, start).first;
+    return it->second;
 }
 
 std::string WriteStaveLine(ExportContext& ctx, int stave) {

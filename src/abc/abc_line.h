@@ -53,7 +53,15 @@ struct ReaderState {
 struct ExportContext {
     const Score& score;
     int lengthCode = 4; // the default length as a duration code: 4 an eighth, 5 a sixteenth
-    ReaderState reader;
+    // Systems of more than one stave are written as voices, one per position in the system, so
+    // that readers play the staves of a system together. Each voice has its own reader state,
+    // starting from the header's.
+    bool voices = false;
+    ReaderState start;
+    std::map<int, ReaderState> voiceStates;
+    ReaderState& voice(int v);
+    // Whether the part of `stave` has notes or rests in a later system.
+    bool partHasMusicAfter(int stave) const;
     // Per stave, what the next system's stave of the same part starts from: the alteration of
     // each note (by Pitch) whose tie runs on into it, and the clef and key in force at the end.
     std::vector<std::map<int, int>> openTies;

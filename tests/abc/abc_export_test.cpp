@@ -175,12 +175,12 @@ TEST(AbcExport, LinesOfMusic) {
         {"a bass stave names its clef and sounds at real pitch",
          [](ScoreBuilder& b) { b.system().clef(Bass).time(4, 4).note(0).note(-7).note(6); },
          {" [K:clef=bass] D,2 D,,2 C2"}},
-        {"a part keeps its clef into the next system, whatever clef the line before ended in",
+        {"staves of a system are voices; each keeps its clef into the next system",
          [](ScoreBuilder& b) {
              b.system(2).clef(Treble).note(B4).onStave(2).clef(Bass).note(0);
              b.system(2).note(B4).onStave(4).note(0);
          },
-         {" B2", " [K:clef=bass] D,2", " [K:clef=treble] B2", " [K:clef=bass] D,2"}},
+         {"[V:1] B2", "[V:2] [K:clef=bass] D,2", "[V:1] B2", "[V:2] D,2"}},
         {"octave marks far up and down",
          [](ScoreBuilder& b) { b.system().clef(Treble).note(C6).note(B3).note(-27).note(22).note(-35); },
          {" c'2 B,2 C,,,2 c'''2 B,,,,,2"}},

@@ -250,6 +250,7 @@ std::unique_ptr<Score> rests() {
     b.time(3, 4).rest(Semibreve).barline();
     barRest(b, 2);
     b.barline();
+    b.barline(); // an empty bar rests for the bar
     b.note(E5, Minim, 3, 1).barline(5);
     return b.build();
 }
@@ -302,6 +303,20 @@ std::unique_ptr<Score> repeats() {
     return b.build();
 }
 
+// Two staves a system; the lower stave has no barlines of its own and leaves bars empty, the
+// upper leaves one empty where the lower plays.
+std::unique_ptr<Score> twoStaves() {
+    ScoreBuilder b;
+    b.system(2).clef(Treble).key(-1).time(4, 4);
+    b.at(100).note(C5, Semibreve).at(130).barline().at(160).note(D5, Semibreve).at(190).barline();
+    b.at(220).note(E5, Semibreve).at(250).barline();
+    b.onStave(2).clef(Bass).key(-1).time(4, 4);
+    b.at(100).note(-1, Semibreve).at(220).note(-2, Semibreve);
+    b.system(2).clef(Treble).key(-1).at(130).barline().at(160).note(F5, Semibreve).at(190).barline(5);
+    b.onStave(4).clef(Bass).key(-1).at(100).note(5, Semibreve).at(160).note(0, Semibreve);
+    return b.build();
+}
+
 } // namespace
 
 const std::vector<AbcFixture>& AbcFixtures() {
@@ -331,7 +346,8 @@ const std::vector<AbcFixture>& AbcFixtures() {
          {}},
         {"chords", "chords with accidentals, octaves and two values", chords, {}},
         {"rests",
-         "rests of every value, whole-bar rests in 4/4 and 3/4, a breve rest, a two-bar rest sign",
+         "rests of every value, whole-bar rests in 4/4 and 3/4, a breve rest, a two-bar rest sign, an empty "
+         "bar",
          rests,
          {}},
         {"grace_notes",
@@ -341,6 +357,10 @@ const std::vector<AbcFixture>& AbcFixtures() {
         {"clefs",
          "bass, alto and tenor staves at real pitch, clef changes inside a bar, back to treble",
          clefs,
+         {}},
+        {"two_staves",
+         "a system of two staves as two voices, the system's bars on both, empty bars",
+         twoStaves,
          {}},
         {"repeats",
          "repeats with first- and second-time bars, a repeat from the start, a double repeat",

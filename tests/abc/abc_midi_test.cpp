@@ -22,7 +22,10 @@ TEST_P(AbcThroughAbc2Midi, ReadWithoutWarningsAndSoundsAsNotated) {
         Abc2MidiResult played = PlayWithAbc2Midi(text, reading);
         ASSERT_TRUE(played.ran) << text;
         EXPECT_EQ(played.diagnostics, "") << text;
-        EXPECT_EQ(CompareNotes(ReferencePerformance(*score), played.notes), "") << text;
+        // Grace notes are heard here only, against a plain single-voice reading of the score.
+        if (score->staves.NumberOfSystems() == score->Nstaves()) {
+            EXPECT_EQ(CompareNotes(ReferencePerformance(*score), played.notes), "") << text;
+        }
         // Our own playback leaves grace notes out; so does abc2midi when asked to.
         std::string messages;
         std::vector<SoundingNote> ours = PlaybackNotes(*score, messages);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -155,8 +156,11 @@ std::vector<SoundingNote> ReferencePerformance(const Score& score) {
             open = false;
         };
         std::map<int, size_t> tiedOut;
+        bool barHasMusic = false;
         for (int k = 1; k <= st.Nobjec; ++k) {
             const ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Note || (o.Type == ObjectType::Tilde && o.Glyph == 137))
+                barHasMusic = true;
             if (o.isNote()) {
                 const NoteData& n = o.note;
                 if (isGrace(n)) {
@@ -214,6 +218,9 @@ std::vector<SoundingNote> ReferencePerformance(const Score& score) {
                 break;
             case ObjectType::Barline:
                 close();
+                // A bar with nothing in it, closed by a plain or double barline, rests for the bar.
+                if (!barHasMusic && (o.Data[0] == 0 || o.Data[0] == 1)) t += barLength;
+                barHasMusic = false;
                 table.clear();
                 if (o.Data[0] == 3 || o.Data[0] == 4) ev.push_back({Event::End, t, {}});
                 if (o.Data[0] == 2 || o.Data[0] == 4) ev.push_back({Event::Start, t, {}});
@@ -290,29 +297,15 @@ bool OracleToolsPresent() {
     return std::system("command -v abc2midi >/dev/null 2>&1 && command -v midicsv >/dev/null 2>&1") == 0;
 }
 
-Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText, const std::string& directive,
-                                const std::string& flags) {
-    Abc2MidiResult result;
-    std::string text = abcText;
-    size_t key = text.find("\nK:");
-    if (!directive.empty() && key != std::string::npos) text.insert(key + 1, directive + "\n");
-    std::string pattern = (std::filesystem::temp_directory_path() / "nvabcXXXXXX").string();
+MidiFileNotes ReadMidiFile(const std::string& path) {
+    MidiFileNotes result;
+    std::string pattern = (std::filesystem::temp_directory_path() / "nvcsvXXXXXX").string();
     if (!mkdtemp(pattern.data())) return result;
-    std::filesystem::path dir = pattern;
-    std::ofstream(dir / "t.abc", std::ios::binary) << text;
-    std::string cd = "cd '" + dir.string() + "' && ";
-    int rc = std::system((cd + "abc2midi t.abc -o t.mid " + flags + " >log.txt 2>&1").c_str());
-    int rc2 = std::system((cd + "midicsv t.mid t.csv >>log.txt 2>&1").c_str());
-    result.ran = rc == 0 && rc2 == 0;
-
-    std::ifstream logFile(dir / "log.txt");
-    for (std::string line; std::getline(logFile, line);)
-        if (line.find("Warning") != std::string::npos || line.find("Error") != std::string::npos)
-            result.diagnostics += line + "\n";
-
-    std::ifstream csv(dir / "t.csv");
+    std::filesystem::path csvPath = std::filesystem::path(pattern) / "t.csv";
+    result.ran = std::system(("midicsv '" + path + "' '" + csvPath.string() + "' 2>/dev/null").c_str()) == 0;
+    std::ifstream csv(csvPath);
     double division = 480;
-    std::map<std::pair<int, int>, std::vector<std::pair<long, size_t>>> sounding;
+    std::map<std::tuple<int, int, int>, std::vector<std::pair<long, size_t>>> sounding;
     for (std::string line; std::getline(csv, line);) {
         std::vector<std::string> f;
         std::stringstream ss(line);
@@ -325,22 +318,46 @@ Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText, const std::string& d
             result.keySignature = std::stoi(f[3]);
         if (f.size() < 6 || (f[2] != "Note_on_c" && f[2] != "Note_off_c")) continue;
         long tick = std::stol(f[1]);
-        int channel = std::stoi(f[3]);
-        int key = std::stoi(f[4]);
         int velocity = std::stoi(f[5]);
-        auto& stack = sounding[{channel, key}];
+        auto& stack = sounding[{std::stoi(f[0]), std::stoi(f[3]), std::stoi(f[4])}];
         if (f[2] == "Note_on_c" && velocity > 0) {
             SoundingNote n;
             n.onset = tick / division;
-            n.key = key;
+            n.key = std::stoi(f[4]);
             result.notes.push_back(n);
             stack.push_back({tick, result.notes.size() - 1});
         } else if (!stack.empty()) {
-            auto [start, index] = stack.front();
+            auto [begin, index] = stack.front();
             stack.erase(stack.begin());
-            result.notes[index].length = (tick - start) / division;
+            result.notes[index].length = (tick - begin) / division;
         }
     }
+    std::filesystem::remove_all(pattern);
+    return result;
+}
+
+Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText, const std::string& directive,
+                                const std::string& flags) {
+    Abc2MidiResult result;
+    std::string text = abcText;
+    // abc2midi starts the notes of a chord a few ticks apart unless told not to.
+    std::string header = "%%MIDI chordattack 0\n" + (directive.empty() ? std::string() : directive + "\n");
+    size_t key = text.find("\nK:");
+    if (key != std::string::npos) text.insert(key + 1, header);
+    std::string pattern = (std::filesystem::temp_directory_path() / "nvabcXXXXXX").string();
+    if (!mkdtemp(pattern.data())) return result;
+    std::filesystem::path dir = pattern;
+    std::ofstream(dir / "t.abc", std::ios::binary) << text;
+    std::string cd = "cd '" + dir.string() + "' && ";
+    int rc = std::system((cd + "abc2midi t.abc -o t.mid " + flags + " >log.txt 2>&1").c_str());
+    std::ifstream logFile(dir / "log.txt");
+    for (std::string line; std::getline(logFile, line);)
+        if (line.find("Warning") != std::string::npos || line.find("Error") != std::string::npos)
+            result.diagnostics += line + "\n";
+    MidiFileNotes read = ReadMidiFile((dir / "t.mid").string());
+    result.ran = rc == 0 && read.ran;
+    result.notes = std::move(read.notes);
+    result.keySignature = read.keySignature;
     std::filesystem::remove_all(dir);
     return result;
 }
@@ -360,14 +377,9 @@ std::vector<Column> columns(std::vector<SoundingNote> notes, bool expected) {
     });
     std::vector<Column> out;
     for (const SoundingNote& n : notes) {
-        // abc2midi starts the notes of a chord a few ticks apart, but ends them together.
-        bool join = false;
-        if (!out.empty() && !n.grace && !out.back().grace) {
-            const SoundingNote& head = out.back().notes.front();
-            join = expected ? std::abs(n.onset - head.onset) < 1e-9
-                            : n.onset - head.onset <= 0.1 &&
-                                  std::abs(n.onset + n.length - head.onset - head.length) < 0.01;
-        }
+        // Ticks round tuplet onsets, so abc2midi's notes of one column may be a tick apart.
+        bool join = !out.empty() && !n.grace && !out.back().grace &&
+                    std::abs(n.onset - out.back().notes.front().onset) <= (expected ? 1e-9 : 0.01);
         if (!join) out.push_back({n.onset, n.grace, {}});
         out.back().notes.push_back(n);
     }

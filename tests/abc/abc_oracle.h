@@ -19,15 +19,25 @@ struct SoundingNote {
     bool grace = false;
 };
 
-// The notes of the score's staves played one after another as one voice: clefs and key
-// signatures (carried from stave to stave), accidentals (by stave position, to the barline or clef), ties,
-// dots, duration modifications, bars of rest and repeats with first- and second-time bars. Grace notes are
-// listed at the onset of the note they lead to.
+// For scores of one stave a system: the notes of the staves played one after another, with
+// clefs and key signatures (carried from stave to stave), accidentals (by stave position, to the
+// barline or clef), ties, dots, duration modifications, bars of rest (empty bars too) and
+// repeats with first- and second-time bars. Grace notes are listed at the onset of the note
+// they lead to.
 std::vector<SoundingNote> ReferencePerformance(const Score& score);
 
 // The notes of our own playback of the whole piece with repeats (grace notes left out, as the
 // play dialog leaves them by default); `messages` collects what it told the user.
 std::vector<SoundingNote> PlaybackNotes(const Score& score, std::string& messages);
+
+struct MidiFileNotes {
+    bool ran = false;
+    std::vector<SoundingNote> notes;
+    int keySignature = 99; // sharps of the file's first key signature; 99 when there is none
+};
+
+// The notes of a MIDI file, read with midicsv.
+MidiFileNotes ReadMidiFile(const std::string& path);
 
 struct Abc2MidiResult {
     bool ran = false;        // both tools were found and ran
@@ -36,9 +46,9 @@ struct Abc2MidiResult {
     int keySignature = 99; // sharps of the file's first key signature; 99 when there is none
 };
 
-// Runs abc2midi over `abcText` and reads the file back with midicsv. A `directive` line (such
-// as "%%propagate-accidentals octave") is put into the header before K:; `flags` go to
-// abc2midi's command line.
+// Runs abc2midi over `abcText` and reads the file back with midicsv. The header is told to
+// start the notes of a chord together, and a `directive` line (such as
+// "%%propagate-accidentals octave") is put there too; `flags` go to abc2midi's command line.
 Abc2MidiResult PlayWithAbc2Midi(const std::string& abcText, const std::string& directive = "",
                                 const std::string& flags = "");
 
