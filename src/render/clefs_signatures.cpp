@@ -96,12 +96,22 @@ void DrawClef(Canvas& canvas, const Score& score, int stave, int index, Colour c
     const int y = StaveY(st, o.Y);
     DrawSymbol(canvas, ClefGlyph(clef, o.Data[1] != 0), o.X, y, c, xorMode, st.isSmall());
     if (clef > Tenor) return;
-    // The small mid-stave clef takes the mark of a small stave's clef.
-    const bool small = st.isSmall() || o.Data[1] != 0;
-    const TextStyle face = PointStyle("Times New Roman", small ? 8 : 12);
+    const bool smallForm = o.Data[1] != 0;
+    const TextStyle face = PointStyle("Times New Roman", st.isSmall() || smallForm ? 8 : 12);
     for (int above = 1; above >= 0; --above) {
         if (!o.Data[above ? 2 : 3]) continue;
-        OctaveOffset off = OctaveMarkOffset(clef, above, small);
+        OctaveOffset off = OctaveMarkOffset(clef, above, st.isSmall());
+        if (smallForm) {
+            // The mid-stave clef is smaller than either: the mark sits just clear of its ink,
+            // centred under or over it.
+            const auto* bravura = dynamic_cast<const BravuraMetrics*>(&MusicMetrics());
+            const InkBox ink = bravura ? bravura->ink(ClefGlyph(clef, true), st.isSmall()) : InkBox{};
+            if (!ink.empty()) {
+                const TextBox box = MeasureText(canvas, "8", face);
+                off.dx = static_cast<int>(std::lround((ink.left + ink.right - box.width) / 2));
+                off.dy = static_cast<int>(std::lround(above ? ink.top - box.height + 2 : ink.bottom - 2));
+            }
+        }
         DrawText(canvas, "8", face, o.X + off.dx, y + off.dy, c, xorMode);
     }
 }

@@ -1,0 +1,46 @@
+// The sample score resources/samples/every-kind.nvl is what the fixture builds, saved: it loads,
+// and regenerating it (every_kind_sample) gives the same bytes.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "files/load.h"
+#include "files/save.h"
+#include "model/score.h"
+#include "model/user_dialogs.h"
+#include "render/every_kind.h"
+
+namespace nv::render {
+namespace {
+
+const std::string kSample = std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples/every-kind.nvl";
+
+TEST(EveryKindSample, IsTheFixtureSaved) {
+    std::ifstream in(kSample, std::ios::binary);
+    ASSERT_TRUE(in) << kSample;
+    const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto score = nv::test::EveryKindScore();
+    EXPECT_TRUE(ScoreFileBytes(*score) == stored)
+        << "the sample is out of date: run every_kind_sample resources/samples/every-kind.nvl";
+}
+
+TEST(EveryKindSample, LoadsWithEveryKind) {
+    Score score;
+    RecordingDialogs ui;
+    ASSERT_TRUE(LoadScore(kSample, score, ui));
+    std::set<ObjectType> types;
+    for (int s = 0; s <= score.Nstaves(); ++s)
+        for (int k = 1; k <= score.staves[s].Nobjec; ++k) types.insert(score.staves[s].Objects[k].Type);
+    for (ObjectType t : {ObjectType::Clef, ObjectType::Keysig, ObjectType::Timesig, ObjectType::Barline,
+                         ObjectType::Note, ObjectType::OldText, ObjectType::Line, ObjectType::Curve,
+                         ObjectType::Tilde, ObjectType::Other, ObjectType::Text, ObjectType::Hairpin,
+                         ObjectType::Drawobject, ObjectType::Headertext, ObjectType::Footertext})
+        EXPECT_TRUE(types.count(t)) << int(t);
+}
+
+} // namespace
+} // namespace nv::render
