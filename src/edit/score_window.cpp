@@ -600,14 +600,17 @@ void TMDIChild::applySnapshot(const UiSnapshot& s) {
         const ActionState& st = s[info.id];
         a->setEnabled(st.enabled && info.ready);
         if (a->isCheckable()) a->setChecked(st.checked);
-        if (!st.caption.empty()) a->setText(qt(st.caption));
-        if (info.ready && !st.hint.empty()) a->setToolTip(qt(st.hint));
+        if (!st.caption.empty() && a->text() != qt(st.caption)) a->setText(qt(st.caption));
+        if (info.ready && !st.hint.empty() && a->toolTip() != qt(st.hint)) a->setToolTip(qt(st.hint));
     }
     // In Text mode Ctrl+S, Ctrl+N and Ctrl+C type characters.
-    for (Act a : {Act::Save, Act::NewSystem, Act::AddClef}) {
-        const ActionInfo& info = InfoOf(a);
-        action(a)->setShortcuts(s.textKeysTaken ? QList<QKeySequence>{}
-                                                : QKeySequence::listFromString(qt(info.shortcut)));
+    if (s.textKeysTaken != m_textKeysTaken) {
+        m_textKeysTaken = s.textKeysTaken;
+        for (Act a : {Act::Save, Act::NewSystem, Act::AddClef}) {
+            const ActionInfo& info = InfoOf(a);
+            action(a)->setShortcuts(s.textKeysTaken ? QList<QKeySequence>{}
+                                                    : QKeySequence::listFromString(qt(info.shortcut)));
+        }
     }
     for (const ToolButton& b : m_toolButtons) {
         b.button->setEnabled(action(b.act)->isEnabled());

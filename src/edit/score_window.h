@@ -130,6 +130,7 @@ private:
     std::array<QTimer*, 4> m_timers{};
     UiSnapshot m_shown;
     bool m_syncing = false;
+    bool m_textKeysTaken = false;
     bool m_closed = false;
 };
 

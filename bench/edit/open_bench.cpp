@@ -1,0 +1,159 @@
+// Opening the largest score a file can hold in the score window and turning its pages: the
+// same score as the files benchmark (10000 staves of 250 objects, twelve staves a page), loaded,
+// its page image made and page 1 drawn, then Alt+PgDn page after page. Runs on the offscreen
+// platform.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+
+#include "app/ring_undo.h"
+#include "app/score_documents.h"
+#include "edit/score_window.h"
+#include "files/save.h"
+#include "model/score.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+#include "settings/settings.h"
+
+namespace nv {
+namespace {
+
+// As the files benchmark fills its staves: beamed quavers, accidentals, barlines, texts, lines.
+void fillStave(Stave& st, int s) {
+    st.Ycoord = 54;
+    st.LeftX = 17;
+    st.RightX = 955;
+    st.Lines = 5;
+    st.PageNum = static_cast<uint8_t>(std::min(255, 1 + s / 12));
+    st.StaveIndex = static_cast<uint16_t>(s);
+    for (int k = 1; k <= kMaxEditObjects; ++k) {
+        ScoreObject& o = st.Objects[k];
+        ClearObject(o);
+        o.X = static_cast<int16_t>(20 + 3 * k);
+        o.Y = 54;
+        switch (k % 10) {
+        case 0:
+            o.Type = ObjectType::Barline;
+            break;
+        case 1:
+            o.Type = ObjectType::Accidental;
+            o.Data[1] = 1;
+            break;
+        case 2:
+            o.Type = ObjectType::Text;
+            o.text.FontNumber = 1;
+            o.text.Piece.set("dolce");
+            break;
+        case 3:
+            o.Type = ObjectType::Line;
+            o.Data[0] = 30;
+            o.Data[6] = o.Data[7] = 5;
+            break;
+        default: {
+            o.Type = ObjectType::Note;
+            o.Glyph = 4;
+            NoteData& n = o.note;
+            n.Duration = 4;
+            n.Pitch = static_cast<int8_t>(k % 9 - 4);
+            n.Stem = n.Pitch >= 0 ? 1 : 0;
+            o.Y = static_cast<int16_t>(54 - 4 * n.Pitch);
+            if (k % 10 == 5) n.BeamOn = static_cast<uint8_t>(k + 1);
+            if (k % 10 == 6) n.BeamBack = static_cast<uint8_t>(k - 1);
+            break;
+        }
+        }
+    }
+    st.Nobjec = kMaxEditObjects;
+}
+
+struct Fixture {
+    std::filesystem::path dir;
+    std::string path;
+    Settings settings;
+    RecordingDialogs ui;
+    std::unique_ptr<ScoreDocuments> documents;
+
+    Fixture() {
+        dir = std::filesystem::temp_directory_path() / ("nv-bench-edit-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        path = (dir / "largest.nvl").string();
+        auto score = std::make_unique<Score>();
+        score->fonts[1] = DefaultFont();
+        score->fonts.setUsed(1);
+        score->staves.resize(kMaxStaves);
+        score->staves[0].Lines = 5;
+        for (int s = 1; s <= kMaxStaves; ++s) {
+            fillStave(score->staves[s], s);
+            TidyStave(score->staves, s, true);
+        }
+        if (!SaveScore(path, *score, ui)) std::abort();
+        settings.options.undo = 100;
+        documents = std::make_unique<ScoreDocuments>(settings, dir / "AutoSave.NVL", nullptr);
+    }
+    ~Fixture() { std::filesystem::remove_all(dir); }
+
+    std::unique_ptr<edit::TMDIChild> open() {
+        edit::ScoreWindowServices services{ui, *documents,
+                                           std::make_unique<RingUndo>(ui, settings.options.undo)};
+        auto child = std::make_unique<edit::TMDIChild>(std::move(services), edit::EditorOptions{},
+                                                       QString::fromStdString(path), false, -1);
+        child->resize(1200, 800);
+        return child;
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+// From the window's creation to page 1 drawn: load, check, tidy, page image, layout and drawing.
+void BM_OpenLargestScoreToFirstPage(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        auto child = f.open();
+        child->loadNow();
+        if (!child->controller().state().Loaded) state.SkipWithError("did not load");
+        state.PauseTiming();
+        child.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenLargestScoreToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One Alt+PgDn: the next page laid out and drawn into the page image.
+void BM_TurnPage(benchmark::State& state) {
+    Fixture& f = fixture();
+    auto child = f.open();
+    child->loadNow();
+    QAction* next = child->action(edit::Act::NextPage);
+    for (auto _ : state) {
+        if (!next->isEnabled() || child->controller().state().CurrentPage >= 250) {
+            state.PauseTiming();
+            child->action(edit::Act::Top)->trigger();
+            state.ResumeTiming();
+        }
+        next->trigger();
+    }
+    state.counters["page"] = child->controller().state().CurrentPage;
+}
+BENCHMARK(BM_TurnPage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace nv
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
