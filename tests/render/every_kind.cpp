@@ -189,4 +189,50 @@ std::unique_ptr<Score> EveryKindScore() {
     return b.build();
 }
 
+std::unique_ptr<Score> DenseEveryKindPage(int staves) {
+    ScoreBuilder b;
+    Score& score = b.score();
+    score.page.Header = 0.5;
+    score.page.Footer = 0.5;
+    AddFont(score, 2, "Arial", 11, fontstyle::Italic);
+    b.onStave(0).at(20).textAt("Dense page @P of @N", 16, ObjectType::Headertext, 2);
+    b.at(0).line(940, 0).lastObject().Y = 46;
+    b.at(20).textAt("Printed @D at @T", 20, ObjectType::Footertext, 1);
+    for (int i = 0; i < staves / 2; ++i) b.system(2);
+    for (int s = 1; s <= score.Nstaves(); s += 2) {
+        score.staves[s].BarlineThrough = 1;
+        if ((s / 2) % 2)
+            score.staves[s].BraceNext = 1;
+        else
+            score.staves[s].Bracket = score.staves[s + 1].Bracket = score.staves[s].BracketNext = 1;
+    }
+    // The objects need not be in x order for drawing; units of every kind are laid side by side
+    // and, when the stave is crossed, again over the first ones a little further on.
+    for (int s = 1; s <= score.Nstaves(); ++s) {
+        b.onStave(s).step(14);
+        int x = 30, unit = 0;
+        while (score.staves[s].Nobjec <= kMaxEditObjects - 26) {
+            b.at(x).barline(unit % 9);
+            b.at(x + 6).clef(unit % 4, unit % 3 == 1);
+            if (unit % 2) b.lastObject().Data[2 + unit % 4 / 2] = 1;
+            b.at(x + 22).key(unit % 15 - 7);
+            b.at(x + 44).time(2 + unit % 11, 4, unit % 3);
+            b.at(x + 60).note(1, 4).note(-2, 4).note(3, 4).note(0, 4).beam(4);
+            b.at(x + 60).text("dolce e cantabile", 1 + unit % 2, unit % 3 == 0 ? textflag::Boxed : 0);
+            b.at(x + 60).line(50, unit % 2 ? -6 : 0, unit % 4, 1, unit % 4);
+            b.at(x + 60).hairpin(unit % 2 ? 50 : -50, 6, 44);
+            b.curve({{x + 58, -20}, {x + 78, -30}, {x + 104, -22}}, 1 + unit % 3, unit % 4);
+            b.at(x + 112).arpeggio(3, 10, unit % 2, unit % 3 == 0);
+            b.at(x + 120).chord({-2, 1, 4}, 2);
+            b.at(x + 126).shape(unit % 4, 6, 8, -42, unit % 2, unit % 5 == 0);
+            b.at(x + 100).symbol(unit % 2 ? 180 : 137, unit % 2 ? -36 : 0, unit % 2 ? 4 : 0, 8, 0);
+            if (!(unit % 2)) b.lastObject().setDataU16(7, static_cast<uint16_t>(2 + unit));
+            x += 140;
+            ++unit;
+            if (x > 900) x = 30 + (x % 11);
+        }
+    }
+    return b.build();
+}
+
 } // namespace nv::test

@@ -14,4 +14,9 @@ namespace nv::test {
 
 std::unique_ptr<Score> EveryKindScore();
 
+// A page of `staves` staves in braced and bracketed pairs, every stave full of every kind in
+// turn (barlines of each style, clefs, keys, times, beamed notes, chained texts, styled lines,
+// hairpins, curves, shapes, arpeggios, repeated symbols), with a header and footer: for timing.
+std::unique_ptr<Score> DenseEveryKindPage(int staves = 12);
+
 } // namespace nv::test

@@ -1,20 +1,24 @@
 // Writes the score that uses every object kind as a score file, the sample
 // resources/samples/every-kind.nvl:   every_kind_sample OUT.nvl
+// or, with --dense, the dense page of every kind the drawing benchmark times.
 #include <cstdio>
+#include <string>
 
 #include "files/save.h"
 #include "model/user_dialogs.h"
 #include "render/every_kind.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: every_kind_sample OUT.nvl\n");
+    const bool dense = argc == 3 && std::string(argv[1]) == "--dense";
+    if (argc != 2 && !dense) {
+        std::fprintf(stderr, "usage: every_kind_sample [--dense] OUT.nvl\n");
         return 2;
     }
-    auto score = nv::test::EveryKindScore();
+    const char* out = argv[argc - 1];
+    auto score = dense ? nv::test::DenseEveryKindPage() : nv::test::EveryKindScore();
     nv::RecordingDialogs ui;
-    if (!nv::SaveScore(argv[1], *score, ui)) {
-        std::fprintf(stderr, "could not write %s\n", argv[1]);
+    if (!nv::SaveScore(out, *score, ui)) {
+        std::fprintf(stderr, "could not write %s\n", out);
         return 1;
     }
     return 0;

@@ -1,0 +1,96 @@
+// Drawing a dense page of every object kind: twelve staves, each full of barlines of every style,
+// clefs, keys, times, beamed notes and chords, chained texts, styled lines, hairpins, curves,
+// shapes, arpeggios and repeated symbols, in braced and bracketed pairs; at printer resolution
+// with the header and footer.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+
+#include "model/score.h"
+#include "render/every_kind.h"
+#include "render/geometry.h"
+#include "render/glyph_set.h"
+#include "render/headers_footers.h"
+#include "render/image_canvas.h"
+#include "render/offscreen.h"
+#include "render/page.h"
+#include "render/smufl.h"
+#include "render/texts.h"
+
+namespace {
+
+using namespace nv;
+using namespace nv::render;
+
+GlyphSet& MusicGlyphs() {
+    EnsureGuiApplication();
+    static GlyphSet glyphs(*SmuflFont::Shared());
+    return glyphs;
+}
+
+int ObjectCount(const Score& score) {
+    int objects = 0;
+    for (int s = 0; s <= score.Nstaves(); ++s) objects += score.staves[s].Nobjec;
+    return objects;
+}
+
+// The laid-out page drawn again and again into the same image, as a redraw does; when printing,
+// its header and footer too.
+void BM_DrawEveryKindPage(benchmark::State& state) {
+    const bool highRes = state.range(0) != 0;
+    auto score = test::DenseEveryKindPage(12);
+    LayoutPage(*score, 1);
+    GlyphSet& glyphs = MusicGlyphs();
+    ImageSize size =
+        highRes ? PrintPageSize(score->page, score->StvSiz) : ScreenPageSize(score->page, score->StvSiz);
+    QImage image = highRes ? ImageCanvas::NewPrinterImage(size.width, size.height)
+                           : ImageCanvas::NewScreenImage(size.width, size.height);
+    DrawContext context;
+    std::unique_ptr<ImageCanvas> canvas = highRes ? std::make_unique<ImageCanvas>(image, glyphs, context)
+                                                  : std::make_unique<ImageCanvas>(image, glyphs, Palette{});
+    const PrintInfo info{"/scores/dense.nvl", "Saturday, 12 December 2026", "12/12/2026", "14:05"};
+    auto draw = [&] {
+        canvas->setOrigin(0, highRes ? 192 : 0);
+        DrawPage(*canvas, *score, 1);
+        if (highRes) {
+            canvas->setOrigin(0, 0);
+            DrawHeaderAndFooter(*canvas, *score, 1, info);
+        }
+    };
+    draw(); // the glyphs this page needs are rasterised once, here
+    for (auto _ : state) {
+        draw();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["objects"] = ObjectCount(*score);
+}
+BENCHMARK(BM_DrawEveryKindPage)->Arg(0)->Arg(1)->ArgName("highRes")->Unit(benchmark::kMillisecond);
+
+// Texts alone: the joined pieces of every text of the page set in their fonts, with the boxes.
+void BM_DrawEveryKindTexts(benchmark::State& state) {
+    const bool highRes = state.range(0) != 0;
+    auto score = test::DenseEveryKindPage(12);
+    GlyphSet& glyphs = MusicGlyphs();
+    ImageSize size =
+        highRes ? PrintPageSize(score->page, score->StvSiz) : ScreenPageSize(score->page, score->StvSiz);
+    QImage image = highRes ? ImageCanvas::NewPrinterImage(size.width, size.height)
+                           : ImageCanvas::NewScreenImage(size.width, size.height);
+    std::unique_ptr<ImageCanvas> canvas = highRes
+                                              ? std::make_unique<ImageCanvas>(image, glyphs, DrawContext{})
+                                              : std::make_unique<ImageCanvas>(image, glyphs, Palette{});
+    int texts = 0;
+    for (auto _ : state) {
+        texts = 0;
+        for (int s = 1; s <= score->Nstaves(); ++s)
+            for (int k = 1; k <= score->staves[s].Nobjec; ++k)
+                if (score->staves[s].Objects[k].Type == ObjectType::Text) {
+                    DrawTextObject(*canvas, *score, s, k, Colour::Ink, false);
+                    ++texts;
+                }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["text pieces"] = texts;
+}
+BENCHMARK(BM_DrawEveryKindTexts)->Arg(0)->Arg(1)->ArgName("highRes")->Unit(benchmark::kMillisecond);
+
+} // namespace
