@@ -227,7 +227,7 @@ private:
                 add(ItemKind::Accidental);
                 break;
             case ObjectType::Clef:
-                if (o.Data[0] < kClefCount) add(ItemKind::Clef);
+                add(ItemKind::Clef);
                 break;
             case ObjectType::Keysig:
                 add(ItemKind::Key);
@@ -414,7 +414,7 @@ private:
             break;
         case ItemKind::Clef:
             // A clef starts afresh: the accidentals written before it no longer hold.
-            m_clef = o.Data[0];
+            m_clef = o.Data[0] < kClefCount ? int{o.Data[0]} : int{Treble}; // as playback takes a bad code
             m_table.clear();
             m_pending.clear();
             announceClef();

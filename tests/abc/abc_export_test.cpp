@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "abc/abc_export.h"
@@ -228,6 +229,11 @@ TEST(AbcExport, LinesOfMusic) {
              b.note(E4, Semibreve).barline(5);
          },
          {" |: C8 | [1 D8 :| [2 E8 |]"}},
+        {"a repeat cannot start after the last music: a double repeat there only ends one",
+         [](ScoreBuilder& b) {
+             b.system().clef(Treble).time(4, 4).barline(2).note(C5, Semibreve).barline(4);
+         },
+         {" |: c8 :|"}},
         {"a percussion stave: clef none, the key does not alter its notes",
          [](ScoreBuilder& b) { b.system().clef(Percussion).key(1).note(F4).note(G4); },
          {" [K:clef=none] =F2 G2"}},
@@ -311,6 +317,32 @@ TEST(AbcExport, DamagedStavesStillGiveText) {
     EXPECT_EQ(lines[0].substr(0, 10), " c945/64 c");
     EXPECT_NE(lines[0].find(std::string(18, '\'')), std::string::npos);
     EXPECT_NE(lines[0].find(std::string(18, ',')), std::string::npos);
+}
+
+// Staves of random objects (every type, every data byte) still give one line each and no crash.
+TEST(AbcExport, RandomStavesNeverBreakTheWriter) {
+    std::mt19937 random(2024);
+    for (int round = 0; round < 40; ++round) {
+        ScoreBuilder b;
+        b.system(1 + round % 3);
+        b.system(2);
+        Score& score = b.score();
+        for (int s = 1; s <= score.Nstaves(); ++s) {
+            Stave& st = score.staves[s];
+            st.ImpliedKey = static_cast<uint8_t>(random());
+            st.Nobjec = static_cast<uint8_t>(random() % 252);
+            for (int k = 1; k <= st.Nobjec; ++k) {
+                ScoreObject& o = st.Objects[k];
+                auto* bytes = reinterpret_cast<uint8_t*>(&o);
+                for (size_t i = 0; i < sizeof o; ++i) bytes[i] = static_cast<uint8_t>(random());
+                o.Type = static_cast<ObjectType>(random() % kObjectTypeCount);
+                o.X = static_cast<int16_t>(k * 4 + static_cast<int>(random() % 3));
+            }
+        }
+        std::string text = exportOf(score);
+        EXPECT_NE(text.find("\n \n %%abc-creator"), std::string::npos);
+        EXPECT_EQ(text.find('\0'), std::string::npos);
+    }
 }
 
 // Golden texts: a diff of these says more than a list of assertions.
