@@ -9,7 +9,7 @@ struct RoleRow {
     ColourValue value;
 };
 
-// In role order; Paper and Invisible have no key.
+// In role order; Paper, Invisible and MusicArea have no key.
 constexpr RoleRow kRoles[kColourCount] = {
     {nullptr, 16777215},        // Paper: white
     {"Ink", 0},                 // black
@@ -30,6 +30,7 @@ constexpr RoleRow kRoles[kColourCount] = {
     {"Defaultform", 13172735},  // light yellow
     {"Grid", 65535},            // yellow
     {nullptr, 16711935},        // Invisible: magenta, not a setting
+    {nullptr, 12632256},        // MusicArea: silver, not a setting
 };
 
 } // namespace
@@ -39,7 +40,7 @@ Palette::Palette() {
 }
 
 void Palette::set(Colour c, ColourValue v) {
-    if (c == Colour::Paper || c == Colour::Invisible || c >= Colour::Count) return;
+    if (c == Colour::Paper || c == Colour::Invisible || c == Colour::MusicArea || c >= Colour::Count) return;
     m_values[static_cast<size_t>(c)] = v & 0xFFFFFFu;
 }
 

@@ -32,6 +32,7 @@ enum class Colour : uint8_t {
     Defaultform,
     Grid,
     Invisible, // objects made invisible: a fixed magenta on the screen, never printed
+    MusicArea, // silver: the music area on the header/footer page, fixed, never printed
     Count
 };
 constexpr int kColourCount = static_cast<int>(Colour::Count);
@@ -39,14 +40,14 @@ constexpr int kColourCount = static_cast<int>(Colour::Count);
 // A colour role's 24-bit value, stored the Windows way: red in the low byte, blue in the high.
 using ColourValue = uint32_t;
 
-// The colour of every role. Paper and Invisible are fixed; the others come from the "Colours"
+// The colour of every role. Paper, Invisible and MusicArea are fixed; the others come from the "Colours"
 // section of the settings file under the key settingsKey() gives.
 class Palette {
 public:
     Palette(); // the defaults
     ColourValue operator[](Colour c) const { return m_values[static_cast<size_t>(c)]; }
     void set(Colour c, ColourValue v);
-    static const char* settingsKey(Colour c); // nullptr for Paper and Invisible
+    static const char* settingsKey(Colour c); // nullptr for the fixed ones
     static ColourValue defaultValue(Colour c);
 
 private:

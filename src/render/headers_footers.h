@@ -29,4 +29,10 @@ int FooterTop(const Score& score);
 // origin must be the top of the printable area.
 void DrawHeaderAndFooter(Canvas& canvas, const Score& score, int page, const PrintInfo& info);
 
+// The header/footer page (page 0) as the screen shows it: the header stave's texts and lines in
+// the navy of universal texts with their field codes as typed, a red line under the header area,
+// the music area in silver, and a few lines telling what the page is for, in a face small enough
+// for the narrower of the page and the screen (`screenWidth` page units).
+void DrawHeaderFooterPage(Canvas& canvas, const Score& score, int screenWidth);
+
 } // namespace nv::render

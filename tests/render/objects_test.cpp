@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "model/score.h"
+#include "model/strings.h"
 #include "model/text.h"
 #include "render/barlines.h"
 #include "render/clefs_signatures.h"
@@ -577,6 +578,47 @@ TEST(HeaderFooter, FieldsFilledPerPrintedPage) {
     rec.reset();
     DrawHeaderAndFooter(rec, *score, 3, info);
     EXPECT_EQ(Texts(rec)[0].text, "Page 7 of a long title");
+}
+
+TEST(HeaderFooter, TheHeaderFooterPageOnTheScreen) {
+    ScoreBuilder b;
+    b.system(1);
+    Score& s = b.score();
+    s.page.Header = 0.5;
+    s.page.Footer = 0.5;
+    b.onStave(0).at(20).textAt("Page @P", 12, ObjectType::Headertext, 1);
+    b.at(30).textAt("@N", 10, ObjectType::Footertext, 1);
+    auto score = b.build();
+    RecordingCanvas rec;
+    DrawHeaderFooterPage(rec, *score, 400);
+    auto texts = Texts(rec);
+    ASSERT_EQ(texts.size(), 2u + 6u);
+    // The codes as typed, in navy; the footer text from the top of the footer area.
+    EXPECT_EQ(texts[0].text, "Page @P");
+    EXPECT_EQ(texts[0].colour, Colour::UniversalText);
+    EXPECT_EQ(texts[1].text, "@N");
+    EXPECT_DOUBLE_EQ(texts[1].y1, 10 + FooterTop(*score));
+    // The red line under the 64-unit header and the silver music area below it.
+    bool red = false, silver = false;
+    for (const auto& r : rec.ofKind(Kind::Rect)) {
+        if (r.colour == Colour::Edit && r.y1 == 64) red = true;
+        if (r.colour == Colour::MusicArea && r.y1 == 65 && r.y2 == FooterTop(*score) - 2 && r.x2 == 960)
+            silver = true;
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(silver);
+    // The explanation starts 40 below the header line, shrunk to fit 400 units: message 824 is
+    // 86 letters of half an em, so 6 points.
+    EXPECT_EQ(texts[2].text, MessageText(msg::HeaderPageThis));
+    EXPECT_DOUBLE_EQ(texts[2].y1, 104);
+    EXPECT_DOUBLE_EQ(texts[3].style.height, 8);
+    // However narrow the screen, the face stops at one point.
+    rec.reset();
+    DrawHeaderFooterPage(rec, *score, 0);
+    EXPECT_DOUBLE_EQ(Texts(rec).back().style.height, 4.0 / 3);
+    RecordingCanvas print(3);
+    DrawHeaderFooterPage(print, *score, 400);
+    EXPECT_TRUE(print.ops().empty());
 }
 
 // ---- Lines ----------------------------------------------------------------------------------
