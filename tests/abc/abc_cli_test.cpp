@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "abc_oracle.h"
 #include "run_nvl.h"
 
 namespace nv::test {
 namespace {
+
+const char* kShowcase = "every-kind.nvl";
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -19,25 +22,61 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-TEST(NvlAbcExport, SampleScoreSoundsAsNvlMidiPlaysIt) {
+// Every sample score (and the generated one at two sizes) is read by abc2midi without a word
+// and sounds as nvl midi plays it.
+TEST(NvlAbcExport, SampleScoresSoundAsNvlMidiPlaysThem) {
     if (!OracleToolsPresent()) GTEST_SKIP() << "abc2midi or midicsv is missing";
     std::string dir = TempDir("abc-sample");
+    std::vector<std::string> scores;
     for (const char* systems : {"1", "4"}) {
-        SCOPED_TRACE(std::string("systems ") + systems);
-        ASSERT_EQ(RunNvl("sample -o '" + dir + "/s.nvl' --systems " + systems).exitCode, 0);
-        NvlResult exported = RunNvl("abc-export '" + dir + "/s.nvl' -o '" + dir + "/s.abc'");
+        std::string path = dir + "/generated-" + systems + ".nvl";
+        ASSERT_EQ(RunNvl("sample -o '" + path + "' --systems " + systems).exitCode, 0);
+        scores.push_back(path);
+    }
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples"))
+        if (entry.path().extension() == ".nvl" && entry.path().filename() != kShowcase)
+            scores.push_back(entry.path());
+    ASSERT_GE(scores.size(), 4u);
+
+    for (const std::string& path : scores) {
+        SCOPED_TRACE(path);
+        NvlResult exported = RunNvl("abc-export '" + path + "' -o '" + dir + "/s.abc'");
         ASSERT_EQ(exported.exitCode, 0) << exported.err;
-        ASSERT_EQ(RunNvl("midi '" + dir + "/s.nvl' -o '" + dir + "/s.mid'").exitCode, 0);
+        NvlResult midi = RunNvl("midi '" + path + "' -o '" + dir + "/s.mid'");
+        ASSERT_EQ(midi.exitCode, 0) << midi.err;
         std::string text = slurp(dir + "/s.abc");
+        MidiFileNotes ours = ReadMidiFile(dir + "/s.mid");
+        ASSERT_TRUE(ours.ran);
+        ASSERT_FALSE(ours.notes.empty());
         for (std::string reading : {"", "%%propagate-accidentals octave"}) {
             Abc2MidiResult played = PlayWithAbc2Midi(text, reading);
             ASSERT_TRUE(played.ran);
             EXPECT_EQ(played.diagnostics, "") << text;
-            MidiFileNotes ours = ReadMidiFile(dir + "/s.mid");
-            ASSERT_TRUE(ours.ran);
-            ASSERT_FALSE(ours.notes.empty());
             EXPECT_EQ(CompareNotes(ours.notes, played.notes), "") << text;
         }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The showcase of every object kind is no piece of music: its bars do not fill their meters,
+// its systems differ in size and its repeats do not pair (nvl midi refuses it). Its export is
+// still text that abc2midi reads, and all it has to say is about those bars and repeats.
+TEST(NvlAbcExport, ShowcaseScoreIsWellFormedText) {
+    if (!OracleToolsPresent()) GTEST_SKIP() << "abc2midi or midicsv is missing";
+    std::string dir = TempDir("abc-showcase");
+    std::string path = std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples/" + kShowcase;
+    NvlResult exported = RunNvl("abc-export '" + path + "' -o '" + dir + "/s.abc'");
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    Abc2MidiResult played = PlayWithAbc2Midi(slurp(dir + "/s.abc"));
+    ASSERT_TRUE(played.ran);
+    EXPECT_FALSE(played.notes.empty());
+    std::istringstream lines(played.diagnostics);
+    for (std::string line; std::getline(lines, line);) {
+        bool aboutTheScore = line.find("time units while the time signature has") != std::string::npos ||
+                             line.find("Missing :| at end of tune") != std::string::npos ||
+                             line.find("quarter notes long not") != std::string::npos;
+        EXPECT_TRUE(aboutTheScore) << line;
     }
     std::filesystem::remove_all(dir);
 }
