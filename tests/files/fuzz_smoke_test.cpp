@@ -3,6 +3,7 @@
 // same oracle as the libFuzzer target in fuzz/.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "fixtures.h"
@@ -118,6 +119,10 @@ Bytes mutate(const Bytes& seed, std::mt19937& random) {
 
 TEST(FuzzSmoke, ThousandsOfDamagedFilesLoadSafely) {
     std::vector<Bytes> base = seeds();
+    // NOTAVEL_FUZZ_SEEDS=folder keeps the seeds there, as a corpus for the libFuzzer target.
+    if (const char* folder = std::getenv("NOTAVEL_FUZZ_SEEDS"))
+        for (size_t i = 0; i < base.size(); ++i)
+            WriteBytes(std::string(folder) + "/seed" + std::to_string(i) + ".nvl", base[i]);
     // A failing file is kept for a look with nvl dump.
     auto keep = [](const Bytes& b) {
         std::string path = TempDir("fuzz-smoke") + "/failure.nvl";
