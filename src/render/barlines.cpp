@@ -183,6 +183,12 @@ void DrawStaveFurniture(Canvas& canvas, const Score& score, int stave, Colour c)
     if (st.BracketNext && next)
         Vertical(canvas, st.LeftX - 5, TopLineY(st), BottomLineY(*next), 4, own, false);
 
+    // A page break forced after this stave, marked across the screen page.
+    if (st.ForcedBk && !canvas.highRes()) {
+        const int width = static_cast<int>(std::lround(score.page.musicWidth() * 32.0 / score.StvSiz));
+        DrawLine(canvas, 0, st.MaxY, width, st.MaxY, 2, Colour::Nonprinting, false);
+    }
+
     // The bar number at the start of a system, on its first stave.
     if (!t.StartsSystem(stave) || st.StartBar < 2) return;
     const int position = score.header.BarNumberPosition;

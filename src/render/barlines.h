@@ -35,8 +35,8 @@ void DrawBarline(Canvas& canvas, const Score& score, int stave, int index, Colou
 // A bar number centred on x above the stave, in the bar-number font (boxed when the score says).
 void DrawBarNumber(Canvas& canvas, const Score& score, int stave, int number, int x, Colour c, bool xorMode);
 
-// The system line, the full end bar, the bracket's hooks and bar, and the bar number shown at the
-// start of a system.
+// The system line, the full end bar, the bracket's hooks and bar, the bar number shown at the
+// start of a system, and on the screen the mark of a page break forced after the stave.
 void DrawStaveFurniture(Canvas& canvas, const Score& score, int stave, Colour c);
 
 // One row of a brace: the units from `left` up to but not including `right`, in device pixels.

@@ -293,6 +293,9 @@ void StoreCurveExtents(Score& score, int stave) {
         }
         o.setDataI16(3, static_cast<int16_t>(std::clamp(top - st.Ycoord - 7, -32768, 32767)));
         o.setDataI16(5, static_cast<int16_t>(std::clamp(bottom - st.Ycoord + 7, -32768, 32767)));
+        // The stave reaches over the curve, its thickness and a margin.
+        st.MinY = std::min(st.MinY, top - 7);
+        st.MaxY = std::max(st.MaxY, bottom + std::max<int>(o.Data[0], 1) + 7);
     }
 }
 

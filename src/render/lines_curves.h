@@ -70,7 +70,8 @@ std::vector<CurveColumn> CurveColumns(const std::vector<PointF>& points, int thi
 void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour c, bool xorMode,
                bool anchors = false);
 // Writes into the first piece of every curve of the stave the top and bottom of the drawn curve
-// relative to the stave's Ycoord, less and plus 7 units, which the stave's extent reads.
+// relative to the stave's Ycoord, less and plus 7 units, which the stave's extent reads, and
+// widens the stave's extent to hold them.
 void StoreCurveExtents(Score& score, int stave);
 
 } // namespace nv::render

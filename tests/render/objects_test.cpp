@@ -444,8 +444,18 @@ TEST(StaveFurniture, SystemLineBracketAndFullEndBar) {
     EXPECT_TRUE(bar);
     EXPECT_TRUE(endBar);
     EXPECT_TRUE(systemLine);
+    // A forced page break is marked at the stave's MaxY across the screen page, never printed.
+    score->staves[2].ForcedBk = 1;
+    RecordingCanvas print(3);
+    DrawStaveFurniture(print, *score, 2, Colour::Ink);
+    for (const auto& r : print.ofKind(Kind::Rect)) EXPECT_NE(r.x2, 960);
     rec.reset();
     DrawStaveFurniture(rec, *score, 2, Colour::Ink);
+    bool mark = false;
+    for (const auto& r : rec.ofKind(Kind::Rect))
+        if (r.colour == Colour::Nonprinting && r.x1 == 0 && r.x2 == 960 && r.y1 == score->staves[2].MaxY - 1)
+            mark = true;
+    EXPECT_TRUE(mark);
     ASSERT_EQ(rec.glyphs(43).size(), 1u);
     EXPECT_EQ(rec.glyphs(43)[0].y, 150 - 16);
     EXPECT_TRUE(rec.glyphs(42).empty());
@@ -763,9 +773,11 @@ TEST(Curve, PointsSplineAndThickness) {
     EXPECT_EQ(CurveColumns(two, 1, false, 3).size(), 151u);
 
     // The first piece learns where the drawn curve reaches, for the stave's extent.
+    score->staves[1].MinY = 40;
     StoreCurveExtents(*score, 1);
     EXPECT_EQ(score->staves[1].Objects[1].dataI16(3), 34 - 54 - 7);
     EXPECT_EQ(score->staves[1].Objects[1].dataI16(5), 54 - 54 + 7);
+    EXPECT_EQ(score->staves[1].MinY, 34 - 7);
 }
 
 TEST(Curve, ChainLoopsAreFollowedOnce) {
