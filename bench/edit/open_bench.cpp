@@ -20,6 +20,8 @@
 #include "model/score.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
+#include "saving/autosave.h"
+#include "saving/templates.h"
 #include "settings/settings.h"
 
 namespace nv {
@@ -78,6 +80,8 @@ struct Fixture {
     std::string path;
     Settings settings;
     RecordingDialogs ui;
+    std::unique_ptr<AutoSaveFile> autoSave;
+    TemplateList templates;
     std::unique_ptr<ScoreDocuments> documents;
 
     Fixture() {
@@ -95,7 +99,9 @@ struct Fixture {
         }
         if (!SaveScore(path, *score, ui)) std::abort();
         settings.options.undo = 100;
-        documents = std::make_unique<ScoreDocuments>(settings, dir / "AutoSave.NVL", nullptr);
+        autoSave = std::make_unique<AutoSaveFile>(dir);
+        documents =
+            std::make_unique<ScoreDocuments>(settings, *autoSave, templates, dir / "TEMPLATE", nullptr);
     }
     ~Fixture() { std::filesystem::remove_all(dir); }
 

@@ -37,6 +37,7 @@
 #include "app/ring_undo.h"
 #include "app/score_documents.h"
 #include "app/shared_dialogs.h"
+#include "app/template_dialog.h"
 #include "edit/score_window.h"
 #include "files/load.h"
 #include "model/strings.h"
@@ -119,21 +120,20 @@ const char* const kTips[] = {
 TMainForm::TMainForm(SettingsFile& file, Settings& settings, SettingsLocation location, QStringList args,
                      QWidget* parent)
     : QMainWindow(parent), m_file(file), m_settings(settings), m_location(std::move(location)),
-      m_args(std::move(args)),
-      m_autoSaveLock(QString::fromStdString((m_location.folder / "AutoSave.lock").string())) {
+      m_args(std::move(args)), m_autoSave(m_location.folder) {
     setObjectName("TMainForm");
     setWindowTitle(text(msg::ApplicationName));
     m_history = RecentFiles(m_settings.history);
     m_history.setLastFolder(m_settings.startup.fileDirectory);
     m_shared = std::make_unique<SharedDialogs>(m_settings, this);
     m_ui = std::make_unique<QtDialogs>(*m_shared);
-    m_documents = std::make_unique<ScoreDocuments>(m_settings, m_location.folder / "AutoSave.NVL", this);
+    m_documents = std::make_unique<ScoreDocuments>(m_settings, m_autoSave, m_templates,
+                                                   m_location.templateFolder(), this);
     m_documents->setAmerican(m_settings.americanTerms(m_file.context()));
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_documents->setScreenPPI(static_cast<int>(std::lround(screen->logicalDotsPerInch())));
     // Only one running copy saves and recovers the automatic save file.
-    m_autoSaveLock.setStaleLockTime(0);
-    m_autoSaveOurs = m_autoSaveLock.tryLock(0);
+    m_autoSave.acquire();
 
     ++m_settings.user.starts;
     chooseBackground();
@@ -164,9 +164,7 @@ TMainForm::TMainForm(SettingsFile& file, Settings& settings, SettingsLocation lo
         setGeometry(m_settings.form.left, m_settings.form.top, m_settings.form.width, m_settings.form.height);
 }
 
-TMainForm::~TMainForm() {
-    if (m_autoSaveOurs) m_autoSaveLock.unlock();
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::chooseBackground() {
     int pic = m_settings.options.startpic;
@@ -446,9 +444,9 @@ edit::EditorOptions TMainForm::editorOptions() const {
     const Settings::Options& s = m_settings.options;
     o.userLevel = std::clamp(m_settings.user.level, 1, 4);
     o.objectsUnlocked = s.lock;
-    o.autoBackup = s.autobackup && m_autoSaveOurs;
+    o.autoBackup = s.autobackup && m_autoSave.owned();
     o.backupMinutes = std::max(0, s.backupinterval);
-    o.programFolderReadOnly = !m_autoSaveOurs;
+    o.programFolderReadOnly = !m_autoSave.owned();
     o.scrollSpeed = std::max(1, s.scrollspeed);
     o.slowScroll = s.slowscroll;
     o.cursorType = std::clamp(s.cursortype, 0, 2);
@@ -464,7 +462,7 @@ void TMainForm::refuseSecondScore() {
     m_ui->show(MsgKind::Warning, std::string(MessageText(msg::CloseCurrentScoreFirst)));
 }
 
-void TMainForm::OpenScoreWindow(const QString& name, bool modified) {
+void TMainForm::OpenScoreWindow(const QString& name, bool modified, int templateIndex) {
     if (m_child) {
         // One score at a time: the score model is the program's one document.
         refuseSecondScore();
@@ -473,8 +471,8 @@ void TMainForm::OpenScoreWindow(const QString& name, bool modified) {
     if (modified) m_newScoreNext = false;
     edit::ScoreWindowServices services{*m_ui, *m_documents,
                                        std::make_unique<RingUndo>(*m_ui, m_settings.options.undo)};
-    auto* child =
-        new edit::TMDIChild(std::move(services), editorOptions(), name, m_newScoreNext, -1, m_stack);
+    auto* child = new edit::TMDIChild(std::move(services), editorOptions(), name, m_newScoreNext,
+                                      templateIndex, m_stack);
     m_child = child;
     child->setColours(palette());
     connect(child, &edit::TMDIChild::statusChanged, this,
@@ -550,7 +548,16 @@ void TMainForm::newScore() {
     m_newScoreNext = true;
     if (!m_history.currentScoreName().empty()) AddToHistory(ToQt(m_history.currentScoreName()));
     m_history.setCurrentScoreName({});
-    OpenScoreWindow("NONAME1.NVL", false);
+    OpenScoreWindow("NONAME1.NVL", false, chooseTemplate());
+}
+
+int TMainForm::chooseTemplate() {
+    // Templates are offered above the first level, when there are any and the option is on.
+    if (m_templates.empty() || !m_settings.options.templates || m_settings.user.level <= 1) return -1;
+    if (m_chooseTemplate) return m_chooseTemplate();
+    TemplateSelectionDialog dialog(m_templates, *m_ui, m_shared->dialogColour(), this);
+    dialog.exec();
+    return dialog.chosen();
 }
 
 QString TMainForm::askOpenFile(const QString& title, const QString& folder, bool withBackups) {
@@ -663,10 +670,7 @@ void TMainForm::scoreWindowClosed(bool deleteAutoSave) {
     if (!child) return;
     mergeScoreMenus(false);
     m_child = nullptr;
-    if (deleteAutoSave && m_autoSaveOurs) {
-        std::error_code ec;
-        fs::remove(m_documents->autoSavePath(), ec);
-    }
+    if (deleteAutoSave) m_autoSave.remove();
     m_stack->removeWidget(child);
     child->deleteLater();
     m_stack->setCurrentWidget(m_background);
@@ -756,6 +760,8 @@ void TMainForm::firstActivation() {
     m_activated = true;
     m_sampleAction->setVisible(!samplesFolder().isEmpty());
     m_history.setCurrentScoreName({});
+    EnsureTemplateFolder(m_location.templateFolder(), ShippedTemplateFolder(ProgramFolder()));
+    m_templates.ScanTemplates(m_location.templateFolder());
     bool withFile = !m_args.isEmpty();
     if (m_settings.options.tips && !withFile) tipOfTheDay();
     if (withFile) {
@@ -771,14 +777,13 @@ void TMainForm::firstActivation() {
         }
     }
     std::error_code ec;
-    fs::path autoSave = m_documents->autoSavePath();
-    if (!m_autoSaveOurs) {
+    if (!m_autoSave.owned()) {
         // Another copy of the program owns the automatic save file: leave it alone.
-        if (fs::exists(autoSave, ec))
+        if (fs::exists(m_autoSave.path(), ec))
             m_ui->show(MsgKind::Information, std::string(MessageText(msg::AutoSaveInUse)));
         return;
     }
-    if (fs::exists(autoSave, ec)) {
+    if (m_autoSave.recoverable()) {
         Answer a = m_ui->ask(MsgKind::Warning, std::string(MessageText(msg::BackupFilesExist)),
                              Buttons::YesNo, Answer::No);
         if (a == Answer::Yes) {
@@ -786,9 +791,9 @@ void TMainForm::firstActivation() {
             if (m_child)
                 refuseSecondScore();
             else
-                OpenScoreWindow(ToQt(autoSave.string()), true);
+                OpenScoreWindow(ToQt(m_autoSave.path().string()), true);
         } else {
-            fs::remove(autoSave, ec);
+            m_autoSave.remove();
         }
     }
 }

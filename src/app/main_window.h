@@ -6,12 +6,13 @@
 #include <functional>
 #include <memory>
 
-#include <QLockFile>
 #include <QMainWindow>
 #include <QStringList>
 
 #include "app/history.h"
 #include "render/canvas.h"
+#include "saving/autosave.h"
+#include "saving/templates.h"
 #include "settings/settings_file.h"
 
 class QAction;
@@ -43,7 +44,7 @@ public:
 
     // Opens a score in a new score window, which loads it shortly after. A recovered score
     // starts marked modified so that it is saved under a name of its own.
-    void OpenScoreWindow(const QString& name, bool modified);
+    void OpenScoreWindow(const QString& name, bool modified, int templateIndex = -1);
     void AddToHistory(const QString& name);
     void RebuildHistoryMenu();
     void SelectPageTab(int n);
@@ -77,6 +78,10 @@ public:
     QMenu* fileMenu() const { return m_fileMenu; }
     QAction* userLevelAction(int level) const;
     ScoreDocuments& documents() { return *m_documents; }
+    TemplateList& templates() { return m_templates; }
+    // Chooses the template of a new score; tests answer it themselves. -1 for none.
+    using ChooseTemplate = std::function<int()>;
+    void setChooseTemplate(ChooseTemplate choose) { m_chooseTemplate = std::move(choose); }
     // Tests and scripted runs answer the file dialogs themselves.
     using AskFile = std::function<QString(const QString& title, const QString& folder)>;
     void setAskOpenFile(AskFile ask) { m_askOpen = std::move(ask); }
@@ -102,6 +107,7 @@ private:
     void applyUserLevel();
     QString askOpenFile(const QString& title, const QString& folder, bool withBackups);
     void chooseBackground();
+    int chooseTemplate();
 
     SettingsFile& m_file;
     Settings& m_settings;
@@ -110,9 +116,10 @@ private:
     RecentFiles m_history;
     std::unique_ptr<SharedDialogs> m_shared;
     std::unique_ptr<QtDialogs> m_ui;
+    AutoSaveFile m_autoSave;
+    TemplateList m_templates;
     std::unique_ptr<ScoreDocuments> m_documents;
-    QLockFile m_autoSaveLock;
-    bool m_autoSaveOurs = false;
+    ChooseTemplate m_chooseTemplate;
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_background = nullptr;

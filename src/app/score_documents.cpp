@@ -1,15 +1,15 @@
 #include "app/score_documents.h"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
-#include <QFileDialog>
-
+#include "app/save_dialogs.h"
 #include "files/load.h"
-#include "files/save.h"
 #include "model/user_dialogs.h"
 #include "render/glyph_metrics.h"
+#include "saving/autosave.h"
+#include "saving/save_commands.h"
+#include "saving/templates.h"
 #include "settings/settings.h"
 
 namespace nv {
@@ -18,16 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
-}
-
-bool hasExtension(const std::string& path, const char* ext) {
-    return upper(fs::path(path).extension().string()) == ext;
-}
-
-// Status lines of the automatic save would only puzzle: it keeps its errors and drops the rest.
+// The automatic save keeps its failures to show and drops the "Score saved as" status lines,
+// which would only puzzle.
 class QuietDialogs : public UserDialogs {
 public:
     explicit QuietDialogs(UserDialogs& inner) : m_inner(inner) {}
@@ -45,19 +37,17 @@ private:
 
 } // namespace
 
-fs::path BackupName(const fs::path& file) {
-    return file.parent_path() / ("Backup of " + file.stem().string() + ".NVB");
-}
+ScoreDocuments::ScoreDocuments(Settings& settings, AutoSaveFile& autoSave, TemplateList& templates,
+                               fs::path templateFolder, QWidget* parent)
+    : m_settings(settings), m_autoSave(autoSave), m_templates(templates),
+      m_templateFolder(std::move(templateFolder)),
+      m_dialogs(std::make_unique<QtSaveDialogs>(parent, 0xCCCCCC)) {}
 
-bool SaveNeedsName(const std::string& fileName) {
-    std::string bare = fs::path(fileName).filename().string();
-    if (bare.empty()) return true;
-    if (bare.rfind("NONAME", 0) == 0) return true;
-    return upper(bare.substr(0, 6)) == upper(std::string("AutoSave.NVL").substr(0, 6));
-}
+ScoreDocuments::~ScoreDocuments() = default;
 
-ScoreDocuments::ScoreDocuments(Settings& settings, fs::path autoSavePath, QWidget* parent)
-    : m_settings(settings), m_autoSave(std::move(autoSavePath)), m_parent(parent) {}
+void ScoreDocuments::setParent(QWidget* parent) {
+    m_dialogs->setParent(parent);
+}
 
 NewScoreDefaults ScoreDocuments::defaults() const {
     NewScoreDefaults d;
@@ -95,72 +85,43 @@ edit::DocumentPort::Loaded ScoreDocuments::load(const std::string& path, UserDia
 }
 
 edit::DocumentPort::Loaded ScoreDocuments::loadTemplate(int index, UserDialogs& ui) {
-    if (index < 0 || index >= static_cast<int>(m_templates.size())) return {};
-    return load(m_templates[static_cast<size_t>(index)], ui);
+    const auto& lines = m_templates.lines();
+    if (index < 0 || index >= static_cast<int>(lines.size())) return {};
+    return load(TemplateList::FileOf(lines[static_cast<size_t>(index)]), ui);
 }
 
 std::unique_ptr<Score> ScoreDocuments::newScore() {
     return NewScore(defaults());
 }
 
-void ScoreDocuments::makeBackup(const std::string& path) const {
-    if (!m_settings.options.backups) return;
-    std::error_code ec;
-    if (!fs::exists(path, ec) || !hasExtension(path, ".NVL")) return;
-    fs::path backup = BackupName(path);
-    fs::remove(backup, ec);
-    // A backup that cannot be made does not stop the save.
-    fs::rename(path, backup, ec);
-}
-
-bool ScoreDocuments::write(Score& score, const std::string& path, UserDialogs& ui) {
-    SaveOptions options;
-    options.screenPPI = m_ppi;
-    return SaveScore(path, score, ui, options);
-}
-
-std::optional<std::string> ScoreDocuments::askName(const std::string& proposed) {
-    if (m_askName) return m_askName(proposed);
-    QString name = QFileDialog::getSaveFileName(m_parent, "Save As", QString::fromStdString(proposed),
-                                                "Notavel (*.nvl *.NVL)");
-    if (name.isEmpty()) return std::nullopt;
-    return name.toStdString();
-}
-
 bool ScoreDocuments::save(Score& score, std::string& fileName, UserDialogs& ui) {
-    if (SaveNeedsName(fileName)) return saveAs(score, fileName, ui);
-    fs::path target = fs::path(fileName).replace_extension(".NVL");
-    if (hasExtension(fileName, ".NVL")) target = fileName; // keep the case the user gave
-    makeBackup(target.string());
-    if (!write(score, target.string(), ui)) return false;
-    fileName = target.string();
-    return true;
+    SaveEnvironment env{m_settings, ui, *m_dialogs, m_templateFolder, &m_templates, m_ppi};
+    return SaveCommand(score, fileName, env);
 }
 
 bool ScoreDocuments::saveAs(Score& score, std::string& fileName, UserDialogs& ui) {
-    std::string bare = SaveNeedsName(fileName) ? std::string("NONAME") : fs::path(fileName).stem().string();
-    std::string folder = m_settings.startup.fileDirectory;
-    if (folder.empty() && !fileName.empty()) folder = fs::path(fileName).parent_path().string();
-    fs::path proposed = fs::path(folder) / (bare + ".NVL");
-    std::optional<std::string> chosen = askName(proposed.string());
-    if (!chosen) return false;
-    std::string name = *chosen;
-    if (fs::path(name).extension().empty()) name += ".NVL";
-    makeBackup(name);
-    if (!write(score, name, ui)) return false;
-    m_settings.startup.fileDirectory = fs::path(name).parent_path().string();
-    fileName = name;
-    return true;
+    SaveEnvironment env{m_settings, ui, *m_dialogs, m_templateFolder, &m_templates, m_ppi};
+    return SaveAsCommand(score, fileName, env);
+}
+
+bool ScoreDocuments::savePart(Score& score, UserDialogs& ui) {
+    SaveEnvironment env{m_settings, ui, *m_dialogs, m_templateFolder, &m_templates, m_ppi};
+    return SavePartCommand(score, env);
+}
+
+bool ScoreDocuments::saveTemplate(Score& score, const std::string& fileName, UserDialogs& ui) {
+    SaveEnvironment env{m_settings, ui, *m_dialogs, m_templateFolder, &m_templates, m_ppi};
+    return SaveTemplateCommand(score, fileName, env);
 }
 
 bool ScoreDocuments::autoSave(Score& score, UserDialogs& ui) {
     QuietDialogs quiet(ui);
-    return write(score, m_autoSave.string(), quiet);
+    return m_autoSave.save(score, quiet, m_ppi);
 }
 
 bool ScoreDocuments::isAutoSaveFile(const std::string& path) const {
     std::error_code ec;
-    return fs::equivalent(fs::path(path), m_autoSave, ec);
+    return fs::equivalent(fs::path(path), m_autoSave.path(), ec);
 }
 
 } // namespace nv

@@ -262,6 +262,14 @@ void EditorController::Execute(Act action) {
     case Act::SaveAs:
         if (m_state.Mode == EditMode::Music) SaveScoreAs();
         break;
+    case Act::SavePart:
+        if (m_state.Mode == EditMode::Music && m_options.userLevel > 1 && !refuseWhilePending())
+            m_ports.documents.savePart(*m_score, m_ports.ui);
+        break;
+    case Act::SaveTemplate:
+        if (m_state.Mode == EditMode::Music && m_options.userLevel > 1 && !refuseWhilePending())
+            m_ports.documents.saveTemplate(*m_score, m_state.FileName, m_ports.ui);
+        break;
     case Act::Close:
         if (m_state.Mode == EditMode::Preview) SetMode(EditMode::Music);
         m_out.close = true;

@@ -51,6 +51,10 @@ public:
     // Save As: asks for a name (proposing `fileName`), then writes. False when cancelled or
     // when writing failed.
     virtual bool saveAs(Score& score, std::string& fileName, UserDialogs& ui) = 0;
+    // Save part of score: asks for the systems and a name, and writes those staves.
+    virtual bool savePart(Score& score, UserDialogs& ui) = 0;
+    // Save as Template: asks for a template name and description, and writes the template.
+    virtual bool saveTemplate(Score& score, const std::string& fileName, UserDialogs& ui) = 0;
     // The automatic save; true when written.
     virtual bool autoSave(Score& score, UserDialogs& ui) = 0;
     // Whether `path` names the automatic save file.

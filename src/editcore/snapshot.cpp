@@ -98,6 +98,9 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     set(Act::Top, music && s > 1);
     set(Act::End, music && nstaves >= 2 && s < nstaves);
     set(Act::DeleteStave, music && nstaves >= 2);
+    // Saving parts and templates is for users past the first level.
+    set(Act::SavePart, music && m_options.userLevel > 1);
+    set(Act::SaveTemplate, music && m_options.userLevel > 1);
     if (m_score && s >= 1) {
         auto sys = m_score->staves.SystemOf(s);
         set(Act::MoveLastDown, music && sys.last < nstaves);

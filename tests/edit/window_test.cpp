@@ -23,6 +23,7 @@
 #include "edit/page_view.h"
 #include "edit/score_window.h"
 #include "model/score.h"
+#include "saving/templates.h"
 #include "settings/settings_file.h"
 
 namespace nv::test {
@@ -296,6 +297,34 @@ TEST_F(Shell, SaveThenCloseStaysOpenWhenTheSaveFails) {
     EXPECT_EQ(answers.seen().size(), 2u); // the question, then why the save failed
     EXPECT_EQ(w.scoreWindow(), child);
     EXPECT_TRUE(child->controller().state().Modified);
+}
+
+TEST_F(Shell, NewOffersTheTemplatesAboveTheFirstLevel) {
+    TMainForm& w = start();
+    ASSERT_FALSE(w.templates().empty());
+    int piano = -1;
+    for (size_t i = 0; i < w.templates().lines().size(); ++i)
+        if (TemplateList::DescriptionOf(w.templates().lines()[i]) == "Piano") piano = static_cast<int>(i);
+    ASSERT_GE(piano, 0);
+    int asked = 0;
+    w.setChooseTemplate([&] {
+        ++asked;
+        return piano;
+    });
+    w.newScore();
+    TMDIChild* child = loaded();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_GT(child->controller().score()->Nstaves(), 1);
+    EXPECT_EQ(child->caption(), "NONAME1.NVL");
+    ASSERT_TRUE(w.closeScoreWindow());
+
+    w.setUserLevel(1); // beginners start from an empty score
+    w.newScore();
+    child = loaded();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(child->controller().score()->Nstaves(), 1);
 }
 
 TEST_F(Shell, TheUserLevelReachesTheScoreWindow) {

@@ -23,6 +23,8 @@ public:
     bool saveAsCancelled = false;
     int saves = 0;
     int autoSaves = 0;
+    int partSaves = 0;
+    int templateSaves = 0;
     std::string autoSavePath = "/prog/AutoSave.NVL";
 
     Loaded load(const std::string&, UserDialogs&) override;
@@ -30,6 +32,14 @@ public:
     std::unique_ptr<Score> newScore() override { return NewScore(); }
     bool save(Score&, std::string& fileName, UserDialogs&) override;
     bool saveAs(Score&, std::string& fileName, UserDialogs&) override;
+    bool savePart(Score&, UserDialogs&) override {
+        ++partSaves;
+        return saveSucceeds;
+    }
+    bool saveTemplate(Score&, const std::string&, UserDialogs&) override {
+        ++templateSaves;
+        return saveSucceeds;
+    }
     bool autoSave(Score&, UserDialogs&) override;
     bool isAutoSaveFile(const std::string& path) const override { return path == autoSavePath; }
 };

@@ -131,6 +131,21 @@ TEST(Lifecycle, SavingWaitsForTheGreyObject) {
     EXPECT_EQ(h.documents.saves, 1);
 }
 
+TEST(Lifecycle, PartsAndTemplatesAreSavedAboveTheFirstLevel) {
+    Harness beginner(ThreePageScore(), 1);
+    EXPECT_FALSE(beginner->Snapshot()[Act::SaveTemplate].enabled);
+    beginner->Execute(Act::SaveTemplate);
+    beginner->Execute(Act::SavePart);
+    EXPECT_EQ(beginner.documents.templateSaves + beginner.documents.partSaves, 0);
+    Harness h(ThreePageScore(), 2);
+    EXPECT_TRUE(h->Snapshot()[Act::SavePart].enabled);
+    h->Execute(Act::SaveTemplate);
+    h->Execute(Act::SavePart);
+    EXPECT_EQ(h.documents.templateSaves, 1);
+    EXPECT_EQ(h.documents.partSaves, 1);
+    EXPECT_FALSE(h.state().Modified); // a part or a template leaves the score as it was
+}
+
 TEST(Lifecycle, TheAutomaticSaveWritesOnlyChangedScoresInMusicMode) {
     Harness h(ThreePageScore());
     h->TimerTick(Timer::Backup); // unchanged: look again in five seconds
