@@ -173,8 +173,9 @@ private:
     bool topOfSystem() const { return m_ctx.score.staves.SystemOf(m_staveIndex).first == m_staveIndex; }
 
     // The stave's own objects and, on a stave below the first of its system, the first stave's
-    // barlines and first- and second-time brackets that it lacks: playback plays every stave of
-    // a system with the system's bars, and each voice must say so.
+    // barlines, time signatures and first- and second-time brackets that it lacks: playback
+    // plays every stave of a system with the system's bars and meters, and each voice must say
+    // so, as readers keep a meter for each voice.
     std::vector<std::pair<const ScoreObject*, int>> objectsInOrder() const {
         std::vector<std::pair<const ScoreObject*, int>> list;
         for (int k = 1; k <= m_count; ++k) list.push_back({&m_stave.Objects[k], k});
@@ -185,11 +186,12 @@ private:
             const ScoreObject& b = head.Objects[k];
             bool barline = b.Type == ObjectType::Barline;
             bool volta = b.Type == ObjectType::Line && isVoltaLine(b);
-            if (!barline && !volta) continue;
+            if (!barline && !volta && b.Type != ObjectType::Timesig) continue;
             bool present = std::any_of(list.begin(), list.end(), [&](const auto& e) {
                 const ScoreObject& o = *e.first;
-                return barline ? (o.Type == ObjectType::Barline && o.X == b.X)
-                               : (o.Type == ObjectType::Line && isVoltaLine(o) && std::abs(o.X - b.X) <= 10);
+                if (barline) return o.Type == ObjectType::Barline && o.X == b.X;
+                if (volta) return o.Type == ObjectType::Line && isVoltaLine(o) && std::abs(o.X - b.X) <= 10;
+                return o.Type == ObjectType::Timesig && std::abs(o.X - b.X) <= 10;
             });
             if (present) continue;
             auto at = std::find_if(list.begin(), list.end(),

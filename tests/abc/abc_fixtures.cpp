@@ -312,8 +312,10 @@ std::unique_ptr<Score> twoStaves() {
     b.at(220).note(E5, Semibreve).at(250).barline();
     b.onStave(2).clef(Bass).key(-1).time(4, 4);
     b.at(100).note(-1, Semibreve).at(220).note(-2, Semibreve);
-    b.system(2).clef(Treble).key(-1).at(130).barline().at(160).note(F5, Semibreve).at(190).barline(5);
-    b.onStave(4).clef(Bass).key(-1).at(100).note(5, Semibreve).at(160).note(0, Semibreve);
+    // The meter changes on the upper stave only; playback takes it for the whole system.
+    b.system(2).clef(Treble).key(-1).at(70).time(3, 4).at(130).barline().at(160).note(F5, Minim, 3, 1);
+    b.at(190).barline(5);
+    b.onStave(4).clef(Bass).key(-1).at(100).note(5, Minim, 3, 1).at(160).note(0, Minim, 3, 1);
     return b.build();
 }
 
@@ -359,7 +361,7 @@ const std::vector<AbcFixture>& AbcFixtures() {
          clefs,
          {}},
         {"two_staves",
-         "a system of two staves as two voices, the system's bars on both, empty bars",
+         "a system of two staves as two voices, the system's bars and meters on both, empty bars",
          twoStaves,
          {}},
         {"repeats",
