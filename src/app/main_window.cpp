@@ -152,6 +152,10 @@ TMainForm::TMainForm(SettingsFile& file, Settings& settings, SettingsLocation lo
     applyUserLevel();
     m_ui->setStatusSink([this](const std::string& s) { statusBar()->showMessage(ToQt(s), 5000); });
 
+    // What the Explain button tells about each command: its hint.
+    for (QAction* a : findChildren<QAction*>())
+        if (a->whatsThis().isEmpty())
+            a->setWhatsThis(!a->statusTip().isEmpty() ? a->statusTip() : a->toolTip());
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (m_child) m_child->appActivated(state == Qt::ApplicationActive);

@@ -279,6 +279,7 @@ void TMDIChild::buildActions() {
         }
         a->setToolTip(info.ready ? qt(info.hint) : qt(MessageText(msg::NotYetAvailable)));
         a->setStatusTip(a->toolTip());
+        a->setWhatsThis(a->toolTip());
         Act id = info.id;
         connect(a, &QAction::triggered, this, [this, id] {
             m_controller->Execute(id);

@@ -195,6 +195,7 @@ private:
     void cursorEnd(bool ctrl);
     void cursorBy(int dx);
     void refreshMouseCursor();
+    void pointToNearestObject();
     bool gotoMessagesShown() const { return m_options.userLevel < 3; }
     void reportClamp(const char* what, const char* lower, int requested, int used);
     std::string modeText() const;

@@ -119,10 +119,29 @@ void EditorController::KeyPress(const KeyEvent& e) {
     case Key::Character:
         if (e.ch == U'*') m_options.cursorType = (m_options.cursorType + 1) % 3;
         break;
+    case Key::F8:
+        if (e.mods.ctrl) pointToNearestObject();
+        return;
     default:
         return;
     }
     if (m_state.CursorShown) KeepVisible({m_state.CursorX, m_score->staves[m_state.CurrentStave].Ycoord});
+}
+
+void EditorController::pointToNearestObject() {
+    // The pointer goes to the anchor of the current stave's object nearest to it along the stave.
+    const Stave& st = m_score->staves[m_state.CurrentStave];
+    int best = 0;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Nothing || (o.isTextPiece() && (o.text.TextFlags & textflag::Continuation)))
+            continue;
+        if (!best || std::abs(o.X - m_mouse.x) < std::abs(st.Objects[best].X - m_mouse.x)) best = k;
+    }
+    if (!best) return;
+    const ScoreObject& o = st.Objects[best];
+    m_out.warpBy = std::pair{o.X - m_mouse.x, o.Y - m_mouse.y};
+    m_mouse = {o.X, o.Y};
 }
 
 void EditorController::KeyRelease(const KeyEvent& e) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "support/score_builder.h"
 
 namespace nv::test {
 namespace {
@@ -175,6 +176,18 @@ TEST(Navigation, ClickingPlacesTheCursorOnTheNearestStave) {
     EXPECT_TRUE(h.state().CursorShown);
     EXPECT_EQ(h.state().CurrentStave, 2);
     EXPECT_EQ(h.state().CursorX, 300);
+}
+
+TEST(Navigation, CtrlF8PutsThePointerOnTheNearestObject) {
+    ScoreBuilder b;
+    b.system(1).at(100).note(2).at(200).note(-3);
+    Harness h(b.build());
+    h.move(180, 20);
+    h->TakeOutputs();
+    h.key(Key::F8, Ctrl());
+    Outputs out = h->TakeOutputs();
+    ASSERT_TRUE(out.warpBy);
+    EXPECT_EQ(*out.warpBy, (std::pair{200 - 180, 54 + 12 - 20}));
 }
 
 TEST(Navigation, AttachRangeIsTheNeighbouringCentreLinesOfThePage) {
