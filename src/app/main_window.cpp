@@ -363,6 +363,14 @@ void TMainForm::rebuildFileMenu() {
     m_fileMenu->addAction(m_newAction);
     m_fileMenu->addAction(m_openAction);
     m_fileMenu->addAction(m_sampleAction);
+    if (m_settings.debug.on('8')) {
+        // The ABC import is offered only with its diagnostic switch.
+        m_fileMenu->addSeparator()->setObjectName("N8");
+        QAction* abc = m_fileMenu->addAction("Import &ABC");
+        abc->setStatusTip("Import an ABC format file");
+        abc->setToolTip(text(msg::NotYetAvailable));
+        abc->setEnabled(false);
+    }
     if (m_child) {
         // The score window's File menu takes the place of the frame's.
         m_fileMenu->addSeparator();

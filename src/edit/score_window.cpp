@@ -235,7 +235,7 @@ TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const 
     for (QScrollBar* bar : {m_scroll->horizontalScrollBar(), m_scroll->verticalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] { updateViewport(); });
 
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kTimerCount; ++i) {
         auto* t = new QTimer(this);
         t->setSingleShot(static_cast<Timer>(i) == Timer::Activate);
         connect(t, &QTimer::timeout, this, [this, i] {

@@ -127,7 +127,7 @@ private:
     };
     std::vector<ToolButton> m_toolButtons;
     QList<QMenu*> m_menus;
-    std::array<QTimer*, 4> m_timers{};
+    std::array<QTimer*, kTimerCount> m_timers{};
     UiSnapshot m_shown;
     bool m_syncing = false;
     bool m_textKeysTaken = false;

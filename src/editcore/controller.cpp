@@ -12,7 +12,6 @@ namespace nv::edit {
 
 namespace {
 constexpr int kActivateDelayMs = 200;
-constexpr int kDebugTimerMs = 500;
 constexpr int kBackupRetryMs = 5000;
 } // namespace
 
@@ -33,7 +32,6 @@ void EditorController::FormCreate() {
         int ms = m_options.backupMinutes > 0 ? m_options.backupMinutes * 60000 : kBackupRetryMs;
         m_out.startTimers.push_back({Timer::Backup, ms});
     }
-    if (m_options.diagnostics) m_out.startTimers.push_back({Timer::Debug, kDebugTimerMs});
 }
 
 bool EditorController::Load() {
@@ -131,8 +129,7 @@ void EditorController::FormClose() {
         m_state.Mode = EditMode::Nothing;
     }
     m_state.CursorShown = false;
-    m_out.stopTimers.insert(m_out.stopTimers.end(),
-                            {Timer::Activate, Timer::Novice, Timer::Debug, Timer::Backup});
+    m_out.stopTimers.insert(m_out.stopTimers.end(), {Timer::Activate, Timer::Backup});
 }
 
 bool EditorController::ShouldDeleteAutoSave() const {
@@ -167,11 +164,6 @@ void EditorController::TimerTick(Timer timer) {
         break;
     case Timer::Backup:
         autoBackupTick();
-        break;
-    case Timer::Debug:
-        m_diagnostic = "0 selected obs";
-        break;
-    case Timer::Novice:
         break;
     }
 }

@@ -47,7 +47,9 @@ struct Redraw {
     bool operator==(const Redraw&) const = default;
 };
 
-enum class Timer : uint8_t { Activate, Novice, Debug, Backup };
+// The window's timers: the deferred load and the automatic save.
+enum class Timer : uint8_t { Activate, Backup };
+constexpr int kTimerCount = 2;
 
 // Requests gathered while the controller handles an event; the window takes and acts on them.
 struct Outputs {
