@@ -5,7 +5,7 @@
 
 #include "abc/abc_keys.h"
 #include "abc/abc_line.h"
-#include "abc/cp1252.h"
+#include "model/encoding.h"
 #include "model/score.h"
 
 #ifndef NOTAVEL_VERSION

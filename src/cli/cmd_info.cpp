@@ -8,25 +8,20 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/load.h"
+#include "model/encoding.h"
 #include "model/user_dialogs.h"
 
 namespace nv::cli {
 namespace {
 
-// Windows-1252 bytes 0x80..0x9F as Unicode; the rest of the code page is Latin-1.
-constexpr char16_t kCp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
 // A JSON string from Windows-1252 bytes.
 std::string jsonString(const std::string& bytes) {
     std::string out = "\"";
-    for (unsigned char c : bytes) {
-        char32_t u = c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c;
+    for (char ch : Cp1252ToUtf8(bytes)) {
+        const auto u = static_cast<unsigned char>(ch);
         if (u == '"' || u == '\\') {
             out += '\\';
-            out += static_cast<char>(u);
+            out += ch;
         } else if (u == '\n') {
             out += "\\n";
         } else if (u == '\r') {
@@ -37,15 +32,8 @@ std::string jsonString(const std::string& bytes) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(u));
             out += buf;
-        } else if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
         } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
+            out += ch; // UTF-8 bytes pass as they are
         }
     }
     return out + "\"";

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model/encoding.h"
 #include "model/score.h"
 #include "model/text.h"
 #include "render/geometry.h"
@@ -14,26 +15,6 @@
 namespace nv::render {
 
 namespace {
-
-// Code points of 0x80..0x9F; the rest of the code page is Latin-1.
-constexpr std::array<char32_t, 32> kHigh = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
-};
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool IsAccidental(char ch) {
     return ch == kTextSharp || ch == kTextNatural || ch == kTextFlat;
@@ -91,13 +72,7 @@ void DrawAccidentalChar(Canvas& canvas, char ch, const TextStyle& style, double 
 } // namespace
 
 std::string TextToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
-    for (char ch : text) {
-        auto b = static_cast<uint8_t>(ch);
-        AppendUtf8(out, (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : char32_t{b});
-    }
-    return out;
+    return Cp1252ToUtf8(text);
 }
 
 TextStyle FontStyle(const FontRecord& font, int pixelsPerUnit, bool small) {

@@ -1,4 +1,4 @@
-#include "abc/cp1252.h"
+#include "model/encoding.h"
 
 #include <array>
 #include <cstdint>
