@@ -123,7 +123,7 @@ bool TemplateList::DeleteTemplate(size_t index, UserDialogs& ui) {
 
 namespace {
 
-struct StaveSpec {
+struct StavePlan {
     uint8_t clef;
     uint8_t instrument; // General MIDI program, 0 for the default
     bool braceNext = false;
@@ -135,7 +135,7 @@ constexpr int kStaveGap = 80;   // centre line to centre line inside a system
 constexpr int kSystemGap = 120; // last stave of a system to the first of the next
 constexpr int kClefX = 37;      // where the editor's cursor starts, 20 units into the stave
 
-std::unique_ptr<Score> makeTemplate(const std::vector<StaveSpec>& system) {
+std::unique_ptr<Score> makeTemplate(const std::vector<StavePlan>& system) {
     auto score = NewScore();
     const Stave first = score->staves[1];
     const int bottom =
@@ -151,7 +151,7 @@ std::unique_ptr<Score> makeTemplate(const std::vector<StaveSpec>& system) {
     int y = first.Ycoord;
     for (int k = 0; k < systems; ++k) {
         for (int i = 0; i < size; ++i) {
-            const StaveSpec& spec = system[static_cast<size_t>(i)];
+            const StavePlan& plan = system[static_cast<size_t>(i)];
             int s = k * size + i + 1;
             Stave& st = t[s];
             st.LeftX = first.LeftX;
@@ -159,20 +159,20 @@ std::unique_ptr<Score> makeTemplate(const std::vector<StaveSpec>& system) {
             st.Lines = 5;
             st.PageNum = 1;
             st.Ycoord = y;
-            st.InstrumentUp = st.InstrumentDown = spec.instrument;
+            st.InstrumentUp = st.InstrumentDown = plan.instrument;
             st.JoinNext = i + 1 < size;
-            st.BraceNext = spec.braceNext;
-            st.Bracket = spec.bracket;
-            st.BracketNext = spec.bracket && i + 1 < size && system[static_cast<size_t>(i) + 1].bracket;
-            st.BarlineThrough = spec.barlineThrough;
+            st.BraceNext = plan.braceNext;
+            st.Bracket = plan.bracket;
+            st.BracketNext = plan.bracket && i + 1 < size && system[static_cast<size_t>(i) + 1].bracket;
+            st.BarlineThrough = plan.barlineThrough;
             st.Nobjec = 1;
             ScoreObject& clef = st.Objects[1];
             ClearObject(clef);
             clef.Type = ObjectType::Clef;
             clef.X = kClefX;
             clef.Y = static_cast<int16_t>(y);
-            clef.Glyph = spec.clef;
-            clef.Data[0] = spec.clef;
+            clef.Glyph = plan.clef;
+            clef.Data[0] = plan.clef;
             ComputeExtent(*score, s);
             y += i + 1 < size ? kStaveGap : kSystemGap;
         }
