@@ -17,57 +17,10 @@
 #include "model/score.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
+#include "support/largest_score.h"
 
 namespace nv {
 namespace {
-
-// A stave of 250 objects of the usual kinds, beamed pairs of notes among them.
-void fillStave(Stave& st, int s) {
-    st.Ycoord = 54;
-    st.LeftX = 17;
-    st.RightX = 955;
-    st.Lines = 5;
-    st.PageNum = static_cast<uint8_t>(std::min(255, 1 + s / 12));
-    st.StaveIndex = static_cast<uint16_t>(s);
-    for (int k = 1; k <= kMaxEditObjects; ++k) {
-        ScoreObject& o = st.Objects[k];
-        ClearObject(o);
-        o.X = static_cast<int16_t>(20 + 3 * k);
-        o.Y = 54;
-        switch (k % 10) {
-        case 0:
-            o.Type = ObjectType::Barline;
-            break;
-        case 1:
-            o.Type = ObjectType::Accidental;
-            o.Data[1] = 1;
-            break;
-        case 2:
-            o.Type = ObjectType::Text;
-            o.text.FontNumber = 1;
-            o.text.Piece.set("dolce");
-            break;
-        case 3:
-            o.Type = ObjectType::Line;
-            o.Data[0] = 30;
-            o.Data[6] = o.Data[7] = 5;
-            break;
-        default: {
-            o.Type = ObjectType::Note;
-            o.Glyph = 4;
-            NoteData& n = o.note;
-            n.Duration = 4;
-            n.Pitch = static_cast<int8_t>(k % 9 - 4);
-            n.Stem = n.Pitch >= 0 ? 1 : 0;
-            o.Y = static_cast<int16_t>(54 - 4 * n.Pitch);
-            if (k % 10 == 5) n.BeamOn = static_cast<uint8_t>(k + 1);
-            if (k % 10 == 6) n.BeamBack = static_cast<uint8_t>(k - 1);
-            break;
-        }
-        }
-    }
-    st.Nobjec = kMaxEditObjects;
-}
 
 struct Largest {
     std::string dir;
@@ -82,7 +35,7 @@ struct Largest {
         score->staves.resize(kMaxStaves);
         score->staves[0].Lines = 5;
         for (int s = 1; s <= kMaxStaves; ++s) {
-            fillStave(score->staves[s], s);
+            bench::FillLargestStave(score->staves[s], s);
             TidyStave(score->staves, s, true); // saved in the order the editor keeps
         }
         bytes = ScoreFileBytes(*score);
