@@ -130,6 +130,7 @@ TMainForm::TMainForm(SettingsFile& file, Settings& settings, SettingsLocation lo
     m_documents = std::make_unique<ScoreDocuments>(m_settings, m_autoSave, m_templates,
                                                    m_location.templateFolder(), this);
     m_documents->setAmerican(m_settings.americanTerms(m_file.context()));
+    m_documents->setDialogColour([this] { return m_shared->dialogColour(); });
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_documents->setScreenPPI(static_cast<int>(std::lround(screen->logicalDotsPerInch())));
     // Only one running copy saves and recovers the automatic save file.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/export_abc_form.h"
 #include "app/save_dialogs.h"
 #include "files/load.h"
 #include "model/user_dialogs.h"
@@ -41,11 +42,12 @@ ScoreDocuments::ScoreDocuments(Settings& settings, AutoSaveFile& autoSave, Templ
                                fs::path templateFolder, QWidget* parent)
     : m_settings(settings), m_autoSave(autoSave), m_templates(templates),
       m_templateFolder(std::move(templateFolder)),
-      m_dialogs(std::make_unique<QtSaveDialogs>(parent, 0xCCCCCC)) {}
+      m_dialogs(std::make_unique<QtSaveDialogs>(parent, 0xCCCCCC)), m_parent(parent) {}
 
 ScoreDocuments::~ScoreDocuments() = default;
 
 void ScoreDocuments::setParent(QWidget* parent) {
+    m_parent = parent;
     m_dialogs->setParent(parent);
 }
 
@@ -112,6 +114,11 @@ bool ScoreDocuments::savePart(Score& score, UserDialogs& ui) {
 bool ScoreDocuments::saveTemplate(Score& score, const std::string& fileName, UserDialogs& ui) {
     SaveEnvironment env{m_settings, ui, *m_dialogs, m_templateFolder, &m_templates, m_ppi};
     return SaveTemplateCommand(score, fileName, env);
+}
+
+void ScoreDocuments::exportAbc(const Score& score, UserDialogs& ui) {
+    TfrmExportABC form(score, ui, m_colour ? m_colour() : 0xCCCCCC, m_parent);
+    form.exec();
 }
 
 bool ScoreDocuments::autoSave(Score& score, UserDialogs& ui) {

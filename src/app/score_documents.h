@@ -2,7 +2,9 @@
 // commands (Save with its backup, Save As, parts and templates) and the automatic save.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,8 @@ public:
     void setParent(QWidget* parent);
     void setAmerican(bool american) { m_american = american; }
     void setScreenPPI(int ppi) { m_ppi = ppi; }
+    // The colour of the forms these commands open, asked for each time one opens.
+    void setDialogColour(std::function<uint32_t()> colour) { m_colour = std::move(colour); }
 
     Loaded load(const std::string& path, UserDialogs& ui) override;
     Loaded loadTemplate(int index, UserDialogs& ui) override;
@@ -37,6 +41,7 @@ public:
     bool saveAs(Score& score, std::string& fileName, UserDialogs& ui) override;
     bool savePart(Score& score, UserDialogs& ui) override;
     bool saveTemplate(Score& score, const std::string& fileName, UserDialogs& ui) override;
+    void exportAbc(const Score& score, UserDialogs& ui) override;
     bool autoSave(Score& score, UserDialogs& ui) override;
     bool isAutoSaveFile(const std::string& path) const override;
 
@@ -50,6 +55,8 @@ private:
     std::unique_ptr<QtSaveDialogs> m_dialogs;
     bool m_american = false;
     int m_ppi = 96;
+    QWidget* m_parent = nullptr;
+    std::function<uint32_t()> m_colour;
 };
 
 } // namespace nv

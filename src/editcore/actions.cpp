@@ -21,7 +21,7 @@ constexpr std::array<ActionInfo, kActCount> kActions{{
     {Act::MergeBefore, M::File, "Merge File &Before this stave...", "", "", false, true},
     {Act::MergeAfter, M::File, "&Merge File After this stave...", "", "", false},
     {Act::MergeAtEnd, M::File, "Merge File at End of this score", "", "", false},
-    {Act::ExportAbc, M::File, "&Export as ABC", "", "", false, true},
+    {Act::ExportAbc, M::File, "&Export as ABC", "", "Show this score as an ABC tune", true, true},
     {Act::Print, M::File, "&Print...", "Ctrl+Shift+F12", "Print the score", false},
     {Act::PagePicture, M::File, "Page to p&icture...", "", "", false},
     {Act::Close, M::File, "&Close", "Ctrl+F4", "Close this score", true, true},

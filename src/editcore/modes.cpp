@@ -270,6 +270,10 @@ void EditorController::Execute(Act action) {
         if (m_state.Mode == EditMode::Music && m_options.userLevel > 1 && !refuseWhilePending())
             m_ports.documents.saveTemplate(*m_score, m_state.FileName, m_ports.ui);
         break;
+    case Act::ExportAbc:
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending())
+            m_ports.documents.exportAbc(*m_score, m_ports.ui);
+        break;
     case Act::Close:
         if (m_state.Mode == EditMode::Preview) SetMode(EditMode::Music);
         m_out.close = true;

@@ -55,6 +55,8 @@ public:
     virtual bool savePart(Score& score, UserDialogs& ui) = 0;
     // Save as Template: asks for a template name and description, and writes the template.
     virtual bool saveTemplate(Score& score, const std::string& fileName, UserDialogs& ui) = 0;
+    // Export as ABC: shows the score as an ABC tune, which the user may save to a tunebook.
+    virtual void exportAbc(const Score& score, UserDialogs& ui) = 0;
     // The automatic save; true when written.
     virtual bool autoSave(Score& score, UserDialogs& ui) = 0;
     // Whether `path` names the automatic save file.

@@ -25,6 +25,7 @@ public:
     int autoSaves = 0;
     int partSaves = 0;
     int templateSaves = 0;
+    int abcExports = 0;
     std::string autoSavePath = "/prog/AutoSave.NVL";
 
     Loaded load(const std::string&, UserDialogs&) override;
@@ -40,6 +41,7 @@ public:
         ++templateSaves;
         return saveSucceeds;
     }
+    void exportAbc(const Score&, UserDialogs&) override { ++abcExports; }
     bool autoSave(Score&, UserDialogs&) override;
     bool isAutoSaveFile(const std::string& path) const override { return path == autoSavePath; }
 };

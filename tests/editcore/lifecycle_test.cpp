@@ -146,6 +146,18 @@ TEST(Lifecycle, PartsAndTemplatesAreSavedAboveTheFirstLevel) {
     EXPECT_FALSE(h.state().Modified); // a part or a template leaves the score as it was
 }
 
+TEST(Lifecycle, ExportAsAbcOpensTheFormInMusicModeOnly) {
+    Harness h(ThreePageScore());
+    EXPECT_TRUE(h->Snapshot()[Act::ExportAbc].enabled);
+    h->Execute(Act::ExportAbc);
+    EXPECT_EQ(h.documents.abcExports, 1);
+    h->Execute(Act::Preview);
+    EXPECT_FALSE(h->Snapshot()[Act::ExportAbc].enabled);
+    h->Execute(Act::ExportAbc);
+    EXPECT_EQ(h.documents.abcExports, 1);
+    EXPECT_FALSE(h.state().Modified);
+}
+
 TEST(Lifecycle, TheAutomaticSaveWritesOnlyChangedScoresInMusicMode) {
     Harness h(ThreePageScore());
     h->TimerTick(Timer::Backup); // unchanged: look again in five seconds
