@@ -5,6 +5,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -115,7 +117,17 @@ std::string CombineTunebook(const std::string& existing, const std::string& tune
     bool empty = existing.find_first_not_of(" \t\r\n") == std::string::npos;
     if (mode == IfFileExists::Overwrite || empty) return body;
     if (mode == IfFileExists::Append) return EndedByBlankLine(existing) + body;
-    return EndedByBlankLine(body) + WithFinalNewline(existing);
+    // Inserting puts the tune before the first tune, after the file's header (a version line,
+    // fields and directives for every tune), which must stay at the top; a file of no tunes is
+    // all header, so the tune goes after it.
+    std::optional<size_t> firstTune;
+    ForEachLine(existing, [&](std::string_view line, size_t start, size_t) {
+        if (line.size() >= 2 && line[0] == 'X' && line[1] == ':') firstTune = start;
+        return !firstTune;
+    });
+    if (!firstTune) return EndedByBlankLine(existing) + body;
+    return existing.substr(0, *firstTune) + EndedByBlankLine(body) +
+           WithFinalNewline(existing.substr(*firstTune));
 }
 
 } // namespace abc
@@ -368,8 +380,15 @@ bool TfrmExportABC::saveTo(const std::string& path) {
 }
 
 void TfrmExportABC::save() {
+    // The tune's title is the proposed name, without the characters file names cannot hold.
+    QString proposed = EdT->text().trimmed();
+    for (QChar& c : proposed)
+        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+            c == '|' || c.unicode() < 32)
+            c = '_';
+    if (!proposed.isEmpty()) proposed += ".abc";
     QString name =
-        QFileDialog::getSaveFileName(this, Text(msg::AbcSaveDialogTitle), QString(), Text(msg::AbcFileFilter),
+        QFileDialog::getSaveFileName(this, Text(msg::AbcSaveDialogTitle), proposed, Text(msg::AbcFileFilter),
                                      nullptr, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return;
     if (QFileInfo(name).suffix().isEmpty()) name += ".abc";

@@ -29,7 +29,8 @@ namespace abc {
 enum class IfFileExists { Append, Insert, Overwrite };
 
 // The file's new contents when `tune` is saved into a file holding `existing` (empty for a new
-// file). Appending and inserting keep one blank line between tunes. With `nextNumber` the tune's
+// file). Appending and inserting keep one blank line between tunes; an inserted tune goes before
+// the first tune, after the file's header. With `nextNumber` the tune's
 // X: field becomes one more than the highest X: number in `existing` (1 when it has none).
 std::string CombineTunebook(const std::string& existing, const std::string& tune, IfFileExists mode,
                             bool nextNumber);

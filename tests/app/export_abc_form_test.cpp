@@ -138,6 +138,10 @@ TEST(ExportAbcForm, CombinesTunebooks) {
         {book, IfFileExists::Overwrite, false, "X:1\nT:New\nK:D\nd2|\n"},
         {"", IfFileExists::Append, true, "X:1\nT:New\nK:D\nd2|\n"},
         {"% no tunes\n", IfFileExists::Append, true, "% no tunes\n\nX:1\nT:New\nK:D\nd2|\n"},
+        // The file's header stays at the top.
+        {"%abc-2.1\nI:linebreak $\n\n" + book, IfFileExists::Insert, true,
+         "%abc-2.1\nI:linebreak $\n\nX:8\nT:New\nK:D\nd2|\n\n" + book},
+        {"%abc-2.1\n", IfFileExists::Insert, false, "%abc-2.1\n\nX:1\nT:New\nK:D\nd2|\n"},
         // A bad or huge number does not count, and the count never wraps.
         {"X:abc\nX:99999999999999999999999\n", IfFileExists::Append, true,
          "X:abc\nX:99999999999999999999999\n\nX:1\nT:New\nK:D\nd2|\n"},
