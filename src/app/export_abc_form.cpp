@@ -36,6 +36,8 @@
 #include "model/fonts.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
+#include "render/image_canvas.h"
+#include "render/image_canvas.h"
 #include "render/texts.h"
 
 namespace nv {
@@ -138,15 +140,6 @@ QString Text(int id) {
     return ToQt(std::string(MessageText(id)));
 }
 
-// The Windows faces scores name, set in the metric-compatible faces installed here.
-QString InstalledFamily(const std::string& family) {
-    QString f = QString::fromStdString(family);
-    if (f.compare("Times New Roman", Qt::CaseInsensitive) == 0) return "Liberation Serif";
-    if (f.compare("Arial", Qt::CaseInsensitive) == 0) return "Liberation Sans";
-    if (f.compare("Courier New", Qt::CaseInsensitive) == 0) return "Liberation Mono";
-    return f;
-}
-
 // Group boxes stand out from the form halfway towards white.
 void ApplyGroupColour(QWidget* group, uint32_t colour) {
     ApplyDialogColour(group, LightenHalf(colour));
@@ -156,7 +149,7 @@ void ApplyGroupColour(QWidget* group, uint32_t colour) {
 
 int ScreenTextWidth(const FontRecord& font, std::string_view text, double unitsPerInch) {
     render::TextStyle style = render::FontStyle(font, 1, false);
-    QFont f(InstalledFamily(style.family));
+    QFont f(render::MapFamily(style.family));
     const double points = font.Size > 0 ? font.Size : 12;
     f.setPixelSize(std::max(1, static_cast<int>(points / 72.0 * unitsPerInch + 0.5)));
     f.setBold(style.bold);

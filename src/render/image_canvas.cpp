@@ -18,6 +18,14 @@
 
 namespace nv::render {
 
+QString MapFamily(const std::string& family) {
+    QString f = QString::fromStdString(family);
+    if (f.compare("Times New Roman", Qt::CaseInsensitive) == 0) return "Liberation Serif";
+    if (f.compare("Arial", Qt::CaseInsensitive) == 0) return "Liberation Sans";
+    if (f.compare("Courier New", Qt::CaseInsensitive) == 0) return "Liberation Mono";
+    return f;
+}
+
 namespace {
 
 uint32_t ScreenPixel(ColourValue v) {
@@ -46,15 +54,6 @@ const QRawFont* MusicFont(double pixelSize) {
 
 bool IsMusicFace(const TextStyle& style) {
     return style.family == "Bravura";
-}
-
-// The Windows faces scores name, mapped to metric-compatible ones.
-QString MapFamily(const std::string& family) {
-    QString f = QString::fromStdString(family);
-    if (f.compare("Times New Roman", Qt::CaseInsensitive) == 0) return "Liberation Serif";
-    if (f.compare("Arial", Qt::CaseInsensitive) == 0) return "Liberation Sans";
-    if (f.compare("Courier New", Qt::CaseInsensitive) == 0) return "Liberation Mono";
-    return f;
 }
 
 QFont MakeFont(const TextStyle& style, int ppu) {

@@ -2,13 +2,20 @@
 // feedback) or the printer bitmap (8-bit grey, three pixels per unit, ink only).
 #pragma once
 
+#include <string>
+
 #include <QImage>
+#include <QString>
 
 #include "render/canvas.h"
 
 namespace nv::render {
 
 class GlyphSet;
+
+// The face a score's font name is set in here: the Windows faces scores name map to the
+// metric-compatible Liberation faces; any other name is taken as it is.
+QString MapFamily(const std::string& family);
 
 class ImageCanvas : public Canvas {
 public:
