@@ -39,9 +39,10 @@ IniFile IniFile::parse(std::string_view text) {
         if (end == std::string_view::npos) end = text.size();
         std::string_view raw = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        // A NUL byte (a file cut short while being written, or plain garbage) ends the line.
+        // A NUL byte (a file cut short while being written, or plain garbage) ends the line; then
+        // the carriage returns of a Windows line end go, wherever the line now ends.
         if (size_t nul = raw.find('\0'); nul != std::string_view::npos) raw = raw.substr(0, nul);
+        while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
 
         std::string_view t = trim(raw);
         if (!t.empty() && t.front() == '[') {

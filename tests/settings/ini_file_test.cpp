@@ -74,5 +74,16 @@ TEST(IniFile, GarbageNeverStopsTheReader) {
     EXPECT_EQ(again.get("User", "Level").value(), "2");
 }
 
+TEST(IniFile, WhatItWritesItWritesAgainUnchanged) {
+    // A carriage return left in front of a NUL once came back as a Windows line end, then as a
+    // plain one: every save changed the file.
+    for (std::string junk :
+         {std::string("\r\0\x01+.S\x01\to4ptth=aco", 24), std::string("a=1\r\r\nb=2\r\0x\n", 15)}) {
+        IniFile ini = IniFile::parse(junk);
+        const std::string once = ini.text();
+        EXPECT_EQ(IniFile::parse(once).text(), once);
+    }
+}
+
 } // namespace
 } // namespace nv
