@@ -40,8 +40,8 @@ int runAbcExport(const Args& args) {
     if (!LoadScore(args.positional[0], *score, ui)) return kRefused;
 
     abc::AbcExportOptions options = abc::DefaultAbcOptions(*score);
-    if (args.has("--tune") && !wholeNumber(args.value("--tune"), -999999, 999999, options.tuneNumber))
-        return usage("--tune wants a whole number");
+    if (args.has("--tune") && !wholeNumber(args.value("--tune"), 0, 999999, options.tuneNumber))
+        return usage("--tune wants a tune number from 0 to 999999");
     if (args.has("--tempo") && !wholeNumber(args.value("--tempo"), 1, 1000, options.tempo))
         return usage("--tempo wants a whole number from 1 to 1000");
     if (args.has("--no-tempo")) options.withTempo = false;
