@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "model/score.h"
+#include "page_target.h"
 #include "render/every_kind.h"
 #include "render/geometry.h"
 #include "render/glyph_set.h"
@@ -22,32 +23,15 @@ namespace {
 using namespace nv;
 using namespace nv::render;
 
-GlyphSet& MusicGlyphs() {
-    EnsureGuiApplication();
-    static GlyphSet glyphs(*SmuflFont::Shared());
-    return glyphs;
-}
-
-int ObjectCount(const Score& score) {
-    int objects = 0;
-    for (int s = 0; s <= score.Nstaves(); ++s) objects += score.staves[s].Nobjec;
-    return objects;
-}
-
 // The laid-out page drawn again and again into the same image, as a redraw does; when printing,
 // its header and footer too.
 void BM_DrawEveryKindPage(benchmark::State& state) {
     const bool highRes = state.range(0) != 0;
     auto score = test::DenseEveryKindPage(12);
     LayoutPage(*score, 1);
-    GlyphSet& glyphs = MusicGlyphs();
-    ImageSize size =
-        highRes ? PrintPageSize(score->page, score->StvSiz) : ScreenPageSize(score->page, score->StvSiz);
-    QImage image = highRes ? ImageCanvas::NewPrinterImage(size.width, size.height)
-                           : ImageCanvas::NewScreenImage(size.width, size.height);
-    DrawContext context;
-    std::unique_ptr<ImageCanvas> canvas = highRes ? std::make_unique<ImageCanvas>(image, glyphs, context)
-                                                  : std::make_unique<ImageCanvas>(image, glyphs, Palette{});
+    bench::PageTarget target(*score, highRes, bench::MusicGlyphs());
+    ImageCanvas* canvas = target.canvas.get();
+    QImage& image = target.image;
     const PrintInfo info{"/scores/dense.nvl", "Saturday, 12 December 2026", "12/12/2026", "14:05"};
     auto draw = [&] {
         canvas->setOrigin(0, highRes ? 192 : 0);
@@ -62,7 +46,7 @@ void BM_DrawEveryKindPage(benchmark::State& state) {
         draw();
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.counters["objects"] = ObjectCount(*score);
+    state.counters["objects"] = bench::ObjectCount(*score);
 }
 BENCHMARK(BM_DrawEveryKindPage)->Arg(0)->Arg(1)->ArgName("highRes")->Unit(benchmark::kMillisecond);
 
@@ -70,14 +54,9 @@ BENCHMARK(BM_DrawEveryKindPage)->Arg(0)->Arg(1)->ArgName("highRes")->Unit(benchm
 void BM_DrawEveryKindTexts(benchmark::State& state) {
     const bool highRes = state.range(0) != 0;
     auto score = test::DenseEveryKindPage(12);
-    GlyphSet& glyphs = MusicGlyphs();
-    ImageSize size =
-        highRes ? PrintPageSize(score->page, score->StvSiz) : ScreenPageSize(score->page, score->StvSiz);
-    QImage image = highRes ? ImageCanvas::NewPrinterImage(size.width, size.height)
-                           : ImageCanvas::NewScreenImage(size.width, size.height);
-    std::unique_ptr<ImageCanvas> canvas = highRes
-                                              ? std::make_unique<ImageCanvas>(image, glyphs, DrawContext{})
-                                              : std::make_unique<ImageCanvas>(image, glyphs, Palette{});
+    bench::PageTarget target(*score, highRes, bench::MusicGlyphs());
+    ImageCanvas* canvas = target.canvas.get();
+    QImage& image = target.image;
     int texts = 0;
     for (auto _ : state) {
         texts = 0;

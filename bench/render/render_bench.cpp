@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "model/score.h"
+#include "page_target.h"
 #include "render/fixtures.h"
 #include "render/geometry.h"
 #include "render/glyph_set.h"
@@ -18,33 +19,20 @@ namespace {
 using namespace nv;
 using namespace nv::render;
 
-GlyphSet& Glyphs() {
-    EnsureGuiApplication();
-    static GlyphSet glyphs(*SmuflFont::Shared());
-    return glyphs;
-}
-
 // A laid-out dense page drawn again and again into the same page image, as a redraw does.
 void BM_DrawDensePage(benchmark::State& state) {
     const bool highRes = state.range(0) != 0;
     auto score = test::DensePage(12);
     LayoutPage(*score, 1);
-    GlyphSet& glyphs = Glyphs();
-    ImageSize size =
-        highRes ? PrintPageSize(score->page, score->StvSiz) : ScreenPageSize(score->page, score->StvSiz);
-    QImage image = highRes ? ImageCanvas::NewPrinterImage(size.width, size.height)
-                           : ImageCanvas::NewScreenImage(size.width, size.height);
-    DrawContext context;
-    std::unique_ptr<ImageCanvas> canvas = highRes ? std::make_unique<ImageCanvas>(image, glyphs, context)
-                                                  : std::make_unique<ImageCanvas>(image, glyphs, Palette{});
+    bench::PageTarget target(*score, highRes, bench::MusicGlyphs());
+    ImageCanvas* canvas = target.canvas.get();
+    QImage& image = target.image;
     DrawPage(*canvas, *score, 1); // the glyphs this page needs are rasterised once, here
     for (auto _ : state) {
         DrawPage(*canvas, *score, 1);
         benchmark::DoNotOptimize(image.constBits());
     }
-    int objects = 0;
-    for (int s = 1; s <= score->Nstaves(); ++s) objects += score->staves[s].Nobjec;
-    state.counters["objects"] = objects;
+    state.counters["objects"] = bench::ObjectCount(*score);
 }
 BENCHMARK(BM_DrawDensePage)->Arg(0)->Arg(1)->ArgName("highRes")->Unit(benchmark::kMillisecond);
 
