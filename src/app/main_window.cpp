@@ -34,7 +34,7 @@
 #include "app/dialog_colour.h"
 #include "app/error_window.h"
 #include "app/favourite_fonts.h"
-#include "app/ring_undo.h"
+#include "editcore/ring_undo.h"
 #include "app/score_documents.h"
 #include "app/shared_dialogs.h"
 #include "app/template_dialog.h"
@@ -468,6 +468,9 @@ edit::EditorOptions TMainForm::editorOptions() const {
     o.american = m_settings.americanTerms(m_file.context());
     o.toolbarMask = s.toolbar;
     o.diagnostics = m_settings.debug.any();
+    o.cClef = s.cClef;
+    o.threeDot = s.threeDot;
+    o.naturalsInKeyChange = s.naturalsInKeyChange;
     return o;
 }
 

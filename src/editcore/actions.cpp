@@ -26,9 +26,9 @@ constexpr std::array<ActionInfo, kActCount> kActions{{
     {Act::PagePicture, M::File, "Page to p&icture...", "", "", false},
     {Act::Close, M::File, "&Close", "Ctrl+F4", "Close this score", true, true},
 
-    {Act::AddClef, M::Add, "Add &Clef", "Ctrl+C", "", false},
-    {Act::AddKeysig, M::Add, "Add &Key signature", "Ctrl+K", "", false},
-    {Act::AddTimesig, M::Add, "Add &Time signature", "Ctrl+T", "", false},
+    {Act::AddClef, M::Add, "Add &Clef", "Ctrl+C", "Add a clef at the cursor", true},
+    {Act::AddKeysig, M::Add, "Add &Key signature", "Ctrl+K", "Add a key signature at the cursor", true},
+    {Act::AddTimesig, M::Add, "Add &Time signature", "Ctrl+T", "Add a time signature at the cursor", true},
     {Act::NewSystem, M::Add, "New S&ystem", "Ctrl+N", "Add a new system at the end of the score", false,
      true},
     {Act::NewStaveAbove, M::Add, "Add new stave &above", "", "", false},
@@ -82,6 +82,7 @@ constexpr std::array<ActionInfo, kActCount> kActions{{
     {Act::GotoBar, M::Goto, "&Bar number...", "", "Go to a bar", false},
 
     {Act::Undo, M::Tools, "&Undo", "Ctrl+Z; Alt+Backspace", "Undo the last change", true},
+    {Act::Redo, M::Tools, "&Redo", "Ctrl+Y; Ctrl+Shift+Z", "Make the change undone last again", true},
     {Act::Play, M::Tools, "P&lay...", "F2", "Play the score", false, true},
     {Act::Transpose, M::Tools, "Transpose/change &clef...", "", "", false},
     {Act::AlignNotes, M::Tools, "&Fixup note Alignment", "", "", false},

@@ -220,8 +220,10 @@ void EditorController::escapeKey() {
     case EditMode::Music:
         AbandonProvisional();
         break;
-    case EditMode::Blocksoon:
     case EditMode::Selecting:
+        endSelecting();
+        break;
+    case EditMode::Blocksoon:
     case EditMode::Symbol:
     case EditMode::Line:
     case EditMode::Curve:
@@ -344,8 +346,12 @@ void EditorController::Execute(Act action) {
         askGoto(action);
         break;
     case Act::Undo:
-        if (m_state.Mode == EditMode::Music && !refuseWhilePending() && m_ports.undo.canUndo()) {
-            auto place = m_ports.undo.undo(*m_score, m_ports.ui);
+    case Act::Redo:
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending() &&
+            (action == Act::Undo ? m_ports.undo.canUndo() : m_ports.undo.canRedo())) {
+            clearFocus();
+            auto place = action == Act::Undo ? m_ports.undo.undo(*m_score, m_ports.ui)
+                                             : m_ports.undo.redo(*m_score, m_ports.ui);
             if (place) {
                 SetModified(true);
                 // Back where the change was made; a stave that no longer exists gives the last.
@@ -356,6 +362,15 @@ void EditorController::Execute(Act action) {
                 requestRedrawPage();
             }
         }
+        break;
+    case Act::AddClef:
+        AddClef();
+        break;
+    case Act::AddKeysig:
+        AddKeysig();
+        break;
+    case Act::AddTimesig:
+        AddTimesig();
         break;
     default:
         // The other commands belong to editing work this window does not do yet; their menu

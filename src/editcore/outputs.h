@@ -100,6 +100,11 @@ struct UiSnapshot {
     // The grey object being entered, drawn in the provisional colour; 0 for none.
     int provisionalStave = 0;
     int provisionalSlot = 0;
+    // The focus object, drawn in the editing colour; stave -1 for none.
+    int focusStave = -1;
+    int focusSlot = 0;
+    // The members of a selection, drawn in the selecting colour.
+    std::vector<std::pair<int, int>> selected;
 
     const ActionState& operator[](Act a) const { return actions[static_cast<size_t>(a)]; }
 };

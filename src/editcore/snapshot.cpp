@@ -33,7 +33,8 @@ std::string EditorController::modeText() const {
                std::string(noteStemName(d.stem)) + " | " + std::string(noteStyleName(d.style));
     }
     case EditMode::Selecting:
-        return Message(msg::ModeSelecting, 0);
+        return m_selection.size() == 1 ? std::string(MessageText(msg::ModeSelectingOne))
+                                       : Message(msg::ModeSelecting, static_cast<int>(m_selection.size()));
     case EditMode::Text:
         if (m_lyric) return std::string(MessageText(msg::ModeLyric));
         break;
@@ -93,6 +94,11 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     set(Act::Close, music || mode == EditMode::Preview);
     set(Act::ToggleEdit, music || headFoot);
     set(Act::Undo, music && m_ports.undo.canUndo());
+    set(Act::Redo, music && m_ports.undo.canRedo());
+    bool entry = music && s >= 1;
+    set(Act::AddClef, entry);
+    set(Act::AddKeysig, entry);
+    set(Act::AddTimesig, entry);
     set(Act::NextPage, music && page >= 1 && page < PageCount());
     set(Act::PrevPage, music && page > 1);
     set(Act::Top, music && s > 1);
@@ -155,6 +161,11 @@ UiSnapshot EditorController::Snapshot() const {
         snap.provisionalStave = m_provisional->stave;
         snap.provisionalSlot = m_score->staves[m_provisional->stave].Nobjec;
     }
+    if (m_score && m_state.FocusStave >= 0 && m_state.FocusIndex >= 1) {
+        snap.focusStave = m_state.FocusStave;
+        snap.focusSlot = m_state.FocusIndex;
+    }
+    snap.selected = m_selection;
     computeActions(snap);
     return snap;
 }
