@@ -24,6 +24,7 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
+#include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
 #include "render/image_canvas.h"
 #include "render/page.h"
@@ -160,10 +161,10 @@ KeyEvent keyOf(const QKeyEvent* e) {
     default:
         if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12) {
             k.key = static_cast<Key>(static_cast<int>(Key::F1) + (e->key() - Qt::Key_F1));
-        } else if ((k.mods.ctrl || k.mods.alt) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) {
-            // With Ctrl the text is a control code; the letter is what the commands name.
+        } else if ((k.mods.ctrl || k.mods.alt) && e->key() >= 0x21 && e->key() <= 0x7E) {
+            // With Ctrl the text is a control code; the key itself is what the commands name.
             k.key = Key::Character;
-            k.ch = static_cast<char32_t>('A' + (e->key() - Qt::Key_A));
+            k.ch = static_cast<char32_t>(e->key());
         } else if (!e->text().isEmpty() && e->text().at(0).isPrint()) {
             k.key = Key::Character;
             k.ch = e->text().toUcs4().value(0);
@@ -426,9 +427,11 @@ bool TMDIChild::createPageImage() {
     placeImage();
     if (!m_glyphs) {
         std::string error;
-        if (const render::SmuflFont* font = render::SmuflFont::Shared(&error))
+        if (const render::SmuflFont* font = render::SmuflFont::Shared(&error)) {
             m_glyphs = std::make_unique<render::GlyphSet>(*font);
-        else
+            // Objects are found under the pointer by the boxes of the glyphs drawn.
+            m_controller->SetGlyphMetrics(render::MusicMetrics());
+        } else
             m_ui.show(MsgKind::Error, error);
     }
     return true;
@@ -549,7 +552,14 @@ void TMDIChild::redrawPage() {
     render::LayoutPage(*score, s.currentPage);
     render::ImageCanvas canvas(m_page->image(), *m_glyphs, m_palette);
     render::DrawPage(canvas, *score, s.currentPage);
-    // The grey object being entered.
+    // The grey object being entered, the selection and the focus object in their colours.
+    auto onPage = [&](int stave) {
+        return stave >= 0 && stave <= score->Nstaves() && (stave == 0 || score->staves[stave].PageNum == s.currentPage);
+    };
+    for (auto [stave, slot] : s.selected)
+        if (onPage(stave)) render::DrawObject(canvas, *score, stave, slot, render::Colour::Selecting, false);
+    if (s.focusStave >= 1 && onPage(s.focusStave))
+        render::DrawObject(canvas, *score, s.focusStave, s.focusSlot, render::Colour::Edit, false);
     if (s.provisionalStave >= 1 && score->staves[s.provisionalStave].PageNum == s.currentPage)
         render::DrawObject(canvas, *score, s.provisionalStave, s.provisionalSlot, render::Colour::Putative,
                            false);
