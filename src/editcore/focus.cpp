@@ -502,6 +502,9 @@ void EditorController::startMoving(const MouseEvent& e) {
         takeSnapshot(s, s);
     m_moveLast = e.page;
     m_moveCtrl = e.mods.ctrl;
+    m_moveResidue = 0;
+    f = focusObject();
+    m_lineEnd = {f->X + f->dataI16(0), f->Y + f->dataI16(2)};
     ShowCursor(false);
     SetMode(EditMode::MovingObject);
 }

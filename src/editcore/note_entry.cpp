@@ -651,8 +651,10 @@ void EditorController::linkTie(Stave& st, int slot, bool over, bool slur) {
             if (other <= st.Nobjec && st.Objects[other].note.TieLeft == best) st.Objects[other].note.TieLeft = 0;
         }
         o.note.TieLeft = static_cast<uint8_t>(best);
+        // A grey note's partner learns of it when it is stored (attachPendingLinks).
+        bool grey = m_state.ProvisionalPending && slot == st.Nobjec;
         st.Objects[best].note.TieRight = static_cast<uint8_t>(slot);
-        st.Objects[best].note.TieOver = over ? 1 : 0;
+        if (!grey) st.Objects[best].note.TieOver = over ? 1 : 0;
     } else if (!slur) {
         o.note.TieLeft = 255;
     }

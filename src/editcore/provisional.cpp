@@ -58,8 +58,10 @@ void EditorController::attachPendingLinks(Stave& st, int slot) {
     int back = o.note.BeamBack;
     if (back >= 1 && back < slot && st.Objects[back].Type == ObjectType::Note) st.Objects[back].note.BeamOn = static_cast<uint8_t>(slot);
     int left = o.note.TieLeft;
-    if (left >= 1 && left < slot && left != 255 && st.Objects[left].Type == ObjectType::Note)
+    if (left >= 1 && left < slot && left != 255 && st.Objects[left].Type == ObjectType::Note) {
         st.Objects[left].note.TieRight = static_cast<uint8_t>(slot);
+        st.Objects[left].note.TieOver = o.note.TieOver;
+    }
 }
 
 void EditorController::AbandonProvisional() {
