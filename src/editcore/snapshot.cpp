@@ -208,7 +208,9 @@ std::vector<OverlayItem> EditorController::Overlay() const {
         string.y2 = m_mouse.y;
         items.push_back(string);
     }
-    if (m_state.CursorShown && haveStave) {
+    // The stave cursor hides while an object has the focus.
+    bool focus = m_state.FocusStave >= 0 && m_state.FocusIndex >= 1;
+    if (m_state.CursorShown && haveStave && !focus) {
         OverlayItem cursor{OverlayItem::Kind::StaveCursor, Role::Cursor, true};
         cursor.x1 = m_state.CursorX;
         cursor.y1 = m_score->staves[s].Ycoord;
