@@ -19,6 +19,7 @@
 #include "editcore/outputs.h"
 #include "editcore/ports.h"
 #include "editcore/viewport.h"
+#include "model/fonts.h"
 #include "model/object.h"
 
 namespace nv {
@@ -46,6 +47,67 @@ constexpr int Other = 14; // the arpeggiando
 constexpr int Symbol = 13;
 constexpr int Shape = 18;
 } // namespace provisional
+
+// The tools of the drawing modes' tool bars.
+enum class Tool : uint8_t {
+    TextComplete,
+    TextAbort,
+    TextCentre,
+    Bold,
+    Italic,
+    Underline,
+    Transposable,
+    Immobile,
+    Boxed,
+    Global,
+    FontSize, // value: points
+    LyricToggle,
+    LineThickness, // value 0..5
+    LineStyle,     // value 0 solid, 1 dashed, 2 wavy, 3 with break
+    LineLegs,
+    DotSpacing, // value 3..50
+    CurveThickness,
+    CurveSolid,
+    CurveDotted,
+    CurveEditorial,
+    CurveEnd,
+    HairpinThickness, // value 0..3
+    EndMode,
+};
+
+// The settings of the drawing modes, kept between uses, and what is being drawn.
+struct DrawingState {
+    // Text: the top left of the text's line box, its font and attribute byte.
+    PagePoint origin;
+    int lineStartX = 0;
+    FontRecord font;
+    bool fontChosen = false;
+    uint8_t flags = 0;
+    // Lyrics: syllables stored so far, where the last ended, whether it asked for a hyphen.
+    int lyricSyllables = 0;
+    int previousEnd = 0;
+    bool previousHyphen = false;
+    bool hyphenPending = false;
+    // Lines and hairpins being dragged; shapes between their clicks.
+    bool dragging = false;
+    PagePoint start;
+    PagePoint end;
+    std::optional<PagePoint> shapeAnchor;
+    int lineThickness = 1;
+    int lineStyle = 0;
+    int dotSpacing = 5;
+    int legDirection = 0; // 0 down, 1 up, 2 left, 3 right
+    int legEnds = 0;      // 0 neither, 1 both, 2 left, 3 right
+    int legLength = 10;
+    // Curves: the points clicked so far.
+    std::vector<PagePoint> points;
+    int curveThickness = 1;
+    int curveStyle = 0;
+    int hairpinThickness = 1;
+    // Symbols follow the pointer; the trill's repeats.
+    PagePoint symbolAt;
+    int symbolRepeats = 0;
+};
 
 // The values new notes start from, shown in the mode panel.
 struct NoteDefaults {
@@ -200,6 +262,16 @@ public:
     const std::vector<std::pair<int, int>>& selection() const { return m_selection; }
     void DeleteSelection();
 
+    // The drawing modes (drawing.cpp): text sizes from the window, the tool bars' tools, the
+    // chosen text font, and what is being drawn, as objects to show grey after the last of
+    // `stave`.
+    void SetTextMetrics(const TextMetrics& metrics);
+    void DrawingTool(Tool tool, int value = 0);
+    void SetTextFont(const FontRecord& font);
+    const FontRecord& textFont() const;
+    const DrawingState& drawing() const { return m_drawing; }
+    std::vector<ScoreObject> previewObjects(int& stave) const;
+
 private:
     void enterMusicFrom(EditMode old);
     void enterMode(EditMode mode, EditMode old);
@@ -305,6 +377,37 @@ private:
     void toggleSelection(int stave, int slot);
     void endSelecting();
 
+    // The drawing modes (drawing.cpp).
+    TextSize measure(const FontRecord& font, std::string_view cp1252) const;
+    PagePoint clampToStave(PagePoint p) const;
+    void startDrawingMode(EditMode mode);
+    void startLyric();
+    void typeCharacter(char32_t c, const Mods& mods);
+    void redrawText();
+    std::vector<ScoreObject> textPieces(const std::string& text, PagePoint at, int fontNumber, ObjectType type,
+                                        int firstSlot) const;
+    bool storeText(const std::string& text, PagePoint at);
+    void completeText(bool newLine);
+    void storeSyllable();
+    void moveText(int dx, int dy);
+    void centreText();
+    void textKey(const KeyEvent& e);
+    bool drawingPress(const MouseEvent& e);
+    void drawingMove(const MouseEvent& e);
+    void drawingRelease(const MouseEvent& e);
+    ScoreObject lineObject() const;
+    ScoreObject hairpinObject() const;
+    ScoreObject shapeObject() const;
+    ScoreObject symbolObject() const;
+    bool appendDrawn(const ScoreObject& o);
+    void placeSymbol();
+    void addCurvePoint(PagePoint p);
+    std::vector<ScoreObject> curveObjects(int firstSlot) const;
+    void storeCurve();
+    void storeShape();
+    bool drawingKey(const KeyEvent& e);
+    void applyToFocusLine();
+
     // Popup menus and attribute dialogs (popups.cpp, properties.cpp).
     MenuItem visibilityItem(const ScoreObject& o) const;
     std::vector<MenuItem> focusMenu() const;
@@ -381,6 +484,8 @@ private:
     bool m_moveCtrl = false;
     int m_moveResidue = 0;
     std::vector<std::pair<int, int>> m_selection;
+    const TextMetrics* m_textMetrics = nullptr;
+    DrawingState m_drawing;
 };
 
 } // namespace nv::edit

@@ -56,6 +56,7 @@ void EditorController::SetMode(EditMode mode) {
     if (mode != EditMode::MovingObject) m_pointer = InfoOf(mode).cursor;
     if (mode == EditMode::Music) enterMusicFrom(old);
     enterMode(mode, old);
+    if (m_state.Mode == mode) startDrawingMode(mode);
     refreshMouseCursor();
 }
 
@@ -223,10 +224,13 @@ void EditorController::escapeKey() {
     case EditMode::Selecting:
         endSelecting();
         break;
+    case EditMode::Curve:
+        // Esc finishes the curve with the points given.
+        storeCurve();
+        break;
     case EditMode::Blocksoon:
     case EditMode::Symbol:
     case EditMode::Line:
-    case EditMode::Curve:
     case EditMode::Hairpin:
     case EditMode::Drawing:
     case EditMode::BlockVb:
@@ -293,7 +297,10 @@ void EditorController::Execute(Act action) {
         break;
     case Act::Lyric:
         modeCommand(EditMode::Text);
-        if (m_state.Mode == EditMode::Text) m_lyric = true;
+        if (m_state.Mode == EditMode::Text) {
+            m_lyric = true;
+            startLyric();
+        }
         break;
     case Act::SymbolMode:
         modeCommand(EditMode::Symbol);

@@ -60,7 +60,10 @@ void EditorController::KeyPress(const KeyEvent& e) {
     bool music = mode == EditMode::Music;
     switch (e.key) {
     case Key::Enter:
-        enterKey();
+        if (mode == EditMode::Text)
+            completeText(e.mods.ctrl);
+        else if (!drawingKey(e))
+            enterKey();
         return;
     case Key::PageDown:
     case Key::PageUp: {
@@ -79,15 +82,10 @@ void EditorController::KeyPress(const KeyEvent& e) {
         break;
     }
     if (mode == EditMode::Text) {
-        if (e.key == Key::Character && e.ch >= 32) {
-            m_typedText.push_back(e.ch < 256 ? static_cast<char>(e.ch) : '?');
-        } else if (e.key == Key::Space) {
-            m_typedText.push_back(' ');
-        } else if (e.key == Key::Backspace && !m_typedText.empty()) {
-            m_typedText.pop_back();
-        }
+        textKey(e);
         return;
     }
+    if (drawingKey(e)) return;
     if (!music || m_state.CurrentStave < 1) return;
     if (e.key == Key::F8) {
         if (e.mods.ctrl) pointToNearestObject();
@@ -204,18 +202,13 @@ void EditorController::MousePress(const MouseEvent& e) {
             SetMode(EditMode::Music);
         break;
     case EditMode::Text:
-        if (e.button == Button::Left) {
-            int y = m_state.Mode == EditMode::Text && !IsHeadFoot(m_state.PreviousMode)
-                        ? std::clamp(e.page.y, m_state.AttachTop, m_state.AttachBottom)
-                        : e.page.y;
-            m_caret = {e.page.x, y};
-        }
-        break;
     case EditMode::Symbol:
     case EditMode::Line:
     case EditMode::Curve:
     case EditMode::Hairpin:
     case EditMode::Drawing:
+        drawingPress(e);
+        break;
     case EditMode::BlockVb:
     case EditMode::BlockCpy:
         if (e.button == Button::Right) SetMode(EditMode::Music);
@@ -257,6 +250,12 @@ void EditorController::MouseMove(const MouseEvent& e) {
     case EditMode::Head:
     case EditMode::Foot:
         if (!e.leftHeld) hover(e.page);
+        break;
+    case EditMode::Symbol:
+    case EditMode::Line:
+    case EditMode::Hairpin:
+    case EditMode::Drawing:
+        drawingMove(e);
         break;
     case EditMode::MovingObject:
         if (e.leftHeld) {
@@ -317,6 +316,10 @@ void EditorController::MouseRelease(const MouseEvent& e) {
         break;
     case EditMode::MovingObject:
         if (e.button == Button::Left) finishMoving(e);
+        break;
+    case EditMode::Line:
+    case EditMode::Hairpin:
+        drawingRelease(e);
         break;
     case EditMode::Selecting:
         if (e.button == Button::Left) {

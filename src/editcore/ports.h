@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "editcore/attributes.h"
 
 namespace nv {
 struct Score;
+struct FontRecord;
 class UserDialogs;
 } // namespace nv
 
@@ -36,6 +38,8 @@ struct EditorOptions {
     bool cClef = false;               // the clef key offers alto and tenor too
     bool threeDot = false;            // the dot key cycles up to three dots
     bool naturalsInKeyChange = false; // new key signatures cancel the old key with naturals
+    bool hardSpace = false;           // a plain space in text is a hard space (Ctrl+space splits)
+    int curveDepth = 1;               // the thickness new curves start with
 };
 
 // Reading and writing score files. Each call tells the user about its own failures.
@@ -116,6 +120,18 @@ public:
     virtual std::optional<SymbolChoice> chooseSymbol() = 0;
     virtual std::optional<ShapeChoice> chooseShape() = 0;
     virtual std::optional<HeadFootChoice> chooseHeadFoot() = 0;
+};
+
+// The size of a text set in a font of the score, in page units: the window measures it with
+// the faces the page is drawn in.
+struct TextSize {
+    int width = 0;
+    int height = 0;
+};
+class TextMetrics {
+public:
+    virtual ~TextMetrics() = default;
+    virtual TextSize measure(const FontRecord& font, std::string_view cp1252) const = 0;
 };
 
 // Seconds from an arbitrary start, for the diagnostic redraw timing.

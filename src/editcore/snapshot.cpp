@@ -166,6 +166,19 @@ UiSnapshot EditorController::Snapshot() const {
         snap.focusSlot = m_state.FocusIndex;
     }
     snap.selected = m_selection;
+    if (m_score) {
+        int stave = -1;
+        snap.preview = previewObjects(stave);
+        if (!snap.preview.empty()) snap.previewStave = stave;
+        snap.previewFont = m_drawing.font;
+    }
+    snap.lineThickness = m_drawing.lineThickness;
+    snap.lineStyle = m_drawing.lineStyle;
+    snap.curveThickness = m_drawing.curveThickness;
+    snap.curveStyle = m_drawing.curveStyle;
+    snap.hairpinThickness = m_drawing.hairpinThickness;
+    snap.textFlags = m_drawing.flags;
+    snap.lyric = m_lyric;
     computeActions(snap);
     return snap;
 }
