@@ -18,6 +18,19 @@ public:
     std::optional<ShapeChoice> chooseShape() override { return std::nullopt; }
     std::optional<HeadFootChoice> chooseHeadFoot() override { return std::nullopt; }
 
+    // The attribute dialogs and the popup menu (attribute_dialogs.cpp).
+    bool clef(ClefAttributes& a) override;
+    bool keySignature(KeysigAttributes& a) override;
+    bool timeSignature(TimesigAttributes& a) override;
+    bool note(NoteAttributes& a) override;
+    bool accidental(AccidentalAttributes& a) override;
+    bool line(LineAttributes& a) override;
+    bool curve(CurveAttributes& a) override;
+    bool arpeggiando(ArpeggiandoAttributes& a) override;
+    bool text(TextAttributes& a) override;
+    bool hairpin(HairpinAttributes& a) override;
+    std::optional<int> popup(const std::vector<MenuItem>& items) override;
+
 private:
     QWidget* m_parent;
 };

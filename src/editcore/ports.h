@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "editcore/attributes.h"
+
 namespace nv {
 struct Score;
 class UserDialogs;
@@ -31,6 +33,9 @@ struct EditorOptions {
     bool american = false; // terminology
     uint32_t toolbarMask = 0x3FFFFF;
     bool diagnostics = false; // shows the redraw time and the selection counter
+    bool cClef = false;               // the clef key offers alto and tenor too
+    bool threeDot = false;            // the dot key cycles up to three dots
+    bool naturalsInKeyChange = false; // new key signatures cancel the old key with naturals
 };
 
 // Reading and writing score files. Each call tells the user about its own failures.
@@ -81,6 +86,9 @@ public:
     // Restores the last snapshot; answers where the editor should be, or nothing when nothing
     // was restored.
     virtual std::optional<Place> undo(Score& score, UserDialogs& ui) = 0;
+    // The steps undone since the last change, made again one at a time.
+    virtual bool canRedo() const { return false; }
+    virtual std::optional<Place> redo(Score&, UserDialogs&) { return std::nullopt; }
 };
 
 // A chosen symbol, shape or header/footer screen, for the modes that start with a dialog.
@@ -95,8 +103,9 @@ struct ShapeChoice {
 };
 enum class HeadFootChoice { Header, Footer };
 
-// Dialogs that ask for more than a message box can.
-class EditorDialogs {
+// Dialogs that ask for more than a message box can, the attribute dialogs and popup menus
+// included.
+class EditorDialogs : public AttributeDialogs {
 public:
     enum class CloseAnswer { Save, Discard, DontClose };
     virtual ~EditorDialogs() = default;
