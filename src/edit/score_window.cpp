@@ -191,6 +191,7 @@ TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const 
     : QWidget(parent), m_undo(std::move(services.undo)), m_dialogs(std::make_unique<QtEditorDialogs>(this)),
       m_ui(services.ui) {
     setObjectName("TMDIChild");
+    m_dialogs->setAmericanTerms(options.american);
     m_controller = std::make_unique<EditorController>(
         EditorController::Ports{services.ui, *m_dialogs, services.documents, *m_undo, m_clock}, options,
         fileName.toStdString(), newScore, templateIndex);
@@ -504,6 +505,7 @@ void TMDIChild::SetModified(bool on) {
 }
 
 void TMDIChild::setOptions(const EditorOptions& options) {
+    m_dialogs->setAmericanTerms(options.american);
     m_controller->SetOptions(options);
     sync();
 }
