@@ -45,7 +45,7 @@ start_editor() {
 
 # Keys one at a time, as xdotool names them, with a pause for the window to keep up.
 keys() {
-  for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.05; done
+  for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.08; done
 }
 
 screenshot() {
