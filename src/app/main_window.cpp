@@ -165,8 +165,18 @@ TMainForm::TMainForm(SettingsFile& file, Settings& settings, SettingsLocation lo
         // Sized to the screen as well, for desktops without a window manager to maximise it.
         if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
         setWindowState(Qt::WindowMaximized);
-    } else
+    } else {
+        // The saved place is fitted to the screens there are now: never larger than a screen, and
+        // never off every screen.
+        std::vector<ScreenArea> areas;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect r = screen->availableGeometry();
+            areas.push_back({r.x(), r.y(), r.width(), r.height()});
+        }
+        FitWindowToScreens(m_settings.form.left, m_settings.form.top, m_settings.form.width,
+                           m_settings.form.height, areas);
         setGeometry(m_settings.form.left, m_settings.form.top, m_settings.form.width, m_settings.form.height);
+    }
 }
 
 TMainForm::~TMainForm() = default;
