@@ -12,7 +12,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QIcon>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -85,16 +88,31 @@ constexpr std::array<QuickTime, 5> kQuickTimes = {
     {{"&2/4", 2, "4"}, {"&3/4", 3, "4"}, {"&4/4", 4, "4"}, {"3/&8", 3, "8"}, {"&6/8", 6, "8"}}};
 constexpr int kQuickOther = static_cast<int>(kQuickTimes.size());
 
+// The common-time sign, or with its stroke the cut one.
+QIcon TimeSignIcon(bool cut) {
+    QPixmap pm(20, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont f("Serif");
+    f.setBold(true);
+    f.setPixelSize(20);
+    p.setFont(f);
+    p.setPen(QPen(Qt::black, 2));
+    p.drawText(pm.rect(), Qt::AlignCenter, "C");
+    if (cut) p.drawLine(QPointF(10, 1), QPointF(10, 23));
+    return QIcon(pm);
+}
+
 class TimesigDialog : public AttributeDialog {
 public:
     TimesigDialog(QWidget* parent, const TimesigAttributes& a)
         : AttributeDialog(parent, "Time signature", "TimeSignature") {
         m_kind = new ChoiceGroup(" Type ", "type",
                                  {{0, "Normal numbered"}, {1, "c"}, {2, "c"}, {3, "Single number"}}, QString());
-        // The two signs are both a "c"; the cut one is shown struck through.
-        QFont cut = m_kind->button(2)->font();
-        cut.setStrikeOut(true);
-        m_kind->button(2)->setFont(cut);
+        // The two signs are both a "c": each is shown with a picture of its sign.
+        m_kind->button(1)->setIcon(TimeSignIcon(false));
+        m_kind->button(2)->setIcon(TimeSignIcon(true));
         m_kind->button(1)->setToolTip("Common time");
         m_kind->button(2)->setToolTip("Cut common time (alla breve)");
 

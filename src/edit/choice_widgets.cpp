@@ -18,18 +18,22 @@ QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), sta
 std::string FromQString(const QString& s) { return s.toUtf8().toStdString(); }
 
 ChoiceGroup::ChoiceGroup(const QString& title, const QString& name, const std::vector<Choice>& choices,
-                         const QString& noChange, int columns, QWidget* parent)
+                         const QString& noChange, int columns, bool byColumns, QWidget* parent)
     : QGroupBox(title, parent), m_group(new QButtonGroup(this)) {
     setObjectName(name);
     auto* grid = new QGridLayout(this);
     grid->setVerticalSpacing(2);
     columns = std::max(columns, 1);
+    int rows = (static_cast<int>(choices.size()) + columns - 1) / columns;
     // The button group's ids are the buttons' places in the list: a value may be -1, which the
     // group would take for "give it an id of your own".
     int i = 0;
     for (const Choice& c : choices) {
         auto* b = new QRadioButton(c.caption, this);
-        grid->addWidget(b, i / columns, i % columns);
+        if (byColumns)
+            grid->addWidget(b, i % rows, i / rows);
+        else
+            grid->addWidget(b, i / columns, i % columns);
         m_group->addButton(b, i);
         m_values.push_back(c.value);
         m_buttons.push_back(b);
@@ -38,8 +42,7 @@ ChoiceGroup::ChoiceGroup(const QString& title, const QString& name, const std::v
     if (!noChange.isEmpty()) {
         m_noChange = new QRadioButton(noChange, this);
         m_noChange->setObjectName("noChange");
-        int row = (i + columns - 1) / columns;
-        grid->addWidget(m_noChange, row, 0, 1, columns);
+        grid->addWidget(m_noChange, rows, 0, 1, columns);
         m_group->addButton(m_noChange, i);
     }
     grid->setRowStretch(grid->rowCount(), 1);
@@ -84,7 +87,7 @@ ChoiceGroup* YesNoGroup(const QString& title, const QString& name, const QString
                         QWidget* parent) {
     std::vector<Choice> items = {{0, "No"}, {1, "Yes"}};
     if (yesFirst) std::swap(items[0], items[1]);
-    return new ChoiceGroup(title, name, items, noChange, 1, parent);
+    return new ChoiceGroup(title, name, items, noChange, 1, false, parent);
 }
 
 ChoiceGroup* ThicknessGroup(const QString& title, const QString& name, bool accelerators, const QString& noChange,
@@ -92,7 +95,7 @@ ChoiceGroup* ThicknessGroup(const QString& title, const QString& name, bool acce
     std::vector<Choice> items;
     items.push_back({0, accelerators ? "&Thinnest" : "Thinnest"});
     for (int n = 1; n <= 5; ++n) items.push_back({n, (accelerators ? "&" : "") + QString::number(n)});
-    return new ChoiceGroup(title, name, items, noChange, 1, parent);
+    return new ChoiceGroup(title, name, items, noChange, 1, false, parent);
 }
 
 QSpinBox* NoChangeSpin(const QString& name, int min, int max, int value, QWidget* parent) {
@@ -157,6 +160,7 @@ QWidget* Row(const std::vector<QWidget*>& widgets, QWidget* parent) {
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     for (QWidget* child : widgets) l->addWidget(child, 0, Qt::AlignTop);
+    l->addStretch(1);
     return w;
 }
 

@@ -31,12 +31,13 @@ struct Choice {
 };
 
 // A group of radio buttons, each standing for a value, followed by the "No change" button when
-// a caption is given for it. The value shown is kNoChange while "No change" is checked; a value
+// a caption is given for it. With several columns the buttons fill the rows, or with `byColumns`
+// the columns. The value shown is kNoChange while "No change" is checked; a value
 // that none of the buttons stands for checks nothing and is answered back unchanged.
 class ChoiceGroup : public QGroupBox {
 public:
     ChoiceGroup(const QString& title, const QString& name, const std::vector<Choice>& choices,
-                const QString& noChange, int columns = 1, QWidget* parent = nullptr);
+                const QString& noChange, int columns = 1, bool byColumns = false, QWidget* parent = nullptr);
 
     void setValue(int value);
     int value() const;

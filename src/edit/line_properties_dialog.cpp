@@ -23,6 +23,7 @@ namespace nv::edit {
 namespace {
 
 constexpr int kDefaultLegLength = 10;
+constexpr int kPictureWidth = 260, kPictureHeight = 120;
 
 enum LineStyle { Solid = 0, Dash = 1, Wiggly = 2, WithGap = 3 };
 enum LegDirection { LegDown = 0, LegUp = 1, LegLeft = 2, LegRight = 3 };
@@ -114,6 +115,7 @@ public:
         m_preview = new QLabel;
         m_preview->setObjectName("preview");
         m_preview->setFrameShape(QFrame::Box);
+        m_preview->setFixedSize(kPictureWidth + 2, kPictureHeight + 2);
         auto* first = new QPushButton("1st time bar");
         first->setObjectName("firstTimeBar");
         auto* second = new QPushButton("2nd time bar");
@@ -170,7 +172,7 @@ private:
     }
 
     QPixmap picture() const {
-        constexpr int w = 260, h = 120;
+        constexpr int w = kPictureWidth, h = kPictureHeight;
         constexpr double scale = 1.5; // pixels per page unit
         QPixmap pm(w, h);
         pm.fill(Qt::white);

@@ -160,7 +160,7 @@ private:
                                   {8, "X in Circle"},
                                   {9, "Triangle"},
                                   {10, "Upside down triangle"}},
-                                 "No change", 2);
+                                 "No change", 2, true);
         m_headColour = new ChoiceGroup("H&ead colour ", "headColour", {{0, "By note length"}, {1, "Always white"}},
                                        "No change");
         m_head->setValue(a.head);

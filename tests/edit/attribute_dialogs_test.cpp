@@ -94,7 +94,7 @@ void Shot(QDialog* d, const QString& suffix = QString()) {
         int was = pages->currentIndex();
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
-            d->grab().save(base + "-" + QString::number(i) + ".png");
+            d->grab().save(base + "-page" + QString::number(i) + ".png");
         }
         pages->setCurrentIndex(was);
         return;
@@ -134,7 +134,7 @@ void RunCases(bool (QtEditorDialogs::*open)(A&), const std::vector<DialogCase<A>
                              for (const Pick& p : c.shown) EXPECT_EQ(Checked(d, p.first), p.second) << p.first;
                              for (const Pick& p : c.clicks) Click(d, p.first, p.second);
                              if (c.also) c.also(d);
-                             Shot(d, n == 0 ? QString() : "-" + QString::number(n));
+                             Shot(d, "-" + QString::number(n));
                              DialogButton(d, QDialogButtonBox::Ok)->click();
                          });
         ++n;
