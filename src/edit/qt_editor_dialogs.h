@@ -14,9 +14,10 @@ public:
     CloseAnswer closingScore() override;
     // The symbol palette, the shape dialog and the header/footer choice come with the drawing
     // modes; until then those commands are not offered, and these answer "cancelled".
-    std::optional<SymbolChoice> chooseSymbol() override { return std::nullopt; }
-    std::optional<ShapeChoice> chooseShape() override { return std::nullopt; }
-    std::optional<HeadFootChoice> chooseHeadFoot() override { return std::nullopt; }
+    // The symbol palette, the shapes and the header or footer choice (drawing_dialogs.cpp).
+    std::optional<SymbolChoice> chooseSymbol() override;
+    std::optional<ShapeChoice> chooseShape() override;
+    std::optional<HeadFootChoice> chooseHeadFoot(double headerInches, double footerInches) override;
 
     // The attribute dialogs (attribute_dialogs.cpp, note_attributes_dialog.cpp,
     // line_properties_dialog.cpp) and the popup menu.

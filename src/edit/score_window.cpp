@@ -31,6 +31,7 @@
 #include "model/user_dialogs.h"
 #include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
+#include "render/headers_footers.h"
 #include "render/image_canvas.h"
 #include "render/page.h"
 #include "render/page_image.h"
@@ -675,8 +676,15 @@ void TMDIChild::redrawPage() {
     if (!score || m_page->image().isNull()) return;
     const UiSnapshot& s = m_shown;
     if (s.currentPage < 1) {
-        // The header and footer screens: their page comes with the header and footer editing.
-        m_page->image().fill(Qt::white);
+        // The header and footer screen: the header stave's texts as typed, over the page.
+        if (!m_glyphs) {
+            m_page->image().fill(Qt::white);
+            return;
+        }
+        render::ImageCanvas canvas(m_page->image(), *m_glyphs, m_palette);
+        render::DrawHeaderFooterPage(canvas, *score, m_scroll->viewport()->width());
+        if (s.focusStave == 0) render::DrawObject(canvas, *score, 0, s.focusSlot, render::Colour::Edit, false);
+        drawPreview(canvas, *score);
         return;
     }
     if (!m_glyphs) {

@@ -407,6 +407,7 @@ private:
     void storeShape();
     bool drawingKey(const KeyEvent& e);
     void applyToFocusLine();
+    void explainSymbol(SymbolChoice& choice);
 
     // Popup menus and attribute dialogs (popups.cpp, properties.cpp).
     MenuItem visibilityItem(const ScoreObject& o) const;

@@ -124,7 +124,7 @@ void EditorController::enterMode(EditMode mode, EditMode old) {
                 return;
             }
         }
-        ShowInstruction(m_symbol->instruction ? m_symbol->instruction : msg::InstrSymbol);
+        if (m_symbol->instruction > 0) ShowInstruction(m_symbol->instruction);
         break;
     case EditMode::Line:
     case EditMode::Curve:
@@ -171,6 +171,7 @@ void EditorController::modeCommand(EditMode mode) {
     case EditMode::Symbol:
         m_symbol = m_ports.dialogs.chooseSymbol();
         if (!m_symbol) return;
+        explainSymbol(*m_symbol);
         break;
     case EditMode::Drawing:
         m_shape = m_ports.dialogs.chooseShape();
@@ -201,7 +202,7 @@ void EditorController::headFootCommand() {
         return;
     }
     if (m_state.Mode != EditMode::Music || refuseWhilePending()) return;
-    auto choice = m_ports.dialogs.chooseHeadFoot();
+    auto choice = m_ports.dialogs.chooseHeadFoot(m_score->page.Header, m_score->page.Footer);
     if (!choice) return;
     SetMode(*choice == HeadFootChoice::Header ? EditMode::Head : EditMode::Foot);
 }

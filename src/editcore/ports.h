@@ -99,7 +99,7 @@ public:
 struct SymbolChoice {
     int glyph = 0;
     bool moreThanOne = false;
-    int instruction = 0; // the hint to show: trill, centred symbol or the plain one
+    int instruction = 0; // the hint to show: 0 the symbol's own, -1 none
 };
 struct ShapeChoice {
     int kind = 0; // 0 rectangle, 1 solid rectangle, 2 circle ... 7 solid square
@@ -119,7 +119,8 @@ public:
     virtual CloseAnswer closingScore() = 0;
     virtual std::optional<SymbolChoice> chooseSymbol() = 0;
     virtual std::optional<ShapeChoice> chooseShape() = 0;
-    virtual std::optional<HeadFootChoice> chooseHeadFoot() = 0;
+    // The header or footer screen, shown with the present header and footer sizes.
+    virtual std::optional<HeadFootChoice> chooseHeadFoot(double headerInches, double footerInches) = 0;
 };
 
 // The size of a text set in a font of the score, in page units: the window measures it with

@@ -77,7 +77,7 @@ public:
     }
     std::optional<edit::SymbolChoice> chooseSymbol() override { return symbol; }
     std::optional<edit::ShapeChoice> chooseShape() override { return shape; }
-    std::optional<edit::HeadFootChoice> chooseHeadFoot() override { return headFoot; }
+    std::optional<edit::HeadFootChoice> chooseHeadFoot(double, double) override { return headFoot; }
 
     // Attribute dialogs: each scripted answer edits the values the dialog was shown with and
     // says whether OK was pressed; without one the dialog is cancelled. What each was shown is
