@@ -192,8 +192,9 @@ public:
     // A page tab was clicked (page counted from 1).
     void SelectPage(int page);
 
-    // Outputs.
+    // Outputs. Taking them also measures again the extent of every stave changed since.
     Outputs TakeOutputs();
+    void UpdateExtents();
     UiSnapshot Snapshot() const;
     std::vector<OverlayItem> Overlay() const;
 
@@ -485,6 +486,7 @@ private:
     bool m_moveCtrl = false;
     int m_moveResidue = 0;
     std::vector<std::pair<int, int>> m_selection;
+    std::set<int> m_changedStaves;
     const TextMetrics* m_textMetrics = nullptr;
     DrawingState m_drawing;
 };
