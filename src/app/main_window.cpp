@@ -34,6 +34,7 @@
 #include "app/dialog_colour.h"
 #include "app/error_window.h"
 #include "app/favourite_fonts.h"
+#include "app/playback_controls.h"
 #include "editcore/ring_undo.h"
 #include "app/score_documents.h"
 #include "app/shared_dialogs.h"
@@ -135,6 +136,8 @@ TMainForm::TMainForm(SettingsFile& file, Settings& settings, SettingsLocation lo
         m_documents->setScreenPPI(static_cast<int>(std::lround(screen->logicalDotsPerInch())));
     // Only one running copy saves and recovers the automatic save file.
     m_autoSave.acquire();
+    // The synthesiser starts loading its sound font now, so that Play sounds at once.
+    m_playback = new PlaybackControls(m_settings, *m_ui, PlaybackControls::MakeSound(m_settings), this);
 
     ++m_settings.user.starts;
     chooseBackground();
@@ -529,6 +532,7 @@ void TMainForm::OpenScoreWindow(const QString& name, bool modified, int template
     child->SetModified(modified);
     mergeScoreMenus(true);
     rebuildFileMenu();
+    m_playback->attach(child);
     child->setFocus();
 }
 
@@ -695,6 +699,7 @@ void TMainForm::scoreWindowClosed(bool deleteAutoSave) {
     edit::TMDIChild* child = m_child;
     if (!child) return;
     mergeScoreMenus(false);
+    m_playback->attach(nullptr);
     m_child = nullptr;
     if (deleteAutoSave) m_autoSave.remove();
     m_stack->removeWidget(child);

@@ -24,6 +24,7 @@ class QToolBar;
 
 namespace nv {
 
+class PlaybackControls;
 class QtDialogs;
 class ScoreDocuments;
 class SharedDialogs;
@@ -78,6 +79,7 @@ public:
     QMenu* fileMenu() const { return m_fileMenu; }
     QAction* userLevelAction(int level) const;
     ScoreDocuments& documents() { return *m_documents; }
+    PlaybackControls& playback() { return *m_playback; }
     TemplateList& templates() { return m_templates; }
     // Chooses the template of a new score; tests answer it themselves. -1 for none.
     using ChooseTemplate = std::function<int()>;
@@ -120,6 +122,7 @@ private:
     TemplateList m_templates;
     std::unique_ptr<ScoreDocuments> m_documents;
     ChooseTemplate m_chooseTemplate;
+    PlaybackControls* m_playback = nullptr;
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_background = nullptr;

@@ -1,5 +1,6 @@
 #include "edit/score_window.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QAction>
@@ -290,7 +291,7 @@ void TMDIChild::buildActions() {
         a->setWhatsThis(a->toolTip());
         Act id = info.id;
         connect(a, &QAction::triggered, this, [this, id] {
-            m_controller->Execute(id);
+            if (!(m_commandHook && m_commandHook(id))) m_controller->Execute(id);
             sync();
         });
         current->addAction(a);
@@ -309,7 +310,7 @@ void TMDIChild::buildToolBars(QWidget* host) {
         b->setToolTip(action(act)->toolTip());
         b->setCheckable(action(act)->isCheckable());
         connect(b, &QAction::triggered, action(act), [this, act] {
-            m_controller->Execute(act);
+            if (!(m_commandHook && m_commandHook(act))) m_controller->Execute(act);
             sync();
         });
         bar->addAction(b);
@@ -548,6 +549,36 @@ void TMDIChild::loadNow() {
         return;
     }
     m_page->setFocus();
+    sync();
+}
+
+void TMDIChild::showPlayPosition(int stave, int x) {
+    const Score* score = m_controller->score();
+    if (!score || stave < 1 || stave > score->Nstaves()) return;
+    const StaveTable& staves = score->staves;
+    if (staves[stave].PageNum != m_shown.currentPage) selectPage(staves[stave].PageNum);
+    StaveTable::Range sys = staves.SystemOf(stave);
+    auto half = [&](int s) { return std::max(staves[s].Lines - 1, 1) * 4 + 8; };
+    int top = staves[sys.first].Ycoord - half(sys.first);
+    int bottom = staves[sys.last].Ycoord + half(sys.last);
+    m_page->setPlayMarker(QRect(x - 6, top, 22, bottom - top));
+    // Keep the sounding column in view.
+    QPoint p = m_page->mapTo(m_content, QPoint(x, (top + bottom) / 2));
+    m_scroll->ensureVisible(p.x(), p.y(), 60, std::max(40, (bottom - top) / 2));
+}
+
+void TMDIChild::clearPlayPosition() {
+    m_page->setPlayMarker(QRect());
+}
+
+void TMDIChild::changeWholeScore(const std::function<void(Score&)>& change) {
+    Score* score = m_controller->score();
+    if (!score) return;
+    m_undo->saveStaves(*score, 1, score->Nstaves(),
+                       {m_controller->state().CurrentStave, m_controller->state().CursorX});
+    change(*score);
+    m_controller->SetModified(true);
+    redrawPage();
     sync();
 }
 
