@@ -208,6 +208,10 @@ void TMainForm::buildMenus() {
     m_sampleAction = new QAction("&Load Sample File", this);
     m_sampleAction->setStatusTip("Open one of the sample files supplied with the program");
     connect(m_sampleAction, &QAction::triggered, this, &TMainForm::loadSample);
+    m_importAbcAction = new QAction("Import &ABC", this);
+    m_importAbcAction->setObjectName("acImportABC");
+    m_importAbcAction->setStatusTip("Import an ABC format file");
+    connect(m_importAbcAction, &QAction::triggered, this, &TMainForm::importAbc);
     m_checkHistoryAction = new QAction(text(msg::CheckHistoryCaption), this);
     connect(m_checkHistoryAction, &QAction::triggered, this, &TMainForm::checkHistory);
     m_deleteHistoryAction = new QAction("Delete History List", this);
@@ -377,14 +381,8 @@ void TMainForm::rebuildFileMenu() {
     m_fileMenu->addAction(m_newAction);
     m_fileMenu->addAction(m_openAction);
     m_fileMenu->addAction(m_sampleAction);
-    if (m_settings.debug.on('8')) {
-        // The ABC import is offered only with its diagnostic switch.
-        m_fileMenu->addSeparator()->setObjectName("N8");
-        QAction* abc = m_fileMenu->addAction("Import &ABC");
-        abc->setStatusTip("Import an ABC format file");
-        abc->setToolTip(text(msg::NotYetAvailable));
-        abc->setEnabled(false);
-    }
+    m_fileMenu->addSeparator()->setObjectName("N8");
+    m_fileMenu->addAction(m_importAbcAction);
     if (m_child) {
         // The score window's File menu takes the place of the frame's.
         m_fileMenu->addSeparator();

@@ -55,6 +55,9 @@ public:
     void newScore();
     void openScore();
     void loadSample();
+    // Import ABC: a tune of an ABC tunebook, chosen and shown as text, becomes a new score
+    // beside the book and is opened.
+    void importAbc();
     void openHistoryEntry(int index);
     void checkHistory();
     void deleteHistory();
@@ -135,6 +138,8 @@ private:
     QAction* m_newAction = nullptr;
     QAction* m_openAction = nullptr;
     QAction* m_sampleAction = nullptr;
+    QAction* m_importAbcAction = nullptr;
+    QString m_lastAbcFile; // where the next Import ABC starts
     QAction* m_checkHistoryAction = nullptr;
     QAction* m_deleteHistoryAction = nullptr;
     QAction* m_exitAction = nullptr;
