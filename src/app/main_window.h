@@ -54,6 +54,8 @@ public:
     void newScore();
     void openScore();
     void loadSample();
+    void importMusicXml();
+    void exportMusicXml();
     void openHistoryEntry(int index);
     void checkHistory();
     void deleteHistory();

@@ -49,6 +49,7 @@ struct PerformInput {
     int proximity = 0;       // notes this close (page units) are aligned into one column, 0..40
     bool timingOnly = false; // columns and times only: no file, every head style counts
     bool quiet = false;      // no messages
+    bool noFile = false;     // the whole performance, events too, but no file written
 };
 
 // Program-wide choices the performance uses besides its inputs.
