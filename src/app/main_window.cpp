@@ -34,7 +34,7 @@
 #include "app/dialog_colour.h"
 #include "app/error_window.h"
 #include "app/favourite_fonts.h"
-#include "app/ring_undo.h"
+#include "editcore/ring_undo.h"
 #include "app/score_documents.h"
 #include "app/shared_dialogs.h"
 #include "app/template_dialog.h"
@@ -168,8 +168,18 @@ TMainForm::TMainForm(SettingsFile& file, Settings& settings, SettingsLocation lo
         // Sized to the screen as well, for desktops without a window manager to maximise it.
         if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
         setWindowState(Qt::WindowMaximized);
-    } else
+    } else {
+        // The saved place is fitted to the screens there are now: never larger than a screen, and
+        // never off every screen.
+        std::vector<ScreenArea> areas;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect r = screen->availableGeometry();
+            areas.push_back({r.x(), r.y(), r.width(), r.height()});
+        }
+        FitWindowToScreens(m_settings.form.left, m_settings.form.top, m_settings.form.width,
+                           m_settings.form.height, areas);
         setGeometry(m_settings.form.left, m_settings.form.top, m_settings.form.width, m_settings.form.height);
+    }
 }
 
 TMainForm::~TMainForm() = default;
@@ -483,6 +493,9 @@ edit::EditorOptions TMainForm::editorOptions() const {
     o.american = m_settings.americanTerms(m_file.context());
     o.toolbarMask = s.toolbar;
     o.diagnostics = m_settings.debug.any();
+    o.cClef = s.cClef;
+    o.threeDot = s.threeDot;
+    o.naturalsInKeyChange = s.naturalsInKeyChange;
     return o;
 }
 
@@ -645,7 +658,8 @@ void TMainForm::importMusicXml() {
     if (name.isEmpty()) return;
     musicxml::ImportResult r = musicxml::ImportMusicXmlFile(name.toStdString());
     if (!r.score) {
-        m_ui->show(MsgKind::Error, Message(msg::MxlNotMusicXml, name.toStdString(), r.error));
+        m_ui->show(MsgKind::Error,
+                   Message(r.unreadable ? msg::MxlReadFailed : msg::MxlNotMusicXml, name.toStdString(), r.error));
         return;
     }
     if (!r.report.leftOut.empty()) {

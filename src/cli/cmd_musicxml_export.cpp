@@ -9,6 +9,7 @@
 #include "files/load.h"
 #include "model/strings.h"
 #include "musicxml/export.h"
+#include "output/safe_file.h"
 
 namespace nv::cli {
 namespace {
@@ -23,25 +24,28 @@ std::string leftOutList(const std::map<std::string, int>& kinds) {
 }
 
 int runMusicXmlExport(const Args& args) {
-    if (args.positional.size() != 1 || args.value("-o").empty()) {
-        std::fprintf(stderr, "usage: nvl musicxml-export %s\n", kUsageLine);
-        return kUsage;
-    }
-    CliDialogs ui(args);
-    auto score = std::make_unique<Score>();
-    if (!LoadScore(args.positional[0], *score, ui)) return kRefused;
-
+    if (args.positional.size() != 1 || args.value("-o").empty()) return UsageError("musicxml-export");
+    const std::string& in = args.positional[0];
     const std::string out = args.value("-o");
+    CliDialogs ui(args);
+    WriteOptions write;
+    write.inputs = {in};
+    if (WriteError e = CheckOutputTarget(out, write)) {
+        ui.show(MsgKind::Error, Message(msg::MxlWriteFailed, out, e.reason()));
+        return kRefused;
+    }
+    auto score = std::make_unique<Score>();
+    if (!LoadInput(in, *score, ui)) return kRefused;
+
     musicxml::ExportReport report;
-    if (out == "-") {
-        std::string text = musicxml::ExportMusicXml(*score, &report);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-    } else {
-        std::string error;
-        if (!musicxml::WriteMusicXmlFile(out, *score, error, &report)) {
-            ui.show(MsgKind::Error, Message(msg::MxlWriteFailed, out, error));
-            return kRefused;
-        }
+    std::string bytes, error;
+    if (!musicxml::MusicXmlFileBytes(out, *score, bytes, error, &report)) {
+        ui.show(MsgKind::Error, Message(msg::MxlWriteFailed, out, error));
+        return kRefused;
+    }
+    if (WriteError e = WriteOutputFile(out, bytes, write)) {
+        ui.show(MsgKind::Error, out == "-" ? OutputErrorMessage(out, e) : Message(msg::MxlWriteFailed, out, e.reason()));
+        return kRefused;
     }
     if (!report.leftOut.empty()) ui.show(MsgKind::Warning, Message(msg::MxlExportLeftOut, leftOutList(report.leftOut)));
     if (out != "-") ui.status(Message(msg::MxlSavedAs, out));

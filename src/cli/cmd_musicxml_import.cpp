@@ -9,6 +9,7 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "musicxml/import.h"
+#include "output/safe_file.h"
 
 namespace nv::cli {
 namespace {
@@ -16,15 +17,19 @@ namespace {
 const char* kUsageLine = "IN.musicxml|IN.mxl -o OUT.nvl";
 
 int runMusicXmlImport(const Args& args) {
-    if (args.positional.size() != 1 || args.value("-o").empty()) {
-        std::fprintf(stderr, "usage: nvl musicxml-import %s\n", kUsageLine);
-        return kUsage;
-    }
+    if (args.positional.size() != 1 || args.value("-o").empty()) return UsageError("musicxml-import");
+    const std::string& in = args.positional[0];
+    const std::string out = args.value("-o");
     CliDialogs ui(args);
-    const std::string in = args.positional[0];
+    WriteOptions write;
+    write.inputs = {in};
+    if (WriteError e = CheckOutputTarget(out, write)) {
+        ui.show(MsgKind::Error, OutputErrorMessage(out, e));
+        return kRefused;
+    }
     musicxml::ImportResult r = musicxml::ImportMusicXmlFile(in);
     if (!r.score) {
-        ui.show(MsgKind::Error, Message(msg::MxlNotMusicXml, in, r.error));
+        ui.show(MsgKind::Error, Message(r.unreadable ? msg::MxlReadFailed : msg::MxlNotMusicXml, in, r.error));
         return kRefused;
     }
     if (!r.report.leftOut.empty()) {
@@ -33,7 +38,7 @@ int runMusicXmlImport(const Args& args) {
         list.pop_back();
         ui.show(MsgKind::Warning, Message(msg::MxlImportLeftOut, list));
     }
-    if (!SaveScore(args.value("-o"), *r.score, ui)) return kRefused;
+    if (!SaveScore(out, *r.score, ui)) return kRefused;
     ui.status(Message(msg::MxlImportedAs, r.report.staves, r.report.measures));
     return kOk;
 }

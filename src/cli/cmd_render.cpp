@@ -4,10 +4,11 @@
 #ifdef NOTAVEL_WITH_RENDER
 
 #include <cstdio>
-#include <cstdlib>
+#include <cerrno>
 #include <memory>
 #include <string>
 
+#include <QBuffer>
 #include <QImage>
 #include <QString>
 
@@ -16,6 +17,7 @@
 #include "files/load.h"
 #include "model/score.h"
 #include "output/pdf_export.h"
+#include "output/safe_file.h"
 #include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
@@ -36,26 +38,23 @@ bool EndsWith(const std::string& name, const char* suffix) {
 
 int Run(const Args& args) {
     const std::string out = args.value("-o");
-    if (args.positional.size() != 1 || out.empty()) {
-        std::fprintf(stderr, "usage: nvl render FILE -o OUT.png|OUT.pdf [--page N] [--hires]\n");
-        return kUsage;
-    }
-    const bool pdf = EndsWith(out, ".pdf");
-    if (!pdf && !EndsWith(out, ".png")) {
-        std::fprintf(stderr,
-                     "nvl render: the output is a PNG picture or a PDF file; name it OUT.png or OUT.pdf\n");
-        return kUsage;
-    }
+    if (args.positional.size() != 1 || out.empty()) return UsageError("render");
+    // The kind of output: --format, else the name's extension.
+    std::string format = args.value("--format");
+    if (format.empty()) format = EndsWith(out, ".pdf") ? "pdf" : EndsWith(out, ".png") ? "png" : "";
+    if (format != "pdf" && format != "png")
+        return UsageError("render", "the output is a PNG picture or a PDF file; name it OUT.png or OUT.pdf, "
+                                    "or give --format png|pdf");
+    const bool pdf = format == "pdf";
     int page = 1;
-    if (args.has("--page")) {
-        const std::string v = args.value("--page");
-        char* end = nullptr;
-        long n = std::strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end || n < 1 || n > 10000) {
-            std::fprintf(stderr, "nvl render: --page needs a page number from 1\n");
-            return kUsage;
-        }
-        page = static_cast<int>(n);
+    std::string why;
+    if (!args.number("--page", 1, 10000, page, why)) return UsageError("render", why);
+    CliDialogs ui(args);
+    WriteOptions write;
+    write.inputs = {args.positional[0]};
+    if (WriteError e = CheckOutputTarget(out, write)) {
+        ui.show(MsgKind::Error, OutputErrorMessage(out, e));
+        return kRefused;
     }
     render::EnsureGuiApplication();
     std::string error;
@@ -64,11 +63,10 @@ int Run(const Args& args) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         return kRefused;
     }
-    CliDialogs ui(args);
     auto score = std::make_unique<Score>();
     LoadOptions options;
     options.metrics = &render::MusicMetrics();
-    if (!LoadScore(args.positional[0], *score, ui, options)) return kRefused;
+    if (!LoadInput(args.positional[0], *score, ui, options)) return kRefused;
     const int pages = score->staves.NumberOfPages();
     if (page > pages) {
         std::fprintf(stderr, "error: the score has %d page%s; there is no page %d\n", pages,
@@ -79,24 +77,30 @@ int Run(const Args& args) {
     const render::PrintInfo print = render::PrintInfoNow(args.positional[0]);
     if (pdf) {
         const bool one = args.has("--page");
-        return output::WritePdf(*score, out, one ? page : 1, one ? page : pages, glyphs, print, ui)
+        return output::WritePdf(*score, out, one ? page : 1, one ? page : pages, glyphs, print, ui, write)
                    ? kOk
                    : kRefused;
     }
     QImage image =
         render::RenderPage(*score, page, args.has("--hires"), glyphs, render::Palette{}, ui, &print);
     if (image.isNull()) return kRefused;
-    if (!image.save(QString::fromStdString(out), "PNG")) {
-        std::fprintf(stderr, "error: cannot write %s\n", out.c_str());
+    // The picture is made in memory and written by the safe writer.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    WriteError e = image.save(&buffer, "PNG") ? WriteOutputFile(out, std::string_view(png.constData(), static_cast<size_t>(png.size())), write)
+                                              : WriteError{OutputFault::Write, EIO};
+    if (e) {
+        ui.show(MsgKind::Error, OutputErrorMessage(out, e));
         return kRefused;
     }
     return kOk;
 }
 
 const Register reg({"render",
-                    "FILE -o OUT.png|OUT.pdf [--page N] [--hires]",
+                    "FILE -o OUT.png|OUT.pdf|- [--format png|pdf] [--page N] [--hires]",
                     "a page as the screen shows it (or printed, --hires); a PDF of every page as printed",
-                    {"-o", "--page"},
+                    {"-o", "--page", "--format"},
                     Run});
 
 } // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,19 @@ private:
     UserDialogs& m_ui;
     std::unique_ptr<render::GlyphSet> m_glyphs; // none when the music font cannot be found
     render::Palette m_palette;
+    // Texts measured in the faces the page is drawn in.
+    struct PageTextMetrics : TextMetrics {
+        TMDIChild* window = nullptr;
+        TextSize measure(const FontRecord& font, std::string_view cp1252) const override;
+    } m_textMetrics;
+    void buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curve, QToolBar* hairpin);
+    void drawPreview(render::Canvas& canvas, Score& score);
+    // The drawing tools that show a state, checked as the controller's snapshot says.
+    struct DrawingToolButton {
+        QAction* button;
+        std::function<bool(const UiSnapshot&)> down;
+    };
+    std::vector<DrawingToolButton> m_drawingButtons;
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;

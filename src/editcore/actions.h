@@ -77,6 +77,7 @@ enum class Act : uint16_t {
     GotoBar,
     // Tools
     Undo,
+    Redo,
     Play,
     Transpose,
     AlignNotes,

@@ -8,11 +8,11 @@
 
 #include <pugixml.hpp>
 
-#include "abc/abc_file.h"
 #include "model/score.h"
 #include "musicxml/container.h"
 #include "musicxml/text.h"
 #include "musicxml/timeline.h"
+#include "output/safe_file.h"
 
 namespace nv::musicxml {
 
@@ -700,15 +700,31 @@ bool IsCompressedName(const std::string& path) {
     return ext == ".mxl";
 }
 
-bool WriteMusicXmlFile(const std::string& path, const Score& score, std::string& error, ExportReport* report) {
+bool MusicXmlFileBytes(const std::string& path, const Score& score, std::string& bytes, std::string& error,
+                       ExportReport* report) {
     std::string document = ExportMusicXml(score, report);
-    std::string bytes;
-    if (IsCompressedName(path)) {
-        if (!PackContainer(document, "score.musicxml", bytes, error)) return false;
-    } else {
+    if (!IsCompressedName(path)) {
         bytes = std::move(document);
+        return true;
     }
-    return abc::WriteAbcFile(path, bytes, error);
+    return PackContainer(document, "score.musicxml", bytes, error);
+}
+
+bool WriteMusicXmlFile(const std::string& path, const Score& score, std::string& error, ExportReport* report,
+                       const std::vector<std::string>& inputs) {
+    WriteOptions options;
+    options.inputs = inputs;
+    if (WriteError e = CheckOutputTarget(path, options)) {
+        error = e.reason();
+        return false;
+    }
+    std::string bytes;
+    if (!MusicXmlFileBytes(path, score, bytes, error, report)) return false;
+    if (WriteError e = WriteOutputFile(path, bytes, options)) {
+        error = e.reason();
+        return false;
+    }
+    return true;
 }
 
 } // namespace nv::musicxml

@@ -32,10 +32,15 @@ std::string ExportMusicXml(const Score& score, ExportReport* report = nullptr);
 // Whether a file name asks for the compressed form.
 bool IsCompressedName(const std::string& path);
 
-// Writes the score to `path` (.mxl compressed, anything else plain) through a temporary file
-// beside it, renamed over the target only when complete. On failure answers false with the
-// reason in `error`.
-bool WriteMusicXmlFile(const std::string& path, const Score& score, std::string& error,
+// The bytes of the file for `path`: a compressed archive when it ends in .mxl, else the plain
+// document. False with the reason in `error` when the archive cannot be made.
+bool MusicXmlFileBytes(const std::string& path, const Score& score, std::string& bytes, std::string& error,
                        ExportReport* report = nullptr);
+
+// Writes the score to `path` (.mxl compressed, anything else plain) through the program's safe
+// writer: a temporary file beside it, renamed over the target only when complete; `inputs` are
+// files the target may not be. On failure answers false with the reason in `error`.
+bool WriteMusicXmlFile(const std::string& path, const Score& score, std::string& error,
+                       ExportReport* report = nullptr, const std::vector<std::string>& inputs = {});
 
 } // namespace nv::musicxml

@@ -17,6 +17,7 @@
 #include "musicxml/container.h"
 #include "musicxml/reader.h"
 #include "musicxml/text.h"
+#include "output/safe_file.h"
 #include "playback/perform.h"
 
 namespace nv::musicxml {
@@ -819,21 +820,11 @@ ImportResult ImportMusicXml(const std::string& bytes) {
 
 ImportResult ImportMusicXmlFile(const std::string& path) {
     ImportResult result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.error = "it cannot be opened";
-        return result;
-    }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<size_t>(size) > kMaxFileSize) {
-        result.error = "it is larger than 256 MB";
-        return result;
-    }
-    in.seekg(0);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (size > 0 && !in.read(bytes.data(), size)) {
-        result.error = "it cannot be read";
+    std::string bytes;
+    // Only a regular file is read, and nothing larger than the limit.
+    if (WriteError e = ReadInputFile(path, kMaxFileSize, bytes)) {
+        result.error = e.fault == OutputFault::TooLarge ? "it is larger than 256 MB" : e.reason();
+        result.unreadable = true;
         return result;
     }
     return ImportMusicXml(bytes);

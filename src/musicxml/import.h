@@ -21,6 +21,7 @@ struct ImportReport {
 struct ImportResult {
     std::unique_ptr<Score> score; // null when the file could not be read
     std::string error;            // why not
+    bool unreadable = false;      // the file itself could not be read (else its content was refused)
     ImportReport report;
 };
 

@@ -4,24 +4,24 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QFile>
+#include <QBuffer>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
+#include "output/safe_file.h"
 #include "render/canvas.h"
 #include "render/page_image.h"
 
 namespace nv::output {
 
 bool WritePdf(Score& score, const std::string& path, int first, int last, render::GlyphSet& glyphs,
-              const render::PrintInfo& info, UserDialogs& ui) {
+              const render::PrintInfo& info, UserDialogs& ui, const WriteOptions& options) {
     const int pages = score.staves.NumberOfPages();
     first = std::max(first, 1);
     last = std::min(last, pages);
@@ -29,11 +29,15 @@ bool WritePdf(Score& score, const std::string& path, int first, int last, render
         ui.show(MsgKind::Error, Message(msg::PdfNoPages));
         return false;
     }
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, file.errorString().toStdString()));
+    // Refused targets (a folder, a device, a pipe, a read-only file) are refused before any page
+    // is drawn.
+    if (WriteError e = CheckOutputTarget(path, options)) {
+        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, e.reason()));
         return false;
     }
+    // The PDF is made in memory, and the safe writer puts it on disk, checking every byte.
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
     const PageSetup& ps = score.page;
     // The printer bitmap has 3 pixels per unit and 32 / StvSiz units per inch.
     const double dpi = 96.0 / score.StvSiz;
@@ -65,9 +69,15 @@ bool WritePdf(Score& score, const std::string& path, int first, int last, render
                       image.height() * scale);
         painter.drawImage(target, image);
     }
-    painter.end();
-    if (!file.commit()) {
-        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, file.errorString().toStdString()));
+    if (!painter.end()) {
+        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, std::string("no PDF device")));
+        return false;
+    }
+    file.close();
+    const QByteArray& bytes = file.data();
+    if (WriteError e = WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                       options)) {
+        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, e.reason()));
         return false;
     }
     return true;

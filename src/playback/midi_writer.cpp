@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "model/strings.h"
+#include "output/safe_file.h"
 #include "playback/perform.h"
 #include "playback/temperament.h"
 
@@ -44,18 +45,6 @@ int timeSignatureCode(int denominator) {
     }
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -211,37 +200,11 @@ bool Tmidistream::save(const std::string& path, std::string& error) const {
         error = std::string(MessageText(msg::MidiTooLong));
         return false;
     }
-    if (path.empty()) {
-        error = std::strerror(ENOENT);
+    if (WriteError e = WriteOutputFile(path, m_bytes)) {
+        error = e.reason();
         return false;
     }
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool ok = writeAll(fd, m_bytes) && ::fsync(fd) == 0;
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    // mkstemp makes the file private; a MIDI file is as readable as any other the user writes.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(name.data(), 0666 & ~mask);
-    if (ok && std::rename(name.data(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        ::unlink(name.data());
-        error = std::strerror(saved);
-    }
-    return ok;
+    return true;
 }
 
 bool WritePerformanceFile(const std::string& path, const Performance& p, std::string& error) {

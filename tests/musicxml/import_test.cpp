@@ -119,7 +119,11 @@ TEST(MusicXmlImport, RefusalsSayWhy) {
     }
     NvlResult r = RunNvl("musicxml-import /nonexistent.musicxml -o /tmp/never.nvl");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("error: /nonexistent.musicxml is not a MusicXML score: it cannot be opened"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("error: The MusicXML file /nonexistent.musicxml could not be read: "), std::string::npos) << r.err;
+    // A folder is refused without being read.
+    r = RunNvl("musicxml-import /tmp -o /tmp/never.nvl");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("error: The MusicXML file /tmp could not be read: "), std::string::npos) << r.err;
 }
 
 } // namespace
