@@ -42,6 +42,9 @@
 #include "edit/score_window.h"
 #include "files/load.h"
 #include "model/strings.h"
+#include "files/save.h"
+#include "musicxml/export.h"
+#include "musicxml/import.h"
 
 namespace nv {
 
@@ -383,6 +386,18 @@ void TMainForm::rebuildFileMenu() {
     m_fileMenu->addAction(m_sampleAction);
     m_fileMenu->addSeparator()->setObjectName("N8");
     m_fileMenu->addAction(m_importAbcAction);
+    {
+        QAction* in = m_fileMenu->addAction(text(msg::MenuImportMusicXml));
+        in->setObjectName("importMusicXml");
+        in->setStatusTip(text(msg::MenuImportMusicXmlTip));
+        connect(in, &QAction::triggered, this, &TMainForm::importMusicXml);
+        if (m_child) {
+            QAction* out = m_fileMenu->addAction(text(msg::MenuExportMusicXml));
+            out->setObjectName("exportMusicXml");
+            out->setStatusTip(text(msg::MenuExportMusicXmlTip));
+            connect(out, &QAction::triggered, this, &TMainForm::exportMusicXml);
+        }
+    }
     if (m_child) {
         // The score window's File menu takes the place of the frame's.
         m_fileMenu->addSeparator();
@@ -633,6 +648,56 @@ void TMainForm::loadSample() {
     // Samples stay out of the history and leave the last folder as it was.
     m_newScoreNext = false;
     OpenScoreWindow(name, false);
+}
+
+void TMainForm::importMusicXml() {
+    if (m_child) {
+        refuseSecondScore();
+        return;
+    }
+    QString name = QFileDialog::getOpenFileName(this, text(msg::MxlImportDialogTitle), ToQt(m_history.lastFolder()),
+                                                text(msg::MxlFileFilter));
+    if (name.isEmpty()) return;
+    musicxml::ImportResult r = musicxml::ImportMusicXmlFile(name.toStdString());
+    if (!r.score) {
+        m_ui->show(MsgKind::Error,
+                   Message(r.unreadable ? msg::MxlReadFailed : msg::MxlNotMusicXml, name.toStdString(), r.error));
+        return;
+    }
+    if (!r.report.leftOut.empty()) {
+        std::string list;
+        for (const auto& [kind, count] : r.report.leftOut) list += "  " + std::to_string(count) + " " + kind + "\n";
+        m_ui->show(MsgKind::Warning, Message(msg::MxlImportLeftOut, list));
+    }
+    // The new score is saved under a name of the user's choosing, then opened like any other.
+    QFileInfo source(name);
+    QString target = QFileDialog::getSaveFileName(this, text(msg::ImportSaveDialogTitle),
+                                                  source.dir().filePath(source.completeBaseName() + ".nvl"),
+                                                  text(msg::ScoreFileFilter));
+    if (target.isEmpty()) return;
+    if (!SaveScore(target.toStdString(), *r.score, *m_ui)) return;
+    m_newScoreNext = false;
+    AddToHistory(target);
+    OpenScoreWindow(target, false);
+}
+
+void TMainForm::exportMusicXml() {
+    if (!m_child || !m_child->controller().score()) return;
+    QString name = QFileDialog::getSaveFileName(this, text(msg::MxlExportDialogTitle), ToQt(m_history.lastFolder()),
+                                                text(msg::MxlExportFilter));
+    if (name.isEmpty()) return;
+    std::string error;
+    musicxml::ExportReport report;
+    if (!musicxml::WriteMusicXmlFile(name.toStdString(), *m_child->controller().score(), error, &report)) {
+        m_ui->show(MsgKind::Error, Message(msg::MxlWriteFailed, name.toStdString(), error));
+        return;
+    }
+    if (!report.leftOut.empty()) {
+        std::string list;
+        for (const auto& [kind, count] : report.leftOut) list += "  " + std::to_string(count) + " " + kind + "\n";
+        m_ui->show(MsgKind::Warning, Message(msg::MxlExportLeftOut, list));
+    }
+    statusBar()->showMessage(ToQt(Message(msg::MxlSavedAs, name.toStdString())), 5000);
 }
 
 void TMainForm::openHistoryEntry(int index) {

@@ -58,6 +58,8 @@ public:
     // Import ABC: a tune of an ABC tunebook, chosen and shown as text, becomes a new score
     // beside the book and is opened.
     void importAbc();
+    void importMusicXml();
+    void exportMusicXml();
     void openHistoryEntry(int index);
     void checkHistory();
     void deleteHistory();

@@ -395,6 +395,7 @@ bool PerformWork::run() {
     makeEvents();
     if (out.notesOutOfRange > 0 && !in.quiet)
         ui.show(MsgKind::Warning, Message(msg::NotesOutOfRange, out.notesOutOfRange));
+    if (in.noFile) return true;
 
     // 19.
     std::string error;

@@ -52,6 +52,7 @@ struct PerformInput {
     // When set, the MIDI file is built here instead of being written to `fileName`.
     std::string* midiBytes = nullptr;
     bool withCues = false; // fill Performance::cues, for following the music on the page
+    bool noFile = false;     // the whole performance, events too, but no file written
 };
 
 // Program-wide choices the performance uses besides its inputs.
