@@ -145,6 +145,8 @@ AbcExportOptions DefaultAbcOptions(const Score& score, const TextWidthFn& width)
     for (int k = 1; k <= count; ++k) {
         const ScoreObject& obj = st.Objects[k];
         if (obj.Type != ObjectType::Text || (obj.text.TextFlags & textflag::Continuation)) continue;
+        // Words below the stave are sung, never a title or a composer.
+        if (obj.Y > st.Ycoord + 20) continue;
         const FontRecord& font = score.fonts[obj.text.FontNumber];
         std::string text = chainText(st, k);
         int w = width ? width(font, text, score.unitsPerInch()) : 0;

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <map>
 #include <set>
 
+#include "abc/abc_export.h"
 #include "abc/abc_keys.h"
+#include "model/fonts.h"
 #include "model/score.h"
 #include "model/encoding.h"
 #include "model/tidy.h"
@@ -185,6 +188,8 @@ struct Item {
                                       // the first stave's)
     bool emptyBarRest = false;        // barline: the bar it closes rests for its whole length
     bool startsNothing = false;       // repeat start with no music after it in its part
+    std::string lyric;                // group: the syllable sung to it
+    bool lyricContinues = false;      // group: its syllable is joined to the next by a hyphen
 };
 
 // A first- or second-time bracket as playback recognises it: a solid horizontal line with
@@ -220,6 +225,8 @@ public:
         for (size_t i = 0; i < m_items.size(); ++i) writeItem(i);
         closeGrace();
         keepForNextSystem();
+        std::string words = lyricLine();
+        if (!words.empty() && !m_out.empty()) m_out += "\nw:" + words;
         if (m_out.empty() || !m_ctx.voices) return m_out;
         // Each voice's music under its own V: field.
         return "V:" + std::to_string(m_voice) + "\n" + m_out;
@@ -338,6 +345,8 @@ private:
     }
 
     // The whole text of a chain of pieces from its first.
+    std::vector<int> m_hyphens; // where the verse's hyphens stand
+
     std::string chainText(int slot) const {
         std::string text;
         std::set<int> seen;
@@ -351,8 +360,73 @@ private:
     // Texts and decoration glyphs go with the note, chord or rest nearest them: ending numbers
     // to their brackets, dynamics as decorations, chord names as chord symbols, other texts as
     // annotations above or below. What the header says already is not said again.
+    // The words under the stave: texts in one row below its bottom line, each centred on a
+    // note, are a verse; a lone hyphen between two of them joins their syllables. They are
+    // sung, not annotated, so they go into a w: line under the music.
+    void attachLyrics(std::set<const Item*>& used) {
+        std::map<int, std::vector<Item*>> rows;
+        for (Item& t : m_attached) {
+            if (t.kind != ItemKind::Text || t.obj->Y <= m_stave.Ycoord + 20) continue;
+            if (t.obj->text.TextFlags & (textflag::Transposable | textflag::Boxed)) continue;
+            std::string text = abcText(chainText(t.slots[0]));
+            if (text.empty() || isDynamicWord(text)) continue;
+            rows[t.obj->Y].push_back(&t);
+        }
+        std::vector<Item*>* verse = nullptr;
+        for (auto& [y, row] : rows)
+            if (row.size() >= 2 && (!verse || row.size() > verse->size())) verse = &row;
+        if (!verse) return;
+        const double upi = m_ctx.score.unitsPerInch();
+        for (Item* t : *verse) {
+            std::string raw = chainText(t->slots[0]);
+            std::string text = abcText(raw);
+            const FontRecord& font = m_ctx.score.fonts[t->obj->text.FontNumber];
+            int centre = t->x + EstimatedTextWidth(font, raw, upi) / 2;
+            if (text == "-") {
+                // Joins the syllable before it to the one after.
+                used.insert(t);
+                m_hyphens.push_back(centre);
+                continue;
+            }
+            Item* target = nullptr;
+            for (Item& n : m_items) {
+                if (n.kind != ItemKind::Group || isGrace(note(n.slots.back())) || !n.lyric.empty()) continue;
+                if (!target || std::abs(n.x - centre) < std::abs(target->x - centre)) target = &n;
+            }
+            if (!target || std::abs(target->x - centre) > 30) continue;
+            for (char& c : text)
+                if (c == ' ' || c == '-' || c == '*' || c == '_' || c == '|' || c == '~') c = '~';
+            target->lyric = text;
+            used.insert(t);
+        }
+        // Each hyphen joins the nearest sung syllable left of it to the next.
+        for (int h : m_hyphens) {
+            Item* before = nullptr;
+            for (Item& n : m_items)
+                if (n.kind == ItemKind::Group && !n.lyric.empty() && n.x < h && (!before || n.x > before->x))
+                    before = &n;
+            if (before) before->lyricContinues = true;
+        }
+    }
+
+    // The w: line: a syllable for each note, "*" for a note without one.
+    std::string lyricLine() const {
+        bool any = false;
+        for (const Item& n : m_items) any = any || !n.lyric.empty();
+        if (!any) return {};
+        std::string line;
+        std::string gap;
+        for (const Item& n : m_items) {
+            if (n.kind != ItemKind::Group || n.slots.empty() || isGrace(note(n.slots.back()))) continue;
+            line += gap + (n.lyric.empty() ? std::string("*") : n.lyric);
+            gap = n.lyricContinues ? "-" : " ";
+        }
+        return line;
+    }
+
     void attachTexts() {
         std::set<const Item*> used;
+        attachLyrics(used);
         for (Item& v : m_items) {
             if (v.kind != ItemKind::Volta) continue;
             for (Item& t : m_attached) {
