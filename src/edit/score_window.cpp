@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFontComboBox>
+#include <QFontDialog>
 #include <QSpinBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -417,6 +418,25 @@ void TMDIChild::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curv
         m_controller->DrawingTool(Tool::FontSize, ok ? points : 12);
         sync();
     });
+    auto* change = new QAction("Font...", text);
+    change->setToolTip("Change font");
+    connect(change, &QAction::triggered, this, [this] {
+        FontRecord font = m_controller->textFont();
+        QFont start(QString::fromStdString(Cp1252ToUtf8(font.Name)), std::max<int>(font.Size, 1));
+        start.setBold(font.Style & fontstyle::Bold);
+        start.setItalic(font.Style & fontstyle::Italic);
+        start.setUnderline(font.Style & fontstyle::Underline);
+        bool ok = false;
+        QFont chosen = QFontDialog::getFont(&ok, start, this, "Change font");
+        if (!ok) return;
+        font.Name = Utf8ToCp1252Lossy(chosen.family().toStdString());
+        font.Size = static_cast<uint16_t>(std::max(1, chosen.pointSize()));
+        font.Style = static_cast<uint8_t>((chosen.bold() ? fontstyle::Bold : 0) | (chosen.italic() ? fontstyle::Italic : 0) |
+                                          (chosen.underline() ? fontstyle::Underline : 0));
+        m_controller->SetTextFont(font);
+        sync();
+    });
+    text->addAction(change);
     tool(text, "B", "Bold", Tool::Bold);
     tool(text, "I", "Italic", Tool::Italic);
     tool(text, "U", "Underline", Tool::Underline);
