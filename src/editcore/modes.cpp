@@ -56,6 +56,7 @@ void EditorController::SetMode(EditMode mode) {
     if (mode != EditMode::MovingObject) m_pointer = InfoOf(mode).cursor;
     if (mode == EditMode::Music) enterMusicFrom(old);
     enterMode(mode, old);
+    if (m_state.Mode == mode) startDrawingMode(mode);
     refreshMouseCursor();
 }
 
@@ -123,7 +124,7 @@ void EditorController::enterMode(EditMode mode, EditMode old) {
                 return;
             }
         }
-        ShowInstruction(m_symbol->instruction ? m_symbol->instruction : msg::InstrSymbol);
+        if (m_symbol->instruction > 0) ShowInstruction(m_symbol->instruction);
         break;
     case EditMode::Line:
     case EditMode::Curve:
@@ -170,6 +171,7 @@ void EditorController::modeCommand(EditMode mode) {
     case EditMode::Symbol:
         m_symbol = m_ports.dialogs.chooseSymbol();
         if (!m_symbol) return;
+        explainSymbol(*m_symbol);
         break;
     case EditMode::Drawing:
         m_shape = m_ports.dialogs.chooseShape();
@@ -200,7 +202,7 @@ void EditorController::headFootCommand() {
         return;
     }
     if (m_state.Mode != EditMode::Music || refuseWhilePending()) return;
-    auto choice = m_ports.dialogs.chooseHeadFoot();
+    auto choice = m_ports.dialogs.chooseHeadFoot(m_score->page.Header, m_score->page.Footer);
     if (!choice) return;
     SetMode(*choice == HeadFootChoice::Header ? EditMode::Head : EditMode::Foot);
 }
@@ -220,11 +222,16 @@ void EditorController::escapeKey() {
     case EditMode::Music:
         AbandonProvisional();
         break;
-    case EditMode::Blocksoon:
     case EditMode::Selecting:
+        endSelecting();
+        break;
+    case EditMode::Curve:
+        // Esc finishes the curve with the points given.
+        storeCurve();
+        break;
+    case EditMode::Blocksoon:
     case EditMode::Symbol:
     case EditMode::Line:
-    case EditMode::Curve:
     case EditMode::Hairpin:
     case EditMode::Drawing:
     case EditMode::BlockVb:
@@ -291,7 +298,10 @@ void EditorController::Execute(Act action) {
         break;
     case Act::Lyric:
         modeCommand(EditMode::Text);
-        if (m_state.Mode == EditMode::Text) m_lyric = true;
+        if (m_state.Mode == EditMode::Text) {
+            m_lyric = true;
+            startLyric();
+        }
         break;
     case Act::SymbolMode:
         modeCommand(EditMode::Symbol);
@@ -344,8 +354,12 @@ void EditorController::Execute(Act action) {
         askGoto(action);
         break;
     case Act::Undo:
-        if (m_state.Mode == EditMode::Music && !refuseWhilePending() && m_ports.undo.canUndo()) {
-            auto place = m_ports.undo.undo(*m_score, m_ports.ui);
+    case Act::Redo:
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending() &&
+            (action == Act::Undo ? m_ports.undo.canUndo() : m_ports.undo.canRedo())) {
+            clearFocus();
+            auto place = action == Act::Undo ? m_ports.undo.undo(*m_score, m_ports.ui)
+                                             : m_ports.undo.redo(*m_score, m_ports.ui);
             if (place) {
                 SetModified(true);
                 // Back where the change was made; a stave that no longer exists gives the last.
@@ -356,6 +370,15 @@ void EditorController::Execute(Act action) {
                 requestRedrawPage();
             }
         }
+        break;
+    case Act::AddClef:
+        AddClef();
+        break;
+    case Act::AddKeysig:
+        AddKeysig();
+        break;
+    case Act::AddTimesig:
+        AddTimesig();
         break;
     default:
         // The other commands belong to editing work this window does not do yet; their menu
