@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include "abc/abc_import.h"
+#include "abc/abc_import_file.h"
 #include "abc/abc_reflow.h"
 #include "abc/abc_tunes.h"
 #include "model/score.h"
+#include "model/user_dialogs.h"
 
 namespace nv {
 namespace {
@@ -56,6 +58,7 @@ void BM_ListTenThousandTunes(benchmark::State& state) {
 }
 BENCHMARK(BM_ListTenThousandTunes)->Unit(benchmark::kMillisecond);
 
+// Converting and then neatening every system, as an import does before the score is written.
 void BM_ImportTwoHundredLineTune(benchmark::State& state) {
     std::vector<std::string> lines;
     std::string text = tune(1, 200);
@@ -69,7 +72,12 @@ void BM_ImportTwoHundredLineTune(benchmark::State& state) {
     options.staveSize = abc::SuggestedStaveSize(lines, options);
     for (auto _ : state) {
         abc::AbcImportResult r = abc::ConvertAbcTune(lines, options);
-        if (!r.score || r.score->Nstaves() != 200) state.SkipWithError("not converted");
+        if (!r.score || r.score->Nstaves() != 200) {
+            state.SkipWithError("not converted");
+            break;
+        }
+        RecordingDialogs ui;
+        abc::NeatenImportedScore(*r.score, ui);
         benchmark::DoNotOptimize(r.score.get());
     }
 }

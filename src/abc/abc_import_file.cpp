@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "files/save.h"
+#include "layout/edit_hooks.h"
+#include "layout/neaten.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -21,8 +23,16 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 } // namespace
 
+void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
+    NeatenSettings settings;
+    settings.proximity = score.header.Granularity;
+    LayoutHooks hooks; // a new score: nothing to undo, nothing to mark
+    neatennotes(score, NeatenWholeScore, false, 1, 1, settings, ui, hooks, metrics);
+}
+
 ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcImportOptions& options,
-                                const std::string& abcPath, const std::string& target, UserDialogs& ui) {
+                                const std::string& abcPath, const std::string& target, UserDialogs& ui,
+                                const GlyphMetrics& metrics) {
     ImportedScore done;
     AbcImportResult result = ConvertAbcTune(tune, options);
     if (!result.score) {
@@ -55,7 +65,8 @@ ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcI
         ui.show(MsgKind::Error, Message(msg::AbcWriteFailed, path, "it is the ABC file being imported"));
         return done;
     }
-    // The new score is neatened after loading (the post-load command "NEATEN 3").
+    // The post-load command "NEATEN 3": every system respaced from its timing.
+    NeatenImportedScore(*result.score, ui, metrics);
     if (!SaveScore(path, *result.score, ui)) return done;
     done.ok = true;
     done.path = path;

@@ -13,6 +13,7 @@
 #include "app/score_documents.h"
 #include "app/shared_dialogs.h"
 #include "model/strings.h"
+#include "render/glyph_metrics.h"
 
 namespace nv {
 
@@ -78,10 +79,11 @@ void TMainForm::importAbc() {
     options.titleFont = FavouriteFor(m_settings, "Title");
     options.composerFont = FavouriteFor(m_settings, "Composer");
 
-    abc::ImportedScore done = abc::ImportTuneAsScore(source.lines(), options, path, "", *m_ui);
+    // The score is neatened as it is written ("NEATEN 3"); the pipe-music setup of a highland
+    // pipes tune ("GHB") is not made here.
+    abc::ImportedScore done =
+        abc::ImportTuneAsScore(source.lines(), options, path, "", *m_ui, render::MusicMetrics());
     if (!done.ok) return;
-    // The new score is opened as any other; neatening it after loading ("NEATEN 3") and the
-    // pipe-music setup of a highland pipes tune ("GHB") belong to the post-load commands.
     QString scorePath = ToQt(done.path);
     m_newScoreNext = false;
     AddToHistory(scorePath);

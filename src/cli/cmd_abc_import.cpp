@@ -12,6 +12,9 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "model/strings.h"
+#ifdef NOTAVEL_WITH_RENDER
+#include "render/glyph_metrics.h"
+#endif
 
 namespace nv::cli {
 namespace {
@@ -104,7 +107,12 @@ int runAbcImport(const Args& args) {
     }
     if (args.has("--reflow")) tune = abc::ReflowLines(tune, options);
 
-    abc::ImportedScore done = abc::ImportTuneAsScore(tune, options, path, args.value("-o"), ui);
+#ifdef NOTAVEL_WITH_RENDER
+    const GlyphMetrics& metrics = render::MusicMetrics();
+#else
+    const GlyphMetrics& metrics = DefaultMetrics();
+#endif
+    abc::ImportedScore done = abc::ImportTuneAsScore(tune, options, path, args.value("-o"), ui, metrics);
     if (!done.ok) {
         // Why a tune could not be converted goes to the status line, which here is stderr.
         for (const std::string& line : ui.statusLines()) std::fprintf(stderr, "information: %s\n", line.c_str());
