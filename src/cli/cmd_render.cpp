@@ -1,14 +1,18 @@
-// nvl render FILE -o OUT.png|OUT.pdf [--page N] [--hires]: a page as the screen shows it (one
-// pixel per page unit, in colour) or as the printer draws it (three pixels per unit, ink only);
-// a PDF holds every page (or page N) as printed, on the score's paper.
+// nvl render FILE -o OUT.png|OUT.pdf|OUT.svg|OUT.pcx|OUT.bmp [--page N] [--hires] [--box X,Y,W,H]:
+// a page as the screen shows it (one pixel per page unit, in colour) or as the printer draws it
+// (three pixels per unit, ink only); a PDF holds every page (or page N) as printed, on the
+// score's paper, as vectors; SVG, PCX and BMP are the printed page (or a box of it, in printer
+// pixels) as a picture: outlines, or one bit per pixel.
 #ifdef NOTAVEL_WITH_RENDER
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QImage>
+#include <QSaveFile>
 #include <QString>
 
 #include "cli/cli_dialogs.h"
@@ -16,6 +20,7 @@
 #include "files/load.h"
 #include "model/score.h"
 #include "output/pdf_export.h"
+#include "output/picture.h"
 #include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
@@ -37,14 +42,26 @@ bool EndsWith(const std::string& name, const char* suffix) {
 int Run(const Args& args) {
     const std::string out = args.value("-o");
     if (args.positional.size() != 1 || out.empty()) {
-        std::fprintf(stderr, "usage: nvl render FILE -o OUT.png|OUT.pdf [--page N] [--hires]\n");
+        std::fprintf(stderr, "usage: nvl render FILE -o OUT.png|OUT.pdf|OUT.svg|OUT.pcx|OUT.bmp [--page N] [--hires] "
+                             "[--box X,Y,W,H]\n");
         return kUsage;
     }
     const bool pdf = EndsWith(out, ".pdf");
-    if (!pdf && !EndsWith(out, ".png")) {
-        std::fprintf(stderr,
-                     "nvl render: the output is a PNG picture or a PDF file; name it OUT.png or OUT.pdf\n");
+    const bool picture = EndsWith(out, ".svg") || EndsWith(out, ".pcx") || EndsWith(out, ".bmp");
+    if (!pdf && !picture && !EndsWith(out, ".png")) {
+        std::fprintf(stderr, "nvl render: the output is a PNG, SVG, PCX or BMP picture or a PDF file; name it "
+                             "OUT.png, OUT.svg, OUT.pcx, OUT.bmp or OUT.pdf\n");
         return kUsage;
+    }
+    std::optional<output::PageBox> box;
+    if (args.has("--box")) {
+        output::PageBox b;
+        if (std::sscanf(args.value("--box").c_str(), "%d,%d,%d,%d", &b.x, &b.y, &b.width, &b.height) != 4 ||
+            !picture) {
+            std::fprintf(stderr, "nvl render: --box X,Y,W,H (printer pixels) goes with an SVG, PCX or BMP picture\n");
+            return kUsage;
+        }
+        box = b;
     }
     int page = 1;
     if (args.has("--page")) {
@@ -83,10 +100,13 @@ int Run(const Args& args) {
                    ? kOk
                    : kRefused;
     }
+    if (picture) return output::WritePagePicture(*score, page, box, out, glyphs, print, ui) ? kOk : kRefused;
     QImage image =
         render::RenderPage(*score, page, args.has("--hires"), glyphs, render::Palette{}, ui, &print);
     if (image.isNull()) return kRefused;
-    if (!image.save(QString::fromStdString(out), "PNG")) {
+    // Beside the target, renamed over it only when complete.
+    QSaveFile file(QString::fromStdString(out));
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
         std::fprintf(stderr, "error: cannot write %s\n", out.c_str());
         return kRefused;
     }
@@ -94,9 +114,10 @@ int Run(const Args& args) {
 }
 
 const Register reg({"render",
-                    "FILE -o OUT.png|OUT.pdf [--page N] [--hires]",
-                    "a page as the screen shows it (or printed, --hires); a PDF of every page as printed",
-                    {"-o", "--page"},
+                    "FILE -o OUT.png|OUT.pdf|OUT.svg|OUT.pcx|OUT.bmp [--page N] [--hires] [--box X,Y,W,H]",
+                    "a page as the screen shows it (or printed, --hires); a PDF of every page as printed; "
+                    "the printed page as a picture",
+                    {"-o", "--page", "--box"},
                     Run});
 
 } // namespace

@@ -17,6 +17,9 @@ public:
     std::optional<SymbolChoice> chooseSymbol() override { return std::nullopt; }
     std::optional<ShapeChoice> chooseShape() override { return std::nullopt; }
     std::optional<HeadFootChoice> chooseHeadFoot() override { return std::nullopt; }
+    bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) override;
+    void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) override;
+    void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) override;
 
 private:
     QWidget* m_parent;

@@ -22,8 +22,9 @@ constexpr std::array<ActionInfo, kActCount> kActions{{
     {Act::MergeAfter, M::File, "&Merge File After this stave...", "", "", false},
     {Act::MergeAtEnd, M::File, "Merge File at End of this score", "", "", false},
     {Act::ExportAbc, M::File, "&Export as ABC", "", "Show this score as an ABC tune", true, true},
-    {Act::Print, M::File, "&Print...", "Ctrl+Shift+F12", "Print the score", false},
-    {Act::PagePicture, M::File, "Page to p&icture...", "", "", false},
+    {Act::Print, M::File, "&Print...", "Ctrl+Shift+F12", "Print the score", true},
+    {Act::PagePicture, M::File, "Copy current page to picture &file", "", "Output page to picture file", true},
+    {Act::PageToClip, M::File, "Copy current page to clip&board", "", "Copy page to Clipboard", true},
     {Act::Close, M::File, "&Close", "Ctrl+F4", "Close this score", true, true},
 
     {Act::AddClef, M::Add, "Add &Clef", "Ctrl+C", "", false},
@@ -83,7 +84,7 @@ constexpr std::array<ActionInfo, kActCount> kActions{{
 
     {Act::Undo, M::Tools, "&Undo", "Ctrl+Z; Alt+Backspace", "Undo the last change", true},
     {Act::Play, M::Tools, "P&lay...", "F2", "Play the score", false, true},
-    {Act::Transpose, M::Tools, "Transpose/change &clef...", "", "", false},
+    {Act::Transpose, M::Tools, "Transpose/change &clef...", "", "", true},
     {Act::AlignNotes, M::Tools, "&Fixup note Alignment", "", "", false},
     {Act::ScoreInfo, M::Tools, "Score &information", "", "", false},
     {Act::Rulers, M::Tools, "With &Rulers", "F4", "", false, true},

@@ -20,6 +20,7 @@ enum class Act : uint16_t {
     ExportAbc,
     Print,
     PagePicture,
+    PageToClip,
     Close,
     // Add
     AddClef,

@@ -12,6 +12,7 @@
 namespace nv {
 struct Score;
 class UserDialogs;
+class TransposeHooks;
 } // namespace nv
 
 namespace nv::edit {
@@ -107,6 +108,13 @@ public:
     virtual std::optional<SymbolChoice> chooseSymbol() = 0;
     virtual std::optional<ShapeChoice> chooseShape() = 0;
     virtual std::optional<HeadFootChoice> chooseHeadFoot() = 0;
+    // The transpose dialog over the open score; `hooks` takes the undo snapshot. Answers whether
+    // the score was changed.
+    virtual bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) { return false; }
+    // The print dialog, then printing (to a printer or a PDF file); the score is only read.
+    virtual void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) {}
+    // Page `page` as a picture file (PCX, BMP, PNG or SVG), or on the clipboard.
+    virtual void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) {}
 };
 
 // Seconds from an arbitrary start, for the diagnostic redraw timing.
