@@ -36,6 +36,11 @@ public:
     // Whether note values are named the American way ("Quarter note") in the dialogs.
     void setAmericanTerms(bool american) { m_americanTerms = american; }
 
+    // Transposing, printing and page pictures (transpose_dialog.cpp, print_dialog.cpp, ...).
+    bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) override;
+    void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) override;
+    void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) override;
+
 private:
     QWidget* m_parent;
     bool m_americanTerms = false;

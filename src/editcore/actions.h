@@ -21,6 +21,7 @@ enum class Act : uint16_t {
     ExportAudio,
     Print,
     PagePicture,
+    PageToClip,
     Close,
     // Add
     AddClef,

@@ -1,6 +1,7 @@
 // The mode machine: SetMode with each mode's entry and exit work, the mode commands and the
 // editing lock.
 #include <algorithm>
+#include <functional>
 
 #include "editcore/controller.h"
 
@@ -8,6 +9,7 @@
 #include "model/strings.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
+#include "transpose/transpose.h"
 
 namespace nv::edit {
 
@@ -379,6 +381,33 @@ void EditorController::Execute(Act action) {
         break;
     case Act::AddTimesig:
         AddTimesig();
+    case Act::Transpose:
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending() && m_state.CurrentStave > 0) {
+            class SnapshotHooks : public TransposeHooks {
+            public:
+                explicit SnapshotHooks(std::function<void(int, int)> save) : m_save(std::move(save)) {}
+                void saveStaves(int first, int last) override { m_save(first, last); }
+
+            private:
+                std::function<void(int, int)> m_save;
+            } hooks([this](int first, int last) { takeSnapshot(first, last); });
+            if (m_ports.dialogs.transpose(*m_score, m_state.CurrentStave, hooks, m_ports.ui)) {
+                SetModified(true);
+                requestRedrawPage();
+            }
+        }
+        break;
+    case Act::Print:
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending())
+            m_ports.dialogs.print(*m_score, std::max(1, m_state.CurrentPage), m_state.FileName, m_ports.ui);
+        break;
+    case Act::PagePicture:
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending())
+            m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), false, m_ports.ui);
+        break;
+    case Act::PageToClip:
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending())
+            m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), true, m_ports.ui);
         break;
     default:
         // The other commands belong to editing work this window does not do yet; their menu

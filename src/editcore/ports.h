@@ -16,6 +16,7 @@ namespace nv {
 struct Score;
 struct FontRecord;
 class UserDialogs;
+class TransposeHooks;
 } // namespace nv
 
 namespace nv::edit {
@@ -121,6 +122,14 @@ public:
     virtual std::optional<ShapeChoice> chooseShape() = 0;
     // The header or footer screen, shown with the present header and footer sizes.
     virtual std::optional<HeadFootChoice> chooseHeadFoot(double headerInches, double footerInches) = 0;
+    // The transpose dialog over the open score; `hooks` takes the undo snapshot. Answers whether
+    // the score was changed.
+    virtual bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) { return false; }
+    // The print dialog, then printing (to a printer or a PDF file); the score is only read.
+    virtual void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) {}
+    // Page `page` as a picture file (PCX, BMP, PNG or SVG), or on the clipboard.
+    virtual void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) {}
+
 };
 
 // The size of a text set in a font of the score, in page units: the window measures it with
