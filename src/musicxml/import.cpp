@@ -510,7 +510,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     auto in = accidentals.find(pos);
                     int current = in != accidentals.end() ? in->second : KeyAlteration(inForce(keys, n.start), letter);
                     if (wanted != current && !n.grace) {
-                        ScoreObject a = blank(ObjectType::Accidental, o.X - 10, o.Y);
+                        ScoreObject a = blank(ObjectType::Accidental, o.X - 7, o.Y);
                         a.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pos));
                         a.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(wanted));
                         a.Glyph = 0;

@@ -86,11 +86,7 @@ std::vector<std::string> SampleScores() {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples"))
         if (e.path().extension() == ".nvl") out.push_back(e.path().string());
-    // A key struck twice at one instant on one channel sounds once.
     std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end(),
-                          [](const Onset& a, const Onset& b) { return a.key == b.key && std::fabs(a.time - b.time) < 1e-9; }),
-              out.end());
     return out;
 }
 
