@@ -205,7 +205,7 @@ private:
         bool groupOpen = false;
         for (auto [obj, k] : objectsInOrder()) {
             const ScoreObject& o = *obj;
-            auto add = [&](ItemKind kind) {
+            auto add = [&, k = k](ItemKind kind) { // a copy: clang cannot capture a structured binding
                 groupOpen = false;
                 Item item;
                 item.kind = kind;
