@@ -104,6 +104,7 @@ private:
     void attributes(pugi::xml_node mx, const PartInfo& part, size_t& attr, int64_t upTo, bool first);
     void direction(pugi::xml_node mx, const DirectionEvent& d);
     void move(pugi::xml_node mx, int64_t& cursor, int64_t to, int v);
+    std::vector<NoteEvent> measureRests(const NoteEvent& rest, const Measure& m) const;
 
     const Score& m_score;
     const Timeline& m_t;
@@ -194,7 +195,10 @@ void Writer::partList(pugi::xml_node root) {
         pugi::xml_node sp = list.append_child("score-part");
         std::string id = "P" + std::to_string(part);
         sp.append_attribute("id") = id.c_str();
-        text(sp, "part-name", info.name);
+        // A part without a name gets one that readers keep but do not print.
+        pugi::xml_node pn = sp.append_child("part-name");
+        pn.text().set(info.name.empty() ? ("Part " + std::to_string(part)).c_str() : info.name.c_str());
+        if (info.name.empty()) pn.append_attribute("print-object") = "no";
         pugi::xml_node si = sp.append_child("score-instrument");
         si.append_attribute("id") = (id + "-I1").c_str();
         text(si, "instrument-name", info.name.empty() ? "Part " + std::to_string(part) : info.name);
@@ -307,6 +311,46 @@ void Writer::direction(pugi::xml_node mx, const DirectionEvent& d) {
         break;
     }
     }
+}
+
+// A rest of the whole measure: one measure rest when the measure is a whole bar of its time
+// signature, else rests of plain values that add up to it (readers take a measure rest to last
+// the time signature's bar).
+std::vector<NoteEvent> Writer::measureRests(const NoteEvent& rest, const Measure& m) const {
+    double bar = 4;
+    if (!m_t.parts.empty())
+        for (const AttributeEvent& a : m_t.parts[0].attributes)
+            if (a.kind == AttributeEvent::Time && a.time <= m.start)
+                bar = a.display == 1 || a.display == 2 ? 4.0 : a.value1 * 4.0 / std::max(a.value2, 1);
+    const int64_t len = m.end - m.start;
+    if (std::llround(bar * static_cast<double>(m_t.divisions)) == len) return {rest};
+    std::vector<NoteEvent> out;
+    int64_t at = m.start, left = len;
+    for (int code = 0; code <= 7 && left > 0;) {
+        int64_t value = static_cast<int64_t>(std::llround(8.0 / (1 << code) * static_cast<double>(m_t.divisions)));
+        if (value > 0 && value <= left && (8 * m_t.divisions) % (1 << code) == 0) {
+            NoteEvent r = rest;
+            r.measureRest = false;
+            r.piece = true;
+            r.start = at;
+            r.length = value;
+            out.push_back(r);
+            at += value;
+            left -= value;
+        } else {
+            ++code;
+        }
+    }
+    if (left > 0) {
+        // What no plain value makes: one rest of that length.
+        NoteEvent r = rest;
+        r.measureRest = false;
+        r.piece = true;
+        r.start = at;
+        r.length = left;
+        out.push_back(r);
+    }
+    return out;
 }
 
 void Writer::move(pugi::xml_node mx, int64_t& cursor, int64_t to, int v) {
@@ -459,7 +503,11 @@ void Writer::voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, in
             c.length = m.end - m.start;
             c.measureRest = true;
         }
-        if (c.measureRest) c.length = m.end - m.start, c.start = m.start;
+        if (c.measureRest) {
+            c.length = m.end - m.start, c.start = m.start;
+            for (const NoteEvent& r : measureRests(c, m)) notes.push_back(r);
+            continue;
+        }
         notes.push_back(c);
     }
 
@@ -631,10 +679,12 @@ void Writer::measure(pugi::xml_node mx, size_t p, size_t mi) {
         while (a < part.attributes.size() && part.attributes[a].time < m.end) attributes(mx, part, a, m.end - 1, false);
         attr = a;
         dir = d;
-        pugi::xml_node nx = mx.append_child("note");
-        nx.append_child("rest").append_attribute("measure") = "yes";
-        text(nx, "duration", m.end - m.start);
-        text(nx, "voice", 1);
+        NoteEvent rest;
+        rest.rest = true;
+        rest.measureRest = true;
+        rest.start = m.start;
+        rest.length = m.end - m.start;
+        for (const NoteEvent& r : measureRests(rest, m)) note(mx, r, false, nullptr, 0, m);
         cursor = m.end;
     } else {
         voice(mx, part, m, 1, cursor, true, attr, dir);

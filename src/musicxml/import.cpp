@@ -176,7 +176,8 @@ int Builder::measureWidth(size_t m) const {
 }
 
 void Builder::planSystems() {
-    const int header = 24 + 7 * 4 + 20;
+    // Room for the widest header: a clef, seven sharps or flats and a time signature.
+    const int header = 26 + 7 * 7 + 4 + 20 + 8;
     const int avail = m_right - m_left - header;
     size_t m = 0;
     int page = 1;
@@ -279,6 +280,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
     double stretch = 1;
     const int avail = m_right - musicX - 4;
     if (natural > 0 && (!lastSystem || natural > avail * 0.7)) stretch = std::max(1.0, static_cast<double>(avail) / natural);
+    // A bar wider than the whole system is squeezed, never pushed past its end.
+    if (natural > avail && natural > 0) stretch = std::max(0.4, static_cast<double>(avail) / natural);
     for (size_t r = 0; r < m_rows; ++r) {
         ScoreObject c = blank(ObjectType::Clef, clefX, ycoord(r));
         c.Data[0] = static_cast<uint8_t>(m_clef[r]);
@@ -337,11 +340,12 @@ void Builder::fillSystem(const System& sys, size_t index) {
             weights.push_back(w);
             total += w;
         }
-        const int inner = std::max(barX - mx - 14, 8);
+        // The first column stands clear of the barline by more than an accidental's ten units.
+        const int inner = std::max(barX - mx - 22, 8);
         std::vector<int> colX;
         int acc = 0;
         for (size_t i = 0; i < times.size(); ++i) {
-            colX.push_back(mx + 10 + static_cast<int>(static_cast<double>(acc) * inner / std::max(total, 1)));
+            colX.push_back(mx + 16 + static_cast<int>(static_cast<double>(acc) * inner / std::max(total, 1)));
             acc += weights[i];
         }
         auto xAt = [&](double t) {
@@ -368,7 +372,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
             };
             for (const XAttribute& a : row.attributes) {
                 if (mi == sys.first && a.time <= 1e-9) continue;
-                int ax = xAt(a.time) - (a.time <= 1e-9 ? 8 : 12);
+                int ax = a.time <= 1e-9 ? mx + 3 : xAt(a.time) - 13;
                 if (a.kind == XAttribute::Clef) {
                     if (a.value1 == m_clef[r]) continue;
                     m_clef[r] = a.value1;
@@ -491,7 +495,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
                         d.Size = n.slash ? 5 : 1;
                         d.Stem = 0;
                         ++graceCount;
-                        o.X = static_cast<int16_t>(nx - 6 - 8 * graceCount);
+                        o.X = static_cast<int16_t>(std::max(nx - 6 - 8 * graceCount, mx + 2));
                     } else {
                         graceCount = 0;
                     }
@@ -510,7 +514,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     auto in = accidentals.find(pos);
                     int current = in != accidentals.end() ? in->second : KeyAlteration(inForce(keys, n.start), letter);
                     if (wanted != current && !n.grace) {
-                        ScoreObject a = blank(ObjectType::Accidental, o.X - 10, o.Y);
+                        ScoreObject a = blank(ObjectType::Accidental, o.X, o.Y); // read ten units early, as the editor keeps it
                         a.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pos));
                         a.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(wanted));
                         a.Glyph = 0;
