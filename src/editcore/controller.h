@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editcore/actions.h"
+#include "editcore/commands/layout.h"
 #include "editcore/edit_mode.h"
 #include "editcore/input.h"
 #include "editcore/outputs.h"
@@ -201,6 +202,9 @@ private:
     std::string modeText() const;
     std::string infoText(bool& italic) const;
     void computeActions(UiSnapshot& s) const;
+    // Compressing by a drag (commands/layout.cpp).
+    void compressMove(int x);
+    void compressRelease(int x);
 
     Ports m_ports;
     EditorOptions m_options;
@@ -246,6 +250,7 @@ private:
     int m_headFootNotes = 0; // the note on header clicks is shown at most five times
     bool m_autoSaveOwned = false;
     bool m_closing = false;
+    CompressDrag m_compress;
 };
 
 } // namespace nv::edit

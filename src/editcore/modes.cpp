@@ -357,6 +357,10 @@ void EditorController::Execute(Act action) {
             }
         }
         break;
+    case Act::Compress:
+        // A drag from the cursor then squeezes or stretches the system (commands/layout.cpp).
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending()) SetMode(EditMode::Compressing);
+        break;
     default:
         // The other commands belong to editing work this window does not do yet; their menu
         // items are shown disabled.

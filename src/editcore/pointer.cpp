@@ -255,6 +255,9 @@ void EditorController::MouseMove(const MouseEvent& e) {
     case EditMode::DefBlock:
         KeepVisible(e.page);
         break;
+    case EditMode::Compressing:
+        if (e.leftHeld) compressMove(e.page.x);
+        break;
     case EditMode::Music:
         refreshMouseCursor();
         break;
@@ -297,9 +300,11 @@ void EditorController::MouseRelease(const MouseEvent& e) {
     case EditMode::Movestave:
         if (e.button == Button::Left) finishMovestave(e);
         break;
+    case EditMode::Compressing:
+        if (e.button == Button::Left) compressRelease(e.page.x);
+        break;
     case EditMode::DefBlock:
     case EditMode::MovingObject:
-    case EditMode::Compressing:
         if (e.button == Button::Left) SetMode(EditMode::Music);
         break;
     case EditMode::Head:
