@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/page_setup_dialog.h"
 
 #include <filesystem>
 #include <random>
@@ -257,6 +258,24 @@ void TMainForm::buildMenus() {
     zoom->setShortcut(QKeySequence("Shift+F3"));
     zoom->setEnabled(false);
     zoom->setToolTip(text(msg::NotYetAvailable));
+    // The open score's page setup and stave size.
+    QAction* pageSetup = m_optionsMenu->addAction(text(msg::PageSetupCommand));
+    connect(pageSetup, &QAction::triggered, this, [this] {
+        if (!m_child) return;
+        LengthUnit unit = m_settings.options.units ? LengthUnit::Inch : LengthUnit::Millimetre;
+        PageSetupCommand(*m_child, unit, *m_ui, m_shared->dialogColour(), this);
+        m_settings.options.units = unit == LengthUnit::Inch;
+    });
+    QAction* staveSize = m_optionsMenu->addAction(text(msg::StaveSizeCommand));
+    connect(staveSize, &QAction::triggered, this, [this] {
+        if (!m_child) return;
+        StaveSizeCommand(*m_child, m_settings.options.units ? LengthUnit::Inch : LengthUnit::Millimetre, *m_ui,
+                         m_shared->dialogColour(), this);
+    });
+    connect(m_optionsMenu, &QMenu::aboutToShow, this, [this, pageSetup, staveSize] {
+        pageSetup->setEnabled(m_child != nullptr);
+        staveSize->setEnabled(m_child != nullptr);
+    });
 
     m_userMenu = menuBar()->addMenu("&User");
     auto* group = new QActionGroup(this);

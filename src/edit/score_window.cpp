@@ -602,6 +602,23 @@ void TMDIChild::changeWholeScore(const std::function<void(Score&)>& change) {
     sync();
 }
 
+void TMDIChild::saveForUndo(int first, int last) {
+    Score* score = m_controller->score();
+    if (!score) return;
+    const EditorState& st = m_controller->state();
+    m_undo->saveStaves(*score, first, last, {st.CurrentStave, st.CursorX});
+    SetModified(true);
+}
+
+bool TMDIChild::remakePage() {
+    if (!createPageImage()) return false;
+    m_controller->GoToPage(1);
+    sync();
+    redrawPage();
+    m_page->update();
+    return true;
+}
+
 bool TMDIChild::createPageImage() {
     const Score* score = m_controller->score();
     if (!score) return false;

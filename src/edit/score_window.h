@@ -74,6 +74,11 @@ public:
     void finishClose();
     // Runs the deferred load at once instead of after the 200 ms delay (for tests).
     void loadNow();
+    // For commands the main window runs on the open score (page setup, stave size): a snapshot
+    // of staves first..last before they change, and the page image made again at the score's
+    // page size with page 1 shown (false when it cannot be made).
+    void saveForUndo(int first, int last);
+    bool remakePage();
 
     // Commands the window's owner carries out itself (playing, for one): answering true means
     // done, and the controller never sees the command.

@@ -65,7 +65,7 @@ constexpr std::array<ActionInfo, kActCount> kActions{{
     {Act::CutLeft, M::System, "Make &start of stave here", "Ctrl+L", "", false, true},
     {Act::CutRight, M::System, "Make &end of stave here", "Ctrl+R", "", false},
     {Act::JustifySystem, M::System, "&Justify system", "Ctrl+J", "", false},
-    {Act::Compress, M::System, "Compre&ss Left or right", "", "", false},
+    {Act::Compress, M::System, "Compre&ss Left or right", "", "", true},
     {Act::MoveLastDown, M::System, "Move &last bar down", "", "", false},
     {Act::MoveFirstUp, M::System, "Move &first bar up", "", "", false},
 

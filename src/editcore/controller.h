@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editcore/actions.h"
+#include "editcore/commands/layout.h"
 #include "editcore/edit_mode.h"
 #include "editcore/input.h"
 #include "editcore/outputs.h"
@@ -306,6 +307,9 @@ private:
     std::string modeText() const;
     std::string infoText(bool& italic) const;
     void computeActions(UiSnapshot& s) const;
+    // Compressing by a drag (commands/layout.cpp).
+    void compressMove(int x);
+    void compressRelease(int x);
 
     // Note entry (note_entry.cpp).
     static uint32_t keyIdentity(const KeyEvent& e);
@@ -489,6 +493,7 @@ private:
     std::set<int> m_changedStaves;
     const TextMetrics* m_textMetrics = nullptr;
     DrawingState m_drawing;
+    CompressDrag m_compress;
 };
 
 } // namespace nv::edit

@@ -381,6 +381,7 @@ void EditorController::Execute(Act action) {
         break;
     case Act::AddTimesig:
         AddTimesig();
+        break;
     case Act::Transpose:
         if (m_state.Mode == EditMode::Music && !refuseWhilePending() && m_state.CurrentStave > 0) {
             class SnapshotHooks : public TransposeHooks {
@@ -408,6 +409,10 @@ void EditorController::Execute(Act action) {
     case Act::PageToClip:
         if (m_state.Mode == EditMode::Music && !refuseWhilePending())
             m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), true, m_ports.ui);
+        break;
+    case Act::Compress:
+        // A drag from the cursor then squeezes or stretches the system (commands/layout.cpp).
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending()) SetMode(EditMode::Compressing);
         break;
     default:
         // The other commands belong to editing work this window does not do yet; their menu

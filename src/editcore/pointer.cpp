@@ -242,6 +242,9 @@ void EditorController::MouseMove(const MouseEvent& e) {
     case EditMode::DefBlock:
         KeepVisible(e.page);
         break;
+    case EditMode::Compressing:
+        if (e.leftHeld) compressMove(e.page.x);
+        break;
     case EditMode::Music:
     case EditMode::Selecting:
         if (!e.leftHeld) hover(e.page);
@@ -330,8 +333,10 @@ void EditorController::MouseRelease(const MouseEvent& e) {
                 endSelecting();
         }
         break;
-    case EditMode::DefBlock:
     case EditMode::Compressing:
+        if (e.button == Button::Left) compressRelease(e.page.x);
+        break;
+    case EditMode::DefBlock:
         if (e.button == Button::Left) SetMode(EditMode::Music);
         break;
     case EditMode::Head:

@@ -200,6 +200,8 @@ std::vector<OverlayItem> EditorController::Overlay() const {
         lines.y1 = m_score->staves[m_movestave].Ycoord + (m_movestaveY - m_pressPage.y);
         items.push_back(lines);
     }
+    if (m_state.Mode == EditMode::Compressing)
+        if (std::optional<OverlayItem> limit = m_compress.marker()) items.push_back(*limit);
     if (m_state.Mode == EditMode::DefBlock) {
         OverlayItem box{OverlayItem::Kind::FilledBox, Role::Block, true};
         box.x1 = m_boxCorner.x;

@@ -789,8 +789,13 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
     fuse(column::Barline, 6, column::KeyChange, column::KeyChange);
     fuse(column::KeyChange, 0, column::Note, column::Note);
     fuse(column::Barline, 3, column::TimeChange, column::TimeChange);
+    // A key change followed by a time change, and a time change followed by the notes it
+    // governs, keep their distances too: untimed, they would be squeezed with the bar before.
+    fuse(column::KeyChange, 4, column::TimeChange, column::TimeChange);
     fuse(column::Accidental, 0, column::Accidental, column::Accidental);
     fuse(column::ClefChange, 5, column::Note, column::Note);
+    fuse(column::TimeChange, openingGap(column::OpeningTime, column::Note, m_set.leftSpacing), column::Note,
+         column::Note);
     pad();
     fuse(column::Accidental, -1, column::Note, column::Note);
     fuse(column::Barline,

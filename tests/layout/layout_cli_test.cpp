@@ -86,6 +86,65 @@ TEST(NeatenCommand, OneSystemOrARefusal) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/x.nvl"));
 }
 
+// A two-stave system typed with the narrowest advances: heads, accidentals and dots touching in
+// the first third of the stave. Neatened with right justify it fills the stave, time spaced.
+std::unique_ptr<Score> crampedSystem() {
+    test::ScoreBuilder b;
+    b.system(2).step(9).at(24).clef(0).at(40).key(2).at(56).time(3, 4);
+    b.at(70).note(-1, 3).at(79).accidentalAt(0, -1).note(0, 4).at(88).note(1, 4).at(97).note(2, 2, 3, 1);
+    b.at(110).barline();
+    b.at(118)
+        .accidentalAt(3, 0)
+        .note(3, 4)
+        .at(126)
+        .note(2, 4)
+        .at(134)
+        .chord({-1, 1, 2}, 3, 0)
+        .at(142)
+        .note(0, 3);
+    b.at(152).barline();
+    b.at(160).note(-2, 2, 3, 1).at(175).barline(5);
+    b.onStave(2).step(9).at(24).clef(1).at(40).key(2).at(56).time(3, 4);
+    b.at(70).note(-4, 2, 3, 1).at(118).note(-2, 3).at(126).accidentalAt(0, 1).note(0, 3).at(134).note(-1, 3);
+    b.at(160).rest(2).at(168).note(-4, 3);
+    return b.build();
+}
+
+TEST(NeatenCommand, ACrampedSystemComesOutTimeSpacedWithoutCollisions) {
+    const std::string dir = test::TempDir("neaten-cramped");
+    auto score = crampedSystem();
+    RecordingDialogs ui;
+    ASSERT_TRUE(SaveScore(dir + "/cramped.nvl", *score, ui));
+    test::NvlResult r =
+        test::RunNvl("neaten " + dir + "/cramped.nvl -o " + dir + "/neatened.nvl --system 1 --justify");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Score out;
+    ASSERT_TRUE(LoadScore(dir + "/neatened.nvl", out, ui));
+    for (int s : {1, 2}) {
+        const Stave& st = out.staves[s];
+        int previousHead = -1000, previousRight = -1000;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Accidental) {
+                // Its ink (drawn 3 left of X, 10 wide) clear of the head before and the head after.
+                EXPECT_GT(o.X - 8, previousRight) << "stave " << s << " slot " << k;
+                int next = 0;
+                for (int j = k + 1; j <= st.Nobjec && !next; ++j)
+                    if (st.Objects[j].Type == ObjectType::Note) next = st.Objects[j].X;
+                EXPECT_LE(o.X + 2, next - 5) << "stave " << s << " slot " << k;
+            }
+            if (o.Type != ObjectType::Note || o.X == previousHead) continue;
+            // Heads of successive notes never touch, dots included.
+            EXPECT_GT(o.X - 5, previousRight) << "stave " << s << " slot " << k;
+            previousHead = o.X;
+            previousRight = o.X + 5 + (o.note.Dots ? 9 : 0);
+        }
+        if (s == 1) {
+            EXPECT_NEAR(st.Objects[st.Nobjec].X, st.RightX, 12); // the stave is filled
+        }
+    }
+}
+
 TEST(PaginateCommand, InsertsAStaveAndPutsSystemsOnPages) {
     const std::string dir = test::TempDir("paginate-cli");
     test::ScoreBuilder b;
