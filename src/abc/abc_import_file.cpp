@@ -32,7 +32,7 @@ void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
 
 ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcImportOptions& options,
                                 const std::string& abcPath, const std::string& target, UserDialogs& ui,
-                                const GlyphMetrics& metrics) {
+                                const GlyphMetrics& metrics, bool neaten) {
     ImportedScore done;
     AbcImportResult result = ConvertAbcTune(tune, options);
     if (!result.score) {
@@ -66,7 +66,7 @@ ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcI
         return done;
     }
     // The post-load command "NEATEN 3": every system respaced from its timing.
-    NeatenImportedScore(*result.score, ui, metrics);
+    if (neaten) NeatenImportedScore(*result.score, ui, metrics);
     if (!SaveScore(path, *result.score, ui)) return done;
     done.ok = true;
     done.path = path;

@@ -29,7 +29,7 @@ struct ImportedScore {
 // score is neatened before it is written, as the post-load command "NEATEN 3" would.
 ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcImportOptions& options,
                                 const std::string& abcPath, const std::string& target, UserDialogs& ui,
-                                const GlyphMetrics& metrics = DefaultMetrics());
+                                const GlyphMetrics& metrics = DefaultMetrics(), bool neaten = true);
 
 // What the post-load command "NEATEN 3" does to a new score: every system neatened.
 void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics());

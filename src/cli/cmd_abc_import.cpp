@@ -20,7 +20,7 @@ namespace nv::cli {
 namespace {
 
 const char* kImportUsage = "FILE.abc [-o OUT.nvl] [--tune N | --x X] [--low-density] [--roll] [--chord-char +] "
-                           "[--stave-size INCHES] [--reflow]";
+                           "[--stave-size INCHES] [--reflow] [--no-neaten]";
 
 bool wholeNumber(const std::string& text, long low, long high, long& out) {
     char* end = nullptr;
@@ -112,7 +112,8 @@ int runAbcImport(const Args& args) {
 #else
     const GlyphMetrics& metrics = DefaultMetrics();
 #endif
-    abc::ImportedScore done = abc::ImportTuneAsScore(tune, options, path, args.value("-o"), ui, metrics);
+    abc::ImportedScore done = abc::ImportTuneAsScore(tune, options, path, args.value("-o"), ui, metrics,
+                                                     !args.has("--no-neaten"));
     if (!done.ok) {
         // Why a tune could not be converted goes to the status line, which here is stderr.
         for (const std::string& line : ui.statusLines()) std::fprintf(stderr, "information: %s\n", line.c_str());

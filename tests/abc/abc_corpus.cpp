@@ -1,4 +1,4 @@
-// abc_corpus [--roundtrip] [FILE.abc | FOLDER]...: how far the scores `nvl abc-import` makes from
+// abc_corpus [--roundtrip] [--no-neaten] [FILE.abc | FOLDER]...: how far the scores `nvl abc-import` makes from
 // public tunebooks sound like abc2midi's reading of the same tunes.
 //
 // Each single-voice tune is written alone to a file, imported with `nvl abc-import`, played with
@@ -68,11 +68,14 @@ std::string quote(const std::string& s) {
 
 int main(int argc, char** argv) {
     bool roundtrip = false;
+    std::string importFlags;
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--roundtrip")
             roundtrip = true;
+        else if (a == "--no-neaten")
+            importFlags = " --no-neaten";
         else
             inputs.emplace_back(a);
     }
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
             std::ofstream(abcPath, std::ios::binary) << text;
             fs::remove(dir + "/t.nvl");
             fs::remove(dir + "/t.mid");
-            NvlResult imported = RunNvl("abc-import " + quote(abcPath) + " -o " + quote(dir + "/t.nvl"));
+            NvlResult imported = RunNvl("abc-import " + quote(abcPath) + " -o " + quote(dir + "/t.nvl") + importFlags);
             if (imported.exitCode != 0) {
                 std::printf("%-50.50s  import refused: %s", name.c_str(), imported.err.c_str());
                 ++skipped;
