@@ -31,6 +31,12 @@ public:
     bool hairpin(HairpinAttributes& a) override;
     std::optional<int> popup(const std::vector<MenuItem>& items) override;
 
+    // Block mode and the beaming of a selection (block_dialogs.cpp).
+    std::optional<BlockAction> blockAction() override;
+    std::optional<int> objectTypeSelection(const std::vector<int>& kinds) override;
+    std::optional<int> tremoloBeams(int preset) override;
+    bool insertTuplets(TupletRequest& r) override;
+
 private:
     QWidget* m_parent;
 };
