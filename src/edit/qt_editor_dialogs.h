@@ -41,6 +41,12 @@ public:
     void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) override;
     void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) override;
 
+    // Block mode and the beaming of a selection (block_dialogs.cpp).
+    std::optional<BlockAction> blockAction() override;
+    std::optional<int> objectTypeSelection(const std::vector<int>& kinds) override;
+    std::optional<int> tremoloBeams(int preset) override;
+    bool insertTuplets(TupletRequest& r) override;
+
 private:
     QWidget* m_parent;
     bool m_americanTerms = false;

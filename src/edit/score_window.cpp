@@ -67,6 +67,8 @@ const char* menuTitle(Menu m) {
         return "&Goto";
     case Menu::Tools:
         return "&Tools";
+    case Menu::Block:
+        return "&Block";
     }
     return "";
 }
@@ -367,6 +369,20 @@ void TMDIChild::buildToolBars(QWidget* host) {
     buildDrawingTools(m_toolBars[static_cast<size_t>(ToolBar::Text)], m_toolBars[static_cast<size_t>(ToolBar::Line)],
                       m_toolBars[static_cast<size_t>(ToolBar::Curve)],
                       m_toolBars[static_cast<size_t>(ToolBar::Hairpin)]);
+    // Selecting mode acts on its selection.
+    if (QToolBar* bar = m_toolBars[static_cast<size_t>(ToolBar::BlockActions)]) {
+        add(bar, Act::DeleteBlock, "Delete", -1);
+        add(bar, Act::ChangeAttributes, "Attributes", -1);
+        add(bar, Act::AlignV, "Align V", -1);
+        add(bar, Act::AlignH, "Align H", -1);
+        bar->addSeparator();
+        add(bar, Act::CrossStaveBeam, "Beam", -1);
+        add(bar, Act::TremoloBeam, "Tremulo", -1);
+        add(bar, Act::Triplets, "Triplets", -1);
+        add(bar, Act::Tuplets, "Tuplet", -1);
+        bar->addSeparator();
+        add(bar, Act::AbandonSelecting, "Abandon", -1);
+    }
     QToolBar* empty = make(ToolBar::Empty, "ToolBarempty");
     m_emptyLabel = new QLabel(empty);
     m_emptyLabel->setObjectName("labemptyhelp");

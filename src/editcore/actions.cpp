@@ -97,6 +97,19 @@ constexpr std::array<ActionInfo, kActCount> kActions{{
     {Act::Rulers, M::Tools, "With &Rulers", "F4", "", false, true},
     {Act::BarMaintenance, M::Tools, "Bar &Maintenance...", "", "", false},
     {Act::DeleteOffscreen, M::Tools, "&Delete off-screen objects", "", "", false},
+    {Act::OptimiseStems, M::Tools, "&Optimise note stems", "", "Optimise note stems", true, true},
+    // Formatting for the pipes needs the pipe-music setup of the instruments.
+    {Act::FormatGHB, M::Tools, "Format for &GHB", "", "GHB is Great Highland bagpipes", false},
+
+    {Act::DeleteBlock, M::Block, "&Delete selected objects", "", "Delete selected objects", true},
+    {Act::ChangeAttributes, M::Block, "Alter &attributes...", "", "Alter attributes of selected objects(s)", true},
+    {Act::AlignV, M::Block, "Align &vertically", "", "Align selected objects vertically", true},
+    {Act::AlignH, M::Block, "Align &horizontally", "", "Align selected objects horizontally", true},
+    {Act::AbandonSelecting, M::Block, "A&bandon selecting", "", "Abandon selecting", true},
+    {Act::CrossStaveBeam, M::Block, "&Cross-stave beam", "", "Connected selected notes with a beam", true, true},
+    {Act::TremoloBeam, M::Block, "T&remulo beam...", "", "Make a tremulo beam", true},
+    {Act::Triplets, M::Block, "&Triplets", "", "Make triplets", true},
+    {Act::Tuplets, M::Block, "T&uplets...", "", "Creates an exact number of notes between two chosen notes", true},
 }};
 
 constexpr bool tableInOrder() {

@@ -92,12 +92,24 @@ enum class Act : uint16_t {
     Rulers,
     BarMaintenance,
     DeleteOffscreen,
+    OptimiseStems,
+    FormatGHB,
+    // Block: what Selecting mode does with the selection (its tool bar)
+    DeleteBlock,
+    ChangeAttributes,
+    AlignV,
+    AlignH,
+    AbandonSelecting,
+    CrossStaveBeam,
+    TremoloBeam,
+    Triplets,
+    Tuplets,
     Count
 };
 
 constexpr int kActCount = static_cast<int>(Act::Count);
 
-enum class Menu : uint8_t { File, Add, Mode, Page, System, Stave, Goto, Tools };
+enum class Menu : uint8_t { File, Add, Mode, Page, System, Stave, Goto, Tools, Block };
 
 struct ActionInfo {
     Act id;

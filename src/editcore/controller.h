@@ -274,6 +274,53 @@ public:
     const DrawingState& drawing() const { return m_drawing; }
     std::vector<ScoreObject> previewObjects(int& stave) const;
 
+    // ---- Beams, stems and tuplets; block mode (commands/beams.cpp, commands/blocks.cpp) ----
+    // On the focus note: beam to previous, unbeam, flat beam, reverse stem, triplet length.
+    void acBeamExecute();
+    void acUnbeamExecute();
+    void miFlatbeamClick();
+    void acReverseStemExecute();
+    void acTripletiseExecute();
+    // Backspace on the focus note: unbeams a beamed-back note, else beams it to the previous.
+    void beamToggleFocus();
+    // On the selection of Selecting mode.
+    void acCrossStaveBeamExecute();
+    void acbeamtremuloExecute();
+    void tbtripletsClick();
+    void tbtupletClick();
+    bool canCrossStaveBeam() const;
+    bool canTremoloBeam() const;
+    bool canMakeTriplets() const;
+    bool canInsertTuplets() const;
+    // The stave popup's "Optimise note stems".
+    void miOptimisenotestemsClick(int stave);
+
+    // Block mode: the box outlined, its objects collected, the action chosen, the target placed.
+    struct BlockTarget {
+        int srcFirst = 0, srcLast = 0; // staves holding selected objects
+        int tgtFirst = 0, tgtLast = 0;
+        int left = 0, top = 0, right = 0, bottom = 0; // the source box
+        int dx = 0;      // the target box's horizontal offset
+        int freeDy = 0;  // its vertical offset beyond the stave change (vertical-free blocks)
+        bool many = false;
+        bool verticalFree = false;
+        PagePoint grab;  // the pointer's offset from the target box's corner
+    };
+    const BlockTarget& blockTarget() const { return m_block; }
+    // Collects the objects whose anchors lie in the box; false when nothing was enclosed.
+    bool collectBlock(PagePoint a, PagePoint b);
+    void blockAction(BlockAction action);
+    void blockStep(int direction, bool system, bool page);
+    void blockMoveTo(PagePoint pointer, bool shift);
+    void blockNudge(int dx, int dy);
+    void blockaccept(EditMode mode);
+    void blockreject();
+    void acDeleteBlkExecute();
+    void acChgAttrExecute();
+    void acAlignHExecute();
+    void acAlignVExecute();
+    // ---- end of beams and blocks ----
+
 private:
     void enterMusicFrom(EditMode old);
     void enterMode(EditMode mode, EditMode old);
@@ -494,6 +541,23 @@ private:
     const TextMetrics* m_textMetrics = nullptr;
     DrawingState m_drawing;
     CompressDrag m_compress;
+
+
+    // ---- Beams, stems and tuplets; block mode (private) ----
+    bool blockKeyPress(const KeyEvent& e);
+    bool blockMousePress(const MouseEvent& e);
+    bool blockMouseMove(const MouseEvent& e);
+    bool blockMouseRelease(const MouseEvent& e);
+    void blockOverlay(std::vector<OverlayItem>& items) const;
+    void blockActions(UiSnapshot& snap) const;
+    std::string blockInfoText() const;
+    void linkBeam(int s1, int k1, int s2, int k2);
+    void breakBeamOn(int s, int k);
+    bool selectedNotes(std::vector<std::pair<int, int>>& notes) const;
+    std::pair<int, int> selectionRange(bool withPartners) const;
+    void finishBlock(int stave);
+    BlockTarget m_block;
+    // ---- end of beams and blocks ----
 };
 
 } // namespace nv::edit

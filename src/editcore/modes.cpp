@@ -414,6 +414,37 @@ void EditorController::Execute(Act action) {
         // A drag from the cursor then squeezes or stretches the system (commands/layout.cpp).
         if (m_state.Mode == EditMode::Music && !refuseWhilePending()) SetMode(EditMode::Compressing);
         break;
+    // Beaming and the block actions of Selecting mode.
+    case Act::OptimiseStems:
+        if (m_state.Mode == EditMode::Music) miOptimisenotestemsClick(m_state.CurrentStave);
+        break;
+    case Act::DeleteBlock:
+        if (m_state.Mode == EditMode::Selecting) acDeleteBlkExecute();
+        break;
+    case Act::ChangeAttributes:
+        if (m_state.Mode == EditMode::Selecting) acChgAttrExecute();
+        break;
+    case Act::AlignV:
+        if (m_state.Mode == EditMode::Selecting) acAlignVExecute();
+        break;
+    case Act::AlignH:
+        if (m_state.Mode == EditMode::Selecting) acAlignHExecute();
+        break;
+    case Act::AbandonSelecting:
+        if (m_state.Mode == EditMode::Selecting) endSelecting();
+        break;
+    case Act::CrossStaveBeam:
+        acCrossStaveBeamExecute();
+        break;
+    case Act::TremoloBeam:
+        acbeamtremuloExecute();
+        break;
+    case Act::Triplets:
+        tbtripletsClick();
+        break;
+    case Act::Tuplets:
+        tbtupletClick();
+        break;
     default:
         // The other commands belong to editing work this window does not do yet; their menu
         // items are shown disabled.

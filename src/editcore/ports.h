@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "editcore/attributes.h"
 
@@ -108,6 +109,18 @@ struct ShapeChoice {
 };
 enum class HeadFootChoice { Header, Footer };
 
+// The buttons of the "Block Mode Action" dialog.
+enum class BlockAction { CopyOnce, CopyMany, Move, Delete, Attributes, AlignH, AlignV, PictureFile, PictureClipboard };
+
+// What the "Insert tuplets" dialog asks: N notes in the time of M between two chosen notes.
+struct TupletRequest {
+    int count = 3; // "Total note &count", 2..99
+    int time = 2;  // "&Played in the time of"
+    bool beamed = false;
+    bool beamEnabled = false; // both chosen notes are quavers or shorter
+    bool includeLast = false;
+};
+
 // Dialogs that ask for more than a message box can, the attribute dialogs and popup menus
 // included.
 class EditorDialogs : public AttributeDialogs {
@@ -129,6 +142,24 @@ public:
     virtual void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) {}
     // Page `page` as a picture file (PCX, BMP, PNG or SVG), or on the clipboard.
     virtual void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) {}
+    // The block dialogs and the beaming dialogs of the selection. Where nobody can be asked they
+    // answer "cancelled".
+    virtual std::optional<BlockAction> blockAction() { return std::nullopt; }
+    // "Object type selection": which of the kinds present in a block to change.
+    virtual std::optional<int> objectTypeSelection(const std::vector<int>& kinds) {
+        (void)kinds;
+        return std::nullopt;
+    }
+    // "Tremulo Beams": the number of beams 0..4, preset to `preset`.
+    virtual std::optional<int> tremoloBeams(int preset) {
+        (void)preset;
+        return std::nullopt;
+    }
+    // "Insert tuplets": false when cancelled.
+    virtual bool insertTuplets(TupletRequest& r) {
+        (void)r;
+        return false;
+    }
 
 };
 

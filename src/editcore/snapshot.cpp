@@ -65,6 +65,7 @@ std::string EditorController::modeText() const {
 std::string EditorController::infoText(bool& italic) const {
     italic = false;
     if (!m_score || m_state.Mode == EditMode::Nothing) return {};
+    if (m_state.Mode == EditMode::BlockVb || m_state.Mode == EditMode::BlockCpy) return blockInfoText();
     if (m_state.CurrentStave == 0)
         return Message(msg::InfoHeadFoot, static_cast<int>(m_score->staves[0].Nobjec));
     int s = m_state.CurrentStave;
@@ -136,6 +137,7 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     preview.hint = std::string(MessageText(inPreview ? msg::HintReturnNormal : msg::HintPreviewPage));
     snap.actions[static_cast<size_t>(Act::ToggleEdit)].hint =
         std::string(MessageText(m_state.EditingReleased ? msg::HintDisableEditing : msg::HintEnableEditing));
+    blockActions(snap);
 }
 
 UiSnapshot EditorController::Snapshot() const {
@@ -233,6 +235,7 @@ std::vector<OverlayItem> EditorController::Overlay() const {
         cursor.thickness = std::max(1, m_options.cursorThickness);
         items.push_back(cursor);
     }
+    blockOverlay(items);
     return items;
 }
 
