@@ -99,7 +99,6 @@ constexpr std::array<ActionInfo, kActCount> kActions{{
     {Act::DeleteOffscreen, M::Tools, "&Delete off-screen objects", "", "", false},
     {Act::OptimiseStems, M::Tools, "&Optimise note stems", "", "Optimise note stems", true, true},
     // Formatting for the pipes needs the pipe-music setup of the instruments.
-    {Act::FormatGHB, M::Tools, "Format for &GHB", "", "GHB is Great Highland bagpipes", false},
 
     {Act::DeleteBlock, M::Block, "&Delete selected objects", "", "Delete selected objects", true},
     {Act::ChangeAttributes, M::Block, "Alter &attributes...", "", "Alter attributes of selected objects(s)", true},

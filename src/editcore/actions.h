@@ -93,7 +93,6 @@ enum class Act : uint16_t {
     BarMaintenance,
     DeleteOffscreen,
     OptimiseStems,
-    FormatGHB,
     // Block: what Selecting mode does with the selection (its tool bar)
     DeleteBlock,
     ChangeAttributes,
