@@ -14,6 +14,7 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
+#include "output/safe_file.h"
 #include "playback/midi_writer.h"
 #include "playback/pipe_music.h"
 #include "settings/settings.h"
@@ -161,7 +162,9 @@ void PlaybackControls::exportAudio() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     RenderedAudio rendered;
     std::string error;
-    bool ok = RenderAudio(midi, font, path, rendered, error);
+    WriteOptions write;
+    if (!fileName.empty()) write.inputs = {fileName};
+    bool ok = RenderAudio(midi, font, path, write, rendered, error);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         m_ui.show(MsgKind::Error, error);

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fluidsynth.h>
 
 #include "model/strings.h"
+#include "output/safe_file.h"
+#include "playback/midi_writer.h"
 
 namespace nv {
 
@@ -24,30 +24,6 @@ constexpr double kMaxRelease = 3.0; // seconds of ringing after the last event
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// A new file beside `path`, named after it, for the renderer to write into.
-std::string temporaryBeside(const std::string& path, std::string& error) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = folder + "." + base + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return {};
-    }
-    ::close(fd);
-    return std::string(name.data());
-}
-
-bool syncFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
 }
 
 } // namespace
@@ -64,7 +40,7 @@ std::string AudioFileType(const std::string& path) {
 }
 
 bool RenderAudio(const std::string& midiBytes, const std::string& soundFont, const std::string& path,
-                 RenderedAudio& result, std::string& error) {
+                 const WriteOptions& write, RenderedAudio& result, std::string& error) {
     result = {};
     std::string type = AudioFileType(path);
     if (type.empty()) {
@@ -76,7 +52,13 @@ bool RenderAudio(const std::string& midiBytes, const std::string& soundFont, con
         return false;
     }
     for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, nullptr, nullptr);
-    std::string temp = temporaryBeside(path, error);
+    if (WriteError e = CheckOutputTarget(path, write)) {
+        error = Message(msg::AudioWriteFailed, path, e.reason());
+        return false;
+    }
+    // The synthesiser writes a private file of its own; its bytes then go to the target as every
+    // other output does.
+    std::string temp = MakeTemporaryFile("NVA", "." + (type == "oga" ? std::string("ogg") : type), error);
     if (temp.empty()) {
         error = Message(msg::AudioWriteFailed, path, error);
         return false;
@@ -130,20 +112,20 @@ bool RenderAudio(const std::string& midiBytes, const std::string& soundFont, con
     if (synth) delete_fluid_synth(synth);
     delete_fluid_settings(settings);
 
-    if (ok && !syncFile(temp)) {
-        ok = false;
-        error = Message(msg::AudioWriteFailed, path, std::strerror(errno));
-    }
+    std::string bytes;
     if (ok) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temp.c_str(), 0666 & ~mask);
-        if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        if (WriteError e = ReadInputFile(temp, static_cast<size_t>(1) << 34, bytes)) {
             ok = false;
-            error = Message(msg::AudioWriteFailed, path, std::strerror(errno));
+            error = Message(msg::AudioWriteFailed, path, e.reason());
         }
     }
-    if (!ok) ::unlink(temp.c_str());
+    ::unlink(temp.c_str());
+    if (ok) {
+        if (WriteError e = WriteOutputFile(path, bytes, write)) {
+            ok = false;
+            error = Message(msg::AudioWriteFailed, path, e.reason());
+        }
+    }
     return ok;
 }
 

@@ -6,6 +6,8 @@
 
 namespace nv {
 
+struct WriteOptions;
+
 // "wav", "flac" or "oga" for a path ending in .wav, .flac or .ogg (any case); empty otherwise.
 std::string AudioFileType(const std::string& path);
 
@@ -14,10 +16,10 @@ struct RenderedAudio {
     double musicSeconds = 0; // of which the music, up to its last event; the rest is the release
 };
 
-// Renders a Standard MIDI File's bytes to `path`, written under a temporary name beside it and
-// renamed over it when complete. The last notes ring on until they fall silent (three seconds at
-// most). False with `error` set when the sound font, the MIDI data or the file fails.
+// Renders a Standard MIDI File's bytes to `path` (through the program's safe writer, with
+// `write`'s promises). The last notes ring on until they fall silent (three seconds at most).
+// False with `error` set when the sound font, the MIDI data or the file fails.
 bool RenderAudio(const std::string& midiBytes, const std::string& soundFont, const std::string& path,
-                 RenderedAudio& result, std::string& error);
+                 const WriteOptions& write, RenderedAudio& result, std::string& error);
 
 } // namespace nv

@@ -82,8 +82,10 @@ TEST(NvlAudio, EverySampleSoundsForAsLongAsItsMusic) {
         long last = 0;
         for (const CsvRecord& r : m.records) last = std::max(last, r.tick);
         long firstOn = m.onsets().empty() ? 0 : m.onsets().front();
-        // nvl plays at 120 crotchets a minute: half a second a crotchet.
-        const double music = last / 96.0 * 0.5;
+        // Seconds a crotchet, from the file's one tempo.
+        double perCrotchet = 0.5;
+        for (const CsvRecord& t : m.of("Tempo")) perCrotchet = t.field(0) / 1e6;
+        const double music = last / 96.0 * perCrotchet;
 
         std::string wav = dir + "/" + name + ".wav";
         NvlResult r = RunNvl("audio " + q(in) + " -o " + q(wav));
@@ -91,8 +93,8 @@ TEST(NvlAudio, EverySampleSoundsForAsLongAsItsMusic) {
         double length = SoxLength(wav);
         EXPECT_GE(length, music - 0.2) << name;
         EXPECT_LE(length, music + 0.2 + kRelease) << name;
-        EXPECT_GT(SoxRms(wav, firstOn / 96.0 * 0.5, 0.4), -45) << name << ": silent where the first notes sound";
-        EXPECT_LT(SoxRms(wav, length - 0.05, 0.05), SoxRms(wav, firstOn / 96.0 * 0.5, 0.4)) << name;
+        EXPECT_GT(SoxRms(wav, firstOn / 96.0 * perCrotchet, 0.4), -45) << name << ": silent where the first notes sound";
+        EXPECT_LT(SoxRms(wav, length - 0.05, 0.05), SoxRms(wav, firstOn / 96.0 * perCrotchet, 0.4)) << name;
 
         for (const char* ext : {".flac", ".ogg"}) {
             std::string other = dir + "/" + name + ext;
