@@ -94,6 +94,10 @@ void Player::load() {
         error = std::string(MessageText(msg::NoSoundFont));
     } else {
         fluid_settings_setint(settings, "synth.lock-memory", 0);
+        // The player keeps time on a thread of its own, which deleting it joins. Timed by the
+        // synthesiser's samples it would be removed from under the audio thread while that
+        // renders, which corrupts memory.
+        fluid_settings_setstr(settings, "player.timing-source", "system");
         // Small buffers: a note is heard, and a stop takes effect, within a few milliseconds.
         fluid_settings_setint(settings, "audio.period-size", 512);
         fluid_settings_setint(settings, "audio.periods", 4);
