@@ -66,7 +66,7 @@ int runAudio(const Args& args) {
 
     CliDialogs ui(args);
     auto score = std::make_unique<Score>();
-    if (!LoadScore(args.positional[0], *score, ui)) return kRefused;
+    if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
     const StaveTable& staves = score->staves;
     if (staves.Nstaves() < 1) {
         ui.show(MsgKind::Warning, std::string(MessageText(msg::NoNotesToPlay)));

@@ -14,40 +14,20 @@
 #include <fluidsynth.h>
 
 #include "model/strings.h"
+#include "output/safe_file.h"
+#include "playback/midi_writer.h"
 
 namespace nv {
 
 namespace {
 
+// The largest sound file taken back from the renderer (about three hours of CD sound).
+constexpr size_t kMaxAudioBytes = size_t{2} << 30;
 constexpr double kMaxRelease = 3.0; // seconds of ringing after the last event
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// A new file beside `path`, named after it, for the renderer to write into.
-std::string temporaryBeside(const std::string& path, std::string& error) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = folder + "." + base + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return {};
-    }
-    ::close(fd);
-    return std::string(name.data());
-}
-
-bool syncFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
 }
 
 } // namespace
@@ -75,8 +55,15 @@ bool RenderAudio(const std::string& midiBytes, const std::string& soundFont, con
         error = std::string(MessageText(msg::NoSoundFont));
         return false;
     }
+    // A target that cannot be written is refused before any sound is made.
+    if (WriteError e = CheckOutputTarget(path)) {
+        error = Message(msg::AudioWriteFailed, path, e.reason());
+        return false;
+    }
     for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, nullptr, nullptr);
-    std::string temp = temporaryBeside(path, error);
+    // The renderer writes a private file; the safe writer then puts its bytes in place, so the
+    // target is the old file or the whole new one whatever the renderer's writes did.
+    std::string temp = MakeTemporaryFile("NVA", "." + type, error);
     if (temp.empty()) {
         error = Message(msg::AudioWriteFailed, path, error);
         return false;
@@ -130,20 +117,16 @@ bool RenderAudio(const std::string& midiBytes, const std::string& soundFont, con
     if (synth) delete_fluid_synth(synth);
     delete_fluid_settings(settings);
 
-    if (ok && !syncFile(temp)) {
-        ok = false;
-        error = Message(msg::AudioWriteFailed, path, std::strerror(errno));
-    }
     if (ok) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temp.c_str(), 0666 & ~mask);
-        if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::string bytes;
+        WriteError e = ReadInputFile(temp, kMaxAudioBytes, bytes);
+        if (!e) e = WriteOutputFile(path, bytes);
+        if (e) {
             ok = false;
-            error = Message(msg::AudioWriteFailed, path, std::strerror(errno));
+            error = Message(msg::AudioWriteFailed, path, e.reason());
         }
     }
-    if (!ok) ::unlink(temp.c_str());
+    ::unlink(temp.c_str());
     return ok;
 }
 
