@@ -57,7 +57,7 @@ int runNeaten(const Args& args) {
     }
     CliDialogs ui(args);
     auto score = std::make_unique<Score>();
-    if (!LoadScore(args.positional[0], *score, ui)) return kRefused;
+    if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
     settings.proximity = score->header.Granularity;
     if (args.has("--proximity") && !parseInt(args.value("--proximity"), 0, 40, settings.proximity))
         return usage();

@@ -33,7 +33,7 @@ int runPaginate(const Args& args) {
     }
     CliDialogs ui(args);
     auto score = std::make_unique<Score>();
-    if (!LoadScore(args.positional[0], *score, ui)) return kRefused;
+    if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
     int H = MusicHeightUnits(*score);
     if (args.has("--height") && !parseInt(args.value("--height"), 1, 1 << 24, H)) {
         std::fprintf(stderr, "nvl paginate: --height needs a positive number of page units\n");

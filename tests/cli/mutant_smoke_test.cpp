@@ -78,7 +78,9 @@ TEST(NvlMutants, EveryCommandAgreesWithCheckAndNeverCrashes) {
            << "for i in $(seq 0 " << count - 1 << "); do f=m$i.nvl\n"
            << "  run $i check check $f; run $i json info $f --json\n"
            << "  run $i resave resave $f o.nvl; run $i justify justify $f -o o.nvl\n"
-           << "  run $i midi midi $f -o o.mid; run $i abc abc-export $f -o o.abc; run $i dump dump $f -o o.dmp\n";
+           << "  run $i midi midi $f -o o.mid; run $i abc abc-export $f -o o.abc; run $i dump dump $f -o o.dmp\n"
+           << "  if [ $((i % 2)) = 0 ]; then run $i neaten neaten $f -o o.nvl --all; run $i paginate paginate $f -o o.nvl; "
+           << "run $i musicxml musicxml-export $f -o o.musicxml; fi\n";
     if (draws) script << "  if [ $((i % 40)) = 0 ]; then run $i render render $f -o o.png; fi\n";
     script << "done\n";
     ShellResult r = Shell(script.str(), 600);
