@@ -13,7 +13,7 @@
 
 #include <QApplication>
 
-#include "app/ring_undo.h"
+#include "editcore/ring_undo.h"
 #include "app/score_documents.h"
 #include "edit/score_window.h"
 #include "files/save.h"

@@ -1,4 +1,5 @@
 // notavel: the editor. The first argument, when there is one, is a score to open.
+#include <QMessageBox>
 #include <QScreen>
 
 #include "app/error_window.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     nv::SettingsLocation location = nv::FindSettingsLocation(nv::SettingsLocationInputs::FromEnvironment());
     nv::SettingsFile file(location.iniPath(), context);
     nv::Settings settings = file.read();
+    if (!file.readProblem().empty())
+        QMessageBox::warning(nullptr, QStringLiteral("Notavel 5"), QString::fromStdString(file.readProblem()));
 
     nv::TMainForm window(file, settings, location, app.arguments().mid(1));
     window.show();

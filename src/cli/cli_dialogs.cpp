@@ -66,4 +66,12 @@ Answer CliDialogs::suppressible(int number, int level, bool withCancel, bool inf
     return a;
 }
 
+bool LoadInput(const std::string& path, Score& score, CliDialogs& ui, const LoadOptions& options) {
+    const size_t before = ui.entries().size();
+    if (!LoadScore(path, score, ui, options)) return false;
+    for (size_t i = before; i < ui.entries().size(); ++i)
+        if (ui.entries()[i].kind == MsgKind::Error) NoteRepairedInput();
+    return true;
+}
+
 } // namespace nv::cli

@@ -2,6 +2,9 @@
 // --yes / --no, and a transcript for --json output.
 #pragma once
 
+#include <string>
+
+#include "files/load.h"
 #include "model/user_dialogs.h"
 
 namespace nv::cli {
@@ -20,5 +23,9 @@ private:
     int m_force = 0; // 1 --yes, -1 --no
     bool m_quiet;
 };
+
+// Loads a command's input score. A score that loads only after damage was repaired (an error
+// was shown during the load) is noted, so that the command's success exits with kRepaired.
+bool LoadInput(const std::string& path, Score& score, CliDialogs& ui, const LoadOptions& options = {});
 
 } // namespace nv::cli

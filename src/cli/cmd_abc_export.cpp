@@ -1,17 +1,16 @@
 // nvl abc-export FILE -o OUT.abc: the score as an ABC tune, with the export form's choices as
 // options.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "abc/abc_export.h"
-#include "abc/abc_file.h"
 #include "abc/abc_keys.h"
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/load.h"
 #include "model/strings.h"
+#include "output/safe_file.h"
 
 namespace nv::cli {
 namespace {
@@ -19,31 +18,33 @@ namespace {
 const char* kUsageLine =
     "FILE -o OUT.abc|- [--tune N] [--title TEXT] [--composer TEXT] [--key NAME] [--tempo N] [--no-tempo]";
 
-bool wholeNumber(const std::string& text, long low, long high, int& out) {
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < low || v > high) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 int usage(const std::string& why) {
-    if (!why.empty()) std::fprintf(stderr, "nvl abc-export: %s\n", why.c_str());
-    std::fprintf(stderr, "usage: nvl abc-export %s\n", kUsageLine);
-    return kUsage;
+    return UsageError("abc-export", why);
 }
 
 int runAbcExport(const Args& args) {
     if (args.positional.size() != 1 || args.value("-o").empty()) return usage("");
-    CliDialogs ui(args);
-    auto score = std::make_unique<Score>();
-    if (!LoadScore(args.positional[0], *score, ui)) return kRefused;
+    const std::string& in = args.positional[0];
+    const std::string out = args.value("-o");
+    abc::AbcExportOptions options;
+    int tune = -1, tempo = -1;
+    std::string why;
+    if (!args.number("--tune", 0, 999999, tune, why) || !args.number("--tempo", 1, 1000, tempo, why))
+        return usage(why);
 
-    abc::AbcExportOptions options = abc::DefaultAbcOptions(*score);
-    if (args.has("--tune") && !wholeNumber(args.value("--tune"), 0, 999999, options.tuneNumber))
-        return usage("--tune wants a tune number from 0 to 999999");
-    if (args.has("--tempo") && !wholeNumber(args.value("--tempo"), 1, 1000, options.tempo))
-        return usage("--tempo wants a whole number from 1 to 1000");
+    CliDialogs ui(args);
+    WriteOptions write;
+    write.inputs = {in};
+    if (WriteError e = CheckOutputTarget(out, write)) {
+        ui.show(MsgKind::Error, Message(msg::AbcWriteFailed, out, e.reason()));
+        return kRefused;
+    }
+    auto score = std::make_unique<Score>();
+    if (!LoadInput(in, *score, ui)) return kRefused;
+
+    options = abc::DefaultAbcOptions(*score);
+    if (tune >= 0) options.tuneNumber = tune;
+    if (tempo >= 0) options.tempo = tempo;
     if (args.has("--no-tempo")) options.withTempo = false;
     if (args.has("--title")) options.title = args.value("--title");
     if (args.has("--composer")) options.composer = args.value("--composer");
@@ -63,17 +64,11 @@ int runAbcExport(const Args& args) {
     }
 
     std::string text = abc::ExportAbc(*score, options);
-    const std::string out = args.value("-o");
-    if (out == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return kOk;
-    }
-    std::string error;
-    if (!abc::WriteAbcFile(out, text, error)) {
-        ui.show(MsgKind::Error, Message(msg::AbcWriteFailed, out, error));
+    if (WriteError e = WriteOutputFile(out, text, write)) {
+        ui.show(MsgKind::Error, out == "-" ? OutputErrorMessage(out, e) : Message(msg::AbcWriteFailed, out, e.reason()));
         return kRefused;
     }
-    ui.status(Message(msg::AbcSavedAs, out));
+    if (out != "-") ui.status(Message(msg::AbcSavedAs, out));
     return kOk;
 }
 

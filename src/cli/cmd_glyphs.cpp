@@ -2,15 +2,18 @@
 // it, for review.
 #ifdef NOTAVEL_WITH_RENDER
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 
 #include "cli/command.h"
 #include "model/stave.h"
+#include "output/safe_file.h"
 #include "render/geometry.h"
 #include "render/glyph_set.h"
 #include "render/glyph_table.h"
@@ -82,9 +85,10 @@ QImage PrinterPanel(GlyphSet& glyphs, int code) {
 
 int Run(const Args& args) {
     std::string out = args.value("-o");
-    if (out.empty()) {
-        std::fprintf(stderr, "nvl glyphs: -o SHEET.png is needed\n");
-        return kUsage;
+    if (out.empty() || !args.positional.empty()) return UsageError("glyphs", out.empty() ? "-o SHEET.png is needed" : "");
+    if (WriteError e = CheckOutputTarget(out)) {
+        std::fprintf(stderr, "error: %s\n", OutputErrorMessage(out, e).c_str());
+        return kRefused;
     }
     EnsureGuiApplication();
     std::string error;
@@ -112,8 +116,16 @@ int Run(const Args& args) {
                    kPanelH * kZoom + 1);
     }
     p.end();
-    if (!sheet.save(QString::fromStdString(out), "PNG")) {
-        std::fprintf(stderr, "error: cannot write %s\n", out.c_str());
+    // The picture is made in memory and written by the safe writer.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!sheet.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "error: %s\n", OutputErrorMessage(out, WriteError{OutputFault::Write, EIO}).c_str());
+        return kRefused;
+    }
+    if (WriteError e = WriteOutputFile(out, std::string_view(png.constData(), static_cast<size_t>(png.size())))) {
+        std::fprintf(stderr, "error: %s\n", OutputErrorMessage(out, e).c_str());
         return kRefused;
     }
     return kOk;

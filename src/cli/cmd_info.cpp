@@ -252,14 +252,11 @@ void printText(const std::string& path, const Score& score) {
 }
 
 int runInfo(const Args& args) {
-    if (args.positional.size() != 1) {
-        std::fprintf(stderr, "usage: nvl info FILE [--json] [--yes|--no]\n");
-        return kUsage;
-    }
+    if (args.positional.size() != 1) return UsageError("info");
     const std::string& path = args.positional[0];
     CliDialogs ui(args);
     auto score = std::make_unique<Score>();
-    bool loaded = LoadScore(path, *score, ui);
+    bool loaded = LoadInput(path, *score, ui);
     if (args.has("--json")) {
         std::string json = scoreJson(*score, ui, loaded);
         std::fwrite(json.data(), 1, json.size(), stdout);
@@ -271,7 +268,7 @@ int runInfo(const Args& args) {
 }
 
 const Register
-    reg({"info", "FILE [--json]", "what a score holds: counts, or every stored field as JSON", {}, runInfo});
+    reg({"info", "FILE [--json] [--yes|--no]", "what a score holds: counts, or every stored field as JSON", {}, runInfo});
 
 } // namespace
 } // namespace nv::cli

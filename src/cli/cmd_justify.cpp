@@ -1,7 +1,6 @@
 // nvl justify FILE -o OUT [--system N]: justify one system, or every system, from where its
 // music starts to its right end, and save the result.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "cli/cli_dialogs.h"
@@ -17,21 +16,21 @@ namespace {
 const char* kUsageLine = "FILE -o OUT [--system N] [--from X]";
 
 int runJustify(const Args& args) {
-    if (args.positional.size() != 1 || args.value("-o").empty()) {
-        std::fprintf(stderr, "usage: nvl justify %s\n", kUsageLine);
-        return kUsage;
-    }
+    if (args.positional.size() != 1 || args.value("-o").empty()) return UsageError("justify");
+    int system = 0, from = 0;
+    std::string why;
+    if (!args.number("--system", 1, kMaxStaves, system, why) || !args.number("--from", -32768, 32767, from, why))
+        return UsageError("justify", why);
     CliDialogs ui(args);
     auto score = std::make_unique<Score>();
-    if (!LoadScore(args.positional[0], *score, ui)) return kRefused;
+    if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
     const StaveTable& staves = score->staves;
     const int systems = staves.NumberOfSystems();
     int first = 1, last = systems;
     if (args.has("--system")) {
-        first = last = std::atoi(args.value("--system").c_str());
-        if (first < 1 || first > systems) {
-            std::fprintf(stderr, "error: the score has %d systems; there is no system %s\n", systems,
-                         args.value("--system").c_str());
+        first = last = system;
+        if (system > systems) {
+            std::fprintf(stderr, "error: the score has %d systems; there is no system %d\n", systems, system);
             return kRefused;
         }
     }
@@ -40,11 +39,10 @@ int runJustify(const Args& args) {
     for (int n = first; n <= last; ++n) {
         int stave = staves.FirstStaveOfSystem(n);
         StaveTable::Range sys = staves.SystemOf(stave);
-        int from = args.has("--from") ? std::atoi(args.value("--from").c_str())
-                                      : SystemMusicStartX(staves, sys.first, sys.last);
+        int x = args.has("--from") ? from : SystemMusicStartX(staves, sys.first, sys.last);
         // One system asked for by name tells why it was not justified; a whole score passes over
         // systems with nothing to justify.
-        any |= Justify(*score, stave, from, first == last, ui, hooks);
+        any |= Justify(*score, stave, x, first == last, ui, hooks);
     }
     if (!any) return kRefused;
     return SaveScore(args.value("-o"), *score, ui) ? kOk : kRefused;

@@ -2,7 +2,6 @@
 // dialog makes it, with the same warnings on stderr.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -10,47 +9,44 @@
 #include "cli/command.h"
 #include "files/load.h"
 #include "model/strings.h"
+#include "output/safe_file.h"
 #include "playback/perform.h"
 
 namespace nv::cli {
 namespace {
 
 const char* kUsageLine =
-    "FILE -o OUT.mid [--staves A-B] [--no-repeats] [--tempo N] [--align-bar] [--volume N] "
+    "FILE -o OUT.mid|- [--staves A-B] [--no-repeats] [--tempo N] [--align-bar] [--volume N] "
     "[--instrument N] [--proximity N] [--grace] [--temperament N] [--default-instrument N]";
 
-// A whole number from an option, within limits; false when it is not one.
-bool number(const Args& args, const std::string& name, int low, int high, int& out) {
-    if (!args.has(name)) return true;
-    std::string text = args.value(name);
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < low || v > high) {
-        std::fprintf(stderr, "nvl midi: %s wants a whole number from %d to %d, not \"%s\"\n", name.c_str(),
-                     low, high, text.c_str());
-        return false;
-    }
-    out = static_cast<int>(v);
-    return true;
-}
-
 int runMidi(const Args& args) {
-    if (args.positional.size() != 1 || args.value("-o").empty()) {
-        std::fprintf(stderr, "usage: nvl midi %s\n", kUsageLine);
-        return kUsage;
-    }
+    if (args.positional.size() != 1 || args.value("-o").empty()) return UsageError("midi");
     PerformInput in;
     PerformSettings settings;
     int proximity = -1, temperament = -1, defaultInstrument = 0;
-    if (!number(args, "--tempo", 1, 1000, in.tempo) || !number(args, "--volume", 0, 127, in.volume) ||
-        !number(args, "--instrument", 0, 129, in.instrument) ||
-        !number(args, "--proximity", 0, 40, proximity) || !number(args, "--temperament", 0, 4, temperament) ||
-        !number(args, "--default-instrument", 0, 129, defaultInstrument))
-        return kUsage;
+    std::string why;
+    if (!args.number("--tempo", 1, 1000, in.tempo, why) || !args.number("--volume", 0, 127, in.volume, why) ||
+        !args.number("--instrument", 0, 129, in.instrument, why) ||
+        !args.number("--proximity", 0, 40, proximity, why) || !args.number("--temperament", 0, 4, temperament, why) ||
+        !args.number("--default-instrument", 0, 129, defaultInstrument, why))
+        return UsageError("midi", why);
+    int a = 0, b = 0;
+    if (args.has("--staves") && !NumberRange(args.value("--staves"), 1, kMaxStaves, a, b))
+        return UsageError("midi", "--staves wants A-B or A, stave numbers from 1 to " + std::to_string(kMaxStaves) +
+                                      ", not \"" + args.value("--staves") + "\"");
 
     CliDialogs ui(args);
+    const std::string out = args.value("-o");
+    WriteOptions write;
+    write.inputs = {args.positional[0]};
+    if (WriteError e = CheckOutputTarget(out, write)) {
+        ui.show(MsgKind::Error, Message(msg::MidiWriteFailed, out, e.reason()));
+        return kRefused;
+    }
     auto score = std::make_unique<Score>();
-    if (!LoadScore(args.positional[0], *score, ui)) return kRefused;
+    if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
+    // The score's own tempo unless one is given.
+    if (!args.has("--tempo") && score->header.Tempo >= 1) in.tempo = std::min<int>(score->header.Tempo, 1000);
     const StaveTable& staves = score->staves;
     if (staves.Nstaves() < 1) {
         ui.show(MsgKind::Warning, std::string(MessageText(msg::NoNotesToPlay)));
@@ -63,17 +59,7 @@ int runMidi(const Args& args) {
     in.rangeKind = WholePiece;
     in.toEnd = true;
     if (args.has("--staves")) {
-        std::string range = args.value("--staves");
-        int a = 0, b = 0;
-        char dash = 0, extra = 0;
-        int got = std::sscanf(range.c_str(), "%d%c%d%c", &a, &dash, &b, &extra);
-        if (got == 1)
-            b = a;
-        else if (got != 3 || dash != '-') {
-            std::fprintf(stderr, "nvl midi: --staves wants A-B or A, not \"%s\"\n", range.c_str());
-            return kUsage;
-        }
-        if (a < 1 || b < a || b > staves.Nstaves() || staves.SystemOf(a).last < b) {
+        if (b > staves.Nstaves() || staves.SystemOf(a).last < b) {
             std::fprintf(stderr,
                          "error: staves %d to %d are not staves of one system of this score (1 to %d)\n", a,
                          b, staves.Nstaves());
@@ -98,7 +84,7 @@ int runMidi(const Args& args) {
 
 const Register reg({"midi",
                     kUsageLine,
-                    "the performance as a Standard MIDI File (the whole piece, repeats on, tempo 120)",
+                    "the performance as a Standard MIDI File (the whole piece, repeats on, the score's tempo)",
                     {"-o", "--staves", "--tempo", "--volume", "--instrument", "--proximity", "--temperament",
                      "--default-instrument"},
                     runMidi});

@@ -12,17 +12,16 @@ namespace nv::cli {
 namespace {
 
 int runNew(const Args& args) {
-    if (!args.positional.empty() || !args.has("-o") || args.value("-o").empty()) {
-        std::fprintf(stderr, "usage: nvl new -o OUT [--template FILE]\n");
-        return kUsage;
-    }
+    if (!args.positional.empty() || args.value("-o").empty()) return UsageError("new");
     CliDialogs ui(args);
     std::unique_ptr<Score> score;
     if (args.has("--template")) {
+        // A template that cannot be read makes no score: the editor starts an empty one instead,
+        // but a script asked for that template and is told it failed.
         score = std::make_unique<Score>();
-        if (!LoadScore(args.value("--template"), *score, ui)) {
-            ui.show(MsgKind::Error, std::string(MessageText(msg::TemplateReadError)));
-            score.reset();
+        if (!LoadInput(args.value("--template"), *score, ui)) {
+            ui.show(MsgKind::Error, Message(msg::NewTemplateUnreadable, args.value("--template")));
+            return kRefused;
         }
     }
     if (!score) score = NewScore();

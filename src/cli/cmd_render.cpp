@@ -6,13 +6,13 @@
 #ifdef NOTAVEL_WITH_RENDER
 
 #include <cstdio>
-#include <cstdlib>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <QBuffer>
 #include <QImage>
-#include <QSaveFile>
 #include <QString>
 
 #include "cli/cli_dialogs.h"
@@ -21,6 +21,7 @@
 #include "model/score.h"
 #include "output/pdf_export.h"
 #include "output/picture.h"
+#include "output/safe_file.h"
 #include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
@@ -41,38 +42,35 @@ bool EndsWith(const std::string& name, const char* suffix) {
 
 int Run(const Args& args) {
     const std::string out = args.value("-o");
-    if (args.positional.size() != 1 || out.empty()) {
-        std::fprintf(stderr, "usage: nvl render FILE -o OUT.png|OUT.pdf|OUT.svg|OUT.pcx|OUT.bmp [--page N] [--hires] "
-                             "[--box X,Y,W,H]\n");
-        return kUsage;
-    }
-    const bool pdf = EndsWith(out, ".pdf");
-    const bool picture = EndsWith(out, ".svg") || EndsWith(out, ".pcx") || EndsWith(out, ".bmp");
-    if (!pdf && !picture && !EndsWith(out, ".png")) {
-        std::fprintf(stderr, "nvl render: the output is a PNG, SVG, PCX or BMP picture or a PDF file; name it "
-                             "OUT.png, OUT.svg, OUT.pcx, OUT.bmp or OUT.pdf\n");
-        return kUsage;
-    }
+    if (args.positional.size() != 1 || out.empty()) return UsageError("render");
+    // The kind of output: --format, else the name's extension.
+    std::string format = args.value("--format");
+    if (format.empty())
+        for (const char* ext : {"pdf", "png", "svg", "pcx", "bmp"})
+            if (EndsWith(out, (std::string(".") + ext).c_str())) format = ext;
+    if (format != "pdf" && format != "png" && format != "svg" && format != "pcx" && format != "bmp")
+        return UsageError("render", "the output is a PNG, SVG, PCX or BMP picture or a PDF file; name it OUT.png, "
+                                    "OUT.svg, OUT.pcx, OUT.bmp or OUT.pdf, or give --format png|svg|pcx|bmp|pdf");
+    const bool pdf = format == "pdf";
+    const bool picture = format == "svg" || format == "pcx" || format == "bmp";
+    if (picture && output::PictureKindOf(out) == output::PictureKind::Unknown)
+        return UsageError("render", "a picture file is named by its kind: OUT.svg, OUT.pcx or OUT.bmp");
     std::optional<output::PageBox> box;
     if (args.has("--box")) {
         output::PageBox b;
-        if (std::sscanf(args.value("--box").c_str(), "%d,%d,%d,%d", &b.x, &b.y, &b.width, &b.height) != 4 ||
-            !picture) {
-            std::fprintf(stderr, "nvl render: --box X,Y,W,H (printer pixels) goes with an SVG, PCX or BMP picture\n");
-            return kUsage;
-        }
+        if (std::sscanf(args.value("--box").c_str(), "%d,%d,%d,%d", &b.x, &b.y, &b.width, &b.height) != 4 || !picture)
+            return UsageError("render", "--box X,Y,W,H (printer pixels) goes with an SVG, PCX or BMP picture");
         box = b;
     }
     int page = 1;
-    if (args.has("--page")) {
-        const std::string v = args.value("--page");
-        char* end = nullptr;
-        long n = std::strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end || n < 1 || n > 10000) {
-            std::fprintf(stderr, "nvl render: --page needs a page number from 1\n");
-            return kUsage;
-        }
-        page = static_cast<int>(n);
+    std::string why;
+    if (!args.number("--page", 1, 10000, page, why)) return UsageError("render", why);
+    CliDialogs ui(args);
+    WriteOptions write;
+    write.inputs = {args.positional[0]};
+    if (WriteError e = CheckOutputTarget(out, write)) {
+        ui.show(MsgKind::Error, OutputErrorMessage(out, e));
+        return kRefused;
     }
     render::EnsureGuiApplication();
     std::string error;
@@ -81,11 +79,10 @@ int Run(const Args& args) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         return kRefused;
     }
-    CliDialogs ui(args);
     auto score = std::make_unique<Score>();
     LoadOptions options;
     options.metrics = &render::MusicMetrics();
-    if (!LoadScore(args.positional[0], *score, ui, options)) return kRefused;
+    if (!LoadInput(args.positional[0], *score, ui, options)) return kRefused;
     const int pages = score->staves.NumberOfPages();
     if (page > pages) {
         std::fprintf(stderr, "error: the score has %d page%s; there is no page %d\n", pages,
@@ -96,28 +93,33 @@ int Run(const Args& args) {
     const render::PrintInfo print = render::PrintInfoNow(args.positional[0]);
     if (pdf) {
         const bool one = args.has("--page");
-        return output::WritePdf(*score, out, one ? page : 1, one ? page : pages, glyphs, print, ui)
+        return output::WritePdf(*score, out, one ? page : 1, one ? page : pages, glyphs, print, ui, write)
                    ? kOk
                    : kRefused;
     }
-    if (picture) return output::WritePagePicture(*score, page, box, out, glyphs, print, ui) ? kOk : kRefused;
+    if (picture) return output::WritePagePicture(*score, page, box, out, glyphs, print, ui, write) ? kOk : kRefused;
     QImage image =
         render::RenderPage(*score, page, args.has("--hires"), glyphs, render::Palette{}, ui, &print);
     if (image.isNull()) return kRefused;
-    // Beside the target, renamed over it only when complete.
-    QSaveFile file(QString::fromStdString(out));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        std::fprintf(stderr, "error: cannot write %s\n", out.c_str());
+    // The picture is made in memory and written by the safe writer.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    WriteError e = image.save(&buffer, "PNG") ? WriteOutputFile(out, std::string_view(png.constData(), static_cast<size_t>(png.size())), write)
+                                              : WriteError{OutputFault::Write, EIO};
+    if (e) {
+        ui.show(MsgKind::Error, OutputErrorMessage(out, e));
         return kRefused;
     }
     return kOk;
 }
 
 const Register reg({"render",
-                    "FILE -o OUT.png|OUT.pdf|OUT.svg|OUT.pcx|OUT.bmp [--page N] [--hires] [--box X,Y,W,H]",
+                    "FILE -o OUT.png|OUT.pdf|OUT.svg|OUT.pcx|OUT.bmp|- [--format png|pdf|svg|pcx|bmp] [--page N] "
+                    "[--hires] [--box X,Y,W,H]",
                     "a page as the screen shows it (or printed, --hires); a PDF of every page as printed; "
                     "the printed page as a picture",
-                    {"-o", "--page", "--box"},
+                    {"-o", "--page", "--format", "--box"},
                     Run});
 
 } // namespace

@@ -1,6 +1,5 @@
 // nvl resave IN OUT: load a score and save it again, whole, as a range of staves or as a template.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "cli/cli_dialogs.h"
@@ -13,33 +12,17 @@ namespace {
 
 const char* kUsageLine = "IN OUT [--staves A-B | --template [--description TEXT]] [--yes|--no]";
 
-// "A-B" or "A" as a stave range.
-bool parseRange(const std::string& text, int& first, int& last) {
-    char* end = nullptr;
-    long a = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str()) return false;
-    long b = a;
-    if (*end == '-') {
-        const char* from = end + 1;
-        b = std::strtol(from, &end, 10);
-        if (end == from) return false;
-    }
-    if (*end != '\0' || a < 1 || b < a || b > 10000) return false;
-    first = static_cast<int>(a);
-    last = static_cast<int>(b);
-    return true;
-}
-
 int runResave(const Args& args) {
     SaveOptions save;
-    if (args.positional.size() != 2 || (args.has("--staves") && args.has("--template")) ||
-        (args.has("--staves") && !parseRange(args.value("--staves"), save.first, save.last))) {
-        std::fprintf(stderr, "usage: nvl resave %s\n", kUsageLine);
-        return kUsage;
-    }
+    if (args.positional.size() != 2) return UsageError("resave");
+    if (args.has("--staves") && args.has("--template"))
+        return UsageError("resave", "--staves and --template cannot be given together");
+    if (args.has("--staves") && !NumberRange(args.value("--staves"), 1, kMaxStaves, save.first, save.last))
+        return UsageError("resave", "--staves wants A-B or A, stave numbers from 1 to " +
+                                        std::to_string(kMaxStaves) + ", not \"" + args.value("--staves") + "\"");
     CliDialogs ui(args);
     auto score = std::make_unique<Score>();
-    if (!LoadScore(args.positional[0], *score, ui)) return kRefused;
+    if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
     if (args.has("--template")) {
         save.asTemplate = true;
         if (args.has("--description")) score->header.Description = args.value("--description");

@@ -307,21 +307,10 @@ private:
 };
 
 int runSample(const Args& args) {
-    if (!args.positional.empty() || !args.has("-o") || args.value("-o").empty()) {
-        std::fprintf(stderr, "usage: nvl sample -o OUT.nvl [--systems N]\n");
-        return kUsage;
-    }
+    if (!args.positional.empty() || args.value("-o").empty()) return UsageError("sample");
     int systems = 14;
-    if (args.has("--systems")) {
-        char* end = nullptr;
-        std::string v = args.value("--systems");
-        long n = std::strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end || n < 1 || n > 1000) {
-            std::fprintf(stderr, "nvl sample: --systems needs a number from 1 to 1000\n");
-            return kUsage;
-        }
-        systems = static_cast<int>(n);
-    }
+    std::string why;
+    if (!args.number("--systems", 1, 1000, systems, why)) return UsageError("sample", why);
     CliDialogs ui(args);
     std::unique_ptr<Score> score = SampleBuilder(systems).build();
     return SaveScore(args.value("-o"), *score, ui) ? kOk : kRefused;

@@ -2,14 +2,63 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "model/strings.h"
+#include "output/safe_file.h"
+
 namespace nv::cli {
+
+namespace {
+bool g_repaired = false;
+} // namespace
 
 std::vector<Command>& Registry() {
     static std::vector<Command> commands;
     return commands;
+}
+
+void NoteRepairedInput() {
+    g_repaired = true;
+}
+
+bool InputWasRepaired() {
+    return g_repaired;
+}
+
+bool WholeNumber(const std::string& text, long long low, long long high, long long& out) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size() || text.size() - i > 18) return false; // 18 digits cannot overflow
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    if (negative) v = -v;
+    if (v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+bool NumberRange(const std::string& text, long long low, long long high, int& first, int& last) {
+    // The dash between the numbers is the first one after the first character (which may be a
+    // sign).
+    size_t dash = text.find('-', 1);
+    long long a = 0, b = 0;
+    if (dash == std::string::npos) {
+        if (!WholeNumber(text, low, high, a)) return false;
+        b = a;
+    } else if (!WholeNumber(text.substr(0, dash), low, high, a) ||
+               !WholeNumber(text.substr(dash + 1), low, high, b) || b < a) {
+        return false;
+    }
+    first = static_cast<int>(a);
+    last = static_cast<int>(b);
+    return true;
 }
 
 bool Args::has(const std::string& name) const {
@@ -22,29 +71,98 @@ std::string Args::value(const std::string& name, const std::string& fallback) co
     return fallback;
 }
 
+bool Args::number(const std::string& name, long long low, long long high, int& out, std::string& error) const {
+    if (!has(name)) return true;
+    long long v = 0;
+    const std::string text = value(name);
+    if (!WholeNumber(text, low, high, v)) {
+        error = name + " wants a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                ", not \"" + text + "\"";
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
+
+namespace {
+
+bool contains(const std::vector<std::string>& list, const std::string& s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+// The flags a command accepts: those its usage line names, its own list and the common ones.
+std::vector<std::string> flagsOf(const Command& cmd) {
+    std::vector<std::string> flags = cmd.flags;
+    for (const char* common : {"--yes", "--no", "--help"}) flags.emplace_back(common);
+    const std::string& u = cmd.usage;
+    for (size_t at = u.find("--"); at != std::string::npos; at = u.find("--", at + 2)) {
+        size_t end = at + 2;
+        while (end < u.size() && (std::isalnum(static_cast<unsigned char>(u[end])) || u[end] == '-')) ++end;
+        std::string name = u.substr(at, end - at);
+        if (name.size() > 2 && !contains(cmd.valueOptions, name)) flags.push_back(name);
+        at = end - 2;
+    }
+    return flags;
+}
+
+bool looksLikeNumber(const std::string& a) {
+    return a.size() > 1 && a[0] == '-' && std::isdigit(static_cast<unsigned char>(a[1]));
+}
+
+} // namespace
+
 bool ParseArgs(const Command& cmd, int argc, char** argv, Args& out, std::string& error) {
+    out.command = cmd.name;
+    const std::vector<std::string> flags = flagsOf(cmd);
+    bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.size() > 1 && a[0] == '-' &&
-            !(a.size() > 1 && std::isdigit(static_cast<unsigned char>(a[1])))) {
-            std::string name = a, value;
-            if (auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
-                name = a.substr(0, eq);
-                value = a.substr(eq + 1);
-            } else if (std::find(cmd.valueOptions.begin(), cmd.valueOptions.end(), a) !=
-                       cmd.valueOptions.end()) {
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || a.size() < 2 || a[0] != '-' || looksLikeNumber(a)) {
+            out.positional.push_back(a);
+            continue;
+        }
+        std::string name = a, value;
+        bool inlineValue = false;
+        if (auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            inlineValue = true;
+        }
+        if (contains(cmd.valueOptions, name)) {
+            if (!inlineValue) {
                 if (i + 1 >= argc) {
-                    error = a + " needs a value";
+                    error = name + " needs a value";
                     return false;
                 }
                 value = argv[++i];
             }
-            out.options.emplace_back(name, value);
+        } else if (contains(flags, name)) {
+            if (inlineValue) {
+                error = name + " takes no value";
+                return false;
+            }
         } else {
-            out.positional.push_back(a);
+            error = "unknown option " + name;
+            return false;
         }
+        out.options.emplace_back(name, value);
+    }
+    if (out.has("--yes") && out.has("--no")) {
+        error = "--yes and --no cannot both be given";
+        return false;
     }
     return true;
+}
+
+int UsageError(const std::string& command, const std::string& why) {
+    if (!why.empty()) std::fprintf(stderr, "nvl %s: %s\n", command.c_str(), why.c_str());
+    for (const Command& c : Registry())
+        if (c.name == command) std::fprintf(stderr, "usage: nvl %s %s\n", c.name.c_str(), c.usage.c_str());
+    return kUsage;
 }
 
 namespace {
@@ -63,13 +181,25 @@ void printHelp(FILE* to) {
     }
     std::fprintf(to,
                  "\nMessages go to stderr as \"error:\", \"warning:\" or \"information:\"; questions take\n"
-                 "their default answer unless --yes or --no is given. Exit status: 0 done, 1 refused,\n"
-                 "2 wrong usage.\n");
+                 "their default answer unless --yes or --no is given. \"-o -\" writes to standard output;\n"
+                 "\"--\" ends the options. Exit status: 0 done, 1 refused or failed, 2 wrong usage,\n"
+                 "3 done, but the input was damaged and repaired.\n");
+}
+
+// Whatever a command printed must have arrived.
+int finish(int code) {
+    if (WriteError e = FlushStandardOutput()) {
+        std::fprintf(stderr, "error: %s\n", OutputErrorMessage("-", e).c_str());
+        return kRefused;
+    }
+    return code;
 }
 
 } // namespace
 
 int Main(int argc, char** argv) {
+    // A file size limit then shows as a write error with its reason, not as a killed process.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         printHelp(stderr);
         return kUsage;
@@ -77,22 +207,20 @@ int Main(int argc, char** argv) {
     std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         printHelp(stdout);
-        return kOk;
+        return finish(kOk);
     }
     for (const Command& c : Registry()) {
         if (c.name != name) continue;
         Args args;
         std::string error;
-        if (!ParseArgs(c, argc - 2, argv + 2, args, error)) {
-            std::fprintf(stderr, "nvl %s: %s\nusage: nvl %s %s\n", name.c_str(), error.c_str(), name.c_str(),
-                         c.usage.c_str());
-            return kUsage;
-        }
+        if (!ParseArgs(c, argc - 2, argv + 2, args, error)) return UsageError(name, error);
         if (args.has("--help")) {
             std::printf("usage: nvl %s %s\n%s\n", name.c_str(), c.usage.c_str(), c.summary.c_str());
-            return kOk;
+            return finish(kOk);
         }
-        return c.run(args);
+        int code = c.run(args);
+        if (code == kOk && InputWasRepaired()) code = kRepaired;
+        return finish(code);
     }
     std::fprintf(stderr, "nvl: unknown command \"%s\" (nvl --help lists the commands)\n", name.c_str());
     return kUsage;

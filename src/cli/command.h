@@ -7,25 +7,35 @@
 
 namespace nv::cli {
 
-// Exit codes: 0 done, 1 refused (the reason is on stderr), 2 wrong usage.
+// Exit codes, the same for every command: 0 done; 1 refused or failed (the reason is on stderr);
+// 2 wrong usage (an unknown option, a bad number); 3 done, but the input was damaged and was
+// repaired as it was read.
 constexpr int kOk = 0;
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
+constexpr int kRepaired = 3;
 
 struct Args {
+    std::string command; // the command's name, for messages
     std::vector<std::string> positional;
     std::vector<std::pair<std::string, std::string>> options; // "--name" -> value ("" for flags)
 
     bool has(const std::string& name) const;
     std::string value(const std::string& name, const std::string& fallback = "") const;
+    // The whole number an option gives, from low to high. Answers true when the option is absent
+    // (`out` unchanged) or valid; false with the reason in `error` otherwise.
+    bool number(const std::string& name, long long low, long long high, int& out, std::string& error) const;
 };
 
 struct Command {
     std::string name;
-    std::string usage;                     // e.g. "FILE [-o OUT]"
+    std::string usage;                     // e.g. "FILE [-o OUT] [--json]"
     std::string summary;                   // one line for --help
     std::vector<std::string> valueOptions; // options that take a value, e.g. "-o", "--page"
     std::function<int(const Args&)> run;
+    // Flags (options without a value) beyond those the usage line names; every "--word" of the
+    // usage line that takes no value is a flag, as are --yes, --no and --help.
+    std::vector<std::string> flags = {};
 };
 
 std::vector<Command>& Registry();
@@ -34,8 +44,25 @@ struct Register {
     explicit Register(Command c) { Registry().push_back(std::move(c)); }
 };
 
-// Splits argv after the command name into positional arguments and options.
+// A whole number in decimal ("-12", "+7", "300"; no spaces, no other characters) from low to
+// high; false for anything else, including numbers too large for any type.
+bool WholeNumber(const std::string& text, long long low, long long high, long long& out);
+// "A" or "A-B" with whole numbers from low to high and A <= B.
+bool NumberRange(const std::string& text, long long low, long long high, int& first, int& last);
+
+// Splits argv after the command name into positional arguments and options. Unknown options, a
+// value given to a flag and a value option without its value are usage errors; "--" ends the
+// options.
 bool ParseArgs(const Command& cmd, int argc, char** argv, Args& out, std::string& error);
+
+// Prints "nvl COMMAND: why" (when there is a why) and the command's usage line on stderr, and
+// answers the usage exit code.
+int UsageError(const std::string& command, const std::string& why = "");
+
+// Remembers that an input was damaged and repaired as it was read: a command that then succeeds
+// exits with kRepaired.
+void NoteRepairedInput();
+bool InputWasRepaired();
 
 int Main(int argc, char** argv);
 

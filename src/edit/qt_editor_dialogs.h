@@ -14,15 +14,36 @@ public:
     CloseAnswer closingScore() override;
     // The symbol palette, the shape dialog and the header/footer choice come with the drawing
     // modes; until then those commands are not offered, and these answer "cancelled".
-    std::optional<SymbolChoice> chooseSymbol() override { return std::nullopt; }
-    std::optional<ShapeChoice> chooseShape() override { return std::nullopt; }
-    std::optional<HeadFootChoice> chooseHeadFoot() override { return std::nullopt; }
+    // The symbol palette, the shapes and the header or footer choice (drawing_dialogs.cpp).
+    std::optional<SymbolChoice> chooseSymbol() override;
+    std::optional<ShapeChoice> chooseShape() override;
+    std::optional<HeadFootChoice> chooseHeadFoot(double headerInches, double footerInches) override;
+
+    // The attribute dialogs (attribute_dialogs.cpp, note_attributes_dialog.cpp,
+    // line_properties_dialog.cpp) and the popup menu.
+    bool clef(ClefAttributes& a) override;
+    bool keySignature(KeysigAttributes& a) override;
+    bool timeSignature(TimesigAttributes& a) override;
+    bool note(NoteAttributes& a) override;
+    bool accidental(AccidentalAttributes& a) override;
+    bool line(LineAttributes& a) override;
+    bool curve(CurveAttributes& a) override;
+    bool arpeggiando(ArpeggiandoAttributes& a) override;
+    bool text(TextAttributes& a) override;
+    bool hairpin(HairpinAttributes& a) override;
+    std::optional<int> popup(const std::vector<MenuItem>& items) override;
+
+    // Whether note values are named the American way ("Quarter note") in the dialogs.
+    void setAmericanTerms(bool american) { m_americanTerms = american; }
+
+    // Transposition, printing and page pictures (transpose_form.cpp, print_command.cpp).
     bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) override;
     void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) override;
     void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) override;
 
 private:
     QWidget* m_parent;
+    bool m_americanTerms = false;
 };
 
 } // namespace nv::edit

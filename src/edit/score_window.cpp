@@ -1,9 +1,13 @@
 #include "edit/score_window.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QAction>
+#include <QComboBox>
 #include <QCursor>
+#include <QFontComboBox>
+#include <QSpinBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,10 +25,14 @@
 #include "edit/page_painter.h"
 #include "edit/page_view.h"
 #include "edit/qt_editor_dialogs.h"
+#include "model/encoding.h"
 #include "model/score.h"
+#include "render/texts.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
+#include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
+#include "render/headers_footers.h"
 #include "render/image_canvas.h"
 #include "render/page.h"
 #include "render/page_image.h"
@@ -160,10 +168,10 @@ KeyEvent keyOf(const QKeyEvent* e) {
     default:
         if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12) {
             k.key = static_cast<Key>(static_cast<int>(Key::F1) + (e->key() - Qt::Key_F1));
-        } else if ((k.mods.ctrl || k.mods.alt) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) {
-            // With Ctrl the text is a control code; the letter is what the commands name.
+        } else if ((k.mods.ctrl || k.mods.alt) && e->key() >= 0x21 && e->key() <= 0x7E) {
+            // With Ctrl the text is a control code; the key itself is what the commands name.
             k.key = Key::Character;
-            k.ch = static_cast<char32_t>('A' + (e->key() - Qt::Key_A));
+            k.ch = static_cast<char32_t>(e->key());
         } else if (!e->text().isEmpty() && e->text().at(0).isPrint()) {
             k.key = Key::Character;
             k.ch = e->text().toUcs4().value(0);
@@ -185,6 +193,7 @@ TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const 
     : QWidget(parent), m_undo(std::move(services.undo)), m_dialogs(std::make_unique<QtEditorDialogs>(this)),
       m_ui(services.ui) {
     setObjectName("TMDIChild");
+    m_dialogs->setAmericanTerms(options.american);
     m_controller = std::make_unique<EditorController>(
         EditorController::Ports{services.ui, *m_dialogs, services.documents, *m_undo, m_clock}, options,
         fileName.toStdString(), newScore, templateIndex);
@@ -282,7 +291,7 @@ void TMDIChild::buildActions() {
         a->setWhatsThis(a->toolTip());
         Act id = info.id;
         connect(a, &QAction::triggered, this, [this, id] {
-            m_controller->Execute(id);
+            if (!(m_commandHook && m_commandHook(id))) m_controller->Execute(id);
             sync();
         });
         current->addAction(a);
@@ -301,7 +310,7 @@ void TMDIChild::buildToolBars(QWidget* host) {
         b->setToolTip(action(act)->toolTip());
         b->setCheckable(action(act)->isCheckable());
         connect(b, &QAction::triggered, action(act), [this, act] {
-            m_controller->Execute(act);
+            if (!(m_commandHook && m_commandHook(act))) m_controller->Execute(act);
             sync();
         });
         bar->addAction(b);
@@ -354,12 +363,138 @@ void TMDIChild::buildToolBars(QWidget* host) {
         QToolBar* bar = make(kind, name);
         add(bar, Act::Music, "Music", -1);
     }
+    buildDrawingTools(m_toolBars[static_cast<size_t>(ToolBar::Text)], m_toolBars[static_cast<size_t>(ToolBar::Line)],
+                      m_toolBars[static_cast<size_t>(ToolBar::Curve)],
+                      m_toolBars[static_cast<size_t>(ToolBar::Hairpin)]);
     QToolBar* empty = make(ToolBar::Empty, "ToolBarempty");
     m_emptyLabel = new QLabel(empty);
     m_emptyLabel->setObjectName("labemptyhelp");
     empty->addWidget(m_emptyLabel);
     QToolBar* none = make(ToolBar::None, "ToolBarNone");
     none->setVisible(false);
+}
+
+void TMDIChild::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curve, QToolBar* hairpin) {
+    auto tool = [this](QToolBar* bar, const QString& label, const QString& tip, Tool t, int value = 0,
+                       std::function<bool(const UiSnapshot&)> down = {}) {
+        auto* a = new QAction(label, bar);
+        a->setToolTip(tip);
+        if (down) {
+            a->setCheckable(true);
+            m_drawingButtons.push_back({a, std::move(down)});
+        }
+        connect(a, &QAction::triggered, this, [this, t, value] {
+            m_controller->DrawingTool(t, value);
+            sync();
+        });
+        bar->addAction(a);
+        return a;
+    };
+    using S = const UiSnapshot&;
+    tool(text, "Complete", "Complete text and return", Tool::TextComplete);
+    tool(text, "Abort", "Abort this text", Tool::TextAbort);
+    tool(text, "Lyric", "Lyric mode", Tool::LyricToggle, 0, [](S s) { return s.lyric; });
+    text->addSeparator();
+    auto* fonts = new QFontComboBox(text);
+    fonts->setToolTip("Font name");
+    text->addWidget(fonts);
+    connect(fonts, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
+        FontRecord font = m_controller->textFont();
+        font.Name = Utf8ToCp1252Lossy(f.family().toStdString());
+        m_controller->SetTextFont(font);
+        sync();
+    });
+    auto* sizes = new QComboBox(text);
+    sizes->setToolTip("Font size");
+    sizes->setEditable(true);
+    for (int p : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 50}) sizes->addItem(QString::number(p));
+    sizes->setCurrentText("12");
+    text->addWidget(sizes);
+    connect(sizes, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+        bool ok = false;
+        int points = t.toInt(&ok);
+        // A size that is not a number counts as 12.
+        m_controller->DrawingTool(Tool::FontSize, ok ? points : 12);
+        sync();
+    });
+    tool(text, "B", "Bold", Tool::Bold);
+    tool(text, "I", "Italic", Tool::Italic);
+    tool(text, "U", "Underline", Tool::Underline);
+    tool(text, "Transpose", "Make text transposable", Tool::Transposable, 0,
+         [](S s) { return s.textFlags & textflag::Transposable; });
+    tool(text, "Immobile", "Make text immobile", Tool::Immobile, 0,
+         [](S s) { return s.textFlags & textflag::Immobile; });
+    tool(text, "Boxed", "Make text boxed", Tool::Boxed, 0, [](S s) { return s.textFlags & textflag::Boxed; });
+    tool(text, "Centre", "Centralise the text across the page.", Tool::TextCentre);
+
+    for (int t = 0; t <= 5; ++t)
+        tool(line, QString::number(t), QString("Line thickness %1").arg(t), Tool::LineThickness, t,
+             [t](S s) { return s.lineThickness == t; });
+    line->addSeparator();
+    const char* styles[] = {"Normal solid line", "Dotted (dashed) line", "Wavy line", "With break"};
+    const char* labels[] = {"Solid", "Dashed", "Wavy", "Break"};
+    for (int k = 0; k < 4; ++k)
+        tool(line, labels[k], styles[k], Tool::LineStyle, k, [k](S s) { return s.lineStyle == k; });
+    auto* dots = new QSpinBox(line);
+    dots->setRange(3, 50);
+    dots->setValue(5);
+    dots->setPrefix("Dot spacing: ");
+    line->addWidget(dots);
+    connect(dots, &QSpinBox::valueChanged, this, [this](int v) {
+        m_controller->DrawingTool(Tool::DotSpacing, v);
+        sync();
+    });
+    tool(line, "Legs", "Legs", Tool::LineLegs);
+    tool(line, "End", "End line mode", Tool::EndMode);
+
+    for (int t = 0; t <= 5; ++t)
+        tool(curve, QString::number(t), QString("Thickness %1").arg(t), Tool::CurveThickness, t,
+             [t](S s) { return s.curveThickness == t; });
+    curve->addSeparator();
+    tool(curve, "Solid", "Solid curve", Tool::CurveSolid, 0, [](S s) { return !(s.curveStyle & 1); });
+    tool(curve, "Dotted", "Dotted curve", Tool::CurveDotted, 0, [](S s) { return s.curveStyle & 1; });
+    tool(curve, "Editorial", "Editorial curve", Tool::CurveEditorial, 0, [](S s) { return s.curveStyle & 2; });
+    tool(curve, "End", "End curve mode", Tool::CurveEnd);
+
+    for (int t = 0; t <= 3; ++t)
+        tool(hairpin, QString::number(t), QString("Thickness %1").arg(t), Tool::HairpinThickness, t,
+             [t](S s) { return s.hairpinThickness == t; });
+    tool(hairpin, "Abort", "Abort hairpin mode", Tool::EndMode);
+}
+
+TextSize TMDIChild::PageTextMetrics::measure(const FontRecord& font, std::string_view cp1252) const {
+    if (!window || !window->m_glyphs) return {static_cast<int>(cp1252.size()) * 8, 16};
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    render::ImageCanvas canvas(scratch, *window->m_glyphs, window->m_palette);
+    render::TextBox box = render::MeasureText(canvas, cp1252, render::FontStyle(font, 1, false));
+    return {static_cast<int>(std::lround(box.width)), static_cast<int>(std::lround(box.height))};
+}
+
+// What a drawing mode is making, drawn grey after the last object of its stave: the stave is
+// lent the objects for the drawing and given back as it was.
+void TMDIChild::drawPreview(render::Canvas& canvas, Score& score) {
+    const UiSnapshot& s = m_shown;
+    if (s.previewStave < 0 || s.previewStave > score.Nstaves() || s.preview.empty()) return;
+    Stave& st = score.staves[s.previewStave];
+    if (st.Nobjec + static_cast<int>(s.preview.size()) >= kSlots) return;
+    if (s.previewStave != 0 && st.PageNum != s.currentPage) return;
+    const int before = st.Nobjec;
+    // Texts are set in the mode's font, lent the table's last entry for as long.
+    constexpr int kPreviewFont = FontTable::kSize - 1;
+    FontRecord savedFont = score.fonts[kPreviewFont];
+    bool savedUsed = score.fonts.used(kPreviewFont);
+    score.fonts[kPreviewFont] = s.previewFont;
+    score.fonts.setUsed(kPreviewFont);
+    for (ScoreObject o : s.preview) {
+        if (o.isTextPiece()) o.text.FontNumber = kPreviewFont;
+        st.Objects[++st.Nobjec] = o;
+    }
+    for (int k = before + 1; k <= st.Nobjec; ++k)
+        render::DrawObject(canvas, score, s.previewStave, k, render::Colour::Putative, false);
+    for (int k = before + 1; k <= st.Nobjec; ++k) ClearObject(st.Objects[k]);
+    st.Nobjec = static_cast<uint8_t>(before);
+    score.fonts[kPreviewFont] = savedFont;
+    score.fonts.setUsed(kPreviewFont, savedUsed);
 }
 
 QString TMDIChild::caption() const {
@@ -372,6 +507,7 @@ void TMDIChild::SetModified(bool on) {
 }
 
 void TMDIChild::setOptions(const EditorOptions& options) {
+    m_dialogs->setAmericanTerms(options.american);
     m_controller->SetOptions(options);
     sync();
 }
@@ -416,6 +552,36 @@ void TMDIChild::loadNow() {
     sync();
 }
 
+void TMDIChild::showPlayPosition(int stave, int x) {
+    const Score* score = m_controller->score();
+    if (!score || stave < 1 || stave > score->Nstaves()) return;
+    const StaveTable& staves = score->staves;
+    if (staves[stave].PageNum != m_shown.currentPage) selectPage(staves[stave].PageNum);
+    StaveTable::Range sys = staves.SystemOf(stave);
+    auto half = [&](int s) { return std::max(staves[s].Lines - 1, 1) * 4 + 8; };
+    int top = staves[sys.first].Ycoord - half(sys.first);
+    int bottom = staves[sys.last].Ycoord + half(sys.last);
+    m_page->setPlayMarker(QRect(x - 6, top, 22, bottom - top));
+    // Keep the sounding column in view.
+    QPoint p = m_page->mapTo(m_content, QPoint(x, (top + bottom) / 2));
+    m_scroll->ensureVisible(p.x(), p.y(), 60, std::max(40, (bottom - top) / 2));
+}
+
+void TMDIChild::clearPlayPosition() {
+    m_page->setPlayMarker(QRect());
+}
+
+void TMDIChild::changeWholeScore(const std::function<void(Score&)>& change) {
+    Score* score = m_controller->score();
+    if (!score) return;
+    m_undo->saveStaves(*score, 1, score->Nstaves(),
+                       {m_controller->state().CurrentStave, m_controller->state().CursorX});
+    change(*score);
+    m_controller->SetModified(true);
+    redrawPage();
+    sync();
+}
+
 bool TMDIChild::createPageImage() {
     const Score* score = m_controller->score();
     if (!score) return false;
@@ -426,9 +592,13 @@ bool TMDIChild::createPageImage() {
     placeImage();
     if (!m_glyphs) {
         std::string error;
-        if (const render::SmuflFont* font = render::SmuflFont::Shared(&error))
+        if (const render::SmuflFont* font = render::SmuflFont::Shared(&error)) {
             m_glyphs = std::make_unique<render::GlyphSet>(*font);
-        else
+            // Objects are found under the pointer by the boxes of the glyphs drawn.
+            m_controller->SetGlyphMetrics(render::MusicMetrics());
+            m_textMetrics.window = this;
+            m_controller->SetTextMetrics(m_textMetrics);
+        } else
             m_ui.show(MsgKind::Error, error);
     }
     return true;
@@ -537,8 +707,15 @@ void TMDIChild::redrawPage() {
     if (!score || m_page->image().isNull()) return;
     const UiSnapshot& s = m_shown;
     if (s.currentPage < 1) {
-        // The header and footer screens: their page comes with the header and footer editing.
-        m_page->image().fill(Qt::white);
+        // The header and footer screen: the header stave's texts as typed, over the page.
+        if (!m_glyphs) {
+            m_page->image().fill(Qt::white);
+            return;
+        }
+        render::ImageCanvas canvas(m_page->image(), *m_glyphs, m_palette);
+        render::DrawHeaderFooterPage(canvas, *score, m_scroll->viewport()->width());
+        if (s.focusStave == 0) render::DrawObject(canvas, *score, 0, s.focusSlot, render::Colour::Edit, false);
+        drawPreview(canvas, *score);
         return;
     }
     if (!m_glyphs) {
@@ -549,10 +726,18 @@ void TMDIChild::redrawPage() {
     render::LayoutPage(*score, s.currentPage);
     render::ImageCanvas canvas(m_page->image(), *m_glyphs, m_palette);
     render::DrawPage(canvas, *score, s.currentPage);
-    // The grey object being entered.
+    // The grey object being entered, the selection and the focus object in their colours.
+    auto onPage = [&](int stave) {
+        return stave >= 0 && stave <= score->Nstaves() && (stave == 0 || score->staves[stave].PageNum == s.currentPage);
+    };
+    for (auto [stave, slot] : s.selected)
+        if (onPage(stave)) render::DrawObject(canvas, *score, stave, slot, render::Colour::Selecting, false);
+    if (s.focusStave >= 1 && onPage(s.focusStave))
+        render::DrawObject(canvas, *score, s.focusStave, s.focusSlot, render::Colour::Edit, false);
     if (s.provisionalStave >= 1 && score->staves[s.provisionalStave].PageNum == s.currentPage)
         render::DrawObject(canvas, *score, s.provisionalStave, s.provisionalSlot, render::Colour::Putative,
                            false);
+    drawPreview(canvas, *score);
 }
 
 void TMDIChild::startTimer(Timer t, int ms) {
@@ -613,6 +798,7 @@ void TMDIChild::applySnapshot(const UiSnapshot& s) {
                                                     : QKeySequence::listFromString(qt(info.shortcut)));
         }
     }
+    for (const DrawingToolButton& b : m_drawingButtons) b.button->setChecked(b.down(s));
     for (const ToolButton& b : m_toolButtons) {
         b.button->setEnabled(action(b.act)->isEnabled());
         b.button->setChecked(action(b.act)->isChecked());

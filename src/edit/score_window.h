@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,17 @@ public:
     // Runs the deferred load at once instead of after the 200 ms delay (for tests).
     void loadNow();
 
+    // Commands the window's owner carries out itself (playing, for one): answering true means
+    // done, and the controller never sees the command.
+    using CommandHook = std::function<bool(Act)>;
+    void setCommandHook(CommandHook hook) { m_commandHook = std::move(hook); }
+    // Marks the column sounding at `x` on `stave` while the score plays, turning to its page.
+    void showPlayPosition(int stave, int x);
+    void clearPlayPosition();
+    // A change of the whole score made outside the controller: an undo snapshot of every stave
+    // first, then the change, the score marked modified and the page drawn again.
+    void changeWholeScore(const std::function<void(Score&)>& change);
+
 signals:
     void statusChanged(const QString& info, bool italic, const QString& mode, bool alert);
     void pagesChanged(int count, int current, int firstNumber);
@@ -111,6 +123,19 @@ private:
     UserDialogs& m_ui;
     std::unique_ptr<render::GlyphSet> m_glyphs; // none when the music font cannot be found
     render::Palette m_palette;
+    // Texts measured in the faces the page is drawn in.
+    struct PageTextMetrics : TextMetrics {
+        TMDIChild* window = nullptr;
+        TextSize measure(const FontRecord& font, std::string_view cp1252) const override;
+    } m_textMetrics;
+    void buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curve, QToolBar* hairpin);
+    void drawPreview(render::Canvas& canvas, Score& score);
+    // The drawing tools that show a state, checked as the controller's snapshot says.
+    struct DrawingToolButton {
+        QAction* button;
+        std::function<bool(const UiSnapshot&)> down;
+    };
+    std::vector<DrawingToolButton> m_drawingButtons;
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
@@ -132,6 +157,7 @@ private:
     bool m_syncing = false;
     bool m_textKeysTaken = false;
     bool m_closed = false;
+    CommandHook m_commandHook;
 };
 
 } // namespace nv::edit

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +19,14 @@
 #include "editcore/outputs.h"
 #include "editcore/ports.h"
 #include "editcore/viewport.h"
+#include "model/fonts.h"
 #include "model/object.h"
 
 namespace nv {
 struct Score;
+struct Stave;
+struct FontRecord;
+class GlyphMetrics;
 class UserDialogs;
 } // namespace nv
 
@@ -36,9 +43,71 @@ constexpr int Timesig = 2;
 constexpr int Barline = 4;
 constexpr int Note = 5;
 constexpr int Accidental = 7;
+constexpr int Other = 14; // the arpeggiando
 constexpr int Symbol = 13;
 constexpr int Shape = 18;
 } // namespace provisional
+
+// The tools of the drawing modes' tool bars.
+enum class Tool : uint8_t {
+    TextComplete,
+    TextAbort,
+    TextCentre,
+    Bold,
+    Italic,
+    Underline,
+    Transposable,
+    Immobile,
+    Boxed,
+    Global,
+    FontSize, // value: points
+    LyricToggle,
+    LineThickness, // value 0..5
+    LineStyle,     // value 0 solid, 1 dashed, 2 wavy, 3 with break
+    LineLegs,
+    DotSpacing, // value 3..50
+    CurveThickness,
+    CurveSolid,
+    CurveDotted,
+    CurveEditorial,
+    CurveEnd,
+    HairpinThickness, // value 0..3
+    EndMode,
+};
+
+// The settings of the drawing modes, kept between uses, and what is being drawn.
+struct DrawingState {
+    // Text: the top left of the text's line box, its font and attribute byte.
+    PagePoint origin;
+    int lineStartX = 0;
+    FontRecord font;
+    bool fontChosen = false;
+    uint8_t flags = 0;
+    // Lyrics: syllables stored so far, where the last ended, whether it asked for a hyphen.
+    int lyricSyllables = 0;
+    int previousEnd = 0;
+    bool previousHyphen = false;
+    bool hyphenPending = false;
+    // Lines and hairpins being dragged; shapes between their clicks.
+    bool dragging = false;
+    PagePoint start;
+    PagePoint end;
+    std::optional<PagePoint> shapeAnchor;
+    int lineThickness = 1;
+    int lineStyle = 0;
+    int dotSpacing = 5;
+    int legDirection = 0; // 0 down, 1 up, 2 left, 3 right
+    int legEnds = 0;      // 0 neither, 1 both, 2 left, 3 right
+    int legLength = 10;
+    // Curves: the points clicked so far.
+    std::vector<PagePoint> points;
+    int curveThickness = 1;
+    int curveStyle = 0;
+    int hairpinThickness = 1;
+    // Symbols follow the pointer; the trill's repeats.
+    PagePoint symbolAt;
+    int symbolRepeats = 0;
+};
 
 // The values new notes start from, shown in the mode panel.
 struct NoteDefaults {
@@ -123,8 +192,9 @@ public:
     // A page tab was clicked (page counted from 1).
     void SelectPage(int page);
 
-    // Outputs.
+    // Outputs. Taking them also measures again the extent of every stave changed since.
     Outputs TakeOutputs();
+    void UpdateExtents();
     UiSnapshot Snapshot() const;
     std::vector<OverlayItem> Overlay() const;
 
@@ -168,6 +238,41 @@ public:
     bool SaveScore();
     bool SaveScoreAs();
 
+    // The Add menu: a provisional clef, key or time signature set up in its dialog.
+    void AddClef();
+    void AddKeysig();
+    void AddTimesig();
+
+    // The object under a point of the page, and which of its handles: 0 its anchor (a line's
+    // start), 1 a line's middle or a hairpin's start side, 2 a line's or hairpin's end.
+    struct Hit {
+        int stave = 0;
+        int slot = 0;
+        int handle = 0;
+    };
+    std::optional<Hit> FindObjectAt(PagePoint p) const;
+    // Glyph sizes for hit-testing; the window hands in the music font's.
+    void SetGlyphMetrics(const GlyphMetrics& metrics);
+    // The focus object: deleted, made (in)visible, its attributes edited, its buffer applied.
+    void acDelFocusobjectExecute();
+    void acVisibleExecute();
+    void acPropertiesExecute();
+    void ApplyFocusBuffer();
+    int focusHandle() const { return m_focusHandle; }
+    // The objects collected in Selecting mode, as (stave, slot).
+    const std::vector<std::pair<int, int>>& selection() const { return m_selection; }
+    void DeleteSelection();
+
+    // The drawing modes (drawing.cpp): text sizes from the window, the tool bars' tools, the
+    // chosen text font, and what is being drawn, as objects to show grey after the last of
+    // `stave`.
+    void SetTextMetrics(const TextMetrics& metrics);
+    void DrawingTool(Tool tool, int value = 0);
+    void SetTextFont(const FontRecord& font);
+    const FontRecord& textFont() const;
+    const DrawingState& drawing() const { return m_drawing; }
+    std::vector<ScoreObject> previewObjects(int& stave) const;
+
 private:
     void enterMusicFrom(EditMode old);
     void enterMode(EditMode mode, EditMode old);
@@ -201,6 +306,127 @@ private:
     std::string modeText() const;
     std::string infoText(bool& italic) const;
     void computeActions(UiSnapshot& s) const;
+
+    // Note entry (note_entry.cpp).
+    static uint32_t keyIdentity(const KeyEvent& e);
+    bool musicKeyPress(const KeyEvent& e);
+    void musicKeyRelease(const KeyEvent& e);
+    ScoreObject* pending();
+    ScoreObject* pendingNote(bool articulation);
+    Stave& currentStave();
+    ScoreObject* focusObject();
+    bool refuseSmallStave(bool signature);
+    ScoreObject* makePending(int kind, ObjectType type, int y, int glyph);
+    void redrawPending();
+    int maxDots() const;
+    std::vector<int> notesAt(int stave, int x, int stem, int except) const;
+    void setNoteGlyph(ScoreObject& o);
+    bool offPaper(const Stave& st, int pitch) const;
+    void letterKey(char letter, bool shift, bool focus);
+    void durationKey(int duration, bool focus);
+    void restKey(bool shift);
+    void octaveKey(int direction);
+    void accidentalKey(int value, bool focus);
+    void hashKey(bool focus);
+    void dotKey(bool focus);
+    void emphasisKey(char key, bool focus);
+    void staccatoKey(bool focus);
+    void graceKey(bool focus);
+    void stemKey(int code, bool focus);
+    void linkTie(Stave& st, int slot, bool over, bool slur);
+    void unlinkTie(Stave& st, int slot);
+    void tieKey(bool upperCase, bool slur, bool focus);
+    void smallKey(bool focus);
+    int beamPartner(const Stave& st, int slot) const;
+    void unbeamPending();
+    void backspaceKey(bool ctrl, bool focus);
+    void stepToObject(int direction);
+    void tabKey(bool back);
+    void arpeggioKey(int change, bool focus);
+    void barlineKey(bool focus);
+    void keysigKey(bool sharp, bool focus);
+    void clefKey();
+    void headKey();
+    void atKey();
+    void sizeKey();
+    void braceKey(bool brace);
+    void joinKey();
+    void applyClef(ScoreObject& o, const ClefAttributes& a);
+    bool applyTimesig(ScoreObject& o, const TimesigAttributes& a);
+    void propagateSignature(int stave, const ScoreObject& obj);
+    void detachPendingLinks(Stave& st, int slot);
+    void attachPendingLinks(Stave& st, int slot);
+
+    // The focus object and the selection (focus.cpp).
+    int textWidth(const Stave& st, int slot, int& height) const;
+    void setFocus(int stave, int slot, int handle);
+    void clearFocus();
+    void hover(PagePoint p);
+    void changeFocus(const std::function<void(ScoreObject&)>& change);
+    void focusLetter(char letter);
+    void focusDuration(int duration);
+    std::pair<int, int> linkedStaves(int stave, int slot) const;
+    void unbeam(int stave, int slot);
+    void focusUpDown(int direction, bool ctrl);
+    void nudgeFocus(int dx);
+    void focusStep(int direction);
+    void clearSlot(int s, int slot, std::set<int>& touched);
+    std::vector<int> curvePoints(const Stave& st, int slot) const;
+    void startMoving(const MouseEvent& e);
+    void moveFocusBy(int dx, int dy, bool shift);
+    void finishMoving(const MouseEvent& e);
+    void toggleSelection(int stave, int slot);
+    void endSelecting();
+
+    // The drawing modes (drawing.cpp).
+    TextSize measure(const FontRecord& font, std::string_view cp1252) const;
+    PagePoint clampToStave(PagePoint p) const;
+    void startDrawingMode(EditMode mode);
+    void startLyric();
+    void typeCharacter(char32_t c, const Mods& mods);
+    void redrawText();
+    std::vector<ScoreObject> textPieces(const std::string& text, PagePoint at, int fontNumber, ObjectType type,
+                                        int firstSlot) const;
+    bool storeText(const std::string& text, PagePoint at);
+    void completeText(bool newLine);
+    void storeSyllable();
+    void moveText(int dx, int dy);
+    void centreText();
+    void textKey(const KeyEvent& e);
+    bool drawingPress(const MouseEvent& e);
+    void drawingMove(const MouseEvent& e);
+    void drawingRelease(const MouseEvent& e);
+    ScoreObject lineObject() const;
+    ScoreObject hairpinObject() const;
+    ScoreObject shapeObject() const;
+    ScoreObject symbolObject() const;
+    bool appendDrawn(const ScoreObject& o);
+    void placeSymbol();
+    void addCurvePoint(PagePoint p);
+    std::vector<ScoreObject> curveObjects(int firstSlot) const;
+    void storeCurve();
+    void storeShape();
+    bool drawingKey(const KeyEvent& e);
+    void applyToFocusLine();
+    void explainSymbol(SymbolChoice& choice);
+
+    // Popup menus and attribute dialogs (popups.cpp, properties.cpp).
+    MenuItem visibilityItem(const ScoreObject& o) const;
+    std::vector<MenuItem> focusMenu() const;
+    std::vector<MenuItem> staveMenu(int stave) const;
+    std::vector<MenuItem> pageMenu() const;
+    void rightClick(PagePoint p);
+    void notationGuide();
+    void focusMenuChoice(int id);
+    void changeShapeKind(ScoreObject& b, int kind);
+    void setCurve(int s, int slot, int thickness, int style);
+    void setTextFont(int s, int slot, const FontRecord& font);
+    void applyNoteAttributes(int stave, int slot, const NoteAttributes& a);
+    bool checkDurMod(const NoteAttributes& a);
+    bool editAttributes(const std::vector<std::pair<int, int>>& targets);
+    bool editTextAttributes(const std::vector<std::pair<int, int>>& targets);
+    bool replaceText(int s, int slot, const std::string& bytes);
+    void selectionProperties();
 
     Ports m_ports;
     EditorOptions m_options;
@@ -246,6 +472,23 @@ private:
     int m_headFootNotes = 0; // the note on header clicks is shown at most five times
     bool m_autoSaveOwned = false;
     bool m_closing = false;
+
+    // Keys whose press the view saw: only their release is acted on.
+    std::map<uint32_t, Mods> m_keysDown;
+    const GlyphMetrics* m_metrics = nullptr;
+    // The focus object: its handle, a copy that popup items change before it is applied, and
+    // the state of a drag.
+    int m_focusHandle = 0;
+    ScoreObject m_focusBuffer{};
+    bool m_cursorHiddenByFocus = false;
+    PagePoint m_moveLast;
+    PagePoint m_lineEnd;
+    bool m_moveCtrl = false;
+    int m_moveResidue = 0;
+    std::vector<std::pair<int, int>> m_selection;
+    std::set<int> m_changedStaves;
+    const TextMetrics* m_textMetrics = nullptr;
+    DrawingState m_drawing;
 };
 
 } // namespace nv::edit

@@ -95,4 +95,23 @@ std::optional<Act> ActionForKey(const KeyEvent& e, bool textMode) {
     return std::nullopt;
 }
 
+bool ActsOnRelease(const KeyEvent& e) {
+    switch (e.key) {
+    case Key::Backspace:
+    case Key::Tab:
+    case Key::Escape:
+    case Key::Home:
+    case Key::End:
+    case Key::Delete:
+        return true;
+    case Key::Character: {
+        char32_t c = upper(e.ch);
+        if (e.mods.ctrl) return c == U'X';
+        return (c >= U'A' && c <= U'H') || c == U'K' || c == U'0';
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace nv::edit

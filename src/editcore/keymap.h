@@ -16,4 +16,8 @@ std::optional<KeyEvent> ParseShortcut(std::string_view text);
 // characters instead of saving, making a system or adding a clef.
 std::optional<Act> ActionForKey(const KeyEvent& e, bool textMode);
 
+// Whether a key of Music mode acts when it is released (the letters of notes and key
+// signatures, 0, Backspace, Tab, Esc, Home, End, Del, Ctrl+X) rather than when pressed.
+bool ActsOnRelease(const KeyEvent& e);
+
 } // namespace nv::edit

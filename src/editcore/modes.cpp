@@ -58,6 +58,7 @@ void EditorController::SetMode(EditMode mode) {
     if (mode != EditMode::MovingObject) m_pointer = InfoOf(mode).cursor;
     if (mode == EditMode::Music) enterMusicFrom(old);
     enterMode(mode, old);
+    if (m_state.Mode == mode) startDrawingMode(mode);
     refreshMouseCursor();
 }
 
@@ -125,7 +126,7 @@ void EditorController::enterMode(EditMode mode, EditMode old) {
                 return;
             }
         }
-        ShowInstruction(m_symbol->instruction ? m_symbol->instruction : msg::InstrSymbol);
+        if (m_symbol->instruction > 0) ShowInstruction(m_symbol->instruction);
         break;
     case EditMode::Line:
     case EditMode::Curve:
@@ -172,6 +173,7 @@ void EditorController::modeCommand(EditMode mode) {
     case EditMode::Symbol:
         m_symbol = m_ports.dialogs.chooseSymbol();
         if (!m_symbol) return;
+        explainSymbol(*m_symbol);
         break;
     case EditMode::Drawing:
         m_shape = m_ports.dialogs.chooseShape();
@@ -202,7 +204,7 @@ void EditorController::headFootCommand() {
         return;
     }
     if (m_state.Mode != EditMode::Music || refuseWhilePending()) return;
-    auto choice = m_ports.dialogs.chooseHeadFoot();
+    auto choice = m_ports.dialogs.chooseHeadFoot(m_score->page.Header, m_score->page.Footer);
     if (!choice) return;
     SetMode(*choice == HeadFootChoice::Header ? EditMode::Head : EditMode::Foot);
 }
@@ -222,11 +224,16 @@ void EditorController::escapeKey() {
     case EditMode::Music:
         AbandonProvisional();
         break;
-    case EditMode::Blocksoon:
     case EditMode::Selecting:
+        endSelecting();
+        break;
+    case EditMode::Curve:
+        // Esc finishes the curve with the points given.
+        storeCurve();
+        break;
+    case EditMode::Blocksoon:
     case EditMode::Symbol:
     case EditMode::Line:
-    case EditMode::Curve:
     case EditMode::Hairpin:
     case EditMode::Drawing:
     case EditMode::BlockVb:
@@ -293,7 +300,10 @@ void EditorController::Execute(Act action) {
         break;
     case Act::Lyric:
         modeCommand(EditMode::Text);
-        if (m_state.Mode == EditMode::Text) m_lyric = true;
+        if (m_state.Mode == EditMode::Text) {
+            m_lyric = true;
+            startLyric();
+        }
         break;
     case Act::SymbolMode:
         modeCommand(EditMode::Symbol);
@@ -346,8 +356,12 @@ void EditorController::Execute(Act action) {
         askGoto(action);
         break;
     case Act::Undo:
-        if (m_state.Mode == EditMode::Music && !refuseWhilePending() && m_ports.undo.canUndo()) {
-            auto place = m_ports.undo.undo(*m_score, m_ports.ui);
+    case Act::Redo:
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending() &&
+            (action == Act::Undo ? m_ports.undo.canUndo() : m_ports.undo.canRedo())) {
+            clearFocus();
+            auto place = action == Act::Undo ? m_ports.undo.undo(*m_score, m_ports.ui)
+                                             : m_ports.undo.redo(*m_score, m_ports.ui);
             if (place) {
                 SetModified(true);
                 // Back where the change was made; a stave that no longer exists gives the last.
@@ -386,6 +400,15 @@ void EditorController::Execute(Act action) {
     case Act::PageToClip:
         if (m_state.Mode == EditMode::Music && !refuseWhilePending())
             m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), true, m_ports.ui);
+        break;
+    case Act::AddClef:
+        AddClef();
+        break;
+    case Act::AddKeysig:
+        AddKeysig();
+        break;
+    case Act::AddTimesig:
+        AddTimesig();
         break;
     default:
         // The other commands belong to editing work this window does not do yet; their menu

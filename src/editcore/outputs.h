@@ -10,6 +10,8 @@
 #include "editcore/actions.h"
 #include "editcore/edit_mode.h"
 #include "editcore/input.h"
+#include "model/fonts.h"
+#include "model/object.h"
 
 namespace nv::edit {
 
@@ -100,6 +102,24 @@ struct UiSnapshot {
     // The grey object being entered, drawn in the provisional colour; 0 for none.
     int provisionalStave = 0;
     int provisionalSlot = 0;
+    // The focus object, drawn in the editing colour; stave -1 for none.
+    int focusStave = -1;
+    int focusSlot = 0;
+    // The members of a selection, drawn in the selecting colour.
+    std::vector<std::pair<int, int>> selected;
+    // What a drawing mode is making, drawn grey as if it followed the last object of
+    // `previewStave` (-1 for nothing); texts are set in `previewFont`.
+    int previewStave = -1;
+    std::vector<ScoreObject> preview;
+    FontRecord previewFont;
+    // The drawing tools shown down in the drawing modes' tool bars.
+    int lineThickness = 1;
+    int lineStyle = 0;
+    int curveThickness = 1;
+    int curveStyle = 0;
+    int hairpinThickness = 1;
+    uint8_t textFlags = 0;
+    bool lyric = false;
 
     const ActionState& operator[](Act a) const { return actions[static_cast<size_t>(a)]; }
 };

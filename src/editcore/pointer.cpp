@@ -13,9 +13,6 @@ namespace nv::edit {
 
 namespace {
 
-// The cursor steps of the space bar by spacing grade 1..5.
-constexpr int kSpaceSteps[] = {12, 18, 27, 40, 60};
-
 bool isDragStart(const MouseEvent& e) {
     return e.button == Button::Middle || (e.button == Button::Left && e.mods.ctrl && e.mods.shift);
 }
@@ -53,6 +50,8 @@ void EditorController::KeyPress(const KeyEvent& e) {
         refreshMouseCursor();
         return;
     }
+    // A key released later is acted on only when its press came here.
+    m_keysDown[keyIdentity(e)] = e.mods;
     if (auto action = ActionForKey(e, m_state.Mode == EditMode::Text)) {
         if (InfoOf(*action).ready) Execute(*action);
         return;
@@ -60,11 +59,11 @@ void EditorController::KeyPress(const KeyEvent& e) {
     EditMode mode = m_state.Mode;
     bool music = mode == EditMode::Music;
     switch (e.key) {
-    case Key::Escape:
-        escapeKey();
-        return;
     case Key::Enter:
-        enterKey();
+        if (mode == EditMode::Text)
+            completeText(e.mods.ctrl);
+        else if (!drawingKey(e))
+            enterKey();
         return;
     case Key::PageDown:
     case Key::PageUp: {
@@ -83,48 +82,17 @@ void EditorController::KeyPress(const KeyEvent& e) {
         break;
     }
     if (mode == EditMode::Text) {
-        if (e.key == Key::Character && e.ch >= 32) {
-            m_typedText.push_back(e.ch < 256 ? static_cast<char>(e.ch) : '?');
-        } else if (e.key == Key::Space) {
-            m_typedText.push_back(' ');
-        } else if (e.key == Key::Backspace && !m_typedText.empty()) {
-            m_typedText.pop_back();
-        }
+        textKey(e);
         return;
     }
+    if (drawingKey(e)) return;
     if (!music || m_state.CurrentStave < 1) return;
-    bool focus = m_state.FocusStave >= 0;
-    switch (e.key) {
-    case Key::Home:
-        if (!focus) cursorHome(e.mods.ctrl);
-        break;
-    case Key::End:
-        if (!focus) cursorEnd(e.mods.ctrl);
-        break;
-    case Key::Left:
-        cursorBy(e.mods.ctrl ? -10 : -1);
-        break;
-    case Key::Right:
-        cursorBy(e.mods.ctrl ? 10 : 1);
-        break;
-    case Key::Space:
-        if (m_state.ProvisionalPending) {
-            CompleteProvisional(true);
-        } else {
-            int grade = std::clamp<int>(m_score->header.Spacing, 1, 5);
-            m_state.CursorX = std::min(m_state.CursorX + kSpaceSteps[grade - 1],
-                                       static_cast<int>(m_score->staves[m_state.CurrentStave].RightX));
-        }
-        break;
-    case Key::Character:
-        if (e.ch == U'*') m_options.cursorType = (m_options.cursorType + 1) % 3;
-        break;
-    case Key::F8:
+    if (e.key == Key::F8) {
         if (e.mods.ctrl) pointToNearestObject();
         return;
-    default:
-        return;
     }
+    if (ActsOnRelease(e)) return;
+    if (!musicKeyPress(e)) return;
     if (m_state.CursorShown) KeepVisible({m_state.CursorX, m_score->staves[m_state.CurrentStave].Ycoord});
 }
 
@@ -148,7 +116,22 @@ void EditorController::KeyRelease(const KeyEvent& e) {
     if (e.key == Key::Control) {
         m_ctrlHeld = false;
         refreshMouseCursor();
+        return;
     }
+    auto down = m_keysDown.find(keyIdentity(e));
+    if (down == m_keysDown.end()) return;
+    // The modifiers held when the key went down decide, whatever was let go first.
+    KeyEvent key = e;
+    key.mods = down->second;
+    m_keysDown.erase(down);
+    if (!m_score || !m_state.Loaded || m_closing) return;
+    if (key.key == Key::Escape) {
+        escapeKey();
+        return;
+    }
+    if (m_state.Mode != EditMode::Music || m_state.CurrentStave < 1 || !ActsOnRelease(key)) return;
+    musicKeyRelease(key);
+    if (m_state.CursorShown) KeepVisible({m_state.CursorX, m_score->staves[m_state.CurrentStave].Ycoord});
 }
 
 void EditorController::placeCursor(const MouseEvent& e) {
@@ -196,8 +179,17 @@ void EditorController::MousePress(const MouseEvent& e) {
                 placeCursor(e);
             }
         } else if (e.button == Button::Left && !e.mods.shift) {
-            placeCursor(e);
+            if (m_state.EditingReleased && focusObject() && !m_state.ProvisionalPending)
+                startMoving(e);
+            else
+                placeCursor(e);
+        } else if (e.button == Button::Right) {
+            hover(e.page);
+            rightClick(e.page);
         }
+        break;
+    case EditMode::Selecting:
+        if (e.button == Button::Right) rightClick(e.page);
         break;
     case EditMode::Head:
     case EditMode::Foot:
@@ -210,18 +202,13 @@ void EditorController::MousePress(const MouseEvent& e) {
             SetMode(EditMode::Music);
         break;
     case EditMode::Text:
-        if (e.button == Button::Left) {
-            int y = m_state.Mode == EditMode::Text && !IsHeadFoot(m_state.PreviousMode)
-                        ? std::clamp(e.page.y, m_state.AttachTop, m_state.AttachBottom)
-                        : e.page.y;
-            m_caret = {e.page.x, y};
-        }
-        break;
     case EditMode::Symbol:
     case EditMode::Line:
     case EditMode::Curve:
     case EditMode::Hairpin:
     case EditMode::Drawing:
+        drawingPress(e);
+        break;
     case EditMode::BlockVb:
     case EditMode::BlockCpy:
         if (e.button == Button::Right) SetMode(EditMode::Music);
@@ -256,7 +243,28 @@ void EditorController::MouseMove(const MouseEvent& e) {
         KeepVisible(e.page);
         break;
     case EditMode::Music:
+    case EditMode::Selecting:
+        if (!e.leftHeld) hover(e.page);
         refreshMouseCursor();
+        break;
+    case EditMode::Head:
+    case EditMode::Foot:
+        if (!e.leftHeld) hover(e.page);
+        break;
+    case EditMode::Symbol:
+    case EditMode::Line:
+    case EditMode::Hairpin:
+    case EditMode::Drawing:
+        drawingMove(e);
+        break;
+    case EditMode::MovingObject:
+        if (e.leftHeld) {
+            int dx = e.page.x - m_moveLast.x;
+            int dy = e.page.y - m_moveLast.y;
+            moveFocusBy(dx, dy, e.mods.shift);
+            m_moveLast = e.page;
+            KeepVisible(e.page);
+        }
         break;
     default:
         break;
@@ -284,8 +292,17 @@ void EditorController::MouseRelease(const MouseEvent& e) {
     m_mouse = e.page;
     switch (m_state.Mode) {
     case EditMode::Music:
-        if (e.button == Button::Left && e.mods.shift && !m_state.EditingReleased)
-            m_ports.ui.suppressible(msg::SelectingNotAllowed, 3, false, false);
+        if (e.button == Button::Left && e.mods.shift && !e.mods.ctrl) {
+            if (!m_state.EditingReleased) {
+                m_ports.ui.suppressible(msg::SelectingNotAllowed, 3, false, false);
+            } else if (auto hit = FindObjectAt(e.page); hit && !m_state.ProvisionalPending) {
+                // Selecting begins with the object clicked as its only member.
+                clearFocus();
+                m_selection = {{hit->stave, hit->slot}};
+                SetMode(EditMode::Selecting);
+                requestRedrawStaves(hit->stave, hit->stave);
+            }
+        }
         if (m_cursorHiddenByPress) {
             m_cursorHiddenByPress = false;
             ShowCursor(true);
@@ -297,8 +314,23 @@ void EditorController::MouseRelease(const MouseEvent& e) {
     case EditMode::Movestave:
         if (e.button == Button::Left) finishMovestave(e);
         break;
-    case EditMode::DefBlock:
     case EditMode::MovingObject:
+        if (e.button == Button::Left) finishMoving(e);
+        break;
+    case EditMode::Line:
+    case EditMode::Hairpin:
+        drawingRelease(e);
+        break;
+    case EditMode::Selecting:
+        if (e.button == Button::Left) {
+            auto hit = FindObjectAt(e.page);
+            if (e.mods.shift && hit)
+                toggleSelection(hit->stave, hit->slot);
+            else if (!e.mods.shift && hit)
+                endSelecting();
+        }
+        break;
+    case EditMode::DefBlock:
     case EditMode::Compressing:
         if (e.button == Button::Left) SetMode(EditMode::Music);
         break;

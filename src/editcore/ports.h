@@ -7,10 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "editcore/attributes.h"
 
 namespace nv {
 struct Score;
+struct FontRecord;
 class UserDialogs;
 class TransposeHooks;
 } // namespace nv
@@ -32,6 +36,11 @@ struct EditorOptions {
     bool american = false; // terminology
     uint32_t toolbarMask = 0x3FFFFF;
     bool diagnostics = false; // shows the redraw time and the selection counter
+    bool cClef = false;               // the clef key offers alto and tenor too
+    bool threeDot = false;            // the dot key cycles up to three dots
+    bool naturalsInKeyChange = false; // new key signatures cancel the old key with naturals
+    bool hardSpace = false;           // a plain space in text is a hard space (Ctrl+space splits)
+    int curveDepth = 1;               // the thickness new curves start with
 };
 
 // Reading and writing score files. Each call tells the user about its own failures.
@@ -82,13 +91,16 @@ public:
     // Restores the last snapshot; answers where the editor should be, or nothing when nothing
     // was restored.
     virtual std::optional<Place> undo(Score& score, UserDialogs& ui) = 0;
+    // The steps undone since the last change, made again one at a time.
+    virtual bool canRedo() const { return false; }
+    virtual std::optional<Place> redo(Score&, UserDialogs&) { return std::nullopt; }
 };
 
 // A chosen symbol, shape or header/footer screen, for the modes that start with a dialog.
 struct SymbolChoice {
     int glyph = 0;
     bool moreThanOne = false;
-    int instruction = 0; // the hint to show: trill, centred symbol or the plain one
+    int instruction = 0; // the hint to show: 0 the symbol's own, -1 none
 };
 struct ShapeChoice {
     int kind = 0; // 0 rectangle, 1 solid rectangle, 2 circle ... 7 solid square
@@ -96,8 +108,9 @@ struct ShapeChoice {
 };
 enum class HeadFootChoice { Header, Footer };
 
-// Dialogs that ask for more than a message box can.
-class EditorDialogs {
+// Dialogs that ask for more than a message box can, the attribute dialogs and popup menus
+// included.
+class EditorDialogs : public AttributeDialogs {
 public:
     enum class CloseAnswer { Save, Discard, DontClose };
     virtual ~EditorDialogs() = default;
@@ -107,7 +120,8 @@ public:
     virtual CloseAnswer closingScore() = 0;
     virtual std::optional<SymbolChoice> chooseSymbol() = 0;
     virtual std::optional<ShapeChoice> chooseShape() = 0;
-    virtual std::optional<HeadFootChoice> chooseHeadFoot() = 0;
+    // The header or footer screen, shown with the present header and footer sizes.
+    virtual std::optional<HeadFootChoice> chooseHeadFoot(double headerInches, double footerInches) = 0;
     // The transpose dialog over the open score; `hooks` takes the undo snapshot. Answers whether
     // the score was changed.
     virtual bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) { return false; }
@@ -115,6 +129,18 @@ public:
     virtual void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) {}
     // Page `page` as a picture file (PCX, BMP, PNG or SVG), or on the clipboard.
     virtual void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) {}
+};
+
+// The size of a text set in a font of the score, in page units: the window measures it with
+// the faces the page is drawn in.
+struct TextSize {
+    int width = 0;
+    int height = 0;
+};
+class TextMetrics {
+public:
+    virtual ~TextMetrics() = default;
+    virtual TextSize measure(const FontRecord& font, std::string_view cp1252) const = 0;
 };
 
 // Seconds from an arbitrary start, for the diagnostic redraw timing.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editcore/controller.h"
+#include "editcore/entry_rules.h"
 #include "layout/spacing.h"
 #include "model/score.h"
 #include "model/strings.h"
@@ -16,8 +17,13 @@ bool EditorController::BeginProvisional(int kind, const ScoreObject& object) {
     int s = m_state.CurrentStave;
     if (s < 1 || s > m_score->Nstaves()) return false;
     Stave& st = m_score->staves[s];
-    // The grey object takes a slot of its own, so a full stave has no room for it.
-    if (!CanAddObject(st, m_ports.ui)) return false;
+    // The grey object takes a slot of its own, so a stave that editing has filled has no room
+    // for it (a block copy may have left it fuller still).
+    if (st.Nobjec >= kMaxEditObjects) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::StaveTooComplex)));
+        return false;
+    }
+    clearFocus();
     ++st.Nobjec;
     st.Objects[st.Nobjec] = object;
     m_provisional = ProvisionalObject{object, kind, s};
@@ -27,11 +33,35 @@ bool EditorController::BeginProvisional(int kind, const ScoreObject& object) {
 }
 
 void EditorController::MoveProvisional(int x) {
-    if (!m_provisional) return;
-    Stave& st = m_score->staves[m_provisional->stave];
-    m_provisional->object.X = static_cast<int16_t>(x);
-    st.Objects[st.Nobjec].X = static_cast<int16_t>(x);
-    requestRedrawStaves(m_provisional->stave, m_provisional->stave);
+    ScoreObject* p = pending();
+    if (!p) return;
+    p->X = static_cast<int16_t>(x);
+    m_state.CursorX = x;
+    redrawPending();
+}
+
+// The links other objects hold to the grey object's slot: taken away before the stave is kept
+// for undo or the object abandoned, and put back once it is stored.
+void EditorController::detachPendingLinks(Stave& st, int slot) {
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        if (k == slot) continue;
+        ScoreObject& o = st.Objects[k];
+        if (o.Type != ObjectType::Note) continue;
+        if (o.note.BeamOn == slot) o.note.BeamOn = 0;
+        if (o.note.TieRight == slot) o.note.TieRight = 0;
+    }
+}
+
+void EditorController::attachPendingLinks(Stave& st, int slot) {
+    ScoreObject& o = st.Objects[slot];
+    if (o.Type != ObjectType::Note) return;
+    int back = o.note.BeamBack;
+    if (back >= 1 && back < slot && st.Objects[back].Type == ObjectType::Note) st.Objects[back].note.BeamOn = static_cast<uint8_t>(slot);
+    int left = o.note.TieLeft;
+    if (left >= 1 && left < slot && left != 255 && st.Objects[left].Type == ObjectType::Note) {
+        st.Objects[left].note.TieRight = static_cast<uint8_t>(slot);
+        st.Objects[left].note.TieOver = o.note.TieOver;
+    }
 }
 
 void EditorController::AbandonProvisional() {
@@ -42,6 +72,7 @@ void EditorController::AbandonProvisional() {
     int s = m_provisional->stave;
     Stave& st = m_score->staves[s];
     if (st.Nobjec >= 1) {
+        detachPendingLinks(st, st.Nobjec);
         ClearObject(st.Objects[st.Nobjec]);
         --st.Nobjec;
     }
@@ -55,39 +86,72 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
     ProvisionalObject p = *m_provisional;
     int s = p.stave;
     Stave& st = m_score->staves[s];
-    ScoreObject obj = st.Objects[st.Nobjec];
+    int slot = st.Nobjec;
+    ScoreObject obj = st.Objects[slot];
     // Take the grey object off the stave: what is kept for undo is the stave without it.
-    ClearObject(st.Objects[st.Nobjec]);
+    detachPendingLinks(st, slot);
+    ClearObject(st.Objects[slot]);
     --st.Nobjec;
     m_provisional.reset();
     m_state.ProvisionalPending = false;
 
     int target = s;
-    if (p.kind == provisional::Barline) {
+    if (obj.Type == ObjectType::Barline) {
         // Barlines belong to the top stave of their system.
         target = m_score->staves.SystemOf(s).first;
-        if (m_score->staves[target].Nobjec >= kMaxEditObjects) {
+        if (target != s && m_score->staves[target].Nobjec >= kMaxEditObjects) {
             m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::UnableToSaveBarline)));
             requestRedrawStaves(s, s);
             return false;
         }
-        obj.Y = static_cast<int16_t>(obj.Y + m_score->staves[target].Ycoord - st.Ycoord);
-    }
-    takeSnapshot(target, target);
-    if (obj.Type == ObjectType::Note && !obj.note.Rest) {
-        ResolveStem(obj.note);
-        st.LastPitch = static_cast<uint8_t>(obj.note.Pitch);
+        obj.Y = static_cast<int16_t>(m_score->staves[target].Ycoord);
     }
     Stave& dest = m_score->staves[target];
+    if (dest.Nobjec >= kMaxCopyObjects) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TooManyOnTopStave)));
+        requestRedrawStaves(s, s);
+        return false;
+    }
+    takeSnapshot(target, target);
+    if (obj.Type == ObjectType::Note) {
+        if (!obj.note.Rest) {
+            ResolveStem(obj.note);
+            st.LastPitch = static_cast<uint8_t>(obj.note.Pitch);
+        }
+        setNoteGlyph(obj);
+    }
     ++dest.Nobjec;
     dest.Objects[dest.Nobjec] = obj;
+    if (target == s) attachPendingLinks(dest, dest.Nobjec);
     TidyStave(m_score->staves, target, false);
+    if (obj.Type == ObjectType::Keysig || obj.Type == ObjectType::Timesig) propagateSignature(target, obj);
     auto sys = m_score->staves.SystemOf(s);
     requestRedrawStaves(sys.first, sys.last);
+
+    if (spaceOn && obj.Type == ObjectType::Accidental && m_state.CurrentStave == s) {
+        // An accidental is followed at once by its note, at the same place and pitch.
+        int pitch = static_cast<int8_t>(obj.Data[0]);
+        NoteData n{};
+        const NoteDefaults& d = m_state.noteDefaults;
+        n.Duration = static_cast<uint8_t>(d.duration);
+        n.Stem = static_cast<uint8_t>(d.stem);
+        n.Size = static_cast<uint8_t>(d.style);
+        n.Pitch = static_cast<int8_t>(pitch);
+        int saved = m_state.CursorX;
+        m_state.CursorX = obj.X;
+        ScoreObject* made = makePending(provisional::Note, ObjectType::Note, PitchY(st, pitch), 0);
+        m_state.CursorX = saved;
+        if (made) {
+            made->note = n;
+            setNoteGlyph(*made);
+        }
+        return true;
+    }
     if (spaceOn) {
         // The space bar moves on by the object's spacing, never past the stave's end.
         int advance = AdvanceAfter(obj, m_score->header.Pulse, m_score->header.Spacing);
-        m_state.CursorX = std::min(m_state.CursorX + advance, static_cast<int>(m_score->staves[s].RightX));
+        m_state.CursorX = std::min(std::max(m_state.CursorX, static_cast<int>(obj.X)) + advance,
+                                   static_cast<int>(m_score->staves[s].RightX));
     }
     return true;
 }

@@ -33,7 +33,8 @@ std::string EditorController::modeText() const {
                std::string(noteStemName(d.stem)) + " | " + std::string(noteStyleName(d.style));
     }
     case EditMode::Selecting:
-        return Message(msg::ModeSelecting, 0);
+        return m_selection.size() == 1 ? std::string(MessageText(msg::ModeSelectingOne))
+                                       : Message(msg::ModeSelecting, static_cast<int>(m_selection.size()));
     case EditMode::Text:
         if (m_lyric) return std::string(MessageText(msg::ModeLyric));
         break;
@@ -93,6 +94,11 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     set(Act::Close, music || mode == EditMode::Preview);
     set(Act::ToggleEdit, music || headFoot);
     set(Act::Undo, music && m_ports.undo.canUndo());
+    set(Act::Redo, music && m_ports.undo.canRedo());
+    bool entry = music && s >= 1;
+    set(Act::AddClef, entry);
+    set(Act::AddKeysig, entry);
+    set(Act::AddTimesig, entry);
     set(Act::NextPage, music && page >= 1 && page < PageCount());
     set(Act::PrevPage, music && page > 1);
     set(Act::Top, music && s > 1);
@@ -155,6 +161,24 @@ UiSnapshot EditorController::Snapshot() const {
         snap.provisionalStave = m_provisional->stave;
         snap.provisionalSlot = m_score->staves[m_provisional->stave].Nobjec;
     }
+    if (m_score && m_state.FocusStave >= 0 && m_state.FocusIndex >= 1) {
+        snap.focusStave = m_state.FocusStave;
+        snap.focusSlot = m_state.FocusIndex;
+    }
+    snap.selected = m_selection;
+    if (m_score) {
+        int stave = -1;
+        snap.preview = previewObjects(stave);
+        if (!snap.preview.empty()) snap.previewStave = stave;
+        snap.previewFont = m_drawing.font;
+    }
+    snap.lineThickness = m_drawing.lineThickness;
+    snap.lineStyle = m_drawing.lineStyle;
+    snap.curveThickness = m_drawing.curveThickness;
+    snap.curveStyle = m_drawing.curveStyle;
+    snap.hairpinThickness = m_drawing.hairpinThickness;
+    snap.textFlags = m_drawing.flags;
+    snap.lyric = m_lyric;
     computeActions(snap);
     return snap;
 }
@@ -197,7 +221,9 @@ std::vector<OverlayItem> EditorController::Overlay() const {
         string.y2 = m_mouse.y;
         items.push_back(string);
     }
-    if (m_state.CursorShown && haveStave) {
+    // The stave cursor hides while an object has the focus.
+    bool focus = m_state.FocusStave >= 0 && m_state.FocusIndex >= 1;
+    if (m_state.CursorShown && haveStave && !focus) {
         OverlayItem cursor{OverlayItem::Kind::StaveCursor, Role::Cursor, true};
         cursor.x1 = m_state.CursorX;
         cursor.y1 = m_score->staves[s].Ycoord;

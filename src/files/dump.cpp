@@ -2,12 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "files/load.h"
 #include "files/record.h"
+#include "output/safe_file.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 
@@ -146,28 +145,25 @@ std::string DumpListing(const uint8_t* data, size_t size, const std::string& sou
 }
 
 bool DumpFile(const std::string& source, const std::string& target, UserDialogs& ui) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) {
-        ui.show(MsgKind::Error, Message(msg::DumpOntoSource, target));
+    WriteOptions options;
+    options.inputs = {source};
+    if (WriteError e = CheckOutputTarget(target, options)) {
+        ui.show(MsgKind::Error, e.fault == OutputFault::IsInput ? Message(msg::DumpOntoSource, target)
+                                                                 : OutputErrorMessage(target, e));
         return false;
     }
-    std::ifstream in(source, std::ios::binary);
-    if (!in || fs::is_directory(source, ec)) {
-        ui.show(MsgKind::Error, Message(msg::DumpCannotRead, source));
+    std::string bytes;
+    if (WriteError e = ReadInputFile(source, kMaxScoreFileBytes, bytes)) {
+        ui.show(MsgKind::Error, e.fault == OutputFault::TooLarge
+                                    ? InputErrorMessage(source, e, kMaxScoreFileBytes)
+                                    : Message(msg::DumpCannotRead, source));
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        ui.show(MsgKind::Error, Message(msg::DumpCannotRead, source));
-        return false;
-    }
-    std::string listing = DumpListing(bytes.data(), bytes.size(), source);
-    std::FILE* f = std::fopen(target.c_str(), "wb");
-    bool ok = f && std::fwrite(listing.data(), 1, listing.size(), f) == listing.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) {
-        ui.show(MsgKind::Error, Message(msg::DumpCannotWrite, target));
+    std::string listing =
+        DumpListing(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source);
+    if (WriteError e = WriteOutputFile(target, listing, options)) {
+        ui.show(MsgKind::Error, e.fault == OutputFault::IsInput ? Message(msg::DumpOntoSource, target)
+                                                                 : OutputErrorMessage(target, e));
         return false;
     }
     return true;

@@ -25,10 +25,7 @@ namespace nv {
 namespace {
 
 constexpr uint16_t kFirstWithHeaderStave = 302; // earlier files hold no header stave record
-// The most records a score file can hold: header, page, three descriptions, 255 font pairs, and
-// 10001 staves with all their slots. Anything longer is not a score, and is not read into memory.
-constexpr size_t kMaxRecords = 2 + 3 + 2 * 255 + (kMaxStaves + 1) * (1 + kSlots);
-constexpr size_t kMaxFileBytes = kMaxRecords * kRecordSize;
+constexpr size_t kMaxFileBytes = kMaxScoreFileBytes;
 constexpr uint16_t kFirstWithSavedPPI = 303;
 
 std::string bareName(const std::string& path) {
@@ -460,6 +457,18 @@ LoadResult Loader::run() {
         if (st.Nobjec > kSlots - 1) {
             st.Nobjec = kSlots - 1;
             ++m_errors;
+        }
+        // Page numbers start at 1 and rise by 0 or 1 from stave to stave; a damaged one would
+        // make pages that do not exist (a stave on page 254 of a one-page score). A stave that
+        // breaks the rule stays on the page of the stave above, which keeps every later stave
+        // that was right where it was, and counts as an error in the file.
+        if (s >= 1) {
+            const int previous = s == 1 ? 1 : m_score.staves[s - 1].PageNum;
+            const int highest = s == 1 ? 1 : std::min(previous + 1, 255);
+            if (st.PageNum < previous || st.PageNum > highest) {
+                st.PageNum = static_cast<uint8_t>(previous);
+                ++m_errors;
+            }
         }
     }
 

@@ -17,12 +17,18 @@
 #include <cstdint>
 #include <string>
 
+#include "files/record.h"
 #include "model/score.h"
 
 namespace nv {
 
 class GlyphMetrics;
 class UserDialogs;
+
+// The most bytes a score file can hold: header, page, three descriptions, 255 font pairs, and
+// 10001 staves with all their slots. Anything longer is not a score, and is not read into memory.
+inline constexpr size_t kMaxScoreFileBytes =
+    (2 + 3 + 2 * 255 + static_cast<size_t>(kMaxStaves + 1) * (1 + kSlots)) * kRecordSize;
 
 struct LoadOptions {
     // Diagnostic switches of the settings file: skip the pre-check (and the identification

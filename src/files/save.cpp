@@ -1,20 +1,16 @@
 #include "files/save.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "files/record.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
+#include "output/safe_file.h"
 
 namespace nv {
 
@@ -52,11 +48,6 @@ std::string bareName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string folderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // The classic number of a failure, or 0 when it has none.
 int classicCode(int e) {
@@ -89,36 +80,7 @@ int classicCode(int e) {
     }
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, std::min<size_t>(size - done, 1 << 20));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
-// A new file beside `target` that no one else has; -1 with errno when none can be made.
-int createTemporary(const std::string& target, std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    const std::string stem =
-        folderOf(target) + "/." + bareName(target) + "." + std::to_string(::getpid()) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = stem + std::to_string(counter++) + ".tmp";
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
 
 } // namespace
 
@@ -243,51 +205,29 @@ bool SaveScore(const std::string& path, Score& score, UserDialogs& ui, const Sav
     }
     const std::vector<uint8_t> bytes = ScoreFileBytes(score, options);
 
-    // A link is followed, so that the file it names is replaced and the link kept.
-    std::string target = path;
-    struct stat sb;
-    if (::lstat(path.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved)) target = resolved;
-    }
-    const bool existed = ::stat(target.c_str(), &sb) == 0;
-    if (existed && (!S_ISREG(sb.st_mode) || (sb.st_mode & 0222) == 0)) {
-        // A read-only file stays as it is, even though the folder would let it be replaced; a
-        // folder, device or pipe is never replaced by a score.
-        ui.show(MsgKind::Error, SaveErrorMessage(EACCES, false));
+    // The safe writer follows a link (the file it names is replaced, the link kept), keeps the
+    // replaced file's permissions, refuses folders, devices, pipes and read-only files, and
+    // renames a complete, synced temporary file over the target.
+    if (WriteError e = WriteOutputFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                               bytes.size()))) {
+        switch (e.fault) {
+        case OutputFault::Folder:
+        case OutputFault::NotFile:
+        case OutputFault::TooManyLinks:
+        case OutputFault::IsInput:
+            ui.show(MsgKind::Error, OutputErrorMessage(path, e));
+            break;
+        case OutputFault::ReadOnly:
+            ui.show(MsgKind::Error, SaveErrorMessage(EACCES, false));
+            break;
+        case OutputFault::Write:
+            ui.show(MsgKind::Error, SaveErrorMessage(e.code, true));
+            break;
+        default:
+            ui.show(MsgKind::Error, SaveErrorMessage(e.code, false));
+            break;
+        }
         return false;
-    }
-
-    std::string temporary;
-    int fd = createTemporary(target, temporary);
-    if (fd < 0) {
-        ui.show(MsgKind::Error, SaveErrorMessage(errno, false));
-        return false;
-    }
-    if (existed) (void)::fchmod(fd, sb.st_mode & 07777);
-    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        ui.show(MsgKind::Error, SaveErrorMessage(error, true));
-        return false;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = errno;
-        ::unlink(temporary.c_str());
-        ui.show(MsgKind::Error, SaveErrorMessage(error, false));
-        return false;
-    }
-    // The new name is made durable too; a folder that cannot be synced loses nothing already
-    // written.
-    int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
     }
 
     if (options.asTemplate)

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 #include "output/printed_page.h"
+#include "output/safe_file.h"
 #include "render/headers_footers.h"
 #include "render/smufl.h"
 
@@ -24,7 +25,7 @@ constexpr int kPdfResolution = 1200;
 } // namespace
 
 bool WritePdf(Score& score, const std::string& path, int first, int last, render::GlyphSet&,
-              const render::PrintInfo& info, UserDialogs& ui) {
+              const render::PrintInfo& info, UserDialogs& ui, const WriteOptions& options) {
     const int pages = score.staves.NumberOfPages();
     first = std::max(first, 1);
     last = std::min(last, pages);
@@ -34,27 +35,31 @@ bool WritePdf(Score& score, const std::string& path, int first, int last, render
     }
     std::vector<int> list;
     for (int p = first; p <= last; ++p) list.push_back(p);
-    return WritePdfPages(score, path, list, info, ui);
+    return WritePdfPages(score, path, list, info, ui, {}, options);
 }
 
 bool WritePdfPages(Score& score, const std::string& path, const std::vector<int>& pages,
-                   const render::PrintInfo& info, UserDialogs& ui, const std::function<bool(int, int)>& progress) {
+                   const render::PrintInfo& info, UserDialogs& ui, const std::function<bool(int, int)>& progress,
+                   const WriteOptions& options) {
+    if (pages.empty()) {
+        ui.show(MsgKind::Error, Message(msg::PdfNoPages));
+        return false;
+    }
+    // Refused targets (a folder, a device, a pipe, a read-only file) are refused before any page
+    // is drawn.
+    if (WriteError e = CheckOutputTarget(path, options)) {
+        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, e.reason()));
+        return false;
+    }
     std::string error;
     const render::SmuflFont* font = render::SmuflFont::Shared(&error);
     if (!font) {
         ui.show(MsgKind::Error, error);
         return false;
     }
-    if (pages.empty()) {
-        ui.show(MsgKind::Error, Message(msg::PdfNoPages));
-        return false;
-    }
-    // Written beside the target and renamed over it only when complete.
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, file.errorString().toStdString()));
-        return false;
-    }
+    // The PDF is made in memory, and the safe writer puts it on disk, checking every byte.
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
     const PageSetup& ps = score.page;
     QPdfWriter pdf(&file);
     pdf.setCreator(QStringLiteral("Notavel 5"));
@@ -65,22 +70,26 @@ bool WritePdfPages(Score& score, const std::string& path, const std::vector<int>
                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Inch));
     QPainter painter;
     if (!painter.begin(&pdf)) {
-        file.cancelWriting();
         ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, std::string("no PDF device")));
         return false;
     }
     for (size_t i = 0; i < pages.size(); ++i) {
         if (progress && !progress(static_cast<int>(i), static_cast<int>(pages.size()))) {
             painter.end();
-            file.cancelWriting();
-            return false;
+            return false; // stopped: the old file stays as it was
         }
         if (i > 0) pdf.newPage();
         PaintPrintedPage(painter, kPdfResolution, score, pages[i], *font, info);
     }
-    painter.end();
-    if (!file.commit()) {
-        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, file.errorString().toStdString()));
+    if (!painter.end()) {
+        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, std::string("no PDF device")));
+        return false;
+    }
+    file.close();
+    const QByteArray& bytes = file.data();
+    if (WriteError e = WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                       options)) {
+        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, e.reason()));
         return false;
     }
     return true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "output/safe_file.h"
+
 namespace nv {
 struct Score;
 class UserDialogs;
@@ -19,17 +21,18 @@ struct PrintInfo;
 
 namespace nv::output {
 
-// Writes pages first..last (1-based; clamped to the score's pages) to `path`. The file is
-// written beside the target and renamed over it when complete. Answers false, having told `ui`
-// why, when nothing could be written.
+// Writes pages first..last (1-based; clamped to the score's pages) to `path` through the safe
+// writer (output/safe_file.h): "-" is standard output, and the target is refused before any page
+// is drawn when it cannot be written. Answers false, having told `ui` why, when nothing could be
+// written.
 bool WritePdf(Score& score, const std::string& path, int first, int last, render::GlyphSet& glyphs,
-              const render::PrintInfo& info, UserDialogs& ui);
+              const render::PrintInfo& info, UserDialogs& ui, const WriteOptions& options = {});
 
 // The pages listed, in that order (a page may come more than once, for copies). `progress`, when
 // given, is told before each page (index, count) and answers false to stop: the target is then
 // left as it was.
 bool WritePdfPages(Score& score, const std::string& path, const std::vector<int>& pages,
                    const render::PrintInfo& info, UserDialogs& ui,
-                   const std::function<bool(int, int)>& progress = {});
+                   const std::function<bool(int, int)>& progress = {}, const WriteOptions& options = {});
 
 } // namespace nv::output

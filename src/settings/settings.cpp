@@ -569,4 +569,42 @@ void WriteSettings(const Settings& s, IniFile& ini) {
     ini.set("Printer", "Default", s.printer);
 }
 
+void FitWindowToScreens(int& left, int& top, int& width, int& height, const std::vector<ScreenArea>& screens) {
+    if (screens.empty()) return;
+    int maxW = 0, maxH = 0;
+    for (const ScreenArea& a : screens) {
+        maxW = std::max(maxW, a.width);
+        maxH = std::max(maxH, a.height);
+    }
+    if (maxW <= 0 || maxH <= 0) return;
+    width = std::clamp(width, 1, maxW);
+    height = std::clamp(height, 1, maxH);
+    // The screen that holds the most of the window, else the nearest one to its top-left.
+    const ScreenArea* best = nullptr;
+    long bestScore = -1;
+    for (const ScreenArea& a : screens) {
+        const long ox = std::max(0L, std::min<long>(left + width, a.left + a.width) - std::max<long>(left, a.left));
+        const long oy = std::max(0L, std::min<long>(top + height, a.top + a.height) - std::max<long>(top, a.top));
+        long score = ox * oy;
+        if (score == 0) {
+            const long dx = std::labs(static_cast<long>(left) - a.left), dy = std::labs(static_cast<long>(top) - a.top);
+            score = -1 - std::min(dx + dy, 1L << 40);
+            if (bestScore < 0 && (best == nullptr || score > bestScore)) {
+                best = &a;
+                bestScore = score;
+            }
+            continue;
+        }
+        if (score > bestScore) {
+            best = &a;
+            bestScore = score;
+        }
+    }
+    const ScreenArea& a = *best;
+    width = std::min(width, a.width);
+    height = std::min(height, a.height);
+    left = std::clamp(left, a.left, a.left + a.width - width);
+    top = std::clamp(top, a.top, a.top + a.height - height);
+}
+
 } // namespace nv

@@ -240,4 +240,14 @@ bool IsAmericanLocale(std::string_view localeName);
 // The locale name the program goes by: LC_ALL, else LANG.
 std::string LocaleFromEnvironment();
 
+// A rectangle of the desktop in pixels: a screen's work area.
+struct ScreenArea {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// Fits a window's saved place to the screens there are now: no larger than the largest work
+// area, and lying on one of them (a place off every screen is moved onto the nearest one). With
+// no screens nothing changes.
+void FitWindowToScreens(int& left, int& top, int& width, int& height, const std::vector<ScreenArea>& screens);
+
 } // namespace nv

@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <fcntl.h>
@@ -14,6 +12,7 @@
 
 #include "model/strings.h"
 #include "model/user_dialogs.h"
+#include "output/safe_file.h"
 
 namespace fs = std::filesystem;
 
@@ -75,41 +74,7 @@ SettingsLocation FindSettingsLocation(const SettingsLocationInputs& in) {
 }
 
 std::string WriteFileAtomically(const fs::path& path, const std::string& text) {
-    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return std::strerror(errno);
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        return std::string(std::strerror(err));
-    };
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat st {};
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ::fchmod(fd, mode);
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        return std::strerror(err);
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        return std::strerror(err);
-    }
+    if (WriteError e = WriteOutputFile(path.string(), text)) return e.reason();
     return {};
 }
 
@@ -117,21 +82,30 @@ SettingsFile::SettingsFile(fs::path path, SettingsContext context)
     : m_path(std::move(path)), m_context(context) {}
 
 Settings SettingsFile::read() {
-    std::ifstream in(m_path, std::ios::binary);
-    if (in) {
-        std::error_code ec;
-        auto size = fs::file_size(m_path, ec);
-        std::string text(ec ? IniFile::kMaxBytes : std::min<size_t>(size, IniFile::kMaxBytes), '\0');
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<size_t>(in.gcount()));
+    m_ini = IniFile();
+    m_readProblem.clear();
+    std::string text;
+    WriteError e = ReadInputFile(m_path.string(), IniFile::kMaxBytes, text);
+    if (!e) {
         m_ini = IniFile::parse(text);
-    } else {
-        m_ini = IniFile();
+    } else if (!(e.fault == OutputFault::Open && e.code == ENOENT)) {
+        // A file that is there but cannot be taken whole (too large, a pipe, unreadable) is
+        // neither cut short nor written over: this session runs on the defaults.
+        m_readProblem = e.fault == OutputFault::TooLarge
+                            ? Message(msg::SettingsTooLarge, m_path.string(), static_cast<int>(IniFile::kMaxBytes))
+                            : Message(msg::SettingsUnreadable, m_path.string(), e.reason());
     }
     return ReadSettings(m_ini, m_context);
 }
 
 bool SettingsFile::write(const Settings& settings, UserDialogs& ui) {
+    if (!m_readProblem.empty()) {
+        if (!m_reported) {
+            m_reported = true;
+            ui.show(MsgKind::Error, m_readProblem);
+        }
+        return false;
+    }
     WriteSettings(settings, m_ini);
     std::string error = WriteFileAtomically(m_path, m_ini.text());
     if (error.empty()) return true;

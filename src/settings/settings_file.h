@@ -46,9 +46,9 @@ std::filesystem::path ProgramFolder();
 // Whether the program may create files in the folder.
 bool IsWritableFolder(const std::filesystem::path& folder);
 
-// Writes the whole text to a temporary file beside `path`, flushes it to the disk and renames it
-// over `path`, so that the old file stays whole until the new one is. Answers an empty string on
-// success, else the system's description of what went wrong.
+// Writes the whole text through the safe writer (output/safe_file.h): a temporary file beside
+// the real file (a link is written through), synced and renamed over it. Answers an empty string
+// on success, else why it failed.
 std::string WriteFileAtomically(const std::filesystem::path& path, const std::string& text);
 
 // The settings file of one run: read once, written once. Lines the program does not know are
@@ -60,8 +60,11 @@ public:
     const std::filesystem::path& path() const { return m_path; }
     const SettingsContext& context() const { return m_context; }
 
-    // Reads the file (a missing or unreadable file gives the defaults).
+    // Reads the file (a missing or unreadable file gives the defaults). A file that is there but
+    // cannot be read whole (larger than IniFile::kMaxBytes, not a regular file) is left alone:
+    // readProblem() then says why, and write() refuses to replace it.
     Settings read();
+    const std::string& readProblem() const { return m_readProblem; }
     // Writes the settings back. A failure is told to the user once per run; answers whether the
     // file was written.
     bool write(const Settings& settings, UserDialogs& ui);
@@ -71,6 +74,7 @@ private:
     std::filesystem::path m_path;
     SettingsContext m_context;
     IniFile m_ini;
+    std::string m_readProblem;
     bool m_reported = false;
 };
 

@@ -297,6 +297,26 @@ void UndoRing::restore(const Head& h) {
     }
 }
 
+bool UndoRing::PeekStep(int& first, int& last, bool& inPlace) const {
+    if (m_depth <= 0 || m_fd < 0 || m_count == 0) return false;
+    bool whole = false;
+    int length = stepLength(whole);
+    if (!whole) return false;
+    first = kMaxStaves + 1;
+    last = -1;
+    inPlace = true;
+    int position = m_position;
+    for (int i = 0; i < length; ++i) {
+        position = stepBack(position);
+        Head h;
+        if (!readHead(position, h)) return false;
+        first = std::min<int>(first, h.stave);
+        last = std::max<int>(last, h.stave);
+        if (h.kind == kUndoDeleted || h.kind == kUndoAdded || h.kind == kUndoMovedBelow) inPlace = false;
+    }
+    return last >= first;
+}
+
 UndoResult UndoRing::Undo() {
     UndoResult result;
     if (m_depth <= 0 || m_fd < 0) {

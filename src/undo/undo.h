@@ -1,6 +1,6 @@
 // Undo: before an operation changes staves, whole-stave snapshots go into a ring of fixed-size
 // records in a private temporary file; undoing reads the last one back, puts the stave in place
-// and does the small follow-up its kind asks for. There is no redo.
+// and does the small follow-up its kind asks for.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +87,9 @@ public:
     // Forgets the last n records (an operation that saved them was cancelled).
     void DropUndo(int n);
     UndoResult Undo();
+    // The staves the step Undo would restore next, and whether each only changed in place
+    // (no stave inserted, deleted or moved by it); false when there is no whole step.
+    bool PeekStep(int& first, int& last, bool& inPlace) const;
 
 private:
     struct Head {

@@ -47,6 +47,16 @@ std::optional<int> FakeDialogs::askNumber(const std::string& caption, const std:
     return n;
 }
 
+std::optional<int> FakeDialogs::popup(const std::vector<edit::MenuItem>& items) {
+    popups.push_back(items);
+    if (popupChoices.empty()) return std::nullopt;
+    std::string want = popupChoices.front();
+    popupChoices.pop_front();
+    for (const edit::MenuItem& item : items)
+        if (item.caption == want && item.enabled) return item.id;
+    return std::nullopt;
+}
+
 Harness::Harness(std::unique_ptr<Score> score, int userLevel, std::string name) {
     options.userLevel = userLevel;
     documents.toLoad = std::move(score);
@@ -54,7 +64,8 @@ Harness::Harness(std::unique_ptr<Score> score, int userLevel, std::string name) 
 }
 
 bool Harness::open(std::string name) {
-    c = std::make_unique<EditorController>(EditorController::Ports{ui, dialogs, documents, undo, clock},
+    edit::UndoPort& history = realUndo ? *realUndo : static_cast<edit::UndoPort&>(undo);
+    c = std::make_unique<EditorController>(EditorController::Ports{ui, dialogs, documents, history, clock},
                                            options, std::move(name), false);
     c->FormCreate();
     bool ok = c->Load();
@@ -71,7 +82,9 @@ void Harness::key(Key k, Mods mods) {
 void Harness::type(const std::string& text) {
     for (char ch : text) {
         KeyEvent e{ch == ' ' ? Key::Space : Key::Character, {}, static_cast<char32_t>(ch)};
+        e.mods.shift = ch >= 'A' && ch <= 'Z';
         c->KeyPress(e);
+        c->KeyRelease(e);
     }
 }
 

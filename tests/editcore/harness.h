@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,7 +77,47 @@ public:
     }
     std::optional<edit::SymbolChoice> chooseSymbol() override { return symbol; }
     std::optional<edit::ShapeChoice> chooseShape() override { return shape; }
-    std::optional<edit::HeadFootChoice> chooseHeadFoot() override { return headFoot; }
+    std::optional<edit::HeadFootChoice> chooseHeadFoot(double, double) override { return headFoot; }
+
+    // Attribute dialogs: each scripted answer edits the values the dialog was shown with and
+    // says whether OK was pressed; without one the dialog is cancelled. What each was shown is
+    // kept.
+    template <class T> struct Script {
+        std::deque<std::function<bool(T&)>> answers;
+        std::vector<T> shown;
+        bool run(T& a) {
+            shown.push_back(a);
+            if (answers.empty()) return false;
+            auto f = std::move(answers.front());
+            answers.pop_front();
+            return f(a);
+        }
+    };
+    Script<edit::ClefAttributes> clefs;
+    Script<edit::KeysigAttributes> keysigs;
+    Script<edit::TimesigAttributes> timesigs;
+    Script<edit::NoteAttributes> notes;
+    Script<edit::AccidentalAttributes> accidentals;
+    Script<edit::LineAttributes> lines;
+    Script<edit::CurveAttributes> curves;
+    Script<edit::ArpeggiandoAttributes> arpeggios;
+    Script<edit::TextAttributes> texts;
+    Script<edit::HairpinAttributes> hairpins;
+    // Popup menus: the caption of the item to choose (nothing: dismissed); the menus shown.
+    std::deque<std::string> popupChoices;
+    std::vector<std::vector<edit::MenuItem>> popups;
+
+    bool clef(edit::ClefAttributes& a) override { return clefs.run(a); }
+    bool keySignature(edit::KeysigAttributes& a) override { return keysigs.run(a); }
+    bool timeSignature(edit::TimesigAttributes& a) override { return timesigs.run(a); }
+    bool note(edit::NoteAttributes& a) override { return notes.run(a); }
+    bool accidental(edit::AccidentalAttributes& a) override { return accidentals.run(a); }
+    bool line(edit::LineAttributes& a) override { return lines.run(a); }
+    bool curve(edit::CurveAttributes& a) override { return curves.run(a); }
+    bool arpeggiando(edit::ArpeggiandoAttributes& a) override { return arpeggios.run(a); }
+    bool text(edit::TextAttributes& a) override { return texts.run(a); }
+    bool hairpin(edit::HairpinAttributes& a) override { return hairpins.run(a); }
+    std::optional<int> popup(const std::vector<edit::MenuItem>& items) override;
 };
 
 class FakeClock : public edit::Clock {
@@ -92,10 +133,14 @@ struct Harness {
     FakeDocuments documents;
     FakeUndo undo;
     FakeClock clock;
+    // A real undo history in place of the recording one, when a test asks for it.
+    std::unique_ptr<edit::UndoPort> realUndo;
     edit::EditorOptions options;
     std::unique_ptr<edit::EditorController> c;
 
     explicit Harness(std::unique_ptr<Score> score, int userLevel = 2, std::string name = "/scores/test.nvl");
+    // Not opened yet: set options or realUndo, then open().
+    Harness() = default;
     // Builds the controller and loads; false when the load failed.
     bool open(std::string name = "/scores/test.nvl");
     edit::EditorController& operator*() { return *c; }

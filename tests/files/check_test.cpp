@@ -123,7 +123,8 @@ TEST(NvlCheck, EveryDamagedFileIsRefusedWithItsMessage) {
         std::string path = dir + "/" + c.name;
         c.make(path, sound);
         NvlResult r = RunNvl("check '" + path + "'");
-        EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.err;
+        // Damage inside the records is repaired as the file loads (exit 3); the rest is refused.
+        EXPECT_EQ(r.exitCode, c.message == dataError ? 3 : 1) << c.name << "\n" << r.err;
         EXPECT_EQ(count(r.err, "error: " + expand(c.message, path) + "\n"), static_cast<size_t>(c.times))
             << c.name << "\n"
             << r.err;
@@ -147,10 +148,11 @@ TEST(NvlCheck, AnObjectBeyondItsStavesCountIsReportedOnceAndKept) {
     std::string dir = TempDir("beyond");
     WriteBytes(dir + "/s.nvl", b);
     NvlResult r = RunNvl("check '" + dir + "/s.nvl'");
-    EXPECT_EQ(r.exitCode, 1);
+    // Loaded, but repaired: every command that reads it says so with exit code 3.
+    EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "error: Problem with stave 2 at object " + std::to_string(nobjec) + "\rFile is bad.\n");
     NvlResult info = RunNvl("info '" + dir + "/s.nvl'");
-    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_EQ(info.exitCode, 3);
 }
 
 TEST(NvlCheck, ALaterVersionIsTriedUnlessAnsweredNo) {

@@ -1,6 +1,8 @@
 // The batch tool's file commands: info (text and JSON), new, resave.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "files/load.h"
 #include "fixtures.h"
 #include "model/user_dialogs.h"
@@ -78,10 +80,14 @@ TEST(NvlNewAndResave, MakeScoresRangesAndTemplates) {
     EXPECT_EQ(made.Nstaves(), 4);
     EXPECT_EQ(ReadBytes(dir + "/from.nvl")[3] & 0xC0, 0);
 
-    // A template that cannot be read gives an empty score, with the notice.
+    // A template that cannot be read makes no score: the command fails and says why.
     r = RunNvl("new -o '" + dir + "/plain.nvl' --template '" + dir + "/missing.nvt'");
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(has(r.err, "error: Error on reading template. Loading without template.\n"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, "error: The template " + dir + "/missing.nvt could not be read, so no score was made.\n"))
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/plain.nvl"));
+    // Without a template the new score is empty.
+    ASSERT_EQ(RunNvl("new -o '" + dir + "/plain.nvl'").exitCode, 0);
     EXPECT_EQ(ReadBytes(dir + "/plain.nvl").size(), 6u * kRecordSize);
 }
 

@@ -81,7 +81,8 @@ TEST_F(RenderCommand, Refusals) {
         {"render " + path("sample.nvl") + " -o " + path("p.gif"), 2, "PNG, SVG, PCX or BMP picture or a PDF"},
         {"render " + path("sample.nvl") + " -o " + path("p.pdf") + " --page 2", 1, "no page 2"},
         {"render " + path("sample.nvl") + " -o " + path("p.png") + " --page x", 2, "--page"},
-        {"render " + path("sample.nvl") + " -o /nonexistent-folder/p.png", 1, "cannot write"},
+        {"render " + path("sample.nvl") + " -o /nonexistent-folder/p.png", 1,
+         "Cannot write /nonexistent-folder/p.png: its folder does not exist"},
     };
     for (const auto& c : cases) {
         NvlRun r = Nvl(c.args, dir);

@@ -1,9 +1,12 @@
-// The score window's undo history kept in the undo ring's temporary file.
+// The score window's undo history kept in the undo ring's temporary file, and the redo history
+// of the steps undone since the last change, kept in memory.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "editcore/ports.h"
+#include "model/stave.h"
 
 namespace nv {
 
@@ -20,12 +23,21 @@ public:
     void saveStaves(const Score& score, int first, int last, Place place) override;
     bool canUndo() const override;
     std::optional<Place> undo(Score& score, UserDialogs& ui) override;
+    bool canRedo() const override { return !m_redo.empty(); }
+    std::optional<Place> redo(Score& score, UserDialogs& ui) override;
 
 private:
+    // The staves of an undone step as they were before the undo.
+    struct RedoStep {
+        int first = 0;
+        std::vector<Stave> staves;
+        Place place;
+    };
     UserDialogs& m_ui;
     int m_depth;
     Place m_place;
     std::unique_ptr<UndoRing> m_ring;
+    std::vector<RedoStep> m_redo;
 };
 
 } // namespace nv

@@ -1,0 +1,145 @@
+// One note-entry keystroke in the score window, from the key event to the page image redrawn:
+// a letter making the grey note, and Space completing it (undo snapshot, tidy, cursor advance,
+// redraw), on a one-page score and on the largest score a file can hold (10000 staves of 250
+// objects), whose other pages must cost nothing. Runs on the offscreen platform; reports the
+// median and the 99th percentile over many keystrokes.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "app/score_documents.h"
+#include "edit/page_view.h"
+#include "edit/score_window.h"
+#include "editcore/ring_undo.h"
+#include "files/save.h"
+#include "model/score.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+#include "saving/autosave.h"
+#include "saving/templates.h"
+#include "settings/settings.h"
+#include "support/largest_score.h"
+
+namespace nv {
+namespace {
+
+struct Fixture {
+    std::filesystem::path dir;
+    Settings settings;
+    RecordingDialogs ui;
+    std::unique_ptr<AutoSaveFile> autoSave;
+    TemplateList templates;
+    std::unique_ptr<ScoreDocuments> documents;
+
+    Fixture() {
+        dir = std::filesystem::temp_directory_path() / ("nv-bench-keys-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        settings.options.undo = 100;
+        autoSave = std::make_unique<AutoSaveFile>(dir);
+        documents = std::make_unique<ScoreDocuments>(settings, *autoSave, templates, dir / "TEMPLATE", nullptr);
+    }
+    ~Fixture() { std::filesystem::remove_all(dir); }
+
+    // A score of `staves` staves, all full but the first, which is empty for the new notes.
+    std::string write(int staves) {
+        std::string path = (dir / ("keys" + std::to_string(staves) + ".nvl")).string();
+        if (std::filesystem::exists(path)) return path;
+        auto score = std::make_unique<Score>();
+        score->fonts[1] = DefaultFont();
+        score->fonts.setUsed(1);
+        score->staves.resize(staves);
+        score->staves[0].Lines = 5;
+        for (int s = 1; s <= staves; ++s) {
+            bench::FillLargestStave(score->staves[s], s);
+            TidyStave(score->staves, s, true);
+        }
+        Stave& first = score->staves[1];
+        for (int k = 1; k <= first.Nobjec; ++k) ClearObject(first.Objects[k]);
+        first.Nobjec = 0;
+        if (!SaveScore(path, *score, ui)) std::abort();
+        return path;
+    }
+
+    std::unique_ptr<edit::TMDIChild> open(const std::string& path) {
+        edit::ScoreWindowServices services{ui, *documents, std::make_unique<RingUndo>(ui, settings.options.undo)};
+        auto child = std::make_unique<edit::TMDIChild>(std::move(services), edit::EditorOptions{},
+                                                       QString::fromStdString(path), false, -1);
+        child->resize(1200, 800);
+        child->loadNow();
+        return child;
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void key(QWidget* w, int code, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+// Each iteration times the letter and the Space separately; the figures are their medians and
+// 99th percentiles in milliseconds.
+void BM_NoteEntryKeystroke(benchmark::State& state) {
+    Fixture& f = fixture();
+    auto child = f.open(f.write(static_cast<int>(state.range(0))));
+    QWidget* page = child->pageView();
+    std::vector<double> letter;
+    std::vector<double> space;
+    using Clock = std::chrono::steady_clock;
+    int typed = 0;
+    for (auto _ : state) {
+        if (typed == 200) {
+            // The stave is full of notes: start it again without timing.
+            state.PauseTiming();
+            child = f.open(f.write(static_cast<int>(state.range(0))));
+            page = child->pageView();
+            typed = 0;
+            state.ResumeTiming();
+        }
+        auto t0 = Clock::now();
+        key(page, Qt::Key_C, "c");
+        auto t1 = Clock::now();
+        key(page, Qt::Key_Space, " ");
+        auto t2 = Clock::now();
+        letter.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        space.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        // Back to the start of the stave now and then, so the cursor never reaches its end.
+        if (++typed % 25 == 0) key(page, Qt::Key_Home, "");
+    }
+    auto percentile = [](std::vector<double> v, double p) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+    };
+    state.counters["letter_median_ms"] = percentile(letter, 0.5);
+    state.counters["letter_p99_ms"] = percentile(letter, 0.99);
+    state.counters["space_median_ms"] = percentile(space, 0.5);
+    state.counters["space_p99_ms"] = percentile(space, 0.99);
+}
+BENCHMARK(BM_NoteEntryKeystroke)->Arg(12)->Arg(kMaxStaves)->Unit(benchmark::kMillisecond)->Iterations(400);
+
+} // namespace
+} // namespace nv
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,830 @@
+// The drawing modes: texts and lyrics typed at a caret, symbols, lines, curves, hairpins and
+// shapes placed with the mouse, each attached to the current stave within its attach range.
+// What is being made is shown grey as preview objects until it is stored.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "editcore/controller.h"
+#include "editcore/entry_rules.h"
+#include "model/encoding.h"
+#include "model/fonts.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/text.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+
+namespace nv::edit {
+
+namespace {
+
+constexpr char kHardSpace = 30;
+constexpr int kPieceLength = 10;
+constexpr int kMaxCurvePoints = 100;
+constexpr int kLyricGap = 20;
+constexpr int kTrillStep = 8; // one repeat of the trill's wavy line
+
+// Glyph codes drawn centred on the stave: barline-like and whole-stave symbols.
+bool centredSymbol(int glyph) {
+    return glyph == 70 || glyph == 137 || (glyph >= 224 && glyph <= 226) || glyph == 227;
+}
+
+// The words of a text, split at plain spaces; the hard space keeps words together.
+std::vector<std::string> splitWords(const std::string& text, std::vector<int>& starts) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i >= text.size()) break;
+        size_t j = i;
+        while (j < text.size() && text[j] != ' ') ++j;
+        words.push_back(text.substr(i, j - i));
+        starts.push_back(static_cast<int>(i));
+        i = j;
+    }
+    return words;
+}
+
+} // namespace
+
+// A chosen symbol: its hint, and a word of warning for notes and accidentals placed as symbols.
+void EditorController::explainSymbol(SymbolChoice& choice) {
+    int g = choice.glyph;
+    bool note = (g >= 21 && g <= 35) || (g >= 57 && g <= 64) || (g >= 79 && g <= 102) || (g >= 148 && g <= 156);
+    bool accidental = (g >= 44 && g <= 48) || (g >= 121 && g <= 123) || g == 228 || g == 229;
+    if (m_options.userLevel < 3 && note)
+        m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::SymbolIsNote)) +
+                                              std::string(MessageText(msg::SymbolIsNoteDetail)));
+    if (m_options.userLevel < 3 && accidental)
+        m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::SymbolIsAccidental)) +
+                                              std::string(MessageText(msg::SymbolIsAccidentalDetail)));
+    if (choice.instruction < 0) return;
+    choice.instruction = g == 180 ? msg::InstrSymbolTrill : centredSymbol(g) ? msg::InstrSymbolCentred : msg::InstrSymbol;
+}
+
+void EditorController::SetTextMetrics(const TextMetrics& metrics) {
+    m_textMetrics = &metrics;
+}
+
+TextSize EditorController::measure(const FontRecord& font, std::string_view cp1252) const {
+    if (m_textMetrics) return m_textMetrics->measure(font, cp1252);
+    // Without the window's fonts: an average letter of half an em.
+    double em = std::max<int>(font.Size, 1) * 4.0 / 3.0;
+    return {static_cast<int>(std::lround(em * 0.5 * static_cast<double>(cp1252.size()))),
+            static_cast<int>(std::lround(em * 1.15))};
+}
+
+const FontRecord& EditorController::textFont() const {
+    return m_drawing.font;
+}
+
+PagePoint EditorController::clampToStave(PagePoint p) const {
+    if (m_state.CurrentStave == 0) return p;
+    return {p.x, std::clamp(p.y, m_state.AttachTop, m_state.AttachBottom)};
+}
+
+// The drawing modes' entry work beyond the mode machine's.
+void EditorController::startDrawingMode(EditMode mode) {
+    DrawingState& d = m_drawing;
+    if (UsesAttachRange(mode)) recomputeAttachRange();
+    d.points.clear();
+    d.dragging = false;
+    d.shapeAnchor.reset();
+    d.symbolRepeats = 0;
+    d.lyricSyllables = 0;
+    d.hyphenPending = false;
+    switch (mode) {
+    case EditMode::Text: {
+        if (!d.fontChosen) {
+            d.font = m_score && m_score->fonts.used(1) ? m_score->fonts[1] : DefaultFont();
+            d.fontChosen = true;
+        }
+        d.flags = 0;
+        d.origin = m_caret;
+        d.lineStartX = d.origin.x;
+        break;
+    }
+    case EditMode::Line:
+        d.lineThickness = std::clamp(m_options.lineWidth, 0, 5);
+        break;
+    case EditMode::Curve:
+        d.curveThickness = std::clamp(m_options.curveDepth, 0, 5);
+        break;
+    default:
+        break;
+    }
+}
+
+// Lyric mode starts under the stave's first note, below its lowest note and its bottom line.
+void EditorController::startLyric() {
+    if (!m_score || m_state.CurrentStave < 1) return;
+    const Stave& st = m_score->staves[m_state.CurrentStave];
+    int firstX = -1;
+    int lowest = st.Ycoord + 16;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (!o.isNote()) continue;
+        if (firstX < 0 || o.X < firstX) firstX = o.X;
+        lowest = std::max<int>(lowest, o.Y);
+    }
+    TextSize size = measure(m_drawing.font, "Xg");
+    m_drawing.origin = {firstX >= 0 ? firstX : m_state.CursorX, lowest + kLyricGap + size.height};
+    m_drawing.lineStartX = m_drawing.origin.x;
+    m_drawing.lyricSyllables = 0;
+    requestRedrawStaves(m_state.CurrentStave, m_state.CurrentStave);
+}
+
+// A character typed in Text mode, as Unicode; characters scores cannot store are refused.
+void EditorController::typeCharacter(char32_t c, const Mods& mods) {
+    DrawingState& d = m_drawing;
+    if (mods.ctrl) {
+        switch (c >= U'a' && c <= U'z' ? c - 32 : c) {
+        case U'S':
+            m_typedText.push_back(27);
+            break;
+        case U'N':
+            m_typedText.push_back(28);
+            break;
+        case U'F':
+        case U'V':
+            m_typedText.push_back(29);
+            break;
+        case U'C':
+            m_typedText.push_back(static_cast<char>(169));
+            break;
+        case U'B':
+            d.font.Style ^= fontstyle::Bold;
+            break;
+        case U'I':
+            d.font.Style ^= fontstyle::Italic;
+            break;
+        case U'U':
+            d.font.Style ^= fontstyle::Underline;
+            break;
+        case U'T':
+            d.flags ^= textflag::Transposable;
+            break;
+        case U'[':
+            d.font.Size = static_cast<uint16_t>(std::max(3, d.font.Size - 1));
+            break;
+        case U']':
+            d.font.Size = static_cast<uint16_t>(d.font.Size + 1);
+            break;
+        default:
+            return;
+        }
+        redrawText();
+        return;
+    }
+    if (m_lyric && (c == U'-' || c == U' ')) {
+        if (c == U'-') d.hyphenPending = true;
+        storeSyllable();
+        return;
+    }
+    if (c == U' ') {
+        // A hard space keeps words together: Ctrl gives the other kind than the option, and
+        // boxed text has only hard spaces.
+        bool hard = m_options.hardSpace != mods.ctrl || (d.flags & textflag::Boxed);
+        m_typedText.push_back(hard ? kHardSpace : ' ');
+        redrawText();
+        return;
+    }
+    std::string utf8;
+    char32_t v = c;
+    if (v < 0x80) {
+        utf8 += static_cast<char>(v);
+    } else if (v < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (v >> 6));
+        utf8 += static_cast<char>(0x80 | (v & 0x3F));
+    } else if (v < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (v >> 12));
+        utf8 += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (v & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (v >> 18));
+        utf8 += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (v & 0x3F));
+    }
+    std::string bytes;
+    if (c < 32 || !Utf8ToCp1252(utf8, bytes)) {
+        m_ports.ui.show(MsgKind::Warning, Message(msg::TextNotInCharacterSet, utf8));
+        return;
+    }
+    m_typedText += bytes;
+    redrawText();
+}
+
+void EditorController::redrawText() {
+    if (m_state.CurrentStave >= 1)
+        requestRedrawStaves(m_state.CurrentStave, m_state.CurrentStave);
+    else
+        requestRedrawPage();
+}
+
+// The pieces a text becomes: each word a first piece at its own x, words longer than ten
+// characters continued in linked pieces. Slots are numbered from `firstSlot`.
+std::vector<ScoreObject> EditorController::textPieces(const std::string& text, PagePoint at, int fontNumber,
+                                                      ObjectType type, int firstSlot) const {
+    std::vector<ScoreObject> out;
+    std::vector<int> starts;
+    std::vector<std::string> words = splitWords(text, starts);
+    for (size_t w = 0; w < words.size(); ++w) {
+        const std::string& word = words[w];
+        int x = at.x + measure(m_drawing.font, text.substr(0, static_cast<size_t>(starts[w]))).width;
+        for (size_t pos = 0; pos < word.size(); pos += kPieceLength) {
+            ScoreObject o = EmptyObject();
+            o.Type = type;
+            o.Glyph = kNoGlyph;
+            bool first = pos == 0;
+            o.X = static_cast<int16_t>(first ? x : 0);
+            o.Y = static_cast<int16_t>(first ? at.y : 0);
+            o.text.FontNumber = static_cast<uint8_t>(fontNumber);
+            o.text.TextFlags = static_cast<uint8_t>(m_drawing.flags | (first ? 0 : textflag::Continuation));
+            o.text.Piece.set(word.substr(pos, kPieceLength));
+            int slot = firstSlot + static_cast<int>(out.size());
+            if (!first) out.back().text.NextPiece = static_cast<uint8_t>(slot);
+            out.push_back(o);
+        }
+    }
+    return out;
+}
+
+// Stores typed text on the current stave (the header stave in the header and footer screens).
+// The whole text must fit: nothing is stored when it does not.
+bool EditorController::storeText(const std::string& text, PagePoint at) {
+    int s = m_state.CurrentStave;
+    if (!m_score || s < 0 || s > m_score->Nstaves()) return false;
+    bool head = s == 0;
+    ObjectType type = !head ? ObjectType::Text
+                            : (m_state.PreviousMode == EditMode::Foot ? ObjectType::Footertext : ObjectType::Headertext);
+    Stave& st = m_score->staves[s];
+    std::vector<ScoreObject> pieces = textPieces(text, at, 0, type, st.Nobjec + 1);
+    if (pieces.empty()) return true;
+    if (st.Nobjec + static_cast<int>(pieces.size()) > kMaxEditObjects) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TextTooComplex)));
+        return false;
+    }
+    takeSnapshot(s, s);
+    int font = m_score->fonts.AddFont(m_drawing.font, m_ports.ui);
+    m_score->fonts.setUsed(font);
+    for (ScoreObject& o : pieces) {
+        o.text.FontNumber = static_cast<uint8_t>(font);
+        st.Objects[++st.Nobjec] = o;
+    }
+    if (s >= 1) TidyStave(m_score->staves, s, false);
+    redrawText();
+    return true;
+}
+
+// Enter (or the tick button): the text is stored and the mode ends; with Ctrl a new line starts
+// under it instead.
+void EditorController::completeText(bool newLine) {
+    DrawingState& d = m_drawing;
+    if (m_lyric) {
+        storeSyllable();
+        if (!newLine) {
+            m_typedText.clear();
+            SetMode(EditMode::Music);
+        }
+        return;
+    }
+    std::string text = m_typedText;
+    bool ok = text.empty() || storeText(text, d.origin);
+    m_typedText.clear();
+    if (newLine && ok) {
+        int height = measure(d.font, text.empty() ? std::string("X") : text).height;
+        d.origin = clampToStave({d.lineStartX, d.origin.y + height});
+        redrawText();
+        return;
+    }
+    SetMode(IsHeadFoot(m_state.PreviousMode) ? m_state.PreviousMode : EditMode::Music);
+}
+
+// A lyric syllable ends at a space or hyphen: stored under its note, and the caret jumps to
+// the next note; a hyphen is set midway between a syllable and the next.
+void EditorController::storeSyllable() {
+    DrawingState& d = m_drawing;
+    int s = m_state.CurrentStave;
+    if (s < 1) return;
+    if (!m_typedText.empty()) {
+        int width = measure(d.font, m_typedText).width;
+        PagePoint at{d.origin.x - width / 2, d.origin.y};
+        if (d.previousHyphen && d.lyricSyllables > 0) {
+            int mid = (d.previousEnd + at.x) / 2 - measure(d.font, "-").width / 2;
+            storeText("-", {mid, d.origin.y});
+        }
+        if (!storeText(m_typedText, at)) return;
+        d.previousEnd = at.x + width;
+        d.previousHyphen = d.hyphenPending;
+        ++d.lyricSyllables;
+    }
+    d.hyphenPending = false;
+    m_typedText.clear();
+    // The next note more than ten units to the right.
+    const Stave& st = m_score->staves[s];
+    int next = -1;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.isNote() && o.X > d.origin.x + 10 && (next < 0 || o.X < next)) next = o.X;
+    }
+    d.origin.x = next >= 0 ? next : d.origin.x + 10;
+    redrawText();
+}
+
+void EditorController::moveText(int dx, int dy) {
+    m_drawing.origin = clampToStave({m_drawing.origin.x + dx, m_drawing.origin.y + dy});
+    redrawText();
+}
+
+void EditorController::centreText() {
+    int width = measure(m_drawing.font, m_typedText).width;
+    int pageWidth = static_cast<int>(std::lround(m_score->page.musicWidth() * m_score->unitsPerInch()));
+    m_drawing.origin.x = (pageWidth - width) / 2;
+    redrawText();
+}
+
+// The keys of Text mode.
+void EditorController::textKey(const KeyEvent& e) {
+    switch (e.key) {
+    case Key::Character:
+        typeCharacter(e.ch, e.mods);
+        break;
+    case Key::Space:
+        typeCharacter(U' ', e.mods);
+        break;
+    case Key::Backspace:
+        if (!m_typedText.empty()) m_typedText.pop_back();
+        redrawText();
+        break;
+    case Key::Left:
+    case Key::Right:
+        moveText((e.key == Key::Right ? 1 : -1) * (e.mods.ctrl ? 10 : 1), 0);
+        break;
+    case Key::Up:
+    case Key::Down:
+        moveText(0, (e.key == Key::Down ? 1 : -1) * (e.mods.ctrl ? 5 : 1));
+        break;
+    default:
+        break;
+    }
+}
+
+// The pointer in the drawing modes.
+bool EditorController::drawingPress(const MouseEvent& e) {
+    DrawingState& d = m_drawing;
+    PagePoint p = clampToStave(e.page);
+    switch (m_state.Mode) {
+    case EditMode::Text:
+        if (e.button == Button::Left) {
+            d.origin = p;
+            d.lineStartX = p.x;
+            redrawText();
+        }
+        return true;
+    case EditMode::Symbol:
+        if (e.button == Button::Left) placeSymbol();
+        else if (e.button == Button::Right) SetMode(EditMode::Music);
+        return true;
+    case EditMode::Line:
+        if (e.button == Button::Left) {
+            d.dragging = true;
+            d.start = d.end = p;
+            ShowInstruction(msg::InstrLineDrag);
+        } else if (e.button == Button::Right) {
+            SetMode(EditMode::Music);
+        }
+        return true;
+    case EditMode::Hairpin:
+        if (e.button == Button::Left) {
+            d.dragging = true;
+            d.start = d.end = p;
+        } else if (e.button == Button::Right) {
+            d.dragging = false;
+            SetMode(EditMode::Music);
+        }
+        return true;
+    case EditMode::Curve:
+        if (e.button == Button::Left) {
+            addCurvePoint(p);
+        } else if (e.button == Button::Right) {
+            storeCurve();
+        }
+        return true;
+    case EditMode::Drawing:
+        if (e.button == Button::Right) {
+            d.shapeAnchor.reset();
+            SetMode(EditMode::Music);
+        } else if (e.button == Button::Left) {
+            if (!d.shapeAnchor) {
+                d.shapeAnchor = p;
+                d.end = p;
+            } else {
+                d.end = e.page;
+                storeShape();
+            }
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EditorController::drawingMove(const MouseEvent& e) {
+    DrawingState& d = m_drawing;
+    switch (m_state.Mode) {
+    case EditMode::Symbol: {
+        PagePoint p = clampToStave(e.page);
+        if (m_symbol && (e.mods.shift || centredSymbol(m_symbol->glyph)) && m_state.CurrentStave >= 1)
+            p.y = m_score->staves[m_state.CurrentStave].Ycoord;
+        d.symbolAt = p;
+        redrawText();
+        break;
+    }
+    case EditMode::Line:
+        if (d.dragging && e.leftHeld) {
+            d.end = e.page;
+            // With Shift the line keeps to the nearer of level and upright.
+            if (e.mods.shift) {
+                if (std::abs(d.end.y - d.start.y) <= std::abs(d.end.x - d.start.x))
+                    d.end.y = d.start.y;
+                else
+                    d.end.x = d.start.x;
+            }
+            redrawText();
+        }
+        break;
+    case EditMode::Hairpin:
+        if (d.dragging && e.leftHeld) {
+            d.end = e.page;
+            redrawText();
+        }
+        break;
+    case EditMode::Drawing:
+        if (d.shapeAnchor) {
+            d.end = e.page;
+            redrawText();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorController::drawingRelease(const MouseEvent& e) {
+    DrawingState& d = m_drawing;
+    if (e.button != Button::Left || !d.dragging) return;
+    // The release point ends what is drawn, as the last move would have.
+    MouseEvent last = e;
+    last.leftHeld = true;
+    drawingMove(last);
+    d.dragging = false;
+    if (m_state.Mode == EditMode::Line) {
+        if (d.end.x != d.start.x || d.end.y != d.start.y) {
+            ScoreObject o = lineObject();
+            appendDrawn(o);
+        }
+        ShowInstruction(msg::InstrLineMore);
+    } else if (m_state.Mode == EditMode::Hairpin) {
+        if (d.end.x != d.start.x) appendDrawn(hairpinObject());
+        SetMode(EditMode::Music);
+    }
+}
+
+ScoreObject EditorController::lineObject() const {
+    const DrawingState& d = m_drawing;
+    ScoreObject o = EmptyObject();
+    o.Type = ObjectType::Line;
+    o.Glyph = kNoGlyph;
+    o.X = static_cast<int16_t>(d.start.x);
+    o.Y = static_cast<int16_t>(d.start.y);
+    o.setDataI16(0, static_cast<int16_t>(d.end.x - d.start.x));
+    o.setDataI16(2, static_cast<int16_t>(d.end.y - d.start.y));
+    o.Data[4] = static_cast<uint8_t>(d.lineThickness);
+    o.Data[5] = static_cast<uint8_t>(d.lineStyle);
+    o.Data[6] = static_cast<uint8_t>(d.lineStyle == 3 ? 20 : std::clamp(d.dotSpacing, 1, 20));
+    o.Data[7] = static_cast<uint8_t>(std::clamp(d.dotSpacing, 1, 20));
+    o.Data[8] = static_cast<uint8_t>(d.legLength);
+    o.Data[9] = static_cast<uint8_t>(d.legEnds ? d.legDirection + 1 : 0);
+    static constexpr uint8_t ends[] = {0, 3, 1, 2};
+    o.Data[10] = ends[std::clamp(d.legEnds, 0, 3)];
+    return o;
+}
+
+ScoreObject EditorController::hairpinObject() const {
+    const DrawingState& d = m_drawing;
+    ScoreObject o = EmptyObject();
+    o.Type = ObjectType::Hairpin;
+    o.Glyph = kNoGlyph;
+    o.X = static_cast<int16_t>(d.start.x);
+    o.Y = static_cast<int16_t>(d.start.y);
+    o.setDataI16(0, static_cast<int16_t>(d.end.x - d.start.x));
+    o.setDataI16(2, static_cast<int16_t>(std::abs(d.end.y - d.start.y)));
+    o.Data[4] = static_cast<uint8_t>(d.hairpinThickness);
+    return o;
+}
+
+ScoreObject EditorController::shapeObject() const {
+    const DrawingState& d = m_drawing;
+    ScoreObject o = EmptyObject();
+    o.Type = ObjectType::Drawobject;
+    o.Glyph = kNoGlyph;
+    int kind = m_shape ? m_shape->kind : 0;
+    // The dialog's eight choices: rectangle, circle, ellipse and square, each plain and solid.
+    static constexpr int codes[] = {2, 2, 0, 0, 3, 3, 1, 1};
+    int code = codes[std::clamp(kind, 0, 7)];
+    o.Data[0] = kind % 2 == 1 ? 1 : 0;
+    o.Data[1] = m_shape && m_shape->white ? 1 : 0;
+    if (o.Data[1]) o.Data[0] = 1;
+    o.Data[2] = static_cast<uint8_t>(code);
+    PagePoint a = d.shapeAnchor.value_or(d.end);
+    int dx = d.end.x - a.x;
+    int dy = d.end.y - a.y;
+    if (code <= 1) {
+        int r = code == 0 ? static_cast<int>(std::lround(std::hypot(dx, dy))) : std::max(std::abs(dx), std::abs(dy));
+        o.X = static_cast<int16_t>(a.x);
+        o.Y = static_cast<int16_t>(a.y);
+        o.setDataI16(3, static_cast<int16_t>(r));
+    } else {
+        o.X = static_cast<int16_t>(std::min(a.x, d.end.x));
+        o.Y = static_cast<int16_t>(std::min(a.y, d.end.y));
+        o.setDataI16(3, static_cast<int16_t>(std::abs(dx)));
+        o.setDataI16(5, static_cast<int16_t>(std::abs(dy)));
+    }
+    return o;
+}
+
+ScoreObject EditorController::symbolObject() const {
+    ScoreObject o = EmptyObject();
+    o.Type = ObjectType::Tilde;
+    o.Glyph = static_cast<uint8_t>(m_symbol ? m_symbol->glyph : kNoGlyph);
+    o.X = static_cast<int16_t>(m_drawing.symbolAt.x);
+    o.Y = static_cast<int16_t>(m_drawing.symbolAt.y);
+    o.Data[1] = static_cast<uint8_t>(m_drawing.symbolRepeats);
+    if (m_drawing.symbolRepeats) o.setDataI16(2, kTrillStep);
+    return o;
+}
+
+// Appends one drawn object to the current stave: false when the stave is full.
+bool EditorController::appendDrawn(const ScoreObject& o) {
+    int s = m_state.CurrentStave;
+    if (s < 0 || s > m_score->Nstaves()) return false;
+    Stave& st = m_score->staves[s];
+    if (st.Nobjec >= kMaxEditObjects) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::StaveTooComplex)));
+        SetMode(EditMode::Music);
+        return false;
+    }
+    takeSnapshot(s, s);
+    st.Objects[++st.Nobjec] = o;
+    if (s >= 1) TidyStave(m_score->staves, s, false);
+    redrawText();
+    return true;
+}
+
+void EditorController::placeSymbol() {
+    if (!m_symbol) return;
+    if (!appendDrawn(symbolObject())) return;
+    m_drawing.symbolRepeats = 0;
+    if (!m_symbol->moreThanOne) SetMode(EditMode::Music);
+}
+
+void EditorController::addCurvePoint(PagePoint p) {
+    DrawingState& d = m_drawing;
+    if (!d.points.empty() && d.points.back() == p) return;
+    int room = kMaxEditObjects - m_score->staves[m_state.CurrentStave].Nobjec;
+    if (static_cast<int>(d.points.size()) >= std::min(kMaxCurvePoints, room)) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TooManyCurvePoints)));
+        return;
+    }
+    d.points.push_back(p);
+    if (d.points.size() >= 2) ShowInstruction(msg::InstrCurveMore);
+    redrawText();
+}
+
+std::vector<ScoreObject> EditorController::curveObjects(int firstSlot) const {
+    const DrawingState& d = m_drawing;
+    std::vector<ScoreObject> out;
+    for (size_t i = 0; i < d.points.size(); ++i) {
+        ScoreObject o = EmptyObject();
+        o.Type = ObjectType::Curve;
+        o.Glyph = kNoGlyph;
+        o.X = static_cast<int16_t>(d.points[i].x);
+        o.Y = static_cast<int16_t>(d.points[i].y);
+        o.Data[0] = static_cast<uint8_t>(d.curveThickness);
+        int slot = firstSlot + static_cast<int>(i);
+        o.Data[1] = static_cast<uint8_t>(i + 1 < d.points.size() ? slot + 1 : 0);
+        o.Data[2] = static_cast<uint8_t>(i > 0 ? slot - 1 : 0);
+        o.Data[7] = static_cast<uint8_t>(d.curveStyle);
+        out.push_back(o);
+    }
+    return out;
+}
+
+void EditorController::storeCurve() {
+    DrawingState& d = m_drawing;
+    int s = m_state.CurrentStave;
+    if (!d.points.empty() && s >= 0) {
+        Stave& st = m_score->staves[s];
+        std::vector<ScoreObject> points = curveObjects(st.Nobjec + 1);
+        if (st.Nobjec + static_cast<int>(points.size()) <= kMaxEditObjects) {
+            takeSnapshot(s, s);
+            for (const ScoreObject& o : points) st.Objects[++st.Nobjec] = o;
+            if (s >= 1) TidyStave(m_score->staves, s, false);
+        } else {
+            m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TooManyCurvePoints)));
+        }
+    }
+    d.points.clear();
+    SetMode(EditMode::Music);
+}
+
+void EditorController::storeShape() {
+    appendDrawn(shapeObject());
+    m_drawing.shapeAnchor.reset();
+    SetMode(EditMode::Music);
+}
+
+// Keys of the mouse modes: Enter places or finishes, Space and Backspace lengthen the trill.
+bool EditorController::drawingKey(const KeyEvent& e) {
+    DrawingState& d = m_drawing;
+    switch (m_state.Mode) {
+    case EditMode::Symbol:
+        if (e.key == Key::Enter) {
+            placeSymbol();
+        } else if (e.key == Key::Space || e.key == Key::Backspace) {
+            d.symbolRepeats = std::clamp(d.symbolRepeats + (e.key == Key::Space ? 1 : -1), 0, 255);
+            redrawText();
+        } else {
+            return false;
+        }
+        return true;
+    case EditMode::Curve:
+        if (e.key == Key::Enter) {
+            addCurvePoint(clampToStave(m_mouse));
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// The tools of the drawing modes' tool bars.
+void EditorController::DrawingTool(Tool tool, int value) {
+    DrawingState& d = m_drawing;
+    switch (tool) {
+    case Tool::TextComplete:
+        if (m_state.Mode == EditMode::Text) completeText(false);
+        return;
+    case Tool::TextAbort:
+        if (m_state.Mode == EditMode::Text) abandonText();
+        return;
+    case Tool::TextCentre:
+        if (m_state.Mode == EditMode::Text) centreText();
+        return;
+    case Tool::Bold:
+        d.font.Style ^= fontstyle::Bold;
+        break;
+    case Tool::Italic:
+        d.font.Style ^= fontstyle::Italic;
+        break;
+    case Tool::Underline:
+        d.font.Style ^= fontstyle::Underline;
+        break;
+    case Tool::Transposable:
+        d.flags ^= textflag::Transposable;
+        break;
+    case Tool::Immobile:
+        d.flags ^= textflag::Immobile;
+        break;
+    case Tool::Boxed:
+        d.flags ^= textflag::Boxed;
+        break;
+    case Tool::Global:
+        d.flags ^= textflag::Global;
+        break;
+    case Tool::FontSize:
+        d.font.Size = static_cast<uint16_t>(value >= 1 && value <= 1000 ? value : 12);
+        break;
+    case Tool::LyricToggle:
+        if (m_state.Mode == EditMode::Text) {
+            m_lyric = !m_lyric;
+            if (m_lyric) startLyric();
+        }
+        return;
+    case Tool::LineThickness:
+        d.lineThickness = std::clamp(value, 0, 5);
+        applyToFocusLine();
+        return;
+    case Tool::LineStyle:
+        d.lineStyle = std::clamp(value, 0, 3);
+        applyToFocusLine();
+        return;
+    case Tool::LineLegs: {
+        LineAttributes a;
+        a.allowLegChange = true;
+        a.legDirection = d.legDirection;
+        a.legEnds = d.legEnds;
+        a.legLength = d.legLength;
+        if (!m_ports.dialogs.line(a)) return;
+        if (a.legDirection != kNoChange) d.legDirection = std::clamp(a.legDirection, 0, 3);
+        if (a.legEnds != kNoChange) d.legEnds = std::clamp(a.legEnds, 0, 3);
+        if (a.legLength != kNoChange) d.legLength = std::clamp(a.legLength, 1, 50);
+        applyToFocusLine();
+        return;
+    }
+    case Tool::DotSpacing:
+        d.dotSpacing = std::clamp(value, 3, 50);
+        return;
+    case Tool::CurveThickness:
+        d.curveThickness = std::clamp(value, 0, 5);
+        return;
+    case Tool::CurveSolid:
+        d.curveStyle &= ~1;
+        return;
+    case Tool::CurveDotted:
+        d.curveStyle |= 1;
+        return;
+    case Tool::CurveEditorial:
+        d.curveStyle ^= 2;
+        return;
+    case Tool::CurveEnd:
+        if (m_state.Mode == EditMode::Curve) storeCurve();
+        return;
+    case Tool::HairpinThickness:
+        d.hairpinThickness = std::clamp(value, 0, 3);
+        return;
+    case Tool::EndMode:
+        if (m_state.Mode != EditMode::Music) SetMode(EditMode::Music);
+        return;
+    }
+    redrawText();
+}
+
+void EditorController::SetTextFont(const FontRecord& font) {
+    m_drawing.font = font;
+    m_drawing.fontChosen = true;
+    redrawText();
+}
+
+// A style or leg change with a line in focus changes that line too.
+void EditorController::applyToFocusLine() {
+    ScoreObject* f = focusObject();
+    if (!f || f->Type != ObjectType::Line) return;
+    const DrawingState& d = m_drawing;
+    changeFocus([&](ScoreObject& o) {
+        o.Data[4] = static_cast<uint8_t>(d.lineThickness);
+        o.Data[5] = static_cast<uint8_t>(d.lineStyle);
+        // Dashed lines take dashes of 5; a line with a break one gap of 20.
+        if (d.lineStyle == 1) o.Data[6] = o.Data[7] = 5;
+        if (d.lineStyle == 3) o.Data[6] = o.Data[7] = 20;
+        o.Data[8] = static_cast<uint8_t>(d.legLength);
+        o.Data[9] = static_cast<uint8_t>(d.legEnds ? d.legDirection + 1 : 0);
+        static constexpr uint8_t ends[] = {0, 3, 1, 2};
+        o.Data[10] = ends[std::clamp(d.legEnds, 0, 3)];
+    });
+}
+
+// What is being made, to be drawn grey: objects as they would be stored after the stave's
+// last one.
+std::vector<ScoreObject> EditorController::previewObjects(int& stave) const {
+    stave = m_state.CurrentStave;
+    std::vector<ScoreObject> out;
+    if (!m_score || stave < 0 || stave > m_score->Nstaves()) return out;
+    int next = m_score->staves[stave].Nobjec + 1;
+    const DrawingState& d = m_drawing;
+    switch (m_state.Mode) {
+    case EditMode::Text:
+        if (!m_typedText.empty()) {
+            std::string text = m_typedText;
+            for (char& c : text)
+                if (c == kHardSpace) c = kHardSpace;
+            PagePoint at = d.origin;
+            if (m_lyric) at.x -= measure(d.font, m_typedText).width / 2;
+            out = textPieces(text, at, 0, ObjectType::Text, next);
+        }
+        break;
+    case EditMode::Symbol:
+        if (m_symbol) out.push_back(symbolObject());
+        break;
+    case EditMode::Line:
+        if (d.dragging) out.push_back(lineObject());
+        break;
+    case EditMode::Hairpin:
+        if (d.dragging) out.push_back(hairpinObject());
+        break;
+    case EditMode::Curve:
+        out = curveObjects(next);
+        break;
+    case EditMode::Drawing:
+        if (d.shapeAnchor) out.push_back(shapeObject());
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+} // namespace nv::edit

@@ -1,0 +1,663 @@
+// Editing objects on the page: the object under the pointer becomes the focus object, which the
+// mouse drags, the arrows nudge, Del deletes and the popup menu and attribute dialogs change;
+// Shift + click collects objects into a selection.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "editcore/controller.h"
+#include "editcore/entry_rules.h"
+#include "model/encoding.h"
+#include "model/extent.h"
+#include "model/fonts.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/text.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+
+namespace nv::edit {
+
+namespace {
+
+constexpr int kSpace = 8;  // the normal line spacing
+constexpr int kGrab = 5;   // half the side of a point's hit box
+constexpr int kAlwaysShown = 5;
+
+struct Rect {
+    int left, top, right, bottom;
+    bool contains(PagePoint p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+};
+
+Rect around(int x, int y, int half) {
+    return {x - half, y - half, x + half, y + half};
+}
+
+bool freelyPlaced(ObjectType t) {
+    switch (t) {
+    case ObjectType::OldText:
+    case ObjectType::Line:
+    case ObjectType::Curve:
+    case ObjectType::Tilde:
+    case ObjectType::Text:
+    case ObjectType::Hairpin:
+    case ObjectType::Drawobject:
+    case ObjectType::Headertext:
+    case ObjectType::Footertext:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Kinds that sit on their stave line and only move sideways.
+bool fixedToStave(ObjectType t) {
+    switch (t) {
+    case ObjectType::Clef:
+    case ObjectType::Keysig:
+    case ObjectType::Timesig:
+    case ObjectType::CommonTime:
+    case ObjectType::Barline:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool canTakeFocus(const ScoreObject& o) {
+    if (o.Type == ObjectType::Nothing || static_cast<int>(o.Type) >= kObjectTypeCount) return false;
+    if (o.isTextPiece() && (o.text.TextFlags & textflag::Continuation)) return false;
+    return true;
+}
+
+int pitchFromY(const Stave& st, int y) {
+    double steps = (st.Ycoord - y) / 4.0;
+    return static_cast<int>(std::lround(steps));
+}
+
+} // namespace
+
+void EditorController::SetGlyphMetrics(const GlyphMetrics& metrics) {
+    m_metrics = &metrics;
+}
+
+// The hit rectangle of an object for handle 0, or nothing for kinds that are never hit there.
+static std::optional<Rect> hitRect(const Stave& st, const ScoreObject& o,
+                                   const GlyphMetrics& m) {
+    int x = o.X;
+    int y = o.Y;
+    int top = st.Ycoord - 2 * kSpace;
+    int bottom = st.Ycoord + 2 * kSpace;
+    switch (o.Type) {
+    case ObjectType::Clef:
+    case ObjectType::Tilde:
+    case ObjectType::Accidental: {
+        bool small = o.Type == ObjectType::Clef ? o.Data[1] != 0 : o.Type == ObjectType::Accidental && o.Data[2];
+        int glyph = o.Glyph;
+        if (o.Type == ObjectType::Clef) glyph = ClefGlyphCode(o.Data[0], small);
+        if (o.Type == ObjectType::Accidental) glyph = AccidentalGlyphCode(static_cast<int8_t>(o.Data[1]), small);
+        GlyphMetrics::Box b = m.glyphBox(glyph, small);
+        int w = std::max(6, m.glyphWidth(glyph, small));
+        int right = m.inkRight(glyph, small);
+        return Rect{x + right - w, y + b.top, x + right, y + b.bottom};
+    }
+    case ObjectType::Keysig: {
+        int n = std::abs(static_cast<int8_t>(o.Data[0]));
+        return Rect{x - 2, top, x + std::max(8, n * 8) + 2, bottom};
+    }
+    case ObjectType::Timesig:
+    case ObjectType::CommonTime: {
+        int digits = o.Data[0] >= 100 ? 3 : o.Data[0] >= 10 ? 2 : 1;
+        int half = std::max(6, digits * 6);
+        return Rect{x - half, top, x + half, bottom};
+    }
+    case ObjectType::Barline:
+        return Rect{x - 3, top, x + 3, bottom};
+    case ObjectType::Note:
+        if (!o.note.Rest) return around(x, y, 5);
+        if (o.note.Duration <= 1) return Rect{x - 5, y - kSpace, x + 5, y + kSpace};
+        return Rect{x - 5, y - 2 * kSpace, x + 5, y + 2 * kSpace};
+    case ObjectType::Line:
+    case ObjectType::Curve:
+    case ObjectType::Hairpin:
+        return around(x, y, kGrab);
+    case ObjectType::Other:
+        return Rect{x - 5, y - o.Data[0] * kSpace, x + 5, y};
+    case ObjectType::Drawobject: {
+        int kind = o.Data[2];
+        int r = o.dataI16(3);
+        if (kind <= 1) return Rect{x - r, y - r, x + r, y + r};
+        return Rect{x, y, x + r, y + o.dataI16(5)};
+    }
+    default:
+        // Texts are measured by the caller, which knows their slot.
+        return std::nullopt;
+    }
+}
+
+int EditorController::textWidth(const Stave& st, int slot, int& height) const {
+    const ScoreObject& o = st.Objects[slot];
+    std::string text = JoinTextPieces(st, slot);
+    double upi = m_score->unitsPerInch();
+    int size = 12;
+    const FontRecord& f = m_score->fonts[o.text.FontNumber];
+    if (f.Size > 0) size = f.Size;
+    double em = size * upi / 72.0;
+    height = std::max(4, static_cast<int>(std::lround(em)));
+    return std::max(4, static_cast<int>(std::lround(em * 0.55 * static_cast<double>(text.size()))));
+}
+
+std::optional<EditorController::Hit> EditorController::FindObjectAt(PagePoint p) const {
+    if (!m_score) return std::nullopt;
+    bool headFoot = IsHeadFoot(m_state.Mode);
+    std::vector<int> staves;
+    if (headFoot) {
+        staves.push_back(0);
+    } else {
+        for (int s = 1; s <= m_score->Nstaves(); ++s)
+            if (m_score->staves[s].PageNum == m_state.CurrentPage && !m_score->staves[s].Invisible) staves.push_back(s);
+    }
+    const GlyphMetrics& metrics = m_metrics ? *m_metrics : DefaultMetrics();
+    auto skip = [&](int s, int k) {
+        // The grey object is not on the page yet.
+        return m_state.ProvisionalPending && m_provisional && m_provisional->stave == s && k == m_score->staves[s].Nobjec;
+    };
+    for (int s : staves) {
+        const Stave& st = m_score->staves[s];
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (!canTakeFocus(o) || skip(s, k)) continue;
+            if (headFoot != (o.Type == ObjectType::Headertext || o.Type == ObjectType::Footertext)) continue;
+            if (headFoot && (o.Type == ObjectType::Headertext) != (m_state.Mode == EditMode::Head)) continue;
+            std::optional<Rect> r;
+            if (o.isTextPiece() || o.Type == ObjectType::OldText) {
+                int h = 0;
+                int w = textWidth(st, k, h);
+                r = Rect{o.X, o.Y - h, o.X + w, o.Y};
+            } else {
+                r = hitRect(st, o, metrics);
+            }
+            if (r && r->contains(p)) return Hit{s, k, 0};
+        }
+    }
+    // Then the ends of lines and the handles of hairpins, then the middles of lines.
+    for (int pass = 2; pass <= 3; ++pass) {
+        for (int s : staves) {
+            const Stave& st = m_score->staves[s];
+            for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+                const ScoreObject& o = st.Objects[k];
+                if (skip(s, k)) continue;
+                int dx = o.dataI16(0);
+                int dy = o.dataI16(2);
+                if (o.Type == ObjectType::Line) {
+                    if (pass == 2 && around(o.X + dx, o.Y + dy, kGrab).contains(p)) return Hit{s, k, 2};
+                    if (pass == 3 && around(o.X + dx / 2, o.Y + dy / 2, kGrab).contains(p)) return Hit{s, k, 1};
+                } else if (o.Type == ObjectType::Hairpin && pass == 2) {
+                    if (around(o.X + dx, o.Y, std::max(kGrab, std::abs(dy))).contains(p)) return Hit{s, k, 2};
+                    if (around(o.X + dx / 4, o.Y, kGrab).contains(p)) return Hit{s, k, 1};
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void EditorController::setFocus(int stave, int slot, int handle) {
+    if (m_state.FocusStave == stave && m_state.FocusIndex == slot && m_focusHandle == handle) return;
+    m_state.FocusStave = stave;
+    m_state.FocusIndex = slot;
+    m_focusHandle = handle;
+    // The stave cursor hides while an object has the focus.
+    if (m_state.CursorShown) m_cursorHiddenByFocus = true;
+    requestRedrawStaves(stave, stave);
+    refreshMouseCursor();
+}
+
+void EditorController::clearFocus() {
+    if (m_state.FocusStave < 0) return;
+    int s = m_state.FocusStave;
+    m_state.FocusStave = -1;
+    m_state.FocusIndex = -1;
+    m_focusHandle = 0;
+    m_cursorHiddenByFocus = false;
+    if (m_score && s <= m_score->Nstaves()) requestRedrawStaves(s, s);
+    refreshMouseCursor();
+}
+
+// The hover: with editing released the object under the pointer takes the focus.
+void EditorController::hover(PagePoint p) {
+    bool can = m_state.EditingReleased && !m_state.ProvisionalPending &&
+               (m_state.Mode == EditMode::Music || IsHeadFoot(m_state.Mode) || m_state.Mode == EditMode::Selecting);
+    if (!can) {
+        clearFocus();
+        return;
+    }
+    if (auto hit = FindObjectAt(p)) {
+        setFocus(hit->stave, hit->slot, hit->handle);
+    } else {
+        clearFocus();
+    }
+}
+
+// Keeps the focus object's stave for undo, changes the object and redraws its stave.
+void EditorController::changeFocus(const std::function<void(ScoreObject&)>& change) {
+    ScoreObject* f = focusObject();
+    if (!f) return;
+    int s = m_state.FocusStave;
+    takeSnapshot(s, s);
+    change(*f);
+    requestRedrawStaves(s, s);
+}
+
+void EditorController::focusLetter(char letter) {
+    ScoreObject* f = focusObject();
+    if (!f) return;
+    Stave& st = m_score->staves[m_state.FocusStave];
+    if (f->isNote()) {
+        int pitch = PitchOfLetter(ClefInForce(st, f->X), letter, f->note.Pitch);
+        if (offPaper(st, pitch)) {
+            m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
+            return;
+        }
+        changeFocus([&](ScoreObject& o) {
+            o.note.Pitch = static_cast<int8_t>(pitch);
+            o.Y = static_cast<int16_t>(PitchY(st, pitch));
+        });
+    } else if (f->Type == ObjectType::Accidental) {
+        int pitch = PitchOfLetter(ClefInForce(st, f->X), letter, static_cast<int8_t>(f->Data[0]));
+        changeFocus([&](ScoreObject& o) {
+            o.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
+            o.Y = static_cast<int16_t>(PitchY(st, pitch));
+        });
+    }
+}
+
+void EditorController::focusDuration(int duration) {
+    ScoreObject* f = focusObject();
+    if (!f || f->Type != ObjectType::Note || f->note.Duration == duration) return;
+    int s = m_state.FocusStave;
+    int slot = m_state.FocusIndex;
+    auto [first, last] = linkedStaves(s, slot);
+    takeSnapshot(first, last);
+    Stave& st = m_score->staves[s];
+    ScoreObject& o = st.Objects[slot];
+    o.note.Duration = static_cast<uint8_t>(duration);
+    if (!o.note.Rest && duration <= 3) unbeam(s, slot);
+    setNoteGlyph(o);
+    requestRedrawStaves(first, last);
+}
+
+// The staves a note's beam partners live on, with its own.
+std::pair<int, int> EditorController::linkedStaves(int stave, int slot) const {
+    const NoteData& n = m_score->staves[stave].Objects[slot].note;
+    int first = stave;
+    int last = stave;
+    if ((n.BeamBackUp || n.BeamOnUp) && stave > 1) first = stave - 1;
+    if ((n.BeamBackDown || n.BeamOnDown) && stave < m_score->Nstaves()) last = stave + 1;
+    return {first, last};
+}
+
+// Takes a note out of its beam: the partners on its stave lose their link to it, and so do
+// the partners of a beam across staves.
+void EditorController::unbeam(int stave, int slot) {
+    Stave& st = m_score->staves[stave];
+    NoteData& n = st.Objects[slot].note;
+    auto partner = [&](bool up, bool down) -> Stave* {
+        if (up && stave > 1) return &m_score->staves[stave - 1];
+        if (down && stave < m_score->Nstaves()) return &m_score->staves[stave + 1];
+        return &st;
+    };
+    Stave* back = partner(n.BeamBackUp, n.BeamBackDown);
+    if (n.BeamBack && n.BeamBack <= back->Nobjec) {
+        NoteData& b = back->Objects[n.BeamBack].note;
+        if (b.BeamOn == slot) {
+            b.BeamOn = 0;
+            b.BeamOnUp = b.BeamOnDown = 0;
+        }
+    }
+    Stave* on = partner(n.BeamOnUp, n.BeamOnDown);
+    if (n.BeamOn && n.BeamOn <= on->Nobjec) {
+        NoteData& b = on->Objects[n.BeamOn].note;
+        if (b.BeamBack == slot) {
+            b.BeamBack = 0;
+            b.BeamBackUp = b.BeamBackDown = 0;
+        }
+    }
+    n.BeamBack = n.BeamOn = 0;
+    n.BeamBackUp = n.BeamBackDown = n.BeamOnUp = n.BeamOnDown = 0;
+}
+
+void EditorController::focusUpDown(int direction, bool ctrl) {
+    ScoreObject* f = focusObject();
+    if (!f) return;
+    Stave& st = m_score->staves[m_state.FocusStave];
+    if (f->Type == ObjectType::Note) {
+        int pitch = f->note.Pitch;
+        if (f->note.Rest)
+            pitch += 2 * direction;
+        else if (st.Lines == 1)
+            pitch = std::clamp(pitch + direction, -1, 1);
+        else
+            pitch += 7 * direction;
+        if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) {
+            m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
+            return;
+        }
+        changeFocus([&](ScoreObject& o) {
+            o.note.Pitch = static_cast<int8_t>(pitch);
+            o.Y = static_cast<int16_t>(PitchY(st, pitch));
+            // Ties to and from other systems belong to the old pitch.
+            if (o.note.TieLeft == 255) o.note.TieLeft = 0;
+            if (o.note.TieRight == 255) o.note.TieRight = 0;
+        });
+    } else if (f->Type == ObjectType::Accidental) {
+        int pitch = static_cast<int8_t>(f->Data[0]) + 7 * direction;
+        if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) {
+            m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
+            return;
+        }
+        changeFocus([&](ScoreObject& o) {
+            o.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
+            o.Y = static_cast<int16_t>(PitchY(st, pitch));
+        });
+    } else if (f->Type == ObjectType::Other) {
+        changeFocus([&](ScoreObject& o) { o.Y = static_cast<int16_t>(o.Y - 7 * direction); });
+    } else if (freelyPlaced(f->Type)) {
+        int step = ctrl ? 5 : 1;
+        changeFocus([&](ScoreObject& o) { o.Y = static_cast<int16_t>(o.Y - step * direction); });
+    }
+}
+
+void EditorController::nudgeFocus(int dx) {
+    ScoreObject* f = focusObject();
+    if (!f) return;
+    int s = m_state.FocusStave;
+    int first = s;
+    int last = s;
+    if (f->Type == ObjectType::Note) std::tie(first, last) = linkedStaves(s, m_state.FocusIndex);
+    takeSnapshot(first, last);
+    f = focusObject();
+    f->X = static_cast<int16_t>(std::clamp(f->X + dx, -32000, 32000));
+    if (f->Type == ObjectType::Note) f->note.Validated = 0;
+    auto sys = m_score->staves.SystemOf(s);
+    requestRedrawStaves(sys.first, sys.last);
+}
+
+void EditorController::focusStep(int direction) {
+    if (m_state.FocusStave < 0) return;
+    const Stave& st = m_score->staves[m_state.FocusStave];
+    for (int k = m_state.FocusIndex + direction; k >= 1 && k <= st.Nobjec; k += direction) {
+        if (!canTakeFocus(st.Objects[k])) continue;
+        setFocus(m_state.FocusStave, k, 0);
+        KeepVisible({st.Objects[k].X, st.Objects[k].Y});
+        return;
+    }
+}
+
+// Delete: the object's slot is emptied after its links are mended, then the stave tidied.
+void EditorController::acDelFocusobjectExecute() {
+    ScoreObject* f = focusObject();
+    if (!f) return;
+    int s = m_state.FocusStave;
+    int slot = m_state.FocusIndex;
+    int first = s;
+    int last = s;
+    if (f->Type == ObjectType::Note) std::tie(first, last) = linkedStaves(s, slot);
+    takeSnapshot(first, last);
+    std::set<int> touched{s};
+    clearSlot(s, slot, touched);
+    for (int t : touched) TidyStave(m_score->staves, t, false);
+    m_state.FocusStave = -1;
+    m_state.FocusIndex = -1;
+    m_focusHandle = 0;
+    requestRedrawStaves(first, last);
+}
+
+// Empties one slot, bridging its beam, unlinking its ties and curve neighbours and taking a
+// text's continuation pieces with it. The staves touched are added to `touched`.
+void EditorController::clearSlot(int s, int slot, std::set<int>& touched) {
+    Stave& st = m_score->staves[s];
+    if (slot < 1 || slot > st.Nobjec) return;
+    ScoreObject& o = st.Objects[slot];
+    if (o.Type == ObjectType::Note) {
+        NoteData& n = o.note;
+        bool crossBack = n.BeamBackUp || n.BeamBackDown;
+        bool crossOn = n.BeamOnUp || n.BeamOnDown;
+        if (n.BeamBack && n.BeamOn && !crossBack && !crossOn && n.BeamBack <= st.Nobjec && n.BeamOn <= st.Nobjec) {
+            // The beam goes on over the gap.
+            st.Objects[n.BeamBack].note.BeamOn = n.BeamOn;
+            st.Objects[n.BeamOn].note.BeamBack = n.BeamBack;
+            n.BeamBack = n.BeamOn = 0;
+        } else {
+            if (crossBack || crossOn) {
+                if (s > 1) touched.insert(s - 1);
+                if (s < m_score->Nstaves()) touched.insert(s + 1);
+            }
+            unbeam(s, slot);
+        }
+        if (n.TieLeft && n.TieLeft != 255 && n.TieLeft <= st.Nobjec && st.Objects[n.TieLeft].note.TieRight == slot)
+            st.Objects[n.TieLeft].note.TieRight = 0;
+        if (n.TieRight && n.TieRight != 255 && n.TieRight <= st.Nobjec && st.Objects[n.TieRight].note.TieLeft == slot)
+            st.Objects[n.TieRight].note.TieLeft = 0;
+    } else if (o.Type == ObjectType::Curve) {
+        int next = o.Data[1];
+        int prev = o.Data[2];
+        if (prev && prev <= st.Nobjec) st.Objects[prev].Data[1] = static_cast<uint8_t>(next <= st.Nobjec ? next : 0);
+        if (next && next <= st.Nobjec) st.Objects[next].Data[2] = static_cast<uint8_t>(prev <= st.Nobjec ? prev : 0);
+    } else if (o.isTextPiece()) {
+        std::set<int> seen{slot};
+        int next = o.text.NextPiece;
+        while (next >= 1 && next <= st.Nobjec && !seen.count(next) && st.Objects[next].isTextPiece()) {
+            seen.insert(next);
+            int after = st.Objects[next].text.NextPiece;
+            ClearObject(st.Objects[next]);
+            next = after;
+        }
+    }
+    ClearObject(st.Objects[slot]);
+}
+
+void EditorController::acVisibleExecute() {
+    ScoreObject* f = focusObject();
+    if (!f) return;
+    uint8_t value = f->Invisible ? 0 : 1;
+    int s = m_state.FocusStave;
+    takeSnapshot(s, s);
+    Stave& st = m_score->staves[s];
+    if (f->Type == ObjectType::Curve) {
+        for (int k : curvePoints(st, m_state.FocusIndex)) st.Objects[k].Invisible = value;
+    } else {
+        f->Invisible = value;
+    }
+    requestRedrawStaves(s, s);
+}
+
+// Every point of the curve through `slot`, following the links both ways.
+std::vector<int> EditorController::curvePoints(const Stave& st, int slot) const {
+    std::vector<int> out{slot};
+    std::set<int> seen{slot};
+    for (int dir : {1, 2}) {
+        int k = st.Objects[slot].Data[dir];
+        while (k >= 1 && k <= st.Nobjec && st.Objects[k].Type == ObjectType::Curve && !seen.count(k)) {
+            seen.insert(k);
+            out.push_back(k);
+            k = st.Objects[k].Data[dir];
+        }
+    }
+    return out;
+}
+
+// Moving the focus object with the mouse.
+void EditorController::startMoving(const MouseEvent& e) {
+    ScoreObject* f = focusObject();
+    if (!f) return;
+    int s = m_state.FocusStave;
+    auto sys = m_score->staves.SystemOf(s);
+    if (s == 0)
+        takeSnapshot(0, 0);
+    else if (sys.first != sys.last)
+        takeSnapshot(sys.first, sys.last);
+    else
+        takeSnapshot(s, s);
+    m_moveLast = e.page;
+    m_moveCtrl = e.mods.ctrl;
+    m_moveResidue = 0;
+    f = focusObject();
+    m_lineEnd = {f->X + f->dataI16(0), f->Y + f->dataI16(2)};
+    ShowCursor(false);
+    SetMode(EditMode::MovingObject);
+}
+
+void EditorController::moveFocusBy(int dx, int dy, bool shift) {
+    ScoreObject* f = focusObject();
+    if (!f) return;
+    int s = m_state.FocusStave;
+    Stave& st = m_score->staves[s];
+    auto clampAdd = [](int16_t v, int d) { return static_cast<int16_t>(std::clamp(v + d, -32000, 32000)); };
+    switch (f->Type) {
+    case ObjectType::Line: {
+        int ldx = f->dataI16(0);
+        int ldy = f->dataI16(2);
+        if (m_focusHandle == 0) {
+            // The start moves, the end stays.
+            f->X = clampAdd(f->X, dx);
+            f->Y = clampAdd(f->Y, dy);
+            f->setDataI16(0, static_cast<int16_t>(ldx - dx));
+            f->setDataI16(2, static_cast<int16_t>(ldy - dy));
+        } else if (m_focusHandle == 1) {
+            f->X = clampAdd(f->X, dx);
+            f->Y = clampAdd(f->Y, dy);
+        } else {
+            m_lineEnd.x += dx;
+            m_lineEnd.y += dy;
+            int ex = m_lineEnd.x - f->X;
+            int ey = m_lineEnd.y - f->Y;
+            // With Shift the line keeps to the nearer of level and upright.
+            if (shift) {
+                if (std::abs(ey) <= std::abs(ex))
+                    ey = 0;
+                else
+                    ex = 0;
+            }
+            f->setDataI16(0, static_cast<int16_t>(ex));
+            f->setDataI16(2, static_cast<int16_t>(ey));
+        }
+        break;
+    }
+    case ObjectType::Hairpin:
+        if (m_focusHandle == 1) {
+            f->X = clampAdd(f->X, dx);
+            f->setDataI16(0, static_cast<int16_t>(f->dataI16(0) - dx));
+            f->Y = clampAdd(f->Y, dy);
+        } else if (m_focusHandle == 2) {
+            // The open end: its distance from the point and its opening.
+            f->setDataI16(0, static_cast<int16_t>(f->dataI16(0) + dx));
+            f->setDataI16(2, static_cast<int16_t>(std::max(0, f->dataI16(2) + (m_moveLast.y > f->Y ? dy : -dy))));
+        } else {
+            f->X = clampAdd(f->X, dx);
+            f->Y = clampAdd(f->Y, dy);
+        }
+        break;
+    default: {
+        bool vertical = !shift && !fixedToStave(f->Type);
+        if (f->Type == ObjectType::Tilde && f->Y == st.Ycoord) vertical = false;
+        if (m_moveCtrl && f->isNote()) {
+            // The column moves: every note at this x in the system with the same stem.
+            int x = f->X;
+            int stem = f->note.Stem;
+            auto sys = m_score->staves.SystemOf(s);
+            for (int t = sys.first; t <= sys.last; ++t) {
+                Stave& ts = m_score->staves[t];
+                for (int k = 1; k <= ts.Nobjec && k < kSlots; ++k)
+                    if (ts.Objects[k].isNote() && ts.Objects[k].X == x && ts.Objects[k].note.Stem == stem)
+                        ts.Objects[k].X = clampAdd(ts.Objects[k].X, dx);
+            }
+            break;
+        }
+        f->X = clampAdd(f->X, dx);
+        if (!vertical) break;
+        if (f->Type == ObjectType::Note || f->Type == ObjectType::Accidental) {
+            // A note keeps to the stave positions, so its pitch follows the pointer.
+            m_moveResidue += dy;
+            int steps = m_moveResidue / 4;
+            if (steps == 0) break;
+            int pitch = (f->Type == ObjectType::Note ? f->note.Pitch : static_cast<int8_t>(f->Data[0])) - steps;
+            if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) break;
+            m_moveResidue -= steps * 4;
+            if (f->Type == ObjectType::Note)
+                f->note.Pitch = static_cast<int8_t>(pitch);
+            else
+                f->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
+            f->Y = static_cast<int16_t>(PitchY(st, pitch));
+            if (f->Type == ObjectType::Note) setNoteGlyph(*f);
+        } else {
+            f->Y = clampAdd(f->Y, dy);
+        }
+        break;
+    }
+    }
+    if (f->Type == ObjectType::Note) f->note.Validated = 0;
+    auto sys = m_score->staves.SystemOf(std::max(1, s));
+    if (s == 0)
+        requestRedrawPage();
+    else
+        requestRedrawStaves(sys.first, sys.last);
+}
+
+void EditorController::finishMoving(const MouseEvent& e) {
+    (void)e;
+    int s = m_state.FocusStave;
+    if (s >= 1) {
+        TidyStave(m_score->staves, s, false);
+        // The focus object may have moved within the stave's reading order.
+        m_state.FocusStave = -1;
+        m_state.FocusIndex = -1;
+    }
+    m_moveResidue = 0;
+    SetMode(EditMode::Music);
+    ShowCursor(true);
+    hover(e.page);
+}
+
+// Selection: Shift + click collects objects; each click toggles one.
+void EditorController::toggleSelection(int stave, int slot) {
+    auto it = std::find(m_selection.begin(), m_selection.end(), std::pair{stave, slot});
+    if (it != m_selection.end())
+        m_selection.erase(it);
+    else
+        m_selection.push_back({stave, slot});
+    requestRedrawStaves(stave, stave);
+    if (m_selection.empty()) endSelecting();
+}
+
+void EditorController::endSelecting() {
+    m_selection.clear();
+    if (m_state.Mode == EditMode::Selecting) SetMode(EditMode::Music);
+    requestRedrawPage();
+}
+
+// Deleting several objects: every slot is emptied first, then each stave tidied once, so the
+// later objects keep their numbers while the earlier ones go.
+void EditorController::DeleteSelection() {
+    if (m_selection.empty()) return;
+    int first = kMaxStaves;
+    int last = 0;
+    for (auto [s, k] : m_selection) {
+        first = std::min(first, s > 1 ? s - 1 : s);
+        last = std::max(last, std::min(s + 1, m_score->Nstaves()));
+    }
+    takeSnapshot(first, last);
+    std::set<int> touched;
+    for (auto [s, k] : m_selection) {
+        touched.insert(s);
+        if (m_score->staves[s].Objects[k].Type != ObjectType::Nothing) clearSlot(s, k, touched);
+    }
+    for (int t : touched) TidyStave(m_score->staves, t, false);
+    m_selection.clear();
+    clearFocus();
+    SetMode(EditMode::Music);
+    requestRedrawPage();
+}
+
+} // namespace nv::edit

@@ -1,0 +1,1170 @@
+// Note entry: the keys of Music mode making and changing the provisional (grey) object at the
+// stave cursor, or the focus object when editing is released, and the Add menu's clef, key and
+// time signatures.
+#include <algorithm>
+#include <cstdlib>
+
+#include "editcore/controller.h"
+#include "editcore/entry_rules.h"
+#include "editcore/keymap.h"
+#include "layout/spacing.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+
+namespace nv::edit {
+
+namespace {
+
+constexpr int kSignatureNear = 15; // a signature this close on another stave counts as there
+constexpr int kAlwaysShown = 5;   // a suppressible warning shown at every user level
+
+bool isLetter(char32_t c) {
+    return (c >= U'a' && c <= U'h') || (c >= U'A' && c <= U'H');
+}
+
+char32_t upper(char32_t c) {
+    return c >= U'a' && c <= U'z' ? c - 32 : c;
+}
+
+bool beamable(const NoteData& n) {
+    return n.Duration >= 4;
+}
+
+} // namespace
+
+uint32_t EditorController::keyIdentity(const KeyEvent& e) {
+    uint32_t base = e.key == Key::Character ? static_cast<uint32_t>(upper(e.ch)) : 0x110000u + static_cast<uint32_t>(e.key);
+    return base | (e.mods.ctrl ? 0x80000000u : 0);
+}
+
+ScoreObject* EditorController::pending() {
+    if (!m_provisional || !m_score) return nullptr;
+    Stave& st = m_score->staves[m_provisional->stave];
+    if (st.Nobjec < 1) return nullptr;
+    return &st.Objects[st.Nobjec];
+}
+
+Stave& EditorController::currentStave() {
+    return m_score->staves[m_state.CurrentStave];
+}
+
+ScoreObject* EditorController::focusObject() {
+    if (!m_score || m_state.FocusStave < 0 || m_state.FocusIndex < 1) return nullptr;
+    if (m_state.FocusStave > m_score->Nstaves()) return nullptr;
+    Stave& st = m_score->staves[m_state.FocusStave];
+    if (m_state.FocusIndex > st.Nobjec) return nullptr;
+    return &st.Objects[m_state.FocusIndex];
+}
+
+bool EditorController::refuseSmallStave(bool signature) {
+    if (!currentStave().isSmall()) return false;
+    m_ports.ui.suppressible(signature ? msg::CueStaveLocked : msg::NoNotesOnSmallStave, 3, false, false);
+    return true;
+}
+
+// The music-mode keys acted on when pressed. Answers whether the key was one of them.
+bool EditorController::musicKeyPress(const KeyEvent& e) {
+    bool focus = m_state.FocusStave >= 0 && !m_state.ProvisionalPending;
+    switch (e.key) {
+    case Key::Up:
+    case Key::Down:
+        if (focus)
+            focusUpDown(e.key == Key::Up ? 1 : -1, e.mods.ctrl);
+        else if (m_state.ProvisionalPending)
+            octaveKey(e.key == Key::Up ? 1 : -1);
+        else
+            StaveStep(e.key == Key::Up ? -1 : 1);
+        return true;
+    case Key::Left:
+    case Key::Right: {
+        int dx = (e.key == Key::Right ? 1 : -1) * (e.mods.ctrl ? 10 : 1);
+        if (e.mods.alt) {
+            if (focus) focusStep(dx > 0 ? 1 : -1);
+        } else if (focus) {
+            nudgeFocus(dx);
+        } else {
+            cursorBy(dx);
+        }
+        return true;
+    }
+    case Key::Space:
+        if (m_state.ProvisionalPending) {
+            CompleteProvisional(true);
+        } else {
+            static constexpr int steps[] = {12, 18, 27, 40, 60};
+            int grade = std::clamp<int>(m_score->header.Spacing, 1, 5);
+            m_state.CursorX =
+                std::min(m_state.CursorX + steps[grade - 1], static_cast<int>(currentStave().RightX));
+        }
+        return true;
+    case Key::Character:
+        break;
+    default:
+        return false;
+    }
+    if (e.mods.ctrl) {
+        switch (upper(e.ch)) {
+        case U'Q':
+            clefKey();
+            return true;
+        case U'[':
+            joinKey();
+            return true;
+        default:
+            return false;
+        }
+    }
+    char32_t c = e.ch;
+    if (c >= U'1' && c <= U'8') {
+        durationKey(static_cast<int>(c - U'1'), focus);
+        return true;
+    }
+    switch (c) {
+    case U'z':
+    case U'Z':
+        if (!focus) restKey(c == U'Z' || e.mods.shift);
+        return true;
+    case U's':
+    case U'S':
+        accidentalKey(1, focus);
+        return true;
+    case U'v':
+    case U'V':
+        accidentalKey(-1, focus);
+        return true;
+    case U'n':
+    case U'N':
+        accidentalKey(0, focus);
+        return true;
+    case U'x':
+    case U'X':
+        accidentalKey(2, focus);
+        return true;
+    case U'w':
+    case U'W':
+        accidentalKey(-2, focus);
+        return true;
+    case U'#':
+        hashKey(focus);
+        return true;
+    case U'.':
+        dotKey(focus);
+        return true;
+    case U'-':
+    case U'=':
+    case U'>':
+        emphasisKey(static_cast<char>(c), focus);
+        return true;
+    case U'\'':
+        staccatoKey(focus);
+        return true;
+    case U'%':
+        graceKey(focus);
+        return true;
+    case U'j':
+    case U'J':
+        stemKey(0, focus);
+        return true;
+    case U'p':
+    case U'P':
+        stemKey(1, focus);
+        return true;
+    case U'o':
+    case U'O':
+        stemKey(2, focus);
+        return true;
+    case U'i':
+    case U'I':
+        if (!focus) stemKey(3, false);
+        return true;
+    case U'T':
+    case U't':
+        tieKey(c == U'T', false, focus);
+        return true;
+    case U'U':
+    case U'u':
+        tieKey(c == U'U', true, focus);
+        return true;
+    case U'~':
+        arpeggioKey(1, focus);
+        return true;
+    case U'/':
+    case U'\\':
+    case U'|':
+        barlineKey(focus);
+        return true;
+    case U'?':
+        acPropertiesExecute();
+        return true;
+    case U'@':
+        atKey();
+        return true;
+    case U'*':
+        m_options.cursorType = (m_options.cursorType + 1) % 3;
+        return true;
+    case U'+':
+        sizeKey();
+        return true;
+    case U'{':
+        braceKey(true);
+        return true;
+    case U'[':
+        braceKey(false);
+        return true;
+    case U'"':
+        RequestMode(EditMode::Text);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The music-mode keys acted on when released.
+void EditorController::musicKeyRelease(const KeyEvent& e) {
+    bool focus = m_state.FocusStave >= 0 && !m_state.ProvisionalPending;
+    switch (e.key) {
+    case Key::Backspace:
+        backspaceKey(e.mods.ctrl, focus);
+        return;
+    case Key::Tab:
+        tabKey(e.mods.shift);
+        return;
+    case Key::Home:
+        if (!focus) cursorHome(e.mods.ctrl);
+        return;
+    case Key::End:
+        if (!focus) cursorEnd(e.mods.ctrl);
+        return;
+    case Key::Delete:
+        if (focus) acDelFocusobjectExecute();
+        return;
+    case Key::Character:
+        break;
+    default:
+        return;
+    }
+    char32_t c = upper(e.ch);
+    if (e.mods.ctrl) {
+        if (c == U'X') headKey();
+        return;
+    }
+    if (isLetter(c)) {
+        letterKey(static_cast<char>(c), e.mods.shift, focus);
+    } else if (c == U'K') {
+        keysigKey(e.mods.shift, focus);
+    } else if (c == U'0') {
+        smallKey(focus);
+    }
+}
+
+// A provisional object made at the cursor of the current stave: false when the stave is full.
+ScoreObject* EditorController::makePending(int kind, ObjectType type, int y, int glyph) {
+    ScoreObject o = EmptyObject();
+    o.Type = type;
+    o.X = static_cast<int16_t>(m_state.CursorX);
+    o.Y = static_cast<int16_t>(y);
+    o.Glyph = static_cast<uint8_t>(glyph);
+    if (!BeginProvisional(kind, o)) return nullptr;
+    return pending();
+}
+
+void EditorController::redrawPending() {
+    if (m_provisional) requestRedrawStaves(m_provisional->stave, m_provisional->stave);
+}
+
+int EditorController::maxDots() const {
+    return m_options.threeDot ? 3 : 1;
+}
+
+// Notes of the stave standing at x with the given resolved stem (any stem for -1), not
+// counting the pending object.
+std::vector<int> EditorController::notesAt(int stave, int x, int stem, int except) const {
+    std::vector<int> out;
+    const Stave& st = m_score->staves[stave];
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        if (k == except) continue;
+        const ScoreObject& o = st.Objects[k];
+        if (!o.isNote() || o.X != x) continue;
+        if (stem >= 0 && o.note.Stem != stem) continue;
+        out.push_back(k);
+    }
+    return out;
+}
+
+void EditorController::setNoteGlyph(ScoreObject& o) {
+    NoteData n = o.note;
+    if (n.Rest) {
+        o.Glyph = static_cast<uint8_t>(RestGlyphCode(n.Duration, n.Size == 1));
+        return;
+    }
+    ResolveStem(n);
+    o.Glyph = static_cast<uint8_t>(NoteGlyph(n.Duration, n.Stem, n.Size));
+}
+
+bool EditorController::offPaper(const Stave& st, int pitch) const {
+    int y = PitchY(st, pitch);
+    return y < 0 || y > PageImageHeight(*m_score);
+}
+
+void EditorController::letterKey(char letter, bool shift, bool focus) {
+    if (focus) {
+        focusLetter(letter);
+        return;
+    }
+    Stave& st = currentStave();
+    if (refuseSmallStave(false)) return;
+    ScoreObject* p = pending();
+    int clef = ClefInForce(st, m_state.CursorX);
+    bool oneLine = st.Lines == 1;
+    if (p && p->Type == ObjectType::Accidental) {
+        int pitch = oneLine ? 0 : PitchOfLetter(clef, letter, static_cast<int8_t>(p->Data[0]));
+        p->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
+        p->Y = static_cast<int16_t>(PitchY(st, pitch));
+        redrawPending();
+        return;
+    }
+    if (p && p->Type == ObjectType::Note) {
+        NoteData& n = p->note;
+        int pitch = oneLine ? 0 : PitchOfLetter(clef, letter, n.Pitch);
+        if (pitch != n.Pitch || n.Rest) {
+            n.Rest = 0;
+            n.Pitch = static_cast<int8_t>(pitch);
+            if (n.Stem == 2 && m_state.noteDefaults.stem != 2) n.Stem = static_cast<uint8_t>(m_state.noteDefaults.stem);
+        } else {
+            NoteData probe = n;
+            ResolveStem(probe);
+            if (notesAt(m_provisional->stave, p->X, probe.Stem, st.Nobjec).empty()) {
+                n.Duration = static_cast<uint8_t>(shift ? (n.Duration + 7) % 8 : (n.Duration + 1) % 8);
+                m_state.noteDefaults.duration = n.Duration;
+            }
+        }
+        p->Y = static_cast<int16_t>(PitchY(st, n.Pitch));
+        setNoteGlyph(*p);
+        st.LastPitch = static_cast<uint8_t>(n.Pitch);
+        redrawPending();
+        return;
+    }
+    if (p) AbandonProvisional();
+    int reference = static_cast<int8_t>(st.LastPitch);
+    int pitch = oneLine ? 0 : PitchOfLetter(clef, letter, reference);
+    NoteData n{};
+    const NoteDefaults& d = m_state.noteDefaults;
+    n.Duration = static_cast<uint8_t>(shift ? std::max(0, d.duration - 1) : d.duration);
+    n.Stem = static_cast<uint8_t>(d.stem);
+    n.Size = static_cast<uint8_t>(d.style);
+    n.Pitch = static_cast<int8_t>(pitch);
+    // A note at a place where notes already stand joins their chord and takes its values.
+    NoteData probe = n;
+    ResolveStem(probe);
+    std::vector<int> chord = notesAt(m_state.CurrentStave, m_state.CursorX, d.stem == 3 ? -1 : probe.Stem, 0);
+    if (!chord.empty()) {
+        const NoteData& c = st.Objects[chord.front()].note;
+        n.Duration = c.Duration;
+        n.Size = c.Size;
+        n.Stem = c.Stem;
+        n.Dots = c.Dots;
+        n.Emphasis = c.Emphasis;
+        n.Tremulobars = c.Tremulobars;
+        n.BeamStemA = c.BeamStemA;
+        n.BeamStemB = c.BeamStemB;
+        n.Flat = c.Flat;
+        n.SingleBeam = c.SingleBeam;
+        n.LengthIncr = c.LengthIncr;
+    }
+    // Never twice the same head: an octave away from a note already there.
+    for (int guard = 0; guard < 20; ++guard) {
+        NoteData r = n;
+        ResolveStem(r);
+        bool clash = false;
+        for (int k : notesAt(m_state.CurrentStave, m_state.CursorX, -1, 0))
+            if (st.Objects[k].note.Pitch == n.Pitch && st.Objects[k].note.Stem == r.Stem) clash = true;
+        if (!clash || oneLine) break;
+        n.Pitch = static_cast<int8_t>(n.Pitch + (n.Stem == 0 ? -7 : 7));
+    }
+    if (offPaper(st, n.Pitch)) {
+        m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
+        return;
+    }
+    ScoreObject* made = makePending(provisional::Note, ObjectType::Note, PitchY(st, n.Pitch), 0);
+    if (!made) return;
+    made->note = n;
+    setNoteGlyph(*made);
+    st.LastPitch = static_cast<uint8_t>(n.Pitch);
+}
+
+void EditorController::durationKey(int duration, bool focus) {
+    if (focus) {
+        focusDuration(duration);
+        return;
+    }
+    m_state.noteDefaults.duration = duration;
+    ScoreObject* p = pending();
+    if (p && p->Type == ObjectType::Note) {
+        p->note.Duration = static_cast<uint8_t>(duration);
+        if (!beamable(p->note)) unbeamPending();
+        setNoteGlyph(*p);
+        redrawPending();
+    }
+}
+
+void EditorController::restKey(bool shift) {
+    if (refuseSmallStave(false)) return;
+    ScoreObject* p = pending();
+    if (p && p->Type == ObjectType::Note && p->note.Rest) {
+        p->note.Duration = static_cast<uint8_t>(shift ? (p->note.Duration + 7) % 8 : (p->note.Duration + 1) % 8);
+        setNoteGlyph(*p);
+        redrawPending();
+        return;
+    }
+    if (p) AbandonProvisional();
+    Stave& st = currentStave();
+    ScoreObject* made = makePending(provisional::Note, ObjectType::Note, st.Ycoord, 0);
+    if (!made) return;
+    made->note.Rest = 1;
+    made->note.Stem = 2;
+    int d = m_state.noteDefaults.duration;
+    made->note.Duration = static_cast<uint8_t>(shift ? std::max(0, d - 1) : d);
+    made->note.Size = static_cast<uint8_t>(m_state.noteDefaults.style == 1 ? 1 : 0);
+    setNoteGlyph(*made);
+}
+
+void EditorController::octaveKey(int direction) {
+    ScoreObject* p = pending();
+    if (!p) return;
+    Stave& st = m_score->staves[m_provisional->stave];
+    if (p->Type == ObjectType::Other) {
+        p->Y = static_cast<int16_t>(p->Y - direction);
+        redrawPending();
+        return;
+    }
+    if (p->Type == ObjectType::Accidental) {
+        int pitch = static_cast<int8_t>(p->Data[0]) + 7 * direction;
+        if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) {
+            m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
+            return;
+        }
+        p->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
+        p->Y = static_cast<int16_t>(PitchY(st, pitch));
+        redrawPending();
+        return;
+    }
+    if (p->Type != ObjectType::Note) return;
+    NoteData& n = p->note;
+    int pitch = n.Pitch;
+    if (n.Rest)
+        pitch += 2 * direction;
+    else if (st.Lines == 1)
+        pitch = std::clamp(pitch + direction, -1, 1);
+    else
+        pitch += 7 * direction;
+    if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) {
+        m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
+        return;
+    }
+    n.Pitch = static_cast<int8_t>(pitch);
+    p->Y = static_cast<int16_t>(PitchY(st, pitch));
+    if (!n.Rest) st.LastPitch = static_cast<uint8_t>(n.Pitch);
+    setNoteGlyph(*p);
+    redrawPending();
+}
+
+void EditorController::accidentalKey(int value, bool focus) {
+    if (focus) {
+        ScoreObject* f = focusObject();
+        if (!f || f->Type != ObjectType::Accidental) return;
+        int old = static_cast<int8_t>(f->Data[1]);
+        if (value == 1 && old == 1) value = 2;
+        if (value == -1 && old == -1) value = -2;
+        changeFocus([&](ScoreObject& o) {
+            o.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
+            o.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(value, o.Data[2] != 0));
+        });
+        return;
+    }
+    ScoreObject* p = pending();
+    if (p && p->Type == ObjectType::Accidental) {
+        int old = static_cast<int8_t>(p->Data[1]);
+        if (value == 1 && old == 1) value = 2;
+        if (value == -1 && old == -1) value = -2;
+        p->Data[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
+        p->Glyph = static_cast<uint8_t>(AccidentalGlyphCode(value, p->Data[2] != 0));
+        redrawPending();
+        return;
+    }
+    if (currentStave().Lines == 1 && p) return;
+    int pitch = 0;
+    bool small = false;
+    int x = m_state.CursorX;
+    if (p && p->Type == ObjectType::Note && !p->note.Rest) {
+        pitch = p->note.Pitch;
+        small = p->note.Size == 1 || p->note.Size == 5;
+        x = p->X;
+        AbandonProvisional();
+    } else if (p) {
+        return;
+    }
+    if (refuseSmallStave(false)) return;
+    int saved = m_state.CursorX;
+    m_state.CursorX = x;
+    ScoreObject* made = makePending(provisional::Accidental, ObjectType::Accidental, PitchY(currentStave(), pitch),
+                                    AccidentalGlyphCode(value, small));
+    m_state.CursorX = saved;
+    if (!made) return;
+    made->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
+    made->Data[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
+    made->Data[2] = small ? 1 : 0;
+}
+
+void EditorController::hashKey(bool focus) {
+    if (focus) {
+        ScoreObject* f = focusObject();
+        if (!f || f->Type != ObjectType::Accidental) return;
+        int value = NextHashFocus(static_cast<int8_t>(f->Data[1]));
+        changeFocus([&](ScoreObject& o) {
+            o.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
+            o.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(value, o.Data[2] != 0));
+        });
+        return;
+    }
+    ScoreObject* p = pending();
+    if (p && p->Type == ObjectType::Accidental) {
+        int value = NextHashPending(static_cast<int8_t>(p->Data[1]));
+        p->Data[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
+        p->Glyph = static_cast<uint8_t>(AccidentalGlyphCode(value, p->Data[2] != 0));
+        redrawPending();
+        return;
+    }
+    accidentalKey(1, false);
+}
+
+// The note a key without focus changes: the pending note that carries its chord's marks.
+ScoreObject* EditorController::pendingNote(bool articulation) {
+    ScoreObject* p = pending();
+    if (!p || p->Type != ObjectType::Note) return nullptr;
+    if (articulation && !notesAt(m_provisional->stave, p->X, -1, currentStave().Nobjec).empty()) return nullptr;
+    return p;
+}
+
+void EditorController::dotKey(bool focus) {
+    if (focus) {
+        ScoreObject* f = focusObject();
+        if (!f || f->Type != ObjectType::Note) return;
+        changeFocus([&](ScoreObject& o) { o.note.Dots = static_cast<uint8_t>((o.note.Dots + 1) % (maxDots() + 1)); });
+        return;
+    }
+    ScoreObject* p = pendingNote(false);
+    if (!p) return;
+    p->note.Dots = static_cast<uint8_t>((p->note.Dots + 1) % (maxDots() + 1));
+    redrawPending();
+}
+
+void EditorController::emphasisKey(char key, bool focus) {
+    if (focus) {
+        ScoreObject* f = focusObject();
+        if (!f || !f->isNote()) return;
+        changeFocus([&](ScoreObject& o) { o.note.Emphasis = static_cast<uint8_t>((o.note.Emphasis + 1) % 7); });
+        return;
+    }
+    ScoreObject* p = pendingNote(true);
+    if (!p || p->note.Rest) return;
+    p->note.Emphasis =
+        static_cast<uint8_t>(key == '>' ? NextEmphasisGreater(p->note.Emphasis) : NextEmphasisBar(p->note.Emphasis));
+    redrawPending();
+}
+
+void EditorController::staccatoKey(bool focus) {
+    if (focus) {
+        ScoreObject* f = focusObject();
+        if (!f || !f->isNote()) return;
+        changeFocus([&](ScoreObject& o) { o.note.Stacc = static_cast<uint8_t>((o.note.Stacc + 1) % 5); });
+        return;
+    }
+    ScoreObject* p = pendingNote(true);
+    if (!p || p->note.Rest) return;
+    p->note.Stacc = static_cast<uint8_t>(NextStaccato(p->note.Stacc));
+    redrawPending();
+}
+
+void EditorController::graceKey(bool focus) {
+    auto toggle = [](ScoreObject& o) {
+        if (o.note.Size == 5) {
+            o.note.Size = 0;
+        } else {
+            o.note.Size = 5;
+            o.note.Duration = 4;
+        }
+    };
+    if (focus) {
+        ScoreObject* f = focusObject();
+        if (!f || !f->isNote()) return;
+        changeFocus([&](ScoreObject& o) {
+            toggle(o);
+            setNoteGlyph(o);
+        });
+        return;
+    }
+    ScoreObject* p = pendingNote(false);
+    if (!p || p->note.Rest) return;
+    toggle(*p);
+    setNoteGlyph(*p);
+    redrawPending();
+}
+
+void EditorController::stemKey(int code, bool focus) {
+    if (focus) {
+        ScoreObject* f = focusObject();
+        if (!f || !f->isNote()) return;
+        changeFocus([&](ScoreObject& o) {
+            o.note.Stem = static_cast<uint8_t>(code);
+            setNoteGlyph(o);
+        });
+        return;
+    }
+    m_state.noteDefaults.stem = code;
+    ScoreObject* p = pendingNote(false);
+    if (!p || p->note.Rest) return;
+    p->note.Stem = static_cast<uint8_t>(code);
+    setNoteGlyph(*p);
+    redrawPending();
+}
+
+// Links `slot` to the nearest earlier note of the stave, of the same pitch for a tie or the
+// same stem for a slur; with none, a tie comes from the previous system.
+void EditorController::linkTie(Stave& st, int slot, bool over, bool slur) {
+    ScoreObject& o = st.Objects[slot];
+    NoteData me = o.note;
+    ResolveStem(me);
+    int best = 0;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        if (k == slot) continue;
+        const ScoreObject& q = st.Objects[k];
+        if (!q.isNote() || q.X >= o.X) continue;
+        if (slur ? q.note.Stem != me.Stem : q.note.Pitch != me.Pitch) continue;
+        if (!best || q.X > st.Objects[best].X) best = k;
+    }
+    o.note.TieOver = over ? 1 : 0;
+    if (best) {
+        if (st.Objects[best].note.TieRight != 0 && st.Objects[best].note.TieRight != 255) {
+            int other = st.Objects[best].note.TieRight;
+            if (other <= st.Nobjec && st.Objects[other].note.TieLeft == best) st.Objects[other].note.TieLeft = 0;
+        }
+        o.note.TieLeft = static_cast<uint8_t>(best);
+        // A grey note's partner learns of it when it is stored (attachPendingLinks).
+        bool grey = m_state.ProvisionalPending && slot == st.Nobjec;
+        st.Objects[best].note.TieRight = static_cast<uint8_t>(slot);
+        if (!grey) st.Objects[best].note.TieOver = over ? 1 : 0;
+    } else if (!slur) {
+        o.note.TieLeft = 255;
+    }
+}
+
+void EditorController::unlinkTie(Stave& st, int slot) {
+    ScoreObject& o = st.Objects[slot];
+    int left = o.note.TieLeft;
+    if (left != 0 && left != 255 && left <= st.Nobjec && st.Objects[left].note.TieRight == slot)
+        st.Objects[left].note.TieRight = 0;
+    o.note.TieLeft = 0;
+}
+
+void EditorController::tieKey(bool upperCase, bool slur, bool focus) {
+    if (focus) {
+        ScoreObject* f = focusObject();
+        if (!f || !f->isNote()) return;
+        int slot = m_state.FocusIndex;
+        int stave = m_state.FocusStave;
+        takeSnapshot(stave, stave);
+        Stave& st = m_score->staves[stave];
+        if (st.Objects[slot].note.TieLeft) {
+            unlinkTie(st, slot);
+        } else {
+            // With the focus the other case gives the other side.
+            linkTie(st, slot, !upperCase, slur);
+        }
+        requestRedrawStaves(stave, stave);
+        return;
+    }
+    ScoreObject* p = pendingNote(false);
+    if (!p || p->note.Rest) return;
+    Stave& st = m_score->staves[m_provisional->stave];
+    if (p->note.TieLeft)
+        unlinkTie(st, st.Nobjec);
+    else
+        linkTie(st, st.Nobjec, upperCase, slur);
+    redrawPending();
+}
+
+void EditorController::smallKey(bool focus) {
+    if (focus) {
+        ScoreObject* f = focusObject();
+        if (!f) return;
+        if (f->Type == ObjectType::Clef || f->Type == ObjectType::Accidental) {
+            changeFocus([&](ScoreObject& o) {
+                int flag = o.Type == ObjectType::Clef ? 1 : 2;
+                o.Data[flag] = o.Data[flag] ? 0 : 1;
+                o.Glyph = static_cast<uint8_t>(o.Type == ObjectType::Clef
+                                                   ? ClefGlyphCode(o.Data[0], o.Data[1] != 0)
+                                                   : AccidentalGlyphCode(static_cast<int8_t>(o.Data[1]), o.Data[2] != 0));
+            });
+        } else if (f->isNote()) {
+            changeFocus([&](ScoreObject& o) {
+                o.note.Size = o.note.Size == 1 ? 0 : 1;
+                setNoteGlyph(o);
+            });
+        }
+        return;
+    }
+    ScoreObject* p = pending();
+    if (!p) {
+        m_state.noteDefaults.style = m_state.noteDefaults.style == 1 ? 0 : 1;
+        return;
+    }
+    if (p->Type == ObjectType::Clef) {
+        p->Data[1] = p->Data[1] ? 0 : 1;
+        p->Glyph = static_cast<uint8_t>(ClefGlyphCode(p->Data[0], p->Data[1] != 0));
+    } else if (p->Type == ObjectType::Accidental) {
+        p->Data[2] = p->Data[2] ? 0 : 1;
+        p->Glyph = static_cast<uint8_t>(AccidentalGlyphCode(static_cast<int8_t>(p->Data[1]), p->Data[2] != 0));
+    } else if (p->Type == ObjectType::Note) {
+        if (p->note.BeamBack || p->note.BeamOn) {
+            m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::CannotChangeBeamedType)));
+            return;
+        }
+        p->note.Size = p->note.Size == 1 ? 0 : 1;
+        m_state.noteDefaults.style = p->note.Size;
+        setNoteGlyph(*p);
+    }
+    redrawPending();
+}
+
+// The nearest earlier note of the stave a pending note can beam back to.
+int EditorController::beamPartner(const Stave& st, int slot) const {
+    const ScoreObject& o = st.Objects[slot];
+    int best = 0;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        if (k == slot) continue;
+        const ScoreObject& q = st.Objects[k];
+        if (q.X >= o.X) continue;
+        if (q.Type == ObjectType::Barline) {
+            if (best && q.X > st.Objects[best].X) best = -k;
+            else if (!best) best = -k;
+            continue;
+        }
+        if (q.Type != ObjectType::Note) continue;
+        if (best > 0 && q.X <= st.Objects[best].X) continue;
+        if (best < 0 && q.X <= st.Objects[-best].X) continue;
+        best = k;
+    }
+    if (best <= 0) return 0;
+    const NoteData& n = st.Objects[best].note;
+    if (n.Rest || !beamable(n) || n.BeamOn) return 0;
+    return best;
+}
+
+void EditorController::unbeamPending() {
+    ScoreObject* p = pending();
+    if (!p || p->Type != ObjectType::Note) return;
+    Stave& st = m_score->staves[m_provisional->stave];
+    int back = p->note.BeamBack;
+    if (back && back <= st.Nobjec && st.Objects[back].note.BeamOn == st.Nobjec) st.Objects[back].note.BeamOn = 0;
+    p->note.BeamBack = 0;
+}
+
+void EditorController::backspaceKey(bool ctrl, bool focus) {
+    if (focus && !ctrl) {
+        arpeggioKey(-1, true);
+        return;
+    }
+    ScoreObject* p = ctrl ? nullptr : pending();
+    if (p && p->Type == ObjectType::Other) {
+        arpeggioKey(-1, false);
+        return;
+    }
+    if (p && p->Type == ObjectType::Note && !p->note.Rest && beamable(p->note)) {
+        Stave& st = m_score->staves[m_provisional->stave];
+        if (p->note.BeamBack) {
+            unbeamPending();
+        } else if (int partner = beamPartner(st, st.Nobjec)) {
+            p->note.BeamBack = static_cast<uint8_t>(partner);
+            st.Objects[partner].note.BeamOn = static_cast<uint8_t>(st.Nobjec);
+        }
+        redrawPending();
+        return;
+    }
+    if (m_state.ProvisionalPending) return;
+    stepToObject(-1);
+}
+
+// The cursor to the nearest note, rest or clef of the current system to its left or right.
+void EditorController::stepToObject(int direction) {
+    auto sys = m_score->staves.SystemOf(m_state.CurrentStave);
+    int best = direction < 0 ? -100000 : 100000;
+    bool found = false;
+    for (int s = sys.first; s <= sys.last; ++s) {
+        const Stave& st = m_score->staves[s];
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Note && o.Type != ObjectType::Clef) continue;
+            if (direction < 0 ? (o.X < m_state.CursorX && o.X > best) : (o.X > m_state.CursorX && o.X < best)) {
+                best = o.X;
+                found = true;
+            }
+        }
+    }
+    if (found) m_state.CursorX = best;
+}
+
+void EditorController::tabKey(bool back) {
+    if (m_state.ProvisionalPending) CompleteProvisional(false);
+    stepToObject(back ? -1 : 1);
+}
+
+void EditorController::arpeggioKey(int change, bool focus) {
+    if (focus) {
+        ScoreObject* f = focusObject();
+        if (!f || f->Type != ObjectType::Other) return;
+        int bends = std::clamp(f->Data[0] + change, 1, 127);
+        if (bends == f->Data[0]) return;
+        changeFocus([&](ScoreObject& o) { o.Data[0] = static_cast<uint8_t>(bends); });
+        return;
+    }
+    ScoreObject* p = pending();
+    if (p && p->Type == ObjectType::Other) {
+        int bends = p->Data[0] + change;
+        if (bends <= 0) {
+            AbandonProvisional();
+            return;
+        }
+        p->Data[0] = static_cast<uint8_t>(std::min(bends, 127));
+        redrawPending();
+        return;
+    }
+    if (change < 0) return;
+    if (p) AbandonProvisional();
+    ScoreObject* made = makePending(provisional::Other, ObjectType::Other, currentStave().Ycoord + 8, kNoGlyph);
+    if (made) made->Data[0] = 1;
+}
+
+void EditorController::barlineKey(bool focus) {
+    if (focus) {
+        ScoreObject* f = focusObject();
+        if (!f || f->Type != ObjectType::Barline) return;
+        changeFocus([&](ScoreObject& o) {
+            o.Data[0] = static_cast<uint8_t>(o.Data[0] >= 5 ? 0 : o.Data[0] + 1);
+            o.Glyph = static_cast<uint8_t>(BarlineGlyphCode(o.Data[0]));
+        });
+        return;
+    }
+    ScoreObject* p = pending();
+    if (p && p->Type == ObjectType::Barline) {
+        p->Data[0] = static_cast<uint8_t>(p->Data[0] >= 5 ? 0 : p->Data[0] + 1);
+        p->Glyph = static_cast<uint8_t>(BarlineGlyphCode(p->Data[0]));
+        redrawPending();
+        return;
+    }
+    if (p) AbandonProvisional();
+    makePending(provisional::Barline, ObjectType::Barline, currentStave().Ycoord, BarlineGlyphCode(0));
+}
+
+void EditorController::keysigKey(bool sharp, bool focus) {
+    auto step = [sharp](int count) {
+        count += sharp ? 1 : -1;
+        if (count > 7) count = -7;
+        if (count < -7) count = 7;
+        return count;
+    };
+    if (focus) {
+        ScoreObject* f = focusObject();
+        if (!f || f->Type != ObjectType::Keysig) return;
+        changeFocus([&](ScoreObject& o) {
+            o.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(step(static_cast<int8_t>(o.Data[0]))));
+        });
+        return;
+    }
+    ScoreObject* p = pending();
+    if (p && p->Type == ObjectType::Keysig) {
+        p->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(step(static_cast<int8_t>(p->Data[0]))));
+        redrawPending();
+        return;
+    }
+    if (refuseSmallStave(true)) return;
+    if (p) AbandonProvisional();
+    ScoreObject* made = makePending(provisional::Keysig, ObjectType::Keysig, currentStave().Ycoord, kNoGlyph);
+    if (!made) return;
+    made->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(sharp ? 1 : -1));
+    made->Data[1] = m_options.naturalsInKeyChange ? 1 : 0;
+}
+
+void EditorController::clefKey() {
+    ScoreObject* p = pending();
+    if (p && p->Type == ObjectType::Clef) {
+        int types = m_options.cClef ? 4 : 2;
+        p->Data[0] = static_cast<uint8_t>((p->Data[0] + 1) % types);
+        p->Glyph = static_cast<uint8_t>(ClefGlyphCode(p->Data[0], p->Data[1] != 0));
+        redrawPending();
+        return;
+    }
+    if (refuseSmallStave(false)) return;
+    if (p) AbandonProvisional();
+    makePending(provisional::Clef, ObjectType::Clef, currentStave().Ycoord, ClefGlyphCode(Treble, false));
+}
+
+void EditorController::headKey() {
+    ScoreObject* p = pendingNote(false);
+    if (!p || p->note.Rest) return;
+    p->note.Head = p->note.Head == 1 ? 0 : 1;
+    redrawPending();
+}
+
+void EditorController::atKey() {
+    const Stave& st = currentStave();
+    int best = 0;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Nothing || (o.isTextPiece() && (o.text.TextFlags & textflag::Continuation)))
+            continue;
+        if (m_state.ProvisionalPending && k == st.Nobjec && m_provisional->stave == m_state.CurrentStave) continue;
+        if (!best || std::abs(o.X - m_state.CursorX) < std::abs(st.Objects[best].X - m_state.CursorX)) best = k;
+    }
+    if (!best) return;
+    if (m_state.ProvisionalPending) AbandonProvisional();
+    m_state.EditingReleased = true;
+    setFocus(m_state.CurrentStave, best, 0);
+}
+
+void EditorController::sizeKey() {
+    int s = m_state.CurrentStave;
+    if (m_state.ProvisionalPending) AbandonProvisional();
+    takeSnapshot(s, s);
+    Stave& st = currentStave();
+    // Positions stay in normal geometry: making a stave small and normal again changes nothing.
+    st.SizeCode = st.SizeCode ? 0 : 1;
+    recomputeAttachRange();
+    requestRedrawPage();
+}
+
+void EditorController::braceKey(bool brace) {
+    int s = m_state.CurrentStave;
+    if (s >= m_score->Nstaves()) return;
+    if (m_state.ProvisionalPending) AbandonProvisional();
+    takeSnapshot(s, s + 1);
+    Stave& st = currentStave();
+    if (brace)
+        st.BraceNext = st.BraceNext ? 0 : 1;
+    else
+        st.BracketNext = st.BracketNext ? 0 : 1;
+    requestRedrawPage();
+}
+
+void EditorController::joinKey() {
+    int s = m_state.CurrentStave;
+    if (s >= m_score->Nstaves() || m_state.ProvisionalPending) return;
+    bool joining = !m_score->staves[s].JoinNext;
+    auto before = m_score->staves.SystemOf(s);
+    int last = joining ? m_score->staves.SystemOf(s + 1).last : before.last;
+    takeSnapshot(before.first, last);
+    if (joining) {
+        // The lower system's barlines move to its new top stave, where barlines of a system live.
+        int lowerTop = s + 1;
+        Stave& top = m_score->staves[before.first];
+        Stave& low = m_score->staves[lowerTop];
+        for (int k = 1; k <= low.Nobjec && k < kSlots; ++k) {
+            ScoreObject& o = low.Objects[k];
+            if (o.Type != ObjectType::Barline) continue;
+            bool there = false;
+            for (int j = 1; j <= top.Nobjec; ++j)
+                if (top.Objects[j].Type == ObjectType::Barline && std::abs(top.Objects[j].X - o.X) < 3) there = true;
+            if (!there && top.Nobjec < kMaxEditObjects) {
+                ScoreObject copy = o;
+                copy.Y = static_cast<int16_t>(copy.Y + top.Ycoord - low.Ycoord);
+                top.Objects[++top.Nobjec] = copy;
+            }
+        }
+        m_score->staves[s].JoinNext = 1;
+        TidyStave(m_score->staves, before.first, false);
+    } else {
+        // The new lower system takes a copy of the barlines it had through the system above.
+        Stave& top = m_score->staves[before.first];
+        Stave& low = m_score->staves[s + 1];
+        for (int k = 1; k <= top.Nobjec && k < kSlots; ++k) {
+            const ScoreObject& o = top.Objects[k];
+            if (o.Type != ObjectType::Barline || low.Nobjec >= kMaxEditObjects) continue;
+            ScoreObject copy = o;
+            copy.Y = static_cast<int16_t>(copy.Y + low.Ycoord - top.Ycoord);
+            low.Objects[++low.Nobjec] = copy;
+        }
+        m_score->staves[s].JoinNext = 0;
+        TidyStave(m_score->staves, s + 1, false);
+    }
+    m_score->staves.ComputePartLinks();
+    requestRedrawPage();
+}
+
+// Add menu: the clef, key signature and time signature with their dialogs. The object stays
+// pending after the dialog; Enter or the space bar completes it.
+void EditorController::AddClef() {
+    if (m_state.Mode != EditMode::Music || m_state.CurrentStave < 1) return;
+    if (refuseSmallStave(false)) return;
+    clefKey();
+    ScoreObject* p = pending();
+    if (!p || p->Type != ObjectType::Clef) return;
+    ClefAttributes a;
+    a.type = p->Data[0];
+    a.size = p->Data[1] ? 1 : 0;
+    a.octave = p->Data[3] ? 1 : p->Data[2] ? 2 : 0;
+    if (m_ports.dialogs.clef(a)) applyClef(*p, a);
+    redrawPending();
+}
+
+void EditorController::applyClef(ScoreObject& o, const ClefAttributes& a) {
+    if (a.type != kNoChange) o.Data[0] = static_cast<uint8_t>(std::clamp(a.type, 0, 3));
+    if (a.size != kNoChange) o.Data[1] = a.size ? 1 : 0;
+    if (a.octave != kNoChange) {
+        o.Data[2] = a.octave == 2 ? 1 : 0;
+        o.Data[3] = a.octave == 1 ? 1 : 0;
+    }
+    o.Glyph = static_cast<uint8_t>(ClefGlyphCode(o.Data[0], o.Data[1] != 0));
+}
+
+void EditorController::AddKeysig() {
+    if (m_state.Mode != EditMode::Music || m_state.CurrentStave < 1) return;
+    if (refuseSmallStave(true)) return;
+    ScoreObject* p = pending();
+    if (!p || p->Type != ObjectType::Keysig) keysigKey(true, false);
+    p = pending();
+    if (!p || p->Type != ObjectType::Keysig) return;
+    KeysigAttributes a;
+    int count = static_cast<int8_t>(p->Data[0]);
+    a.sharps = count >= 0;
+    a.number = std::abs(count);
+    a.naturals = p->Data[1] != 0;
+    if (m_ports.dialogs.keySignature(a)) {
+        int n = std::clamp(a.number, 0, 7);
+        p->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(a.sharps ? n : -n));
+        p->Data[1] = a.naturals ? 1 : 0;
+    }
+    redrawPending();
+}
+
+// A time signature's values from the dialog; false with the message when the lower number is
+// not one.
+bool EditorController::applyTimesig(ScoreObject& o, const TimesigAttributes& a) {
+    int lower = 0;
+    bool number = !a.lower.empty() && a.lower.size() <= 3 &&
+                  std::all_of(a.lower.begin(), a.lower.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (number) lower = std::stoi(a.lower);
+    if (a.kind == 0 && (!number || lower > 998)) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::BadLowerNumber)));
+        return false;
+    }
+    // The numerator is a byte: larger numbers are refused, never wrapped.
+    if ((a.kind == 0 || a.kind == 3) && (a.upper < 1 || a.upper > 255 || lower > 255)) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TimesigTooLarge)));
+        return false;
+    }
+    o.Data[2] = 0;
+    o.Data[3] = 0;
+    switch (a.kind) {
+    case 1:
+    case 2:
+        o.Data[0] = 4;
+        o.Data[1] = 4;
+        o.Data[3] = static_cast<uint8_t>(a.kind);
+        break;
+    case 3:
+        o.Data[0] = static_cast<uint8_t>(a.upper);
+        o.Data[1] = 1;
+        o.Data[2] = 1;
+        break;
+    default:
+        o.Data[0] = static_cast<uint8_t>(a.upper);
+        o.Data[1] = static_cast<uint8_t>(lower);
+        break;
+    }
+    return true;
+}
+
+void EditorController::AddTimesig() {
+    if (m_state.Mode != EditMode::Music || m_state.CurrentStave < 1) return;
+    if (refuseSmallStave(true)) return;
+    ScoreObject* p = pending();
+    if (!p || p->Type != ObjectType::Timesig) {
+        if (p) AbandonProvisional();
+        p = makePending(provisional::Timesig, ObjectType::Timesig, currentStave().Ycoord, kNoGlyph);
+        if (!p) return;
+        p->Data[0] = 4;
+        p->Data[1] = 4;
+    }
+    TimesigAttributes a;
+    a.kind = p->Data[3] ? p->Data[3] : (p->Data[2] ? 3 : 0);
+    a.upper = p->Data[0];
+    a.lower = std::to_string(p->Data[1]);
+    for (int tries = 0; tries < 5; ++tries) {
+        if (!m_ports.dialogs.timeSignature(a)) break;
+        if (applyTimesig(*p, a)) break;
+    }
+    redrawPending();
+}
+
+// Copies a completed key or time signature to the other staves of the system when the user
+// wants them there too.
+void EditorController::propagateSignature(int stave, const ScoreObject& obj) {
+    auto sys = m_score->staves.SystemOf(stave);
+    bool key = obj.Type == ObjectType::Keysig;
+    if (key && obj.Data[0] == 0 && stave == 1 && m_score->Nstaves() >= 2) {
+        if (m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::PlaceCMajorEverywhere)),
+                           Buttons::YesNo, Answer::No) != Answer::Yes)
+            return;
+        // Every later stave without a key signature of its own gets one, as far from its left end.
+        std::vector<int> targets;
+        for (int s = 2; s <= m_score->Nstaves(); ++s) {
+            const Stave& st = m_score->staves[s];
+            bool has = false;
+            for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
+                if (st.Objects[k].Type == ObjectType::Keysig) has = true;
+            if (!has && st.Nobjec < kMaxEditObjects) targets.push_back(s);
+        }
+        if (targets.empty()) return;
+        takeSnapshot(targets.front(), targets.back());
+        int offset = obj.X - m_score->staves[stave].LeftX;
+        for (int s : targets) {
+            Stave& st = m_score->staves[s];
+            ScoreObject copy = obj;
+            copy.X = static_cast<int16_t>(st.LeftX + offset);
+            copy.Y = static_cast<int16_t>(st.Ycoord);
+            st.Objects[++st.Nobjec] = copy;
+            TidyStave(m_score->staves, s, false);
+        }
+        requestRedrawPage();
+        return;
+    }
+    if (sys.first == sys.last) return;
+    int question = key ? msg::PlaceKeysigEverywhere : msg::PlaceTimesigEverywhere;
+    if (m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(question)), Buttons::YesNo, Answer::Yes) !=
+        Answer::Yes)
+        return;
+    takeSnapshot(sys.first, sys.last);
+    std::string what(MessageText(key ? msg::WordKeySignature : msg::WordTimeSignature));
+    std::string What = what;
+    if (!What.empty()) What[0] = static_cast<char>(What[0] - 32);
+    for (int s = sys.first; s <= sys.last; ++s) {
+        if (s == stave) continue;
+        Stave& st = m_score->staves[s];
+        bool near = false;
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
+            if (st.Objects[k].Type == obj.Type && std::abs(st.Objects[k].X - obj.X) <= kSignatureNear) near = true;
+        if (near) {
+            m_ports.ui.show(MsgKind::Warning, Message(msg::SignatureAlreadyThere, s, what, What));
+            continue;
+        }
+        if (st.Nobjec >= kMaxEditObjects) continue;
+        ScoreObject copy = obj;
+        copy.Y = static_cast<int16_t>(st.Ycoord);
+        st.Objects[++st.Nobjec] = copy;
+        TidyStave(m_score->staves, s, false);
+    }
+    requestRedrawStaves(sys.first, sys.last);
+}
+
+} // namespace nv::edit

@@ -1,0 +1,570 @@
+// The popup menus of the focus object, the stave and the page, and the attribute dialogs that
+// Properties (and the ? key) open for the pending or focus object.
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "editcore/controller.h"
+#include "editcore/entry_rules.h"
+#include "model/encoding.h"
+#include "model/fonts.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/text.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+
+namespace nv::edit {
+
+namespace {
+
+// Popup item ids: the common ones, then one range per menu.
+enum : int {
+    kProperties = 1,
+    kVisible,
+    kDelete,
+    kGuide,
+    kBeamPrevious = 100,
+    kUnbeam,
+    kFlatBeam,
+    kReverseStem,
+    kClefType = 200,     // + type 0..3
+    kClefSize = 210,     // + 0 normal, 1 small
+    kClefOctave = 220,   // + 0 none, 1 down, 2 up
+    kAccValue = 300,     // + value + 2
+    kAccNormal = 310,
+    kAccCourtesy,
+    kAccSmall,
+    kKeyCount = 400,     // + count + 7
+    kBarStyle = 500,     // + style
+    kBarIndependent = 520,
+    kBarSystem,
+    kLineStyle = 600,    // + 0 normal, 1 dashed, 2 wavy, 3 legs, 4 with break
+    kLineThickness = 620, // + 0..5
+    kCurveStyle = 700,   // + 0 normal, 1 dotted, 2 editorial
+    kCurveThickness = 720,
+    kCurveDeletePoint = 730,
+    kHairpinThickness = 800,
+    kTextBold = 900,
+    kTextItalic,
+    kTextUnderline,
+    kShapeKind = 1000,   // + 0 square, 1 rectangle, 2 circle, 3 ellipse
+    kShapeSolid = 1010,
+    kShapeOutline,
+    kShapeWhite,
+    kShapeNormal,
+    kArpUp = 1100,
+    kArpDown,
+    kStaveSize = 1200,
+    kStaveBrace,
+    kStaveJoin,
+    kStaveProperties,
+    kPagePrev = 1300,
+    kPageNext,
+    kActBase = 5000, // + an Act: the window's own command
+};
+
+MenuItem item(int id, std::string caption, bool checked = false, bool enabled = true, bool separator = false) {
+    MenuItem m;
+    m.id = id;
+    m.caption = std::move(caption);
+    m.checked = checked;
+    m.enabled = enabled;
+    m.separatorBefore = separator;
+    return m;
+}
+
+} // namespace
+
+// The caption and hint of "Make invisible" follow the object.
+MenuItem EditorController::visibilityItem(const ScoreObject& o) const {
+    MenuItem m = item(kVisible, std::string(MessageText(o.Invisible ? msg::CaptionMakeVisible : msg::CaptionMakeInvisible)));
+    m.hint = std::string(MessageText(o.Invisible ? msg::HintMakeVisible : msg::HintMakeInvisible));
+    return m;
+}
+
+std::vector<MenuItem> EditorController::focusMenu() const {
+    const ScoreObject& o = m_score->staves[m_state.FocusStave].Objects[m_state.FocusIndex];
+    std::vector<MenuItem> items;
+    auto common = [&](const char* del) {
+        items.push_back(item(kProperties, "Properties"));
+        items.push_back(visibilityItem(o));
+        items.push_back(item(kDelete, del));
+    };
+    switch (o.Type) {
+    case ObjectType::Note: {
+        const NoteData& n = o.note;
+        if (!n.Rest) {
+            bool beamable = n.Duration >= 4;
+            items.push_back(item(kBeamPrevious, "Beam to previous", false, beamable && !n.BeamBack));
+            items.push_back(item(kUnbeam, "Unbeam", false, n.BeamBack || n.BeamOn));
+            items.push_back(item(kFlatBeam, "Flat beam", n.Flat != 0, beamable && (n.BeamBack || n.BeamOn)));
+            items.push_back(item(kReverseStem, "Reverse Stem", false, n.Stem == 0 || n.Stem == 1));
+            items.push_back(item(kProperties, "Properties", false, true, true));
+        } else {
+            items.push_back(item(kProperties, "Properties"));
+        }
+        items.push_back(visibilityItem(o));
+        items.push_back(item(kDelete, "Delete note"));
+        break;
+    }
+    case ObjectType::Clef: {
+        common("Delete clef");
+        const char* types[] = {"Treble", "Bass", "Alto", "Tenor"};
+        for (int t = 0; t < 4; ++t) items.push_back(item(kClefType + t, types[t], o.Data[0] == t, true, t == 0));
+        items.push_back(item(kClefSize, "Normal size", o.Data[1] == 0, true, true));
+        items.push_back(item(kClefSize + 1, "Small", o.Data[1] != 0));
+        int octave = o.Data[3] ? 1 : o.Data[2] ? 2 : 0;
+        items.push_back(item(kClefOctave, "No octave sign", octave == 0, true, true));
+        items.push_back(item(kClefOctave + 1, "With octave down sign", octave == 1));
+        items.push_back(item(kClefOctave + 2, "With octave up sign", octave == 2));
+        break;
+    }
+    case ObjectType::Accidental: {
+        common("Delete accidental");
+        int v = static_cast<int8_t>(o.Data[1]);
+        const std::pair<int, const char*> values[] = {
+            {2, "Double sharp"}, {1, "Sharp"}, {0, "Natural"}, {-1, "Flat"}, {-2, "Double Flat"}};
+        bool first = true;
+        for (auto [value, name] : values) {
+            items.push_back(item(kAccValue + value + 2, name, v == value, true, first));
+            first = false;
+        }
+        items.push_back(item(kAccNormal, "Normal", o.Data[3] == 0, true, true));
+        items.push_back(item(kAccCourtesy, "Courtesy", o.Data[3] != 0));
+        items.push_back(item(kAccSmall, "Small", o.Data[2] != 0, true, true));
+        break;
+    }
+    case ObjectType::Keysig: {
+        items.push_back(item(kProperties, "Properties"));
+        items.push_back(item(kDelete, "Delete key signature"));
+        items.push_back(visibilityItem(o));
+        int count = static_cast<int8_t>(o.Data[0]);
+        for (int c = 7; c >= -7; --c) {
+            std::string name = c > 1    ? std::to_string(c) + " sharps"
+                               : c == 1 ? "1 sharp"
+                               : c == 0 ? "C major"
+                               : c == -1 ? "1 flat"
+                                         : std::to_string(-c) + " flats";
+            items.push_back(item(kKeyCount + c + 7, name, count == c, true, c == 7));
+        }
+        break;
+    }
+    case ObjectType::Timesig:
+        common("Delete time signature");
+        break;
+    case ObjectType::Barline: {
+        const std::pair<int, const char*> styles[] = {{0, "Normal"}, {1, "Double"}, {6, "Dotted"},
+                                                      {7, "Double Dotted"}, {8, "Half"}, {2, "Repeat start"},
+                                                      {3, "Repeat end"}, {4, "Repeat both"}};
+        for (auto [style, name] : styles)
+            items.push_back(item(kBarStyle + style, name, o.Data[0] == style, true, style == 2));
+        items.push_back(visibilityItem(o));
+        items.back().separatorBefore = true;
+        items.push_back(item(kDelete, "Delete barline"));
+        bool joined = m_state.FocusStave >= 1 && m_score->staves[m_state.FocusStave].JoinNext;
+        items.push_back(item(kBarIndependent, "Independent", o.Data[1] != 0, joined, true));
+        items.push_back(item(kBarSystem, "System barline", o.Data[1] == 0, joined));
+        break;
+    }
+    case ObjectType::Line: {
+        common("Delete line");
+        const char* styles[] = {"Normal", "Dashed", "Wavy", "Legs", "With break"};
+        int style = o.Data[5];
+        for (int k = 0; k < 5; ++k) {
+            bool on = k == 3 ? o.Data[9] != 0 : k == 4 ? style == 3 : style == k;
+            items.push_back(item(kLineStyle + k, styles[k], on, true, k == 0));
+        }
+        for (int t = 0; t <= 5; ++t)
+            items.push_back(item(kLineThickness + t, "Line thickness " + std::to_string(t), o.Data[4] == t, true, t == 0));
+        break;
+    }
+    case ObjectType::Curve: {
+        items.push_back(item(kProperties, "Properties"));
+        items.push_back(visibilityItem(o));
+        items.push_back(item(kCurveDeletePoint, "Delete anchor point"));
+        int style = o.Data[7];
+        items.push_back(item(kCurveStyle, "Normal", (style & 3) == 0, true, true));
+        items.push_back(item(kCurveStyle + 1, "Dotted", (style & 1) != 0));
+        items.push_back(item(kCurveStyle + 2, "Editorial", (style & 2) != 0));
+        for (int t = 0; t <= 5; ++t)
+            items.push_back(item(kCurveThickness + t, "Thickness " + std::to_string(t), o.Data[0] == t, true, t == 0));
+        break;
+    }
+    case ObjectType::Hairpin:
+        common("Delete hairpin");
+        for (int t = 0; t <= 3; ++t)
+            items.push_back(item(kHairpinThickness + t, "Thickness " + std::to_string(t), o.Data[4] == t, true, t == 0));
+        break;
+    case ObjectType::Text:
+    case ObjectType::OldText:
+    case ObjectType::Headertext:
+    case ObjectType::Footertext: {
+        items.push_back(item(kProperties, "Properties"));
+        const FontRecord& f = m_score->fonts[o.text.FontNumber];
+        items.push_back(item(kTextBold, "Bold", (f.Style & fontstyle::Bold) != 0, true, true));
+        items.push_back(item(kTextItalic, "Italic", (f.Style & fontstyle::Italic) != 0));
+        items.push_back(item(kTextUnderline, "Underline", (f.Style & fontstyle::Underline) != 0));
+        items.push_back(visibilityItem(o));
+        items.back().separatorBefore = true;
+        items.push_back(item(kDelete, "Delete text"));
+        break;
+    }
+    case ObjectType::Drawobject: {
+        int kind = o.Data[2];
+        const std::pair<int, const char*> kinds[] = {{1, "Square"}, {2, "Rectangle"}, {0, "Circle"}, {3, "Ellipse"}};
+        int n = 0;
+        for (auto [k, name] : kinds) items.push_back(item(kShapeKind + n++, name, kind == k));
+        items.push_back(item(kShapeSolid, "Solid", o.Data[0] != 0 && !o.Data[1], true, true));
+        items.push_back(item(kShapeOutline, "Outline", o.Data[0] == 0));
+        items.push_back(item(kShapeWhite, "White", o.Data[1] != 0, true, true));
+        items.push_back(item(kShapeNormal, "Normal", o.Data[1] == 0));
+        items.push_back(item(kDelete, "Delete shape", false, true, true));
+        items.push_back(visibilityItem(o));
+        break;
+    }
+    case ObjectType::Other:
+        items.push_back(item(kProperties, "Properties"));
+        items.push_back(item(kDelete, "Delete"));
+        items.push_back(item(kArpUp, "Up arrow", o.Data[1] != 0, true, true));
+        items.push_back(item(kArpDown, "Down arrow", o.Data[2] != 0));
+        break;
+    default:
+        common("Delete");
+        break;
+    }
+    items.push_back(item(kGuide, "Notation Guide", false, true, true));
+    return items;
+}
+
+// The stave menu (a right click on a stave) and the page menu (on empty paper): the window's
+// own commands, enabled as its menus are.
+std::vector<MenuItem> EditorController::staveMenu(int stave) const {
+    std::vector<MenuItem> items;
+    UiSnapshot snap = Snapshot();
+    auto act = [&](Act a, std::string caption, bool separator = false) {
+        items.push_back(item(kActBase + static_cast<int>(a), std::move(caption), false,
+                             snap[a].enabled && InfoOf(a).ready, separator));
+    };
+    const Stave& st = m_score->staves[stave];
+    items.push_back(item(kStaveSize, st.isSmall() ? "Make stave normal size" : "Make stave small size"));
+    act(Act::Play, "Play this stave only", true);
+    items.push_back(item(kStaveBrace, st.BraceNext ? "No brace below" : "Brace below", false, stave < m_score->Nstaves(), true));
+    items.push_back(item(kStaveJoin, st.JoinNext ? "Separate from stave below" : "Join to stave below", false,
+                         stave < m_score->Nstaves()));
+    act(Act::StaveAttributes, "Properties", true);
+    act(Act::DeleteStave, "Delete this stave");
+    act(Act::NewStaveAbove, "Add new stave above");
+    act(Act::NewStaveBelow, "Add new stave below");
+    act(Act::CutLeft, "Make start of stave here", true);
+    act(Act::CutRight, "Make end of stave here");
+    act(Act::MoveLastDown, "Move last bar down");
+    act(Act::MoveFirstUp, "Move first bar up");
+    act(Act::AdjustSpacing, "Neaten notes in this system", true);
+    act(Act::Transpose, "Transpose/change clef...");
+    items.push_back(item(kGuide, "Notation Guide", false, true, true));
+    return items;
+}
+
+std::vector<MenuItem> EditorController::pageMenu() const {
+    std::vector<MenuItem> items;
+    UiSnapshot snap = Snapshot();
+    auto act = [&](Act a, std::string caption, bool separator = false) {
+        items.push_back(item(kActBase + static_cast<int>(a), std::move(caption), false,
+                             snap[a].enabled && InfoOf(a).ready, separator));
+    };
+    act(Act::Preview, "Preview");
+    act(Act::Print, "Print");
+    act(Act::PrevPage, "Previous page", true);
+    act(Act::NextPage, "Next page");
+    act(Act::ScoreInfo, "Information", true);
+    act(Act::PagePicture, "Page to picture file");
+    act(Act::Play, "Play this page", true);
+    act(Act::NeatenScore, "&Neaten whole score", true);
+    items.push_back(item(kGuide, "Notation Guide", false, true, true));
+    return items;
+}
+
+// A right click: the focus object's menu, the selection's, the stave's or the page's.
+void EditorController::rightClick(PagePoint p) {
+    std::vector<MenuItem> items;
+    int stave = 0;
+    if (m_state.Mode == EditMode::Selecting) {
+        items = {item(kProperties, "Properties"), item(kDelete, "Delete object"), item(kGuide, "Notation Guide", false, true, true)};
+    } else if (focusObject()) {
+        items = focusMenu();
+    } else if ((stave = staveUnder(p.y)) > 0) {
+        items = staveMenu(stave);
+    } else {
+        items = pageMenu();
+    }
+    std::optional<int> chosen = m_ports.dialogs.popup(items);
+    if (!chosen) return;
+    if (m_state.Mode == EditMode::Selecting) {
+        if (*chosen == kDelete) DeleteSelection();
+        else if (*chosen == kGuide) notationGuide();
+        else if (*chosen == kProperties) selectionProperties();
+        return;
+    }
+    if (*chosen >= kActBase) {
+        if (stave) SetCurrentStave(stave);
+        Execute(static_cast<Act>(*chosen - kActBase));
+        return;
+    }
+    if (stave || !focusObject()) {
+        switch (*chosen) {
+        case kStaveSize:
+            SetCurrentStave(stave);
+            sizeKey();
+            break;
+        case kStaveBrace:
+            SetCurrentStave(stave);
+            braceKey(true);
+            break;
+        case kStaveJoin:
+            SetCurrentStave(stave);
+            joinKey();
+            break;
+        case kGuide:
+            notationGuide();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    focusMenuChoice(*chosen);
+}
+
+void EditorController::notationGuide() {
+    // No guide to good notation is installed with this version.
+    m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::NotationGuideMissing)));
+}
+
+void EditorController::ApplyFocusBuffer() {
+    ScoreObject* f = focusObject();
+    if (!f) return;
+    int s = m_state.FocusStave;
+    takeSnapshot(s, s);
+    *focusObject() = m_focusBuffer;
+    if (s >= 1) {
+        TidyStave(m_score->staves, s, false);
+        auto sys = m_score->staves.SystemOf(s);
+        requestRedrawStaves(sys.first, sys.last);
+    } else {
+        requestRedrawPage();
+    }
+}
+
+void EditorController::focusMenuChoice(int id) {
+    ScoreObject* f = focusObject();
+    if (!f) return;
+    int s = m_state.FocusStave;
+    int slot = m_state.FocusIndex;
+    m_focusBuffer = *f;
+    ScoreObject& b = m_focusBuffer;
+    switch (id) {
+    case kProperties:
+        acPropertiesExecute();
+        return;
+    case kVisible:
+        acVisibleExecute();
+        return;
+    case kDelete:
+        acDelFocusobjectExecute();
+        return;
+    case kGuide:
+        notationGuide();
+        return;
+    case kBeamPrevious: {
+        takeSnapshot(s, s);
+        Stave& st = m_score->staves[s];
+        if (int partner = beamPartner(st, slot)) {
+            st.Objects[slot].note.BeamBack = static_cast<uint8_t>(partner);
+            st.Objects[partner].note.BeamOn = static_cast<uint8_t>(slot);
+        }
+        requestRedrawStaves(s, s);
+        return;
+    }
+    case kUnbeam: {
+        auto [first, last] = linkedStaves(s, slot);
+        takeSnapshot(first, last);
+        unbeam(s, slot);
+        requestRedrawStaves(first, last);
+        return;
+    }
+    case kFlatBeam: {
+        // The whole group follows the note.
+        takeSnapshot(s, s);
+        Stave& st = m_score->staves[s];
+        uint8_t flat = st.Objects[slot].note.Flat ? 0 : 1;
+        int k = slot;
+        std::set<int> seen;
+        while (k >= 1 && k <= st.Nobjec && st.Objects[k].note.BeamBack && !seen.count(k)) {
+            seen.insert(k);
+            k = st.Objects[k].note.BeamBack;
+        }
+        seen.clear();
+        while (k >= 1 && k <= st.Nobjec && st.Objects[k].Type == ObjectType::Note && !seen.count(k)) {
+            seen.insert(k);
+            st.Objects[k].note.Flat = flat;
+            k = st.Objects[k].note.BeamOn;
+        }
+        requestRedrawStaves(s, s);
+        return;
+    }
+    case kReverseStem:
+        b.note.Stem = b.note.Stem == 0 ? 1 : 0;
+        setNoteGlyph(b);
+        break;
+    case kAccNormal:
+        b.Data[3] = 0;
+        break;
+    case kAccCourtesy:
+        b.Data[3] = 1;
+        break;
+    case kAccSmall:
+        b.Data[2] = b.Data[2] ? 0 : 1;
+        b.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(static_cast<int8_t>(b.Data[1]), b.Data[2] != 0));
+        break;
+    case kBarIndependent:
+        b.Data[1] = 1;
+        break;
+    case kBarSystem:
+        b.Data[1] = 0;
+        break;
+    case kCurveDeletePoint:
+        acDelFocusobjectExecute();
+        return;
+    case kTextBold:
+    case kTextItalic:
+    case kTextUnderline: {
+        FontRecord font = m_score->fonts[b.text.FontNumber];
+        uint8_t bit = id == kTextBold ? fontstyle::Bold : id == kTextItalic ? fontstyle::Italic : fontstyle::Underline;
+        font.Style = static_cast<uint8_t>(font.Style ^ bit);
+        setTextFont(s, slot, font);
+        return;
+    }
+    case kShapeSolid:
+        b.Data[0] = 1;
+        b.Data[1] = 0;
+        break;
+    case kShapeOutline:
+        b.Data[0] = 0;
+        b.Data[1] = 0;
+        break;
+    case kShapeWhite:
+        // A white shape is filled, erasing what lies under it.
+        b.Data[0] = 1;
+        b.Data[1] = 1;
+        break;
+    case kShapeNormal:
+        b.Data[1] = 0;
+        break;
+    case kArpUp:
+        b.Data[1] = b.Data[1] ? 0 : 1;
+        break;
+    case kArpDown:
+        b.Data[2] = b.Data[2] ? 0 : 1;
+        break;
+    default:
+        if (id >= kClefType && id < kClefType + 4) {
+            b.Data[0] = static_cast<uint8_t>(id - kClefType);
+            b.Glyph = static_cast<uint8_t>(ClefGlyphCode(b.Data[0], b.Data[1] != 0));
+        } else if (id >= kClefSize && id < kClefSize + 2) {
+            b.Data[1] = static_cast<uint8_t>(id - kClefSize);
+            b.Glyph = static_cast<uint8_t>(ClefGlyphCode(b.Data[0], b.Data[1] != 0));
+        } else if (id >= kClefOctave && id < kClefOctave + 3) {
+            b.Data[2] = id - kClefOctave == 2 ? 1 : 0;
+            b.Data[3] = id - kClefOctave == 1 ? 1 : 0;
+        } else if (id >= kAccValue && id < kAccValue + 5) {
+            int v = id - kAccValue - 2;
+            b.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(v));
+            b.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(v, b.Data[2] != 0));
+        } else if (id >= kKeyCount && id <= kKeyCount + 14) {
+            b.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(id - kKeyCount - 7));
+        } else if (id >= kBarStyle && id < kBarStyle + 9) {
+            b.Data[0] = static_cast<uint8_t>(id - kBarStyle);
+            b.Glyph = static_cast<uint8_t>(BarlineGlyphCode(b.Data[0]));
+        } else if (id >= kLineStyle && id < kLineStyle + 5) {
+            int k = id - kLineStyle;
+            if (k == 3) {
+                b.Data[9] = b.Data[9] ? 0 : 1;
+                if (b.Data[9] && !b.Data[10]) b.Data[10] = 3;
+                if (b.Data[8] == 0) b.Data[8] = 10;
+            } else {
+                b.Data[5] = static_cast<uint8_t>(k == 4 ? 3 : k);
+            }
+        } else if (id >= kLineThickness && id <= kLineThickness + 5) {
+            b.Data[4] = static_cast<uint8_t>(id - kLineThickness);
+        } else if (id >= kCurveStyle && id < kCurveStyle + 3) {
+            int k = id - kCurveStyle;
+            int style = k == 0 ? 0 : (b.Data[7] ^ (k == 1 ? 1 : 2)) & 3;
+            setCurve(s, slot, -1, style);
+            return;
+        } else if (id >= kCurveThickness && id <= kCurveThickness + 5) {
+            setCurve(s, slot, id - kCurveThickness, -1);
+            return;
+        } else if (id >= kHairpinThickness && id <= kHairpinThickness + 3) {
+            b.Data[4] = static_cast<uint8_t>(id - kHairpinThickness);
+        } else if (id >= kShapeKind && id < kShapeKind + 4) {
+            static constexpr int kinds[] = {1, 2, 0, 3};
+            changeShapeKind(b, kinds[id - kShapeKind]);
+        } else {
+            return;
+        }
+        break;
+    }
+    ApplyFocusBuffer();
+}
+
+// Changing between the shape kinds keeps the shape where it is: a corner anchor becomes the
+// centre and the other way round.
+void EditorController::changeShapeKind(ScoreObject& b, int kind) {
+    int old = b.Data[2];
+    bool wasCentred = old <= 1;
+    bool centred = kind <= 1;
+    if (wasCentred && !centred) {
+        int r = b.dataI16(3);
+        b.X = static_cast<int16_t>(b.X - r);
+        b.Y = static_cast<int16_t>(b.Y - r);
+        b.setDataI16(3, static_cast<int16_t>(2 * r));
+        b.setDataI16(5, static_cast<int16_t>(2 * r));
+    } else if (!wasCentred && centred) {
+        int w = b.dataI16(3);
+        int h = b.dataI16(5);
+        int r = std::min(w, h) / 2;
+        b.X = static_cast<int16_t>(b.X + w / 2);
+        b.Y = static_cast<int16_t>(b.Y + h / 2);
+        b.setDataI16(3, static_cast<int16_t>(r));
+        b.setDataI16(5, 0);
+    }
+    b.Data[2] = static_cast<uint8_t>(kind);
+}
+
+// Every point of a curve takes the thickness or style (-1: unchanged).
+void EditorController::setCurve(int s, int slot, int thickness, int style) {
+    takeSnapshot(s, s);
+    Stave& st = m_score->staves[s];
+    for (int k : curvePoints(st, slot)) {
+        if (thickness >= 0) st.Objects[k].Data[0] = static_cast<uint8_t>(thickness);
+        if (style >= 0) st.Objects[k].Data[7] = static_cast<uint8_t>(style);
+    }
+    requestRedrawStaves(s, s);
+}
+
+// A text's pieces take another font of the score's table.
+void EditorController::setTextFont(int s, int slot, const FontRecord& font) {
+    takeSnapshot(s, s);
+    int number = m_score->fonts.AddFont(font, m_ports.ui);
+    Stave& st = m_score->staves[s];
+    std::set<int> seen;
+    for (int k = slot; k >= 1 && k <= st.Nobjec && st.Objects[k].isTextPiece() && !seen.count(k);
+         k = st.Objects[k].text.NextPiece) {
+        seen.insert(k);
+        st.Objects[k].text.FontNumber = static_cast<uint8_t>(number);
+    }
+    requestRedrawStaves(s, s);
+}
+
+} // namespace nv::edit

@@ -1,0 +1,432 @@
+// Properties: the attribute dialog of the pending object, of the focus object, or of every
+// selected object at once, and how each dialog's answer is written into the objects.
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "editcore/controller.h"
+#include "editcore/entry_rules.h"
+#include "model/encoding.h"
+#include "model/fonts.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/text.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+
+namespace nv::edit {
+
+namespace {
+
+// A field shared by every object keeps its value; fields that differ show "no change".
+void merge(int& into, int value, bool first) {
+    if (first)
+        into = value;
+    else if (into != value)
+        into = kNoChange;
+}
+
+void set(uint8_t& field, int value, int lo, int hi) {
+    if (value != kNoChange) field = static_cast<uint8_t>(std::clamp(value, lo, hi));
+}
+
+NoteAttributes noteAttributesOf(const std::vector<const ScoreObject*>& notes) {
+    NoteAttributes a;
+    bool first = true;
+    a.rest = true;
+    for (const ScoreObject* o : notes) {
+        const NoteData& n = o->note;
+        if (!n.Rest) a.rest = false;
+        merge(a.duration, n.Duration, first);
+        merge(a.stem, n.Stem > 2 ? kNoChange : n.Stem, first);
+        merge(a.dots, n.Dots, first);
+        merge(a.tie, n.TieLeft && n.TieLeft != 255 ? (n.TieOver ? 1 : 2) : 0, first);
+        merge(a.size, n.Size == 5 ? 2 : n.Size == 1 ? 1 : 0, first);
+        merge(a.durModNum, n.DurModNum ? n.DurModNum : 1, first);
+        merge(a.durModDen, n.DurModDen ? n.DurModDen : 1, first);
+        merge(a.flatBeam, n.Flat ? 1 : 0, first);
+        merge(a.singleBeam, n.SingleBeam ? 1 : 0, first);
+        merge(a.emphasis, n.Emphasis, first);
+        merge(a.staccato, n.Stacc, first);
+        merge(a.lengthIncr, n.LengthIncr, first);
+        merge(a.noShorten, n.NoShorten ? 1 : 0, first);
+        merge(a.head, n.Head, first);
+        merge(a.headColour, n.WhiteHead ? 1 : 0, first);
+        merge(a.singleTremolo, n.BeamStemB ? n.Tremulobars : 0, first);
+        merge(a.beamTremolo, n.BeamStemA ? n.Tremulobars : 0, first);
+        first = false;
+    }
+    return a;
+}
+
+} // namespace
+
+// Writes the note dialog's answer into one note; false when the duration modification is out
+// of range (the caller says so once).
+void EditorController::applyNoteAttributes(int stave, int slot, const NoteAttributes& a) {
+    Stave& st = m_score->staves[stave];
+    ScoreObject& o = st.Objects[slot];
+    NoteData& n = o.note;
+    int oldDuration = n.Duration;
+    set(n.Duration, a.duration, 0, 7);
+    if (a.stem != kNoChange) n.Stem = static_cast<uint8_t>(std::clamp(a.stem, 0, 2));
+    set(n.Dots, a.dots, 0, 3);
+    if (a.size != kNoChange) n.Size = static_cast<uint8_t>(a.size == 2 ? 5 : a.size == 1 ? 1 : 0);
+    if (a.durModNum != kNoChange && a.durModDen != kNoChange) {
+        bool identity = a.durModNum == 1 && a.durModDen == 1;
+        n.DurModNum = static_cast<uint8_t>(identity ? 0 : a.durModNum);
+        n.DurModDen = static_cast<uint8_t>(identity ? 0 : a.durModDen);
+    }
+    set(n.Flat, a.flatBeam, 0, 1);
+    set(n.SingleBeam, a.singleBeam, 0, 1);
+    set(n.Emphasis, a.emphasis, 0, 6);
+    set(n.Stacc, a.staccato, 0, 4);
+    if (a.lengthIncr != kNoChange) n.LengthIncr = static_cast<int8_t>(std::clamp(a.lengthIncr, -20, 40));
+    set(n.NoShorten, a.noShorten, 0, 1);
+    set(n.Head, a.head, 0, 10);
+    set(n.WhiteHead, a.headColour, 0, 1);
+    if (a.singleTremolo != kNoChange && a.singleTremolo > 0) {
+        n.Tremulobars = static_cast<uint8_t>(std::clamp(a.singleTremolo, 1, 4));
+        n.BeamStemB = 1;
+        n.BeamStemA = 0;
+    } else if (a.beamTremolo != kNoChange && a.beamTremolo > 0) {
+        n.Tremulobars = static_cast<uint8_t>(std::clamp(a.beamTremolo, 1, 4));
+        n.BeamStemA = 1;
+        n.BeamStemB = 0;
+    } else if (a.singleTremolo == 0 && a.beamTremolo == 0) {
+        n.Tremulobars = n.BeamStemA = n.BeamStemB = 0;
+    }
+    if (!n.Rest && oldDuration != n.Duration && n.Duration <= 3) unbeam(stave, slot);
+    if (!n.Rest) {
+        for (auto [value, slur] : {std::pair{a.tie, false}, std::pair{a.slur, true}}) {
+            if (value == kNoChange) continue;
+            unlinkTie(st, slot);
+            if (value) linkTie(st, slot, value == 1, slur);
+        }
+    }
+    o.Y = static_cast<int16_t>(n.Rest ? o.Y : PitchY(st, n.Pitch));
+    n.Validated = 0;
+    setNoteGlyph(o);
+}
+
+bool EditorController::checkDurMod(const NoteAttributes& a) {
+    auto bad = [](int v) { return v != kNoChange && (v < 1 || v > 63); };
+    if (!bad(a.durModNum) && !bad(a.durModDen)) return true;
+    m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::DurModRange)));
+    m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::DurModNotChanged)));
+    return false;
+}
+
+// The attribute dialog of the objects `targets` (stave, slot), all of one kind, written back
+// into each. False when cancelled. The caller takes the undo snapshot.
+bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& targets) {
+    if (targets.empty()) return false;
+    auto obj = [&](std::pair<int, int> t) -> ScoreObject& { return m_score->staves[t.first].Objects[t.second]; };
+    const ScoreObject& o = obj(targets.front());
+    switch (o.Type) {
+    case ObjectType::Note: {
+        std::vector<const ScoreObject*> notes;
+        for (auto t : targets)
+            if (obj(t).Type == ObjectType::Note) notes.push_back(&obj(t));
+        NoteAttributes a = noteAttributesOf(notes);
+        if (!m_ports.dialogs.note(a)) return false;
+        if (!checkDurMod(a)) a.durModNum = a.durModDen = kNoChange;
+        for (auto t : targets)
+            if (obj(t).Type == ObjectType::Note) applyNoteAttributes(t.first, t.second, a);
+        return true;
+    }
+    case ObjectType::Clef: {
+        ClefAttributes a;
+        bool first = true;
+        for (auto t : targets) {
+            const ScoreObject& c = obj(t);
+            merge(a.type, c.Data[0], first);
+            merge(a.size, c.Data[1] ? 1 : 0, first);
+            merge(a.octave, c.Data[3] ? 1 : c.Data[2] ? 2 : 0, first);
+            first = false;
+        }
+        if (!m_ports.dialogs.clef(a)) return false;
+        for (auto t : targets) applyClef(obj(t), a);
+        return true;
+    }
+    case ObjectType::Keysig: {
+        KeysigAttributes a;
+        int count = static_cast<int8_t>(o.Data[0]);
+        a.sharps = count >= 0;
+        a.number = std::abs(count);
+        a.naturals = o.Data[1] != 0;
+        if (!m_ports.dialogs.keySignature(a)) return false;
+        int n = std::clamp(a.number, 0, 7);
+        for (auto t : targets) {
+            obj(t).Data[0] = static_cast<uint8_t>(static_cast<int8_t>(a.sharps ? n : -n));
+            obj(t).Data[1] = a.naturals ? 1 : 0;
+        }
+        return true;
+    }
+    case ObjectType::Timesig: {
+        TimesigAttributes a;
+        a.kind = o.Data[3] ? o.Data[3] : (o.Data[2] ? 3 : 0);
+        a.upper = o.Data[0];
+        a.lower = std::to_string(o.Data[1]);
+        if (!m_ports.dialogs.timeSignature(a)) return false;
+        bool ok = true;
+        for (auto t : targets) ok = applyTimesig(obj(t), a) && ok;
+        return ok;
+    }
+    case ObjectType::Accidental: {
+        AccidentalAttributes a;
+        bool first = true;
+        for (auto t : targets) {
+            merge(a.type, static_cast<int8_t>(obj(t).Data[1]), first);
+            merge(a.size, obj(t).Data[2] ? 1 : 0, first);
+            merge(a.courtesy, obj(t).Data[3] ? 1 : 0, first);
+            first = false;
+        }
+        if (!m_ports.dialogs.accidental(a)) return false;
+        for (auto t : targets) {
+            ScoreObject& c = obj(t);
+            if (a.type != kNoChange) c.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp(a.type, -2, 2)));
+            set(c.Data[2], a.size, 0, 1);
+            set(c.Data[3], a.courtesy, 0, 1);
+            c.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(static_cast<int8_t>(c.Data[1]), c.Data[2] != 0));
+        }
+        return true;
+    }
+    case ObjectType::Line: {
+        LineAttributes a;
+        bool first = true;
+        for (auto t : targets) {
+            const ScoreObject& l = obj(t);
+            merge(a.thickness, l.Data[4], first);
+            merge(a.style, l.Data[5], first);
+            merge(a.dash, l.Data[6], first);
+            merge(a.gap, l.Data[7], first);
+            merge(a.legDirection, l.Data[9] ? l.Data[9] - 1 : kNoChange, first);
+            int ends = l.Data[10] & 3;
+            merge(a.legEnds, l.Data[9] == 0 ? 0 : ends == 3 ? 1 : ends == 1 ? 2 : ends == 2 ? 3 : 0, first);
+            merge(a.legLength, l.Data[8] ? l.Data[8] : 10, first);
+            first = false;
+        }
+        a.allowLegChange = targets.size() == 1;
+        if (!m_ports.dialogs.line(a)) return false;
+        for (auto t : targets) {
+            ScoreObject& l = obj(t);
+            set(l.Data[4], a.thickness, 0, 5);
+            set(l.Data[5], a.style, 0, 3);
+            set(l.Data[6], a.dash, 1, 100);
+            set(l.Data[7], a.gap, 1, 100);
+            if (a.allowLegChange) {
+                if (a.legEnds == 0) {
+                    l.Data[9] = 0;
+                    l.Data[10] = 0;
+                } else if (a.legEnds != kNoChange) {
+                    static constexpr uint8_t bits[] = {0, 3, 1, 2};
+                    l.Data[10] = bits[std::clamp(a.legEnds, 0, 3)];
+                    if (a.legDirection != kNoChange) l.Data[9] = static_cast<uint8_t>(std::clamp(a.legDirection, 0, 3) + 1);
+                    if (l.Data[9] == 0) l.Data[9] = 1;
+                }
+                set(l.Data[8], a.legLength, 1, 50);
+            }
+        }
+        return true;
+    }
+    case ObjectType::Curve: {
+        CurveAttributes a;
+        a.thickness = o.Data[0];
+        a.dotted = o.Data[7] & 1;
+        a.editorial = (o.Data[7] >> 1) & 1;
+        if (!m_ports.dialogs.curve(a)) return false;
+        for (auto t : targets) {
+            Stave& st = m_score->staves[t.first];
+            for (int k : curvePoints(st, t.second)) {
+                ScoreObject& c = st.Objects[k];
+                set(c.Data[0], a.thickness, 0, 5);
+                if (a.dotted != kNoChange) c.Data[7] = static_cast<uint8_t>((c.Data[7] & ~1) | (a.dotted ? 1 : 0));
+                if (a.editorial != kNoChange) c.Data[7] = static_cast<uint8_t>((c.Data[7] & ~2) | (a.editorial ? 2 : 0));
+            }
+        }
+        return true;
+    }
+    case ObjectType::Other: {
+        ArpeggiandoAttributes a;
+        a.bends = o.Data[0];
+        a.upArrow = o.Data[1] ? 1 : 0;
+        a.downArrow = o.Data[2] ? 1 : 0;
+        if (!m_ports.dialogs.arpeggiando(a)) return false;
+        for (auto t : targets) {
+            set(obj(t).Data[0], a.bends, 1, 99);
+            set(obj(t).Data[1], a.upArrow, 0, 1);
+            set(obj(t).Data[2], a.downArrow, 0, 1);
+        }
+        return true;
+    }
+    case ObjectType::Hairpin: {
+        HairpinAttributes a;
+        a.thickness = o.Data[4];
+        if (!m_ports.dialogs.hairpin(a)) return false;
+        for (auto t : targets) set(obj(t).Data[4], a.thickness, 0, 5);
+        return true;
+    }
+    case ObjectType::Text:
+    case ObjectType::Headertext:
+    case ObjectType::Footertext:
+        return editTextAttributes(targets);
+    default:
+        return false;
+    }
+}
+
+bool EditorController::editTextAttributes(const std::vector<std::pair<int, int>>& targets) {
+    TextAttributes a;
+    auto [s0, k0] = targets.front();
+    const Stave& st0 = m_score->staves[s0];
+    const ScoreObject& o = st0.Objects[k0];
+    a.textEditable = targets.size() == 1;
+    a.text = a.textEditable ? Cp1252ToUtf8(JoinTextPieces(st0, k0)) : std::string(MessageText(msg::SeveralTextsSelected));
+    const FontRecord& f = m_score->fonts[o.text.FontNumber];
+    FontChoice font;
+    font.face = Cp1252ToUtf8(f.Name);
+    font.size = f.Size;
+    font.bold = f.Style & fontstyle::Bold;
+    font.italic = f.Style & fontstyle::Italic;
+    font.underline = f.Style & fontstyle::Underline;
+    a.font = font;
+    a.transposable = (o.text.TextFlags & textflag::Transposable) ? 1 : 0;
+    a.immobile = (o.text.TextFlags & textflag::Immobile) ? 1 : 0;
+    a.boxed = (o.text.TextFlags & textflag::Boxed) ? 1 : 0;
+    a.global = (o.text.TextFlags & textflag::Global) ? 1 : 0;
+    std::string before = a.text;
+    if (!m_ports.dialogs.text(a)) return false;
+    std::string bytes;
+    if (a.textEditable && a.text != before) {
+        std::string bad;
+        if (!Utf8ToCp1252(a.text, bytes, &bad)) {
+            m_ports.ui.show(MsgKind::Error, Message(msg::TextNotInCharacterSet, bad));
+            return false;
+        }
+    }
+    int fontNumber = -1;
+    if (a.fontChanged && a.font) {
+        FontRecord r = f;
+        r.Name = Utf8ToCp1252Lossy(a.font->face);
+        r.Size = static_cast<uint16_t>(std::clamp(a.font->size, 1, 1000));
+        r.Style = static_cast<uint8_t>((a.font->bold ? fontstyle::Bold : 0) | (a.font->italic ? fontstyle::Italic : 0) |
+                                       (a.font->underline ? fontstyle::Underline : 0));
+        fontNumber = m_score->fonts.AddFont(r, m_ports.ui);
+    }
+    for (auto [s, k] : targets) {
+        Stave& st = m_score->staves[s];
+        std::set<int> seen;
+        for (int p = k; p >= 1 && p <= st.Nobjec && st.Objects[p].isTextPiece() && !seen.count(p);
+             p = st.Objects[p].text.NextPiece) {
+            seen.insert(p);
+            uint8_t& flags = st.Objects[p].text.TextFlags;
+            auto flag = [&](int value, uint8_t bit) {
+                if (value == kNoChange) return;
+                flags = static_cast<uint8_t>(value ? flags | bit : flags & ~bit);
+            };
+            flag(a.transposable, textflag::Transposable);
+            flag(a.immobile, textflag::Immobile);
+            flag(a.boxed, textflag::Boxed);
+            flag(a.global, textflag::Global);
+            if (fontNumber >= 0) st.Objects[p].text.FontNumber = static_cast<uint8_t>(fontNumber);
+        }
+        if (a.textEditable && a.text != before) replaceText(s, k, bytes);
+    }
+    return true;
+}
+
+// A text's words replaced: the chain is rebuilt in pieces of ten characters, after checking
+// that the stave has room for all of them.
+bool EditorController::replaceText(int s, int slot, const std::string& bytes) {
+    Stave& st = m_score->staves[s];
+    std::vector<int> chain;
+    std::set<int> seen;
+    for (int p = slot; p >= 1 && p <= st.Nobjec && st.Objects[p].isTextPiece() && !seen.count(p);
+         p = st.Objects[p].text.NextPiece) {
+        seen.insert(p);
+        chain.push_back(p);
+    }
+    int pieces = std::max<int>(1, static_cast<int>((bytes.size() + 9) / 10));
+    int extra = pieces - static_cast<int>(chain.size());
+    if (extra > 0 && st.Nobjec + extra > kMaxEditObjects) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::StaveTooComplex)));
+        return false;
+    }
+    ScoreObject head = st.Objects[slot];
+    for (size_t i = 1; i < chain.size(); ++i) ClearObject(st.Objects[chain[i]]);
+    std::vector<int> slots{slot};
+    for (int i = 1; i < pieces; ++i) {
+        int free = 0;
+        for (size_t j = 1; j < chain.size() && !free; ++j)
+            if (st.Objects[chain[j]].Type == ObjectType::Nothing) {
+                free = chain[j];
+                chain[j] = 0;
+            }
+        if (!free) free = ++st.Nobjec;
+        slots.push_back(free);
+    }
+    for (int i = 0; i < pieces; ++i) {
+        ScoreObject& piece = st.Objects[slots[static_cast<size_t>(i)]];
+        if (i > 0) {
+            piece = head;
+            piece.X = 0;
+            piece.Y = 0;
+            piece.text.TextFlags = static_cast<uint8_t>(head.text.TextFlags | textflag::Continuation);
+        }
+        piece.text.Piece.set(bytes.substr(static_cast<size_t>(i) * 10, 10));
+        piece.text.NextPiece = static_cast<uint8_t>(i + 1 < pieces ? slots[static_cast<size_t>(i) + 1] : 0);
+    }
+    return true;
+}
+
+void EditorController::acPropertiesExecute() {
+    if (!m_score || m_state.Mode != EditMode::Music) return;
+    if (m_state.ProvisionalPending && m_provisional) {
+        // The grey object is edited in place and stays pending.
+        Stave& st = m_score->staves[m_provisional->stave];
+        editAttributes({{m_provisional->stave, st.Nobjec}});
+        redrawPending();
+        return;
+    }
+    if (focusObject()) {
+        int s = m_state.FocusStave;
+        int slot = m_state.FocusIndex;
+        int first = s;
+        int last = s;
+        if (m_score->staves[s].Objects[slot].Type == ObjectType::Note) std::tie(first, last) = linkedStaves(s, slot);
+        takeSnapshot(first, last);
+        if (editAttributes({{s, slot}}) && s >= 1) {
+            for (int t = first; t <= last; ++t) TidyStave(m_score->staves, t, false);
+            m_state.FocusStave = -1;
+            m_state.FocusIndex = -1;
+        }
+        requestRedrawStaves(std::max(first, 0), last);
+        return;
+    }
+    // Neither: the stave's own attributes.
+    Execute(Act::StaveAttributes);
+}
+
+// Properties in Selecting mode: the dialog of the selected objects' kind edits every one of
+// that kind.
+void EditorController::selectionProperties() {
+    if (m_selection.empty()) return;
+    ObjectType kind = m_score->staves[m_selection.front().first].Objects[m_selection.front().second].Type;
+    std::vector<std::pair<int, int>> targets;
+    int first = kMaxStaves;
+    int last = 0;
+    for (auto t : m_selection)
+        if (m_score->staves[t.first].Objects[t.second].Type == kind) {
+            targets.push_back(t);
+            first = std::min(first, t.first);
+            last = std::max(last, t.first);
+        }
+    takeSnapshot(first, last);
+    if (editAttributes(targets))
+        for (int t = first; t <= last; ++t)
+            if (t >= 1) TidyStave(m_score->staves, t, false);
+    endSelecting();
+}
+
+} // namespace nv::edit

@@ -1,0 +1,176 @@
+// What nvl does with hostile targets, inputs and options: each case is a command line with the
+// exit code it must give and what must be left on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "run_nvl.h"
+#include "shell.h"
+
+namespace nv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRecord = 22;
+
+// The sample score with stave `stave`'s page number set to `page`.
+std::string withPage(const std::string& bytes, int stave, int page) {
+    std::string b = bytes;
+    const auto* h = reinterpret_cast<const unsigned char*>(b.data());
+    const int fonts = h[20];
+    const size_t record = (2 + 2 * static_cast<size_t>(fonts) + static_cast<size_t>(stave)) * kRecord;
+    b[record + 14] = static_cast<char>(page);
+    return b;
+}
+
+struct Scene {
+    std::string dir, score, original;
+    Scene() {
+        dir = TempDir("faults");
+        score = dir + "/s.nvl";
+        EXPECT_EQ(Shell(Nvl() + " sample --systems 3 -o " + Quote(score)).code, 0);
+        original = Slurp(score);
+        for (const char* f : {"fifo.pdf", "fifo.png", "fifo.nvl", "fifo.mid"})
+            ::mkfifo((dir + "/" + f).c_str(), 0600);
+        Spit(dir + "/real.mid", "old midi");
+        ::chmod((dir + "/real.mid").c_str(), 0600);
+        fs::create_symlink("real.mid", dir + "/link.mid");
+        fs::create_directory(dir + "/folder");
+        // A character device of its own (the null device's numbers), so that nothing of the
+        // system's is ever at risk.
+        ::mknod((dir + "/chardev").c_str(), S_IFCHR | 0600, makedev(1, 3));
+        Spit(dir + "/damaged.nvl", withPage(original, 2, 254));
+        Spit(dir + "/-dash.nvl", original);
+        Spit(dir + "/old.pdf", "old pdf");
+        Spit(dir + "/old.nvl", "old score");
+    }
+    std::string p(const std::string& name) const { return Quote(dir + "/" + name); }
+};
+
+TEST(NvlFaults, EveryFaultHasItsOutcome) {
+    Scene s;
+    const std::string S = Quote(s.score), nvl = Nvl();
+    struct Case {
+        std::string line;
+        int code;
+        std::string errHas = "";    // a piece of stderr
+        std::string outStarts = ""; // the start of stdout
+        bool draws = false;         // needs the drawing commands
+    };
+    const std::vector<Case> cases = {
+        // Targets that are no file are refused and left as they are.
+        {nvl + " render " + S + " -o " + s.p("fifo.pdf"), 1, "it is a device, pipe or socket", "", true},
+        {nvl + " render " + S + " -o " + s.p("fifo.png"), 1, "it is a device, pipe or socket", "", true},
+        {nvl + " glyphs -o " + s.p("fifo.png"), 1, "it is a device, pipe or socket", "", true},
+        {nvl + " abc-export " + S + " -o " + s.p("chardev"), 1, "it is a device, pipe or socket"},
+        {nvl + " midi " + S + " -o " + s.p("fifo.mid"), 1, "it is a device, pipe or socket"},
+        {nvl + " midi " + S + " -o " + s.p("folder"), 1, "it is a folder"},
+        {nvl + " resave " + S + " " + s.p("fifo.nvl"), 1, "it is a device, pipe or socket"},
+        {nvl + " dump " + S + " -o " + s.p("fifo.nvl"), 1, "it is a device, pipe or socket"},
+        // Standard output only through "-".
+        {nvl + " dump " + S + " -o /dev/stdout", 1, "it is a device, pipe or socket"},
+        {nvl + " midi " + S + " -o -", 0, "", "MThd"},
+        {nvl + " abc-export " + S + " -o -", 0, "", "X:"},
+        {nvl + " dump " + S + " -o -", 0, "", "Dump of file: "},
+        {nvl + " render " + S + " -o - --format png", 0, "", "\x89PNG", true},
+        // A link is written through.
+        {nvl + " midi " + S + " -o " + s.p("link.mid"), 0},
+        // The command's own input is never replaced.
+        {nvl + " midi " + S + " -o " + S, 1, "it is the file being read"},
+        {nvl + " abc-export " + S + " -o " + S, 1, "it is the file being read"},
+        {nvl + " dump " + S + " -o " + S, 1, "The dump would overwrite the file it lists"},
+        {nvl + " render " + S + " -o " + s.p("s.nvl") + " --format pdf", 1, "it is the file being read", "", true},
+        // Errors on standard output are errors.
+        {nvl + " info " + S + " --json >/dev/full", 1, "Cannot write to standard output: the disk is full"},
+        {nvl + " info " + S + " >/dev/full", 1, "Cannot write to standard output"},
+        {nvl + " check " + S + " >/dev/full", 1, "Cannot write to standard output"},
+        {nvl + " dump " + S + " >/dev/full", 1, "Cannot write to standard output"},
+        {nvl + " abc-export " + S + " -o - >/dev/full", 1, "Cannot write to standard output"},
+        {nvl + " midi " + S + " -o - >/dev/full", 1, "the disk is full"},
+        // Inputs that are no score file: refused at once, nothing read.
+        {nvl + " dump " + s.p("folder"), 1, "File cannot be opened"},
+        {nvl + " dump /dev/zero", 1, "File cannot be opened"},
+        {nvl + " dump " + s.p("fifo.nvl"), 1, "File cannot be opened"},
+        {nvl + " info " + s.p("fifo.nvl"), 1, "File has wrong attributes"},
+        // A template that cannot be read makes no score.
+        {nvl + " new -o " + s.p("t.nvl") + " --template " + s.p("missing.nvl"), 1,
+         "could not be read, so no score was made"},
+        // A damaged score is repaired as it loads, and every command says so.
+        {nvl + " check " + s.p("damaged.nvl"), 3, "Error discovered in file data"},
+        {nvl + " info " + s.p("damaged.nvl"), 3, "", "file: "},
+        {nvl + " resave " + s.p("damaged.nvl") + " " + s.p("repaired.nvl"), 3},
+        {nvl + " check " + s.p("repaired.nvl"), 0},
+        {nvl + " midi " + s.p("damaged.nvl") + " -o " + s.p("d.mid"), 3},
+        {nvl + " abc-export " + s.p("damaged.nvl") + " -o " + s.p("d.abc"), 3},
+        {nvl + " justify " + s.p("damaged.nvl") + " -o " + s.p("j.nvl"), 3},
+        {nvl + " render " + s.p("damaged.nvl") + " -o " + s.p("d.pdf"), 3, "", "", true},
+        // Options: whole numbers in range, no unknown options, flags without values, "--".
+        {nvl + " justify " + S + " -o " + s.p("x.nvl") + " --system 4294967297", 2, "--system wants a whole number"},
+        {nvl + " justify " + S + " -o " + s.p("x.nvl") + " --system abc", 2, "--system wants a whole number"},
+        {nvl + " justify " + S + " -o " + s.p("x.nvl") + " --from abc", 2, "--from wants a whole number"},
+        {nvl + " justify " + S + " -o " + s.p("x.nvl") + " --system 9", 1, "there is no system 9"},
+        {nvl + " midi " + S + " -o " + s.p("x.mid") + " --staves 1-9999999999", 2, "--staves wants A-B"},
+        {nvl + " midi " + S + " -o " + s.p("x.mid") + " --tempo ' 90'", 2, "--tempo wants a whole number"},
+        {nvl + " resave " + S + " " + s.p("x.nvl") + " --staves 2-1", 2, "--staves wants A-B"},
+        {nvl + " info " + S + " --bogus", 2, "unknown option --bogus"},
+        {nvl + " check " + S + " --json", 2, "unknown option --json"},
+        {nvl + " render " + S + " -o " + s.p("x.png") + " --hires=no", 2, "--hires takes no value"},
+        {nvl + " midi " + S + " -o", 2, "-o needs a value"},
+        {nvl + " info -- " + s.p("-dash.nvl"), 0},
+        {"cd " + Quote(s.dir) + " && " + nvl + " info -- -dash.nvl", 0},
+        {"cd " + Quote(s.dir) + " && " + nvl + " info -dash.nvl", 2, "unknown option -dash.nvl"},
+        // Out of room: the old file stays, the reason is told, nothing is left behind.
+        {"ulimit -f 4; " + nvl + " render " + S + " -o " + s.p("old.pdf"), 1,
+         "the file would be larger than this system allows", "", true},
+        {"ulimit -f 1; " + nvl + " resave " + S + " " + s.p("old.nvl"), 1,
+         "An error has occurred during the writing of the file. Error code 101"},
+        {"ulimit -f 1; " + nvl + " dump " + S + " -o " + s.p("old.pdf"), 1,
+         "the file would be larger than this system allows"},
+    };
+    for (const Case& c : cases) {
+        if (c.draws && !NvlDraws()) continue;
+        ShellResult r = Shell(c.line);
+        EXPECT_EQ(r.code, c.code) << c.line << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.line << "\n" << r.err;
+        EXPECT_EQ(r.out.substr(0, c.outStarts.size()), c.outStarts) << c.line;
+    }
+    // What is on disk afterwards.
+    for (const char* f : {"fifo.pdf", "fifo.png", "fifo.nvl", "fifo.mid"}) EXPECT_TRUE(fs::is_fifo(s.dir + "/" + f)) << f;
+    EXPECT_TRUE(fs::is_character_file(s.dir + "/chardev"));
+    EXPECT_TRUE(fs::is_directory(s.dir + "/folder"));
+    EXPECT_EQ(Slurp(s.score), s.original);
+    EXPECT_TRUE(fs::is_symlink(s.dir + "/link.mid"));
+    EXPECT_EQ(Slurp(s.dir + "/real.mid").substr(0, 4), "MThd");
+    struct stat sb {};
+    ::stat((s.dir + "/real.mid").c_str(), &sb);
+    EXPECT_EQ(sb.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fs::exists(s.dir + "/t.nvl"));
+    EXPECT_EQ(Slurp(s.dir + "/old.pdf"), "old pdf");
+    EXPECT_EQ(Slurp(s.dir + "/old.nvl"), "old score");
+    for (const auto& e : fs::directory_iterator(s.dir))
+        EXPECT_EQ(e.path().filename().string().find(".nvtmp"), std::string::npos) << e.path();
+}
+
+TEST(NvlFaults, ADamagedPageNumberMakesNoPages) {
+    Scene s;
+    // Stave 2 of a one-page score claims page 254: repaired, the score keeps its one page.
+    ShellResult r = Shell(Nvl() + " info " + s.p("damaged.nvl"));
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.out.find("pages: 1\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "error: Error discovered in file data. Please check your score.\n");
+    // A page number that falls back, or skips one, is repaired just the same.
+    for (auto [stave, page] : {std::pair{3, 0}, std::pair{1, 2}, std::pair{3, 3}}) {
+        Spit(s.dir + "/bad.nvl", withPage(s.original, stave, page));
+        ShellResult b = Shell(Nvl() + " info " + s.p("bad.nvl"));
+        EXPECT_EQ(b.code, 3) << stave << " " << page;
+        EXPECT_NE(b.out.find("pages: 1\n"), std::string::npos) << stave << " " << page << "\n" << b.out;
+    }
+    EXPECT_EQ(Shell(Nvl() + " info " + Quote(s.score)).code, 0);
+}
+
+} // namespace
+} // namespace nv::test

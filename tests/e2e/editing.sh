@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Editing typed notes with the pointer and keys in the real editor: the note under the pointer
+# turns red and Up moves it an octave, Del deletes another, a drag moves a third along and up
+# the stave, Undo and Redo take the drag back and make it again, the popup menu opens on a
+# right click; the saved file plays the edited notes.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh" "$@"
+
+start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n'
+keys alt+f n
+sleep 1
+# C D E F crotchets at x 37, 63, 89, 115 on the stave whose centre line is at y 54.
+keys 4 i c space d space e space f space
+keys F10
+sleep 0.3
+read -r px py < <("$GRAB" --page) || fail "the page is not on the screen"
+at() { xdotool mousemove $((px + $1)) $((py + $2)); sleep 0.3; }
+
+at 63 46
+screenshot focus.png
+keys Up
+at 89 42
+keys Delete
+sleep 0.3
+at 115 38
+xdotool mousedown 1; sleep 0.2
+xdotool mousemove $((px + 125)) $((py + 34)); sleep 0.2
+xdotool mousemove $((px + 135)) $((py + 30)); sleep 0.2
+xdotool mouseup 1; sleep 0.3
+keys ctrl+z ctrl+y
+at 37 50
+xdotool click 3; sleep 0.5
+screenshot popup.png
+keys Escape
+sleep 0.3
+xdotool mousemove $((px + 400)) $((py + 400))
+screenshot edited.png
+
+keys ctrl+s
+sleep 1.5
+xdotool type --delay 15 "$WORK/edited.nvl"
+keys Return
+for _ in $(seq 50); do [ -s "$WORK/edited.nvl" ] && break; sleep 0.1; done
+[ -s "$WORK/edited.nvl" ] || fail "the score was not saved"
+cp "$WORK/edited.nvl" "$OUT/edited.nvl"
+
+"$NVL" midi "$WORK/edited.nvl" -o "$WORK/edited.mid" || fail "nvl midi refused the saved score"
+got=$(midicsv "$WORK/edited.mid" | awk -F', ' '$3 == "Note_on_c" && $6 != 0 { print $2, $5 }' | sort -n -k1,1 -k2,2)
+# C5, the D an octave up, the E gone, the F dragged up to A.
+want=$(printf '%s\n' "0 72" "96 86" "192 81")
+if [ "$got" != "$want" ]; then
+  echo "note-ons (tick key) expected:"; echo "$want"; echo "got:"; echo "$got"
+  fail "the saved score plays other notes"
+fi
+echo "the edited notes were saved and play as edited"

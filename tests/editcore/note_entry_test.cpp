@@ -1,0 +1,260 @@
+// Note entry from the keyboard: where objects land, their pitches, durations and chords, the
+// signatures and barlines, and the refusals.
+#include <gtest/gtest.h>
+
+#include "editcore/entry_rules.h"
+#include "editcore/ring_undo.h"
+#include "key_script.h"
+#include "model/score.h"
+#include "model/strings.h"
+
+namespace nv::test {
+namespace {
+
+using edit::EditMode;
+
+struct Entry : ::testing::Test {
+    Harness h;
+    void open(int staves = 1, int level = 3) {
+        h.options.userLevel = level;
+        h.documents.toLoad = LetterScore(staves);
+        ASSERT_TRUE(h.open());
+        // Crotchets with automatic stems, as the checks assume.
+        Keys(h, {"4", "I"});
+    }
+    const Stave& stave(int s = 1) { return h->score()->staves[s]; }
+    const ScoreObject& obj(int slot, int s = 1) { return stave(s).Objects[slot]; }
+};
+
+TEST(EntryRules, LetterPitchIsTheNearestOfItsName) {
+    struct Case {
+        int clef;
+        char letter;
+        int reference;
+        int pitch;
+    } cases[] = {
+        {Treble, 'C', 0, 1}, {Treble, 'F', 0, -3}, {Treble, 'G', 0, -2}, {Treble, 'A', 3, 6},
+        {Treble, 'H', 0, 0}, {Bass, 'D', 0, 0},    {Bass, 'C', 0, -1},   {Alto, 'C', 0, 0},
+        {Tenor, 'A', 0, 0},  {Treble, 'B', -20, -21}, {Percussion, 'C', 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(edit::PitchOfLetter(c.clef, c.letter, c.reference), c.pitch)
+            << "clef " << c.clef << " letter " << c.letter << " from " << c.reference;
+}
+
+TEST_F(Entry, ClefAndThreeNotesLandWhereTheSpacingPutsThem) {
+    open();
+    Keys(h, {"^Q", "Space", "c", "Space", "d", "Space", "e", "Space"});
+    ASSERT_EQ(stave().Nobjec, 4);
+    EXPECT_EQ(obj(1).Type, ObjectType::Clef);
+    EXPECT_EQ(obj(1).X, 37);
+    const int xs[] = {61, 87, 113};
+    for (int i = 0; i < 3; ++i) {
+        const ScoreObject& n = obj(2 + i);
+        EXPECT_EQ(n.X, xs[i]);
+        EXPECT_EQ(n.note.Pitch, 1 + i);
+        EXPECT_EQ(n.Y, 50 - 4 * i);
+        EXPECT_EQ(n.note.Duration, 3);
+        EXPECT_EQ(n.note.Stem, 1);
+    }
+    EXPECT_EQ(h.state().CursorX, 139);
+    EXPECT_FALSE(h.state().ProvisionalPending);
+    EXPECT_TRUE(h.state().Modified);
+}
+
+TEST_F(Entry, RepeatedLettersShortenAndShiftLengthens) {
+    open();
+    Keys(h, {"f"});
+    EXPECT_EQ(h->score()->staves[1].Objects[1].note.Pitch, -3);
+    Keys(h, {"Esc"});
+    h->score()->staves[1].LastPitch = 3;
+    Keys(h, {"a"});
+    EXPECT_EQ(stave().Objects[stave().Nobjec].note.Pitch, 6);
+    Keys(h, {"Esc", "Space", "c", "c", "c"});
+    EXPECT_EQ(stave().Objects[stave().Nobjec].note.Duration, 5);
+    Keys(h, {"C"});
+    EXPECT_EQ(stave().Objects[stave().Nobjec].note.Duration, 4);
+}
+
+TEST_F(Entry, NotesAtOnePlaceMakeAChordAnOctaveApartWhenTheyWouldClash) {
+    open();
+    Keys(h, {"c", "Enter", "e", "Enter", "c", "Enter"});
+    ASSERT_EQ(stave().Nobjec, 3);
+    std::vector<int> pitches;
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(obj(k).X, 37);
+        pitches.push_back(obj(k).note.Pitch);
+    }
+    std::sort(pitches.begin(), pitches.end());
+    EXPECT_EQ(pitches, (std::vector<int>{1, 3, 8}));
+}
+
+TEST_F(Entry, KeySignatureCountWrapsFromSevenSharpsToSevenFlats) {
+    open();
+    for (int i = 0; i < 8; ++i) Keys(h, {"K"});
+    Keys(h, {"Enter"});
+    ASSERT_EQ(stave().Nobjec, 1);
+    EXPECT_EQ(obj(1).Type, ObjectType::Keysig);
+    EXPECT_EQ(static_cast<int8_t>(obj(1).Data[0]), -7);
+}
+
+TEST_F(Entry, AnAccidentalWithSpaceIsFollowedByItsNote) {
+    open();
+    Keys(h, {"c", "s", "Space", "Enter"});
+    ASSERT_EQ(stave().Nobjec, 2);
+    EXPECT_EQ(obj(1).Type, ObjectType::Accidental);
+    EXPECT_EQ(obj(1).Data[1], 1);
+    EXPECT_EQ(static_cast<int8_t>(obj(1).Data[0]), 1);
+    EXPECT_EQ(obj(2).Type, ObjectType::Note);
+    EXPECT_EQ(obj(2).note.Pitch, 1);
+    EXPECT_EQ(obj(1).X, obj(2).X);
+}
+
+TEST_F(Entry, BarlinesGoToTheTopStaveAndNotesStayOnThePaper) {
+    open(2, 2);
+    Keys(h, {"PgDn"});
+    ASSERT_EQ(h.state().CurrentStave, 2);
+    Keys(h, {"/", "Enter"});
+    EXPECT_EQ(stave(1).Nobjec, 1);
+    EXPECT_EQ(stave(1).Objects[1].Type, ObjectType::Barline);
+    EXPECT_EQ(stave(2).Nobjec, 0);
+    // The barline's stave was kept for undo, not the stave the cursor is on.
+    ASSERT_FALSE(h.undo.snapshots.empty());
+    EXPECT_EQ(h.undo.snapshots.back(), (std::pair{1, 1}));
+
+    Keys(h, {"PgUp", "Space", "c", "Up"});
+    EXPECT_EQ(stave(1).Objects[stave(1).Nobjec].note.Pitch, 8);
+    Keys(h, {"Up"});
+    EXPECT_EQ(stave(1).Objects[stave(1).Nobjec].note.Pitch, 8);
+    EXPECT_TRUE(h.sawText(std::string(MessageText(msg::NoteOffPaper))));
+}
+
+TEST_F(Entry, TimeSignatureCopiesSkipStavesThatHaveOneNearby) {
+    open(3, 2);
+    // Stave 3 already has a time signature 10 units to the right of the cursor.
+    Keys(h, {"PgDn", "PgDn"});
+    h.dialogs.timesigs.answers.push_back([](edit::TimesigAttributes& a) {
+        a.kind = 0;
+        a.upper = 3;
+        a.lower = "4";
+        return true;
+    });
+    for (int i = 0; i < 10; ++i) Keys(h, {"Right"});
+    h.ui.script({Answer::No});
+    Keys(h, {"^T", "Enter"});
+    Keys(h, {"PgUp", "PgUp"});
+    for (int i = 0; i < 10; ++i) Keys(h, {"Left"});
+    h.dialogs.timesigs.answers.push_back([](edit::TimesigAttributes& a) {
+        a.upper = 6;
+        a.lower = "8";
+        return true;
+    });
+    h.ui.script({Answer::Yes});
+    Keys(h, {"^T", "Enter"});
+    EXPECT_EQ(stave(1).Objects[1].Data[0], 6);
+    ASSERT_EQ(stave(2).Nobjec, 1);
+    EXPECT_EQ(stave(2).Objects[1].Data[1], 8);
+    EXPECT_EQ(stave(3).Nobjec, 1);
+    EXPECT_EQ(stave(3).Objects[1].Data[0], 3);
+    EXPECT_TRUE(h.sawText("Stave 3 already contains a time signature at (or close to) this position.\n\n"
+                          "Time signature not added."));
+}
+
+TEST_F(Entry, SmallStavesTakeNoNotesAndBadTimeSignaturesAreRefused) {
+    open(1, 2);
+    Keys(h, {"+", "c"});
+    EXPECT_EQ(stave().Nobjec, 0);
+    EXPECT_TRUE(h.sawText(std::string(MessageText(msg::NoNotesOnSmallStave))));
+    Keys(h, {"+"});
+    h.dialogs.timesigs.answers.push_back([](edit::TimesigAttributes& a) {
+        a.lower = "Q";
+        return true;
+    });
+    Keys(h, {"^T"});
+    EXPECT_TRUE(h.sawText(std::string(MessageText(msg::BadLowerNumber))));
+    Keys(h, {"Esc"});
+    EXPECT_EQ(stave().Nobjec, 0);
+}
+
+TEST_F(Entry, KeysChangeThePendingNote) {
+    open();
+    struct Case {
+        std::vector<std::string> keys;
+        int duration, dots, emphasis, stacc, size, stem, head;
+    } cases[] = {
+        {{"c", "5"}, 4, 0, 0, 0, 0, 3, 0},
+        {{"c", "."}, 3, 1, 0, 0, 0, 3, 0},
+        {{"c", ".", "."}, 3, 0, 0, 0, 0, 3, 0},
+        {{"c", "-", "-"}, 3, 0, 4, 0, 0, 3, 0},
+        {{"c", ">", ">"}, 3, 0, 5, 0, 0, 3, 0},
+        {{"c", "'", "'"}, 3, 0, 0, 3, 0, 3, 0},
+        {{"c", "%"}, 4, 0, 0, 0, 5, 3, 0},
+        {{"c", "J"}, 3, 0, 0, 0, 0, 0, 0},
+        {{"c", "0"}, 3, 0, 0, 0, 1, 3, 0},
+        {{"c", "^X"}, 3, 0, 0, 0, 0, 3, 1},
+    };
+    for (const Case& c : cases) {
+        Keys(h, {"4", "I"});
+        if (h->score()->staves[1].SizeCode) Keys(h, {"+"});
+        for (const std::string& k : c.keys) Keys(h, {k});
+        const NoteData& n = stave().Objects[stave().Nobjec].note;
+        EXPECT_EQ(n.Duration, c.duration) << c.keys.back();
+        EXPECT_EQ(n.Dots, c.dots) << c.keys.back();
+        EXPECT_EQ(n.Emphasis, c.emphasis) << c.keys.back();
+        EXPECT_EQ(n.Stacc, c.stacc) << c.keys.back();
+        EXPECT_EQ(n.Size, c.size) << c.keys.back();
+        EXPECT_EQ(n.Stem, c.stem) << c.keys.back();
+        EXPECT_EQ(n.Head, c.head) << c.keys.back();
+        Keys(h, {"Esc"});
+        // "0" made small the default; back to normal for the next case.
+        if (c.keys.back() == "0") Keys(h, {"0"});
+    }
+    EXPECT_EQ(stave().Nobjec, 0);
+}
+
+TEST_F(Entry, RestsTiesAndBeamsFromTheKeys) {
+    open();
+    Keys(h, {"z", "Up", "Space"});
+    EXPECT_TRUE(obj(1).note.Rest);
+    EXPECT_EQ(obj(1).note.Pitch, 2);
+    // Two quavers beamed by Backspace, the second tied to a third.
+    Keys(h, {"5", "c", "Space", "d", "BS", "Space", "d", "T", "Space"});
+    ASSERT_EQ(stave().Nobjec, 4);
+    EXPECT_EQ(obj(3).note.BeamBack, 2);
+    EXPECT_EQ(obj(2).note.BeamOn, 3);
+    EXPECT_EQ(obj(4).note.TieLeft, 3);
+    EXPECT_EQ(obj(3).note.TieRight, 4);
+    EXPECT_EQ(obj(4).note.TieOver, 1);
+}
+
+TEST_F(Entry, AStaveFullOfObjectsTakesNoGreyObject) {
+    open(1, 2);
+    Stave& st = h->score()->staves[1];
+    for (int k = 1; k <= kMaxEditObjects; ++k) {
+        st.Objects[k] = EmptyObject();
+        st.Objects[k].Type = ObjectType::Barline;
+        st.Objects[k].X = static_cast<int16_t>(500 + k);
+        st.Objects[k].Y = static_cast<int16_t>(st.Ycoord);
+    }
+    st.Nobjec = kMaxEditObjects;
+    Keys(h, {"c", "s", "~", "/"});
+    EXPECT_EQ(st.Nobjec, kMaxEditObjects);
+    EXPECT_FALSE(h.state().ProvisionalPending);
+    EXPECT_TRUE(h.sawText(std::string(MessageText(msg::StaveTooComplex))));
+}
+
+TEST_F(Entry, PendingObjectsBlockUndoAndSaving) {
+    h.realUndo = std::make_unique<RingUndo>(h.ui, 100);
+    open(1, 2);
+    Keys(h, {"c", "Space", "d"});
+    Keys(h, {"^Z"});
+    EXPECT_TRUE(h.state().ProvisionalPending);
+    EXPECT_EQ(stave().Nobjec, 2);
+    h->Execute(edit::Act::Save);
+    EXPECT_EQ(h.documents.saves, 0);
+    Keys(h, {"Esc", "^Z"});
+    EXPECT_EQ(stave().Nobjec, 0);
+}
+
+} // namespace
+} // namespace nv::test
