@@ -1,7 +1,8 @@
 // nvl render FILE -o OUT.png|OUT.pdf|OUT.svg|OUT.pcx|OUT.bmp [--page N] [--hires] [--box X,Y,W,H]:
 // a page as the screen shows it (one pixel per page unit, in colour) or as the printer draws it
-// (three pixels per unit, ink only); a PDF holds every page (or page N) as printed, on the score's
-// paper; SVG, PCX and BMP pictures hold the printed page (or a box of it).
+// (three pixels per unit, ink only); a PDF holds every page (or page N) as printed, on the
+// score's paper, as vectors; SVG, PCX and BMP are the printed page (or a box of it, in printer
+// pixels) as a picture: outlines, or one bit per pixel.
 #ifdef NOTAVEL_WITH_RENDER
 
 #include <cstdio>
@@ -44,15 +45,16 @@ int Run(const Args& args) {
     if (args.positional.size() != 1 || out.empty()) return UsageError("render");
     // The kind of output: --format, else the name's extension.
     std::string format = args.value("--format");
-    if (format.empty()) {
+    if (format.empty())
         for (const char* ext : {"pdf", "png", "svg", "pcx", "bmp"})
             if (EndsWith(out, (std::string(".") + ext).c_str())) format = ext;
-    }
     if (format != "pdf" && format != "png" && format != "svg" && format != "pcx" && format != "bmp")
         return UsageError("render", "the output is a PNG, SVG, PCX or BMP picture or a PDF file; name it OUT.png, "
-                                    "OUT.svg, OUT.pcx, OUT.bmp or OUT.pdf, or give --format");
+                                    "OUT.svg, OUT.pcx, OUT.bmp or OUT.pdf, or give --format png|svg|pcx|bmp|pdf");
     const bool pdf = format == "pdf";
     const bool picture = format == "svg" || format == "pcx" || format == "bmp";
+    if (picture && output::PictureKindOf(out) == output::PictureKind::Unknown)
+        return UsageError("render", "a picture file is named by its kind: OUT.svg, OUT.pcx or OUT.bmp");
     std::optional<output::PageBox> box;
     if (args.has("--box")) {
         output::PageBox b;
@@ -95,7 +97,7 @@ int Run(const Args& args) {
                    ? kOk
                    : kRefused;
     }
-    if (picture) return output::WritePagePicture(*score, page, box, out, glyphs, print, ui) ? kOk : kRefused;
+    if (picture) return output::WritePagePicture(*score, page, box, out, glyphs, print, ui, write) ? kOk : kRefused;
     QImage image =
         render::RenderPage(*score, page, args.has("--hires"), glyphs, render::Palette{}, ui, &print);
     if (image.isNull()) return kRefused;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QBuffer>
 
 #include "model/score.h"
 #include "model/strings.h"
@@ -33,12 +33,6 @@ bool WritePdf(Score& score, const std::string& path, int first, int last, render
         ui.show(MsgKind::Error, Message(msg::PdfNoPages));
         return false;
     }
-    // Refused targets (a folder, a device, a pipe, a read-only file) are refused before any page
-    // is drawn.
-    if (WriteError e = CheckOutputTarget(path, options)) {
-        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, e.reason()));
-        return false;
-    }
     std::vector<int> list;
     for (int p = first; p <= last; ++p) list.push_back(p);
     return WritePdfPages(score, path, list, info, ui, {}, options);
@@ -47,18 +41,20 @@ bool WritePdf(Score& score, const std::string& path, int first, int last, render
 bool WritePdfPages(Score& score, const std::string& path, const std::vector<int>& pages,
                    const render::PrintInfo& info, UserDialogs& ui, const std::function<bool(int, int)>& progress,
                    const WriteOptions& options) {
-    std::string error;
-    const render::SmuflFont* font = render::SmuflFont::Shared(&error);
-    if (!font) {
-        ui.show(MsgKind::Error, error);
-        return false;
-    }
     if (pages.empty()) {
         ui.show(MsgKind::Error, Message(msg::PdfNoPages));
         return false;
     }
+    // Refused targets (a folder, a device, a pipe, a read-only file) are refused before any page
+    // is drawn.
     if (WriteError e = CheckOutputTarget(path, options)) {
         ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, e.reason()));
+        return false;
+    }
+    std::string error;
+    const render::SmuflFont* font = render::SmuflFont::Shared(&error);
+    if (!font) {
+        ui.show(MsgKind::Error, error);
         return false;
     }
     // The PDF is made in memory, and the safe writer puts it on disk, checking every byte.
@@ -80,7 +76,7 @@ bool WritePdfPages(Score& score, const std::string& path, const std::vector<int>
     for (size_t i = 0; i < pages.size(); ++i) {
         if (progress && !progress(static_cast<int>(i), static_cast<int>(pages.size()))) {
             painter.end();
-            return false;
+            return false; // stopped: the old file stays as it was
         }
         if (i > 0) pdf.newPage();
         PaintPrintedPage(painter, kPdfResolution, score, pages[i], *font, info);

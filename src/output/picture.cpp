@@ -6,12 +6,12 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 #include "output/printed_page.h"
+#include "output/safe_file.h"
 #include "output/vector_canvas.h"
 #include "render/geometry.h"
 #include "render/page_image.h"
@@ -198,10 +198,16 @@ QByteArray PageSvg(Score& score, int page, const std::optional<PageBox>& box, co
 }
 
 bool WritePagePicture(Score& score, int page, const std::optional<PageBox>& box, const std::string& path,
-                      render::GlyphSet& glyphs, const render::PrintInfo& info, UserDialogs& ui) {
+                      render::GlyphSet& glyphs, const render::PrintInfo& info, UserDialogs& ui,
+                      const WriteOptions& options) {
     const PictureKind kind = PictureKindOf(path);
     if (kind == PictureKind::Unknown) {
         ui.show(MsgKind::Error, Message(msg::PicUnknownKind, path));
+        return false;
+    }
+    // A target that cannot be written is refused before the page is drawn.
+    if (WriteError e = CheckOutputTarget(path, options)) {
+        ui.show(MsgKind::Error, std::string(MessageText(msg::PicCannotSave)) + "\n\n" + OutputErrorMessage(path, e));
         return false;
     }
     QByteArray bytes;
@@ -227,10 +233,10 @@ bool WritePagePicture(Score& score, int page, const std::optional<PageBox>& box,
             }
         }
     }
-    // Beside the target, renamed over it only when complete.
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ui.show(MsgKind::Error, std::string(MessageText(msg::PicCannotSave)));
+    // Beside the target, renamed over it only when complete (the safe writer).
+    if (WriteError e = WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                       options)) {
+        ui.show(MsgKind::Error, std::string(MessageText(msg::PicCannotSave)) + "\n\n" + OutputErrorMessage(path, e));
         return false;
     }
     return true;

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include "output/safe_file.h"
+
 namespace nv {
 struct Score;
 class UserDialogs;
@@ -49,7 +51,8 @@ QByteArray PageSvg(Score& score, int page, const std::optional<PageBox>& box, co
 // beside the target and renamed over it when complete. Answers false, having told `ui`, when
 // nothing was written.
 bool WritePagePicture(Score& score, int page, const std::optional<PageBox>& box, const std::string& path,
-                      render::GlyphSet& glyphs, const render::PrintInfo& info, UserDialogs& ui);
+                      render::GlyphSet& glyphs, const render::PrintInfo& info, UserDialogs& ui,
+                      const WriteOptions& options = {});
 
 // Puts the page or box on the clipboard as an image.
 bool CopyPagePicture(Score& score, int page, const std::optional<PageBox>& box, render::GlyphSet& glyphs,

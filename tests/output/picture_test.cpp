@@ -97,9 +97,10 @@ TEST(PagePicture, RefusalsWriteNothing) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("The box to be output has no thickness. File not saved."), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/box.pcx"));
+    // A target that cannot be written is refused, as by every command, before the page is drawn.
     r = RunNvl("render '" + score + "' -o '" + dir + "/no/such/folder/page.bmp'");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("Unable to save output picture file."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("its folder does not exist"), std::string::npos) << r.err;
     // A box is cut from the page.
     r = RunNvl("render '" + score + "' -o '" + dir + "/box.bmp' --box 100,200,300,120");
     ASSERT_EQ(r.exitCode, 0) << r.err;
