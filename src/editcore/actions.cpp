@@ -44,7 +44,7 @@ constexpr std::array<ActionInfo, kActCount> kActions{{
     {Act::CurveMode, M::Mode, "&Curve", "F12", "Draw curves and slurs", true},
     {Act::HairpinMode, M::Mode, "&Hairpin", "Ctrl+F11", "Draw a hairpin", true},
     {Act::ShapeMode, M::Mode, "&Shape", "Ctrl+F10", "Draw rectangles, circles and ellipses", true},
-    {Act::BlockMode, M::Mode, "&Block", "F3; Shift+F10", "Mark a block of objects", false},
+    {Act::BlockMode, M::Mode, "&Block", "F3; Shift+F10", "Mark a block of objects", true},
     {Act::HeadFoot, M::Mode, "&Header/Footer", "Alt+F3", "Define the page header or footer", true},
     {Act::Preview, M::Mode, "Pre&view", "Alt+F5", "Preview this page", false, true},
     {Act::ToggleEdit, M::Mode, "Lock/unlock for &editing", "F10", "Enable editing", true, true},
