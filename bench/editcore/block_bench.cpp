@@ -41,7 +41,7 @@ public:
     CloseAnswer closingScore() override { return CloseAnswer::Discard; }
     std::optional<SymbolChoice> chooseSymbol() override { return std::nullopt; }
     std::optional<ShapeChoice> chooseShape() override { return std::nullopt; }
-    std::optional<HeadFootChoice> chooseHeadFoot() override { return std::nullopt; }
+    std::optional<HeadFootChoice> chooseHeadFoot(double, double) override { return std::nullopt; }
     bool clef(ClefAttributes&) override { return false; }
     bool keySignature(KeysigAttributes&) override { return false; }
     bool timeSignature(TimesigAttributes&) override { return false; }
