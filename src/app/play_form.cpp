@@ -29,6 +29,7 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
+#include "output/safe_file.h"
 #include "playback/midi_writer.h"
 #include "playback/sound_output.h"
 #include "playback/temperament.h"
@@ -473,8 +474,8 @@ void TPlayForm::play() {
     if (!m_sound) return fail(std::string(MessageText(msg::NoSoundFont)));
     if (!m_sound->play(bytes, error)) return fail(error);
     // The file of what plays is written while the first notes sound.
-    std::ofstream(m_tempFile, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                         static_cast<std::streamsize>(bytes.size()));
+    if (WriteError e = WriteOutputFile(m_tempFile, bytes))
+        m_ui.show(MsgKind::Warning, OutputErrorMessage(m_tempFile, e));
     m_playing = true;
     m_nextCue = 0;
     m_lastTick = -1;
