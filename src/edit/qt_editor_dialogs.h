@@ -31,6 +31,7 @@ public:
     bool text(TextAttributes& a) override;
     bool hairpin(HairpinAttributes& a) override;
     std::optional<int> popup(const std::vector<MenuItem>& items) override;
+    bool staveAttributes(StaveAttrForm& form) override;
 
     // Whether note values are named the American way ("Quarter note") in the dialogs.
     void setAmericanTerms(bool american) { m_americanTerms = american; }

@@ -188,3 +188,11 @@ void EditorController::takeSnapshot(int first, int last) {
 }
 
 } // namespace nv::edit
+
+namespace nv::edit {
+
+void UndoPort::saveTail(const Score& score, int first, Place place) {
+    saveStaves(score, first, score.Nstaves(), place);
+}
+
+} // namespace nv::edit

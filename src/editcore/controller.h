@@ -351,6 +351,42 @@ private:
     void braceKey(bool brace);
     void joinKey();
     void applyClef(ScoreObject& o, const ClefAttributes& a);
+
+    // ---- Staves, systems and bars (commands/staves.cpp, commands/bars.cpp) ----
+public:
+    // The commands that change the structure of the score; false for other commands.
+    bool structureCommand(Act action);
+    void changeStaveSize();
+    void joinDown();
+    void separateDown();
+    void braceBelow(bool on);
+    void deleteStave();
+    void newStave(bool above);
+    void newSystem();
+    void cutSystem(bool left);
+    void deleteOffscreen();
+    // The stave attributes dialog on the current stave.
+    void staveAttributes();
+    // The multi-bar rest count of the focus object, asked for in an input box.
+    void multiBarRestValue();
+    // Merges a file after stave `after`; answers whether it was merged.
+    bool MergeScoreFile(int after, const std::string& path);
+    void mergeCommand(Act action);
+    void renumberBarlines();
+    void gotoBar();
+    // Forces the number of the barline `slot` of stave `stave` (0: follows the sequence).
+    void forceBarNumber(int stave, int slot, int number);
+    // The forced number of the focus barline, asked for in an input box (empty: the barline
+    // follows the sequence).
+    void askForcedBarNumber();
+    // The random tune on the current (empty) stave.
+    void randomTune(bool bass, int length, int complexity, const std::function<int(int, int)>& random);
+
+private:
+    void takeTailSnapshot(int first);
+    void changeJoin(int s, bool join);
+    // ---- end of staves, systems and bars ----
+
     bool applyTimesig(ScoreObject& o, const TimesigAttributes& a);
     void propagateSignature(int stave, const ScoreObject& obj);
     void detachPendingLinks(Stave& st, int slot);

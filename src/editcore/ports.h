@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "editcore/attributes.h"
+#include "editcore/stave_form.h"
 
 namespace nv {
 struct Score;
@@ -64,6 +65,8 @@ public:
     virtual bool savePart(Score& score, UserDialogs& ui) = 0;
     // Save as Template: asks for a template name and description, and writes the template.
     virtual bool saveTemplate(Score& score, const std::string& fileName, UserDialogs& ui) = 0;
+    // The score file to merge into this one, chosen in the file dialog; nothing when cancelled.
+    virtual std::optional<std::string> chooseMergeFile(UserDialogs&) { return std::nullopt; }
     // Export as ABC: shows the score as an ABC tune, which the user may save to a tunebook.
     virtual void exportAbc(const Score& score, UserDialogs& ui) = 0;
     // The automatic save; true when written.
@@ -93,6 +96,9 @@ public:
     // The steps undone since the last change, made again one at a time.
     virtual bool canRedo() const { return false; }
     virtual std::optional<Place> redo(Score&, UserDialogs&) { return std::nullopt; }
+    // Keeps staves first..Nstaves before a change that adds or deletes staves; undoing puts
+    // back exactly those staves, as many as there were.
+    virtual void saveTail(const Score& score, int first, Place place);
 };
 
 // A chosen symbol, shape or header/footer screen, for the modes that start with a dialog.
@@ -120,6 +126,8 @@ public:
     virtual std::optional<SymbolChoice> chooseSymbol() = 0;
     virtual std::optional<ShapeChoice> chooseShape() = 0;
     virtual std::optional<HeadFootChoice> chooseHeadFoot() = 0;
+    // "Stave Attributes and System Construction": false when cancelled.
+    virtual bool staveAttributes(StaveAttrForm&) { return false; }
 };
 
 // The size of a text set in a font of the score, in page units: the window measures it with

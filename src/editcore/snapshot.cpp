@@ -111,6 +111,13 @@ void EditorController::computeActions(UiSnapshot& snap) const {
         auto sys = m_score->staves.SystemOf(s);
         set(Act::MoveLastDown, music && sys.last < nstaves);
         set(Act::MoveFirstUp, music && sys.first > 1);
+        // Joins and braces: never from the last stave of a page.
+        const Stave& st = m_score->staves[s];
+        bool lastOnPage = s >= nstaves || m_score->staves[s + 1].PageNum != st.PageNum;
+        set(Act::JoinDown, music && !lastOnPage && !st.JoinNext);
+        set(Act::NoJoinDown, music && !lastOnPage && st.JoinNext);
+        set(Act::BraceBelow, music && !lastOnPage && st.JoinNext && !st.BraceNext);
+        set(Act::NoBraceBelow, music && !lastOnPage && st.BraceNext);
     }
 
     auto check = [&](Act a, bool on) { snap.actions[static_cast<size_t>(a)].checked = on; };

@@ -1,0 +1,319 @@
+// The commands that change the structure of a score: stave size, joins, braces and brackets,
+// staves and systems added and deleted, system ends, off-paper objects, merging another score.
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
+#include "editcore/controller.h"
+#include "files/merge.h"
+#include "layout/bars.h"
+#include "layout/systems.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+
+namespace nv::edit {
+
+namespace {
+constexpr int kExperienced = 3; // user level from which confirmations are no longer asked
+}
+
+bool EditorController::structureCommand(Act action) {
+    const bool music = m_state.Mode == EditMode::Music;
+    if (!music) return false;
+    switch (action) {
+    case Act::ChangeSize:
+        if (!refuseWhilePending()) changeStaveSize();
+        return true;
+    case Act::JoinDown:
+        if (!refuseWhilePending()) joinDown();
+        return true;
+    case Act::NoJoinDown:
+        if (!refuseWhilePending()) separateDown();
+        return true;
+    case Act::BraceBelow:
+    case Act::NoBraceBelow:
+        if (!refuseWhilePending()) braceBelow(action == Act::BraceBelow);
+        return true;
+    case Act::DeleteStave:
+        if (!refuseWhilePending()) deleteStave();
+        return true;
+    case Act::NewStaveAbove:
+    case Act::NewStaveBelow:
+        if (!refuseWhilePending()) newStave(action == Act::NewStaveAbove);
+        return true;
+    case Act::NewSystem:
+        newSystem();
+        return true;
+    case Act::CutLeft:
+    case Act::CutRight:
+        if (!refuseWhilePending()) cutSystem(action == Act::CutLeft);
+        return true;
+    case Act::StaveAttributes:
+        if (!refuseWhilePending()) staveAttributes();
+        return true;
+    case Act::DeleteOffscreen:
+        if (!refuseWhilePending()) deleteOffscreen();
+        return true;
+    case Act::MergeAfter:
+    case Act::MergeBefore:
+    case Act::MergeAtEnd:
+        if (!refuseWhilePending()) mergeCommand(action);
+        return true;
+    case Act::RenumberBarlines:
+        if (!refuseWhilePending()) renumberBarlines();
+        return true;
+    case Act::GotoBar:
+        gotoBar();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EditorController::takeTailSnapshot(int first) {
+    m_ports.undo.saveTail(*m_score, std::max(1, first), {m_state.CurrentStave, m_state.CursorX});
+    SetModified(true);
+}
+
+void EditorController::changeStaveSize() {
+    int s = m_state.CurrentStave;
+    if (s < 1) return;
+    sizeKey();
+}
+
+void EditorController::changeJoin(int s, bool join) {
+    StaveTable& staves = m_score->staves;
+    StaveRange r = JoinRange(staves, s);
+    takeSnapshot(r.first, r.last);
+    bool crossesPage = staves[s].PageNum != staves[s + 1].PageNum;
+    ChangeJoin(staves, s, join);
+    // A system is never split over two pages.
+    if (crossesPage) Repaginate(*m_score);
+    recomputeAttachRange();
+    requestRedrawPage();
+}
+
+void EditorController::joinDown() {
+    int s = m_state.CurrentStave;
+    if (s < 1 || s >= m_score->Nstaves() || m_score->staves[s].JoinNext) return;
+    // The last stave of a page is not joined from the menu.
+    if (m_score->staves[s + 1].PageNum != m_score->staves[s].PageNum) return;
+    changeJoin(s, true);
+}
+
+void EditorController::separateDown() {
+    int s = m_state.CurrentStave;
+    if (s < 1 || s >= m_score->Nstaves() || !m_score->staves[s].JoinNext) return;
+    StaveTable& staves = m_score->staves;
+    StaveRange r = JoinRange(staves, s);
+    takeSnapshot(std::max(1, std::min(r.first, s - 1)), std::min(staves.Nstaves(), std::max(r.last, s + 2)));
+    SeparateFromBelow(staves, s);
+    recomputeAttachRange();
+    requestRedrawPage();
+}
+
+void EditorController::braceBelow(bool on) {
+    int s = m_state.CurrentStave;
+    if (s < 1 || s >= m_score->Nstaves()) return;
+    Stave& st = m_score->staves[s];
+    if (!st.JoinNext || (st.BraceNext != 0) == on) return;
+    takeSnapshot(s, s);
+    st.BraceNext = on ? 1 : 0;
+    requestRedrawPage();
+}
+
+void EditorController::deleteStave() {
+    int s = m_state.CurrentStave;
+    if (s < 1) return;
+    if (m_score->Nstaves() <= 1) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::OnlyStave)));
+        return;
+    }
+    if (m_ports.ui.suppressible(msg::ConfirmDeleteStave, kExperienced, true, false) == Answer::Cancel) return;
+    clearFocus();
+    int first = m_score->staves.SystemOf(s).first;
+    takeTailSnapshot(first);
+    DeleteStave(*m_score, s);
+    int now = std::min(s, m_score->Nstaves());
+    GoToPage(PageOfStave(now));
+    SetCurrentStave(now);
+    requestRedrawPage();
+}
+
+void EditorController::newStave(bool above) {
+    int s = m_state.CurrentStave;
+    if (s < 1 || m_score->Nstaves() >= kMaxStaves) return;
+    clearFocus();
+    takeTailSnapshot(m_score->staves.SystemOf(s).first);
+    int fresh = InsertStave(*m_score, s, above);
+    if (fresh) {
+        GoToPage(PageOfStave(fresh));
+        SetCurrentStave(fresh);
+    }
+    requestRedrawPage();
+}
+
+void EditorController::newSystem() {
+    if (m_state.ProvisionalPending) AbandonProvisional();
+    int n = m_score->Nstaves();
+    if (n < 1) return;
+    takeTailSnapshot(n);
+    int first = AppendSystem(*m_score);
+    if (first) {
+        GoToPage(PageOfStave(first));
+        SetCurrentStave(first);
+    }
+    requestRedrawPage();
+}
+
+void EditorController::cutSystem(bool left) {
+    int s = m_state.CurrentStave;
+    if (s < 1) return;
+    auto sys = m_score->staves.SystemOf(s);
+    // Checked before the snapshot: a refused cut leaves the undo history alone.
+    for (int t = sys.first; t <= sys.last; ++t) {
+        const Stave& st = m_score->staves[t];
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Nothing && (left ? o.X < m_state.CursorX : o.X > m_state.CursorX)) {
+                m_ports.ui.show(MsgKind::Error, Message(msg::CannotChop, t));
+                return;
+            }
+        }
+    }
+    takeSnapshot(sys.first, sys.last);
+    SetSystemEnd(*m_score, s, left, m_state.CursorX);
+    requestRedrawPage();
+}
+
+void EditorController::deleteOffscreen() {
+    if (m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::ConfirmOffscreen)), Buttons::YesNo,
+                       Answer::No) != Answer::Yes)
+        return;
+    int page = std::max(1, m_state.CurrentPage);
+    int first = 0, last = 0;
+    for (int s = 1; s <= m_score->Nstaves(); ++s)
+        if (m_score->staves[s].PageNum == page) {
+            if (!first) first = s;
+            last = s;
+        }
+    int found = 0;
+    for (int s = first; first && s <= last; ++s) {
+        const Stave& st = m_score->staves[s];
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
+            if (st.Objects[k].Type != ObjectType::Nothing && OffPaper(*m_score, st.Objects[k].X, st.Objects[k].Y))
+                ++found;
+    }
+    if (found == 0) {
+        m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::NoOffscreen)));
+        return;
+    }
+    clearFocus();
+    takeSnapshot(first, last);
+    int removed = DeleteOffPaperObjects(*m_score, first, last);
+    m_ports.ui.show(MsgKind::Information, removed == 1 ? std::string(MessageText(msg::OneOffscreen))
+                                                       : Message(msg::SomeOffscreen, removed));
+    requestRedrawPage();
+}
+
+void EditorController::staveAttributes() {
+    int s = m_state.CurrentStave;
+    if (s < 1) return;
+    StaveTable& staves = m_score->staves;
+    StaveAttrForm form = StaveAttrForm::From(staves, s);
+    form.american = m_options.american;
+    // Cancel changes nothing and leaves the history as it was.
+    if (!m_ports.dialogs.staveAttributes(form)) return;
+    clearFocus();
+    // One step keeps every stave the change can reach: the stave above (its bracket), the
+    // systems a join change touches, and with Replicate every later stave.
+    StaveRange r = JoinRange(staves, s);
+    int first = std::max(1, std::min(r.first, s - 1));
+    int last = std::max(r.last, staves.SystemOf(s).last);
+    if (form.replicate) last = staves.Nstaves();
+    takeSnapshot(first, last);
+    Stave& st = staves[s];
+    bool joined = st.JoinNext != 0;
+    bool pageBreak = st.ForcedBk != 0;
+    bool crossesPage = s < staves.Nstaves() && staves[s + 1].PageNum != st.PageNum;
+    form.applyTo(st);
+    FixBracketGroup(staves, s);
+    bool joinChanged = !form.lastStave && form.join != joined;
+    if (joinChanged) ChangeJoin(staves, s, form.join);
+    if (form.replicate) ReplicateAttributes(staves, s);
+    if ((st.ForcedBk != 0) != pageBreak || (joinChanged && crossesPage)) Repaginate(*m_score);
+    recomputeAttachRange();
+    requestRedrawPage();
+}
+
+void EditorController::multiBarRestValue() {
+    ScoreObject* o = focusObject();
+    if (!o || !IsMultiBarRest(*o)) return;
+    bool us = m_options.american;
+    std::string text = std::to_string(o->dataU16(kMultiBarRestCountOffset));
+    if (!m_ports.ui.input(std::string(MessageText(us ? msg::MultiRestCaptionUS : msg::MultiRestCaption)),
+                          std::string(MessageText(us ? msg::MultiRestPromptUS : msg::MultiRestPrompt)), text))
+        return;
+    char* end = nullptr;
+    long v = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 1 || v > kMaxMultiBarRest) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::BadNumberFormat)));
+        return;
+    }
+    int s = m_state.FocusStave;
+    takeSnapshot(s, s);
+    o->setDataU16(kMultiBarRestCountOffset, static_cast<uint16_t>(v));
+    requestRedrawPage();
+}
+
+bool EditorController::MergeScoreFile(int after, const std::string& path) {
+    clearFocus();
+    MergeResult r = MergeScore(*m_score, after, path, m_ports.ui, [&](int at, int) {
+        // Taken only once the file has been read and accepted: a refused merge leaves the
+        // history alone.
+        takeTailSnapshot(at + 1 <= m_score->Nstaves() ? at + 1 : at);
+    });
+    if (!r.merged) return false;
+    recomputeAttachRange();
+    requestRedrawPage();
+    return true;
+}
+
+void EditorController::mergeCommand(Act action) {
+    StaveTable& staves = m_score->staves;
+    int s = std::max(1, m_state.CurrentStave);
+    if (action == Act::MergeAfter && staves[s].JoinNext) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::MergeAfterRefused)));
+        return;
+    }
+    if (action == Act::MergeBefore && s > 1 && staves[s - 1].JoinNext) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::MergeBeforeRefused)));
+        return;
+    }
+    auto path = m_ports.documents.chooseMergeFile(m_ports.ui);
+    if (!path) return;
+    if (action == Act::MergeAtEnd) {
+        int pages = PageCount();
+        if (!MergeScoreFile(m_score->Nstaves(), *path)) return;
+        int now = PageCount();
+        m_ports.ui.show(MsgKind::Information,
+                        now == pages ? Message(msg::MergedStill, now) : Message(msg::MergedNow, now));
+        GoToPage(PageOfStave(std::min(s, m_score->Nstaves())));
+        SetCurrentStave(std::min(s, m_score->Nstaves()));
+        return;
+    }
+    MergeScoreFile(action == Act::MergeAfter ? s : s - 1, *path);
+}
+
+void EditorController::randomTune(bool bass, int length, int complexity, const std::function<int(int, int)>& random) {
+    int s = m_state.CurrentStave;
+    if (s < 1 || m_state.Mode != EditMode::Music || m_state.ProvisionalPending) return;
+    if (m_score->staves[s].Nobjec != 0) return;
+    takeSnapshot(s, s);
+    RandomTune(m_score->staves[s], bass, length, complexity, random);
+    requestRedrawPage();
+}
+
+} // namespace nv::edit
