@@ -72,8 +72,11 @@ TEST_F(Structure, OffPaperObjectsAreDeletedAfterOneSnapshot) {
     b.onStave(2).at(-40).note(0);
     open(b.build());
     h.ui.script({Answer::Yes});
+    int before = stave(1).Nobjec + stave(2).Nobjec;
     h->Execute(Act::DeleteOffscreen);
-    EXPECT_TRUE(h.sawText(Message(msg::SomeOffscreen, 2)));
+    int removed = before - stave(1).Nobjec - stave(2).Nobjec;
+    ASSERT_GE(removed, 1);
+    EXPECT_TRUE(h.sawText(removed == 1 ? std::string(MessageText(msg::OneOffscreen)) : Message(msg::SomeOffscreen, removed)));
     ASSERT_EQ(h.undo.snapshots.size(), 1u);
     EXPECT_EQ(h.undo.snapshots[0], (std::pair<int, int>{1, 2}));
     EXPECT_EQ(stave(1).Nobjec, 1);

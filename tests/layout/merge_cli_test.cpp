@@ -16,7 +16,7 @@ namespace {
 const std::string kSamples = std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples/";
 
 std::vector<int> keysOf(const std::string& score, const std::string& dir, const std::string& name) {
-    test::NvlResult r = test::RunNvl("midi " + score + " -o " + dir + "/" + name + ".mid");
+    test::NvlResult r = test::RunNvl("midi " + score + " -o " + dir + "/" + name + ".mid --no-repeats");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return test::ReadMidi(dir + "/" + name + ".mid").keys();
 }
