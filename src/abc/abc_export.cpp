@@ -1,6 +1,7 @@
 #include "abc/abc_export.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "abc/abc_keys.h"
@@ -94,6 +95,19 @@ std::string chainText(const Stave& st, int slot) {
     return text;
 }
 
+// Words that open a tempo marking.
+bool isTempoText(std::string text) {
+    static constexpr std::string_view kTerms[] = {
+        "grave",  "largo",    "larghetto", "lento",  "adagio",     "adagietto", "andante", "andantino",
+        "moderato", "allegretto", "allegro", "vivace", "vivacissimo", "presto",   "prestissimo", "tempo",
+        "maestoso", "con moto", "allegramente", "rubato"};
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view t : kTerms)
+        if (text.compare(0, t.size(), t) == 0 && (text.size() == t.size() || !std::isalpha(static_cast<unsigned char>(text[t.size()]))))
+            return true;
+    return false;
+}
+
 } // namespace
 
 int EstimatedTextWidth(const FontRecord& font, std::string_view text, double unitsPerInch) {
@@ -131,6 +145,8 @@ AbcExportOptions DefaultAbcOptions(const Score& score, const TextWidthFn& width)
     for (int k = 1; k <= count; ++k) {
         const ScoreObject& obj = st.Objects[k];
         if (obj.Type != ObjectType::Text || (obj.text.TextFlags & textflag::Continuation)) continue;
+        // Words below the stave are sung, never a title or a composer.
+        if (obj.Y > st.Ycoord + 20) continue;
         const FontRecord& font = score.fonts[obj.text.FontNumber];
         std::string text = chainText(st, k);
         int w = width ? width(font, text, score.unitsPerInch()) : 0;
@@ -141,9 +157,12 @@ AbcExportOptions DefaultAbcOptions(const Score& score, const TextWidthFn& width)
     for (size_t i = 1; i < texts.size(); ++i)
         if (texts[i].size > texts[title].size) title = i;
     o.title = scoreText(texts[title].text);
+    // A tempo marking ("Allegro") is no composer: it goes into Q:.
     std::optional<size_t> composer;
     for (size_t i = 0; i < texts.size(); ++i)
-        if (i != title && (!composer || texts[i].rightEnd > texts[*composer].rightEnd)) composer = i;
+        if (i != title && !isTempoText(scoreText(texts[i].text)) &&
+            (!composer || texts[i].rightEnd > texts[*composer].rightEnd))
+            composer = i;
     if (composer) o.composer = scoreText(texts[*composer].text);
     return o;
 }
@@ -162,11 +181,42 @@ std::string ExportAbc(const Score& score, const AbcExportOptions& options) {
     out += "M:" + (meter ? meter->text : std::string("none")) + "\n";
     int length = DefaultNoteLength(score);
     out += "L:1/" + std::to_string(length) + "\n";
-    if (options.withTempo && options.tempo >= 1) out += "Q:1/4=" + std::to_string(options.tempo) + "\n";
+    // Texts of stave 1 the header says: the title, the composer and a tempo marking, which
+    // goes into Q: with the beat.
+    // The texts the form would take for title and composer are header material too, even
+    // where the user has typed others.
+    std::set<std::string> headerTexts;
+    std::string tempoText;
+    const AbcExportOptions defaults = DefaultAbcOptions(score);
+    if (score.Nstaves() >= 1) {
+        const Stave& st = score.staves[1];
+        int count = std::min<int>(st.Nobjec, kSlots - 1);
+        for (int k = 1; k <= count; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Text || (o.text.TextFlags & textflag::Continuation)) continue;
+            std::string raw = chainText(st, k);
+            std::string text = fieldText(scoreText(raw));
+            if (text.empty()) continue;
+            if (text == title || text == fieldText(options.composer) || text == fieldText(defaults.title) ||
+                text == fieldText(defaults.composer)) {
+                headerTexts.insert(raw);
+            } else if (options.withTempo && tempoText.empty() && isTempoText(text) &&
+                       !(o.text.TextFlags & textflag::Transposable)) {
+                tempoText = text;
+                headerTexts.insert(raw);
+            }
+        }
+    }
+    for (char& c : tempoText)
+        if (c == '"') c = '\'';
+    std::string marking = tempoText.empty() ? std::string() : "\"" + tempoText + "\"";
+    if (options.withTempo && options.tempo >= 1)
+        out += "Q:" + (marking.empty() ? std::string() : marking + " ") + "1/4=" + std::to_string(options.tempo) + "\n";
     std::string key = fieldText(options.keyField);
     out += "K:" + (key.empty() ? KeyName(options.keySharps) : key) + "\n";
 
     ExportContext ctx(score, length == 8 ? 4 : 5);
+    ctx.headerTexts = std::move(headerTexts);
     ctx.start.key = std::clamp(options.keySharps, -7, 7);
     ctx.start.meter = meter;
     ctx.start.headerMeter = meter;

@@ -4,10 +4,14 @@
 #include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <map>
 #include <set>
 
+#include "abc/abc_export.h"
 #include "abc/abc_keys.h"
+#include "model/fonts.h"
 #include "model/score.h"
+#include "model/encoding.h"
 #include "model/tidy.h"
 
 namespace nv::abc {
@@ -81,6 +85,66 @@ std::string lengthText(long num, long den) {
     return std::to_string(num) + "/" + std::to_string(den);
 }
 
+// The decoration a glyph shows, as ABC names it; empty for a glyph ABC has no name for.
+std::string_view decorationName(int glyph) {
+    switch (glyph) {
+    case 166: return "trill";
+    case 65: return "fermata";
+    case 76: return "accent";
+    case 130: return "lowermordent";
+    case 129: return "uppermordent";
+    case 66: return "invertedmordent";
+    case 116: return "segno";
+    case 115: return "coda";
+    case 126: return "upbow";
+    case 127: return "downbow";
+    case 244: return "0";
+    case 245: return "1";
+    case 246: return "2";
+    case 247: return "3";
+    case 248: return "4";
+    case 249: return "5";
+    case 74: return "wedge";
+    case 133: return "open";
+    case 136: return "turn";
+    case 125: return "breath";
+    case 214: return "D.S.";
+    case 213: return "D.C.";
+    case 138: return "pp";
+    case 139: return "p";
+    case 140: return "mp";
+    case 141: return "mf";
+    case 142: return "f";
+    case 143: return "ff";
+    case 144: return "sf";
+    case 145: return "fz";
+    default: return "";
+    }
+}
+
+bool isDynamicWord(std::string_view t) {
+    static constexpr std::string_view kWords[] = {"ppp", "pp", "p", "mp", "mf", "f", "ff", "fff", "sf", "sfz", "fz"};
+    return std::find(std::begin(kWords), std::end(kWords), t) != std::end(kWords);
+}
+
+// A score text as ABC text: the program's sharp, natural and flat characters as "#", "=" and
+// "b", hard spaces as spaces, double quotes (which would end the text) as single ones.
+std::string abcText(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == 27) out += '#';
+        else if (c == 28) out += '=';
+        else if (c == 29) out += 'b';
+        else if (c == 9 || c == 30) out += ' ';
+        else if (c == '"') out += '\'';
+        else if (c >= 32) out += Cp1252ToUtf8(std::string_view(&ch, 1));
+    }
+    size_t a = out.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return out.substr(a, out.find_last_not_of(' ') - a + 1);
+}
+
 bool isGrace(const NoteData& n) {
     return n.Size == 1 || n.Size == 5;
 }
@@ -107,7 +171,7 @@ int tupletQ(const std::optional<Meter>& m) {
 }
 
 // What one stave line is made of, in order. Notes at one x make one group (a chord).
-enum class ItemKind { Group, Rest, BarRest, Barline, Clef, Key, Time, Accidental, Volta };
+enum class ItemKind { Group, Rest, BarRest, Barline, Clef, Key, Time, Accidental, Volta, Text, Deco };
 
 struct Item {
     ItemKind kind = ItemKind::Group;
@@ -117,11 +181,15 @@ struct Item {
     bool fullBar = false;   // rest: the only rest of its bar, lasting the bar
     bool dropped = false;   // bar rest that does not stand alone in a closed bar
     std::string broken;     // first of a broken-rhythm pair: its sign
+    std::string prefix;     // decorations, chord symbols and annotations written before it
+    std::string volta;      // an ending's number, read from the text written by its bracket
     bool brokenSecond = false;
     const ScoreObject* obj = nullptr; // the object of anything but a group (a barline may be
                                       // the first stave's)
     bool emptyBarRest = false;        // barline: the bar it closes rests for its whole length
     bool startsNothing = false;       // repeat start with no music after it in its part
+    std::string lyric;                // group: the syllable sung to it
+    bool lyricContinues = false;      // group: its syllable is joined to the next by a hyphen
 };
 
 // A first- or second-time bracket as playback recognises it: a solid horizontal line with
@@ -150,14 +218,18 @@ public:
 
     std::string write() {
         collectItems();
+        attachTexts();
         markBarRests();
         markBrokenRhythm();
         markRepeatsOfNothing();
         for (size_t i = 0; i < m_items.size(); ++i) writeItem(i);
         closeGrace();
         keepForNextSystem();
+        std::string words = lyricLine();
+        if (!words.empty() && !m_out.empty()) m_out += "\nw:" + words;
         if (m_out.empty() || !m_ctx.voices) return m_out;
-        return "[V:" + std::to_string(m_voice) + "]" + m_out;
+        // Each voice's music under its own V: field.
+        return "V:" + std::to_string(m_voice) + "\n" + m_out;
     }
 
     static int voiceOf(const ExportContext& ctx, int stave) {
@@ -201,10 +273,22 @@ private:
         return list;
     }
 
+    // Texts and decorations are kept apart from the music items and go with a note later.
+    void attached(ItemKind kind, const ScoreObject& o, int k) {
+        Item item;
+        item.kind = kind;
+        item.x = o.X;
+        item.obj = &o;
+        item.slots.push_back(k);
+        m_attached.push_back(std::move(item));
+    }
+
     void collectItems() {
         bool groupOpen = false;
-        for (auto [obj, k] : objectsInOrder()) {
-            const ScoreObject& o = *obj;
+        for (const auto& entry : objectsInOrder()) {
+            // Not a structured binding: lambdas below capture the slot (clang 14 refuses those).
+            const ScoreObject& o = *entry.first;
+            const int k = entry.second;
             auto add = [&](ItemKind kind) {
                 groupOpen = false;
                 Item item;
@@ -247,11 +331,142 @@ private:
                 if (o.Glyph == kBarRestGlyph) {
                     add(ItemKind::BarRest);
                     m_items.back().bars = std::max<int>(1, o.dataU16(7));
+                } else if (o.Data[1] == 0 && !decorationName(o.Glyph).empty()) {
+                    attached(ItemKind::Deco, o, k);
                 }
+                break;
+            case ObjectType::Text:
+                if (k && !(o.text.TextFlags & textflag::Continuation)) attached(ItemKind::Text, o, k);
                 break;
             default:
                 break; // texts, lines, curves and the rest say nothing about the music
             }
+        }
+    }
+
+    // The whole text of a chain of pieces from its first.
+    std::vector<int> m_hyphens; // where the verse's hyphens stand
+
+    std::string chainText(int slot) const {
+        std::string text;
+        std::set<int> seen;
+        while (validSlot(slot) && seen.insert(slot).second && m_stave.Objects[slot].Type == ObjectType::Text) {
+            text += m_stave.Objects[slot].text.Piece.str();
+            slot = m_stave.Objects[slot].text.NextPiece;
+        }
+        return text;
+    }
+
+    // Texts and decoration glyphs go with the note, chord or rest nearest them: ending numbers
+    // to their brackets, dynamics as decorations, chord names as chord symbols, other texts as
+    // annotations above or below. What the header says already is not said again.
+    // The words under the stave: texts in one row below its bottom line, each centred on a
+    // note, are a verse; a lone hyphen between two of them joins their syllables. They are
+    // sung, not annotated, so they go into a w: line under the music.
+    void attachLyrics(std::set<const Item*>& used) {
+        std::map<int, std::vector<Item*>> rows;
+        for (Item& t : m_attached) {
+            if (t.kind != ItemKind::Text || t.obj->Y <= m_stave.Ycoord + 20) continue;
+            if (t.obj->text.TextFlags & (textflag::Transposable | textflag::Boxed)) continue;
+            std::string text = abcText(chainText(t.slots[0]));
+            if (text.empty() || isDynamicWord(text)) continue;
+            rows[t.obj->Y].push_back(&t);
+        }
+        std::vector<Item*>* verse = nullptr;
+        for (auto& [y, row] : rows)
+            if (row.size() >= 2 && (!verse || row.size() > verse->size())) verse = &row;
+        if (!verse) return;
+        const double upi = m_ctx.score.unitsPerInch();
+        for (Item* t : *verse) {
+            std::string raw = chainText(t->slots[0]);
+            std::string text = abcText(raw);
+            const FontRecord& font = m_ctx.score.fonts[t->obj->text.FontNumber];
+            int centre = t->x + EstimatedTextWidth(font, raw, upi) / 2;
+            if (text == "-") {
+                // Joins the syllable before it to the one after.
+                used.insert(t);
+                m_hyphens.push_back(centre);
+                continue;
+            }
+            Item* target = nullptr;
+            for (Item& n : m_items) {
+                if (n.kind != ItemKind::Group || isGrace(note(n.slots.back())) || !n.lyric.empty()) continue;
+                if (!target || std::abs(n.x - centre) < std::abs(target->x - centre)) target = &n;
+            }
+            if (!target || std::abs(target->x - centre) > 30) continue;
+            for (char& c : text)
+                if (c == ' ' || c == '-' || c == '*' || c == '_' || c == '|' || c == '~') c = '~';
+            target->lyric = text;
+            used.insert(t);
+        }
+        // Each hyphen joins the nearest sung syllable left of it to the next.
+        for (int h : m_hyphens) {
+            Item* before = nullptr;
+            for (Item& n : m_items)
+                if (n.kind == ItemKind::Group && !n.lyric.empty() && n.x < h && (!before || n.x > before->x))
+                    before = &n;
+            if (before) before->lyricContinues = true;
+        }
+    }
+
+    // The w: line: a syllable for each note, "*" for a note without one.
+    std::string lyricLine() const {
+        bool any = false;
+        for (const Item& n : m_items) any = any || !n.lyric.empty();
+        if (!any) return {};
+        std::string line;
+        std::string gap;
+        for (const Item& n : m_items) {
+            if (n.kind != ItemKind::Group || n.slots.empty() || isGrace(note(n.slots.back()))) continue;
+            line += gap + (n.lyric.empty() ? std::string("*") : n.lyric);
+            gap = n.lyricContinues ? "-" : " ";
+        }
+        return line;
+    }
+
+    void attachTexts() {
+        std::set<const Item*> used;
+        attachLyrics(used);
+        for (Item& v : m_items) {
+            if (v.kind != ItemKind::Volta) continue;
+            for (Item& t : m_attached) {
+                if (t.kind != ItemKind::Text || used.count(&t)) continue;
+                std::string text = abcText(chainText(t.slots[0]));
+                while (!text.empty() && text.back() == '.') text.pop_back();
+                bool number = !text.empty() && text.size() <= 8 &&
+                              text.find_first_not_of("0123456789,-") == std::string::npos;
+                if (number && std::abs(t.x - v.x) <= 30 && std::abs(t.obj->Y - v.obj->Y) <= 30) {
+                    v.volta = text;
+                    used.insert(&t);
+                    break;
+                }
+            }
+        }
+        for (Item& t : m_attached) {
+            if (used.count(&t)) continue;
+            std::string token;
+            if (t.kind == ItemKind::Deco) {
+                token = "!" + std::string(decorationName(t.obj->Glyph)) + "!";
+            } else {
+                std::string raw = chainText(t.slots[0]);
+                if (m_staveIndex == 1 && m_ctx.headerTexts.count(raw)) continue;
+                std::string text = abcText(raw);
+                if (text.empty()) continue;
+                if (isDynamicWord(text))
+                    token = "!" + text + "!";
+                else if (t.obj->text.TextFlags & textflag::Transposable)
+                    token = "\"" + text + "\"";
+                else
+                    token = std::string("\"") + (t.obj->Y > m_stave.Ycoord ? "_" : "^") + text + "\"";
+            }
+            Item* target = nullptr;
+            for (Item& n : m_items) {
+                bool music = (n.kind == ItemKind::Group && !isGrace(note(n.slots.back()))) ||
+                             (n.kind == ItemKind::Rest && !n.slots.empty());
+                if (!music) continue;
+                if (!target || std::abs(n.x - t.x) < std::abs(target->x - t.x)) target = &n;
+            }
+            if (target) target->prefix += token;
         }
     }
 
@@ -451,7 +666,12 @@ private:
                 m_volta = "1";
                 m_r.firstTimePending = true;
             }
+            // The number the bracket shows, where a text by it gives one.
+            if (!item.volta.empty()) m_volta = item.volta;
             break;
+        case ItemKind::Text:
+        case ItemKind::Deco:
+            break; // written with the note they belong to
         }
     }
 
@@ -584,10 +804,11 @@ private:
         beginMusic(false);
         if (item.fullBar && m_r.meter) {
             space(false);
-            m_out += "Z";
+            m_out += item.prefix + "Z";
         } else {
             space(false);
             startTuplet(i);
+            m_out += item.prefix;
             auto [num, den] = lengthOf(n);
             m_out += "z" + lengthText(num, den);
             if (m_tupletLeft > 0) --m_tupletLeft;
@@ -661,6 +882,7 @@ private:
             auto [num, den] = lengthOf(g);
             length = lengthText(num, den);
         }
+        m_out += item.prefix;
         if (pitches.size() > 1) m_out += "[";
         for (int pitch : pitches) {
             AbcPitch p = pitchOf(m_clef, pitch);
@@ -733,6 +955,7 @@ private:
     int m_staveIndex;
     int m_count = 0;
     std::vector<Item> m_items;
+    std::vector<Item> m_attached; // texts and decoration glyphs
     std::string m_out;
 
     int m_clef = Treble;                    // the clef in force on the stave

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ struct ExportContext {
     // that readers play the staves of a system together. Each voice has its own reader state,
     // starting from the header's.
     bool voices = false;
+    // Texts of stave 1 that the header already says (title, composer, tempo text), as the score
+    // keeps them; they are not written again as annotations.
+    std::set<std::string> headerTexts;
     ReaderState start;
     std::map<int, ReaderState> voiceStates;
     ReaderState& voice(int v);

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/page_setup_dialog.h"
 
 #include <filesystem>
 #include <random>
@@ -34,6 +35,7 @@
 #include "app/dialog_colour.h"
 #include "app/error_window.h"
 #include "app/favourite_fonts.h"
+#include "app/playback_controls.h"
 #include "editcore/ring_undo.h"
 #include "app/score_documents.h"
 #include "app/shared_dialogs.h"
@@ -41,6 +43,9 @@
 #include "edit/score_window.h"
 #include "files/load.h"
 #include "model/strings.h"
+#include "files/save.h"
+#include "musicxml/export.h"
+#include "musicxml/import.h"
 
 namespace nv {
 
@@ -135,6 +140,8 @@ TMainForm::TMainForm(SettingsFile& file, Settings& settings, SettingsLocation lo
         m_documents->setScreenPPI(static_cast<int>(std::lround(screen->logicalDotsPerInch())));
     // Only one running copy saves and recovers the automatic save file.
     m_autoSave.acquire();
+    // The synthesiser starts loading its sound font now, so that Play sounds at once.
+    m_playback = new PlaybackControls(m_settings, *m_ui, PlaybackControls::MakeSound(m_settings), this);
 
     ++m_settings.user.starts;
     chooseBackground();
@@ -205,6 +212,10 @@ void TMainForm::buildMenus() {
     m_sampleAction = new QAction("&Load Sample File", this);
     m_sampleAction->setStatusTip("Open one of the sample files supplied with the program");
     connect(m_sampleAction, &QAction::triggered, this, &TMainForm::loadSample);
+    m_importAbcAction = new QAction("Import &ABC", this);
+    m_importAbcAction->setObjectName("acImportABC");
+    m_importAbcAction->setStatusTip("Import an ABC format file");
+    connect(m_importAbcAction, &QAction::triggered, this, &TMainForm::importAbc);
     m_checkHistoryAction = new QAction(text(msg::CheckHistoryCaption), this);
     connect(m_checkHistoryAction, &QAction::triggered, this, &TMainForm::checkHistory);
     m_deleteHistoryAction = new QAction("Delete History List", this);
@@ -247,6 +258,24 @@ void TMainForm::buildMenus() {
     zoom->setShortcut(QKeySequence("Shift+F3"));
     zoom->setEnabled(false);
     zoom->setToolTip(text(msg::NotYetAvailable));
+    // The open score's page setup and stave size.
+    QAction* pageSetup = m_optionsMenu->addAction(text(msg::PageSetupCommand));
+    connect(pageSetup, &QAction::triggered, this, [this] {
+        if (!m_child) return;
+        LengthUnit unit = m_settings.options.units ? LengthUnit::Inch : LengthUnit::Millimetre;
+        PageSetupCommand(*m_child, unit, *m_ui, m_shared->dialogColour(), this);
+        m_settings.options.units = unit == LengthUnit::Inch;
+    });
+    QAction* staveSize = m_optionsMenu->addAction(text(msg::StaveSizeCommand));
+    connect(staveSize, &QAction::triggered, this, [this] {
+        if (!m_child) return;
+        StaveSizeCommand(*m_child, m_settings.options.units ? LengthUnit::Inch : LengthUnit::Millimetre, *m_ui,
+                         m_shared->dialogColour(), this);
+    });
+    connect(m_optionsMenu, &QMenu::aboutToShow, this, [this, pageSetup, staveSize] {
+        pageSetup->setEnabled(m_child != nullptr);
+        staveSize->setEnabled(m_child != nullptr);
+    });
 
     m_userMenu = menuBar()->addMenu("&User");
     auto* group = new QActionGroup(this);
@@ -374,13 +403,19 @@ void TMainForm::rebuildFileMenu() {
     m_fileMenu->addAction(m_newAction);
     m_fileMenu->addAction(m_openAction);
     m_fileMenu->addAction(m_sampleAction);
-    if (m_settings.debug.on('8')) {
-        // The ABC import is offered only with its diagnostic switch.
-        m_fileMenu->addSeparator()->setObjectName("N8");
-        QAction* abc = m_fileMenu->addAction("Import &ABC");
-        abc->setStatusTip("Import an ABC format file");
-        abc->setToolTip(text(msg::NotYetAvailable));
-        abc->setEnabled(false);
+    m_fileMenu->addSeparator()->setObjectName("N8");
+    m_fileMenu->addAction(m_importAbcAction);
+    {
+        QAction* in = m_fileMenu->addAction(text(msg::MenuImportMusicXml));
+        in->setObjectName("importMusicXml");
+        in->setStatusTip(text(msg::MenuImportMusicXmlTip));
+        connect(in, &QAction::triggered, this, &TMainForm::importMusicXml);
+        if (m_child) {
+            QAction* out = m_fileMenu->addAction(text(msg::MenuExportMusicXml));
+            out->setObjectName("exportMusicXml");
+            out->setStatusTip(text(msg::MenuExportMusicXmlTip));
+            connect(out, &QAction::triggered, this, &TMainForm::exportMusicXml);
+        }
     }
     if (m_child) {
         // The score window's File menu takes the place of the frame's.
@@ -529,6 +564,7 @@ void TMainForm::OpenScoreWindow(const QString& name, bool modified, int template
     child->SetModified(modified);
     mergeScoreMenus(true);
     rebuildFileMenu();
+    m_playback->attach(child);
     child->setFocus();
 }
 
@@ -633,6 +669,56 @@ void TMainForm::loadSample() {
     OpenScoreWindow(name, false);
 }
 
+void TMainForm::importMusicXml() {
+    if (m_child) {
+        refuseSecondScore();
+        return;
+    }
+    QString name = QFileDialog::getOpenFileName(this, text(msg::MxlImportDialogTitle), ToQt(m_history.lastFolder()),
+                                                text(msg::MxlFileFilter));
+    if (name.isEmpty()) return;
+    musicxml::ImportResult r = musicxml::ImportMusicXmlFile(name.toStdString());
+    if (!r.score) {
+        m_ui->show(MsgKind::Error,
+                   Message(r.unreadable ? msg::MxlReadFailed : msg::MxlNotMusicXml, name.toStdString(), r.error));
+        return;
+    }
+    if (!r.report.leftOut.empty()) {
+        std::string list;
+        for (const auto& [kind, count] : r.report.leftOut) list += "  " + std::to_string(count) + " " + kind + "\n";
+        m_ui->show(MsgKind::Warning, Message(msg::MxlImportLeftOut, list));
+    }
+    // The new score is saved under a name of the user's choosing, then opened like any other.
+    QFileInfo source(name);
+    QString target = QFileDialog::getSaveFileName(this, text(msg::ImportSaveDialogTitle),
+                                                  source.dir().filePath(source.completeBaseName() + ".nvl"),
+                                                  text(msg::ScoreFileFilter));
+    if (target.isEmpty()) return;
+    if (!SaveScore(target.toStdString(), *r.score, *m_ui)) return;
+    m_newScoreNext = false;
+    AddToHistory(target);
+    OpenScoreWindow(target, false);
+}
+
+void TMainForm::exportMusicXml() {
+    if (!m_child || !m_child->controller().score()) return;
+    QString name = QFileDialog::getSaveFileName(this, text(msg::MxlExportDialogTitle), ToQt(m_history.lastFolder()),
+                                                text(msg::MxlExportFilter));
+    if (name.isEmpty()) return;
+    std::string error;
+    musicxml::ExportReport report;
+    if (!musicxml::WriteMusicXmlFile(name.toStdString(), *m_child->controller().score(), error, &report)) {
+        m_ui->show(MsgKind::Error, Message(msg::MxlWriteFailed, name.toStdString(), error));
+        return;
+    }
+    if (!report.leftOut.empty()) {
+        std::string list;
+        for (const auto& [kind, count] : report.leftOut) list += "  " + std::to_string(count) + " " + kind + "\n";
+        m_ui->show(MsgKind::Warning, Message(msg::MxlExportLeftOut, list));
+    }
+    statusBar()->showMessage(ToQt(Message(msg::MxlSavedAs, name.toStdString())), 5000);
+}
+
 void TMainForm::openHistoryEntry(int index) {
     const auto& entries = m_history.entries();
     if (index < 0 || index >= static_cast<int>(entries.size())) return;
@@ -695,6 +781,7 @@ void TMainForm::scoreWindowClosed(bool deleteAutoSave) {
     edit::TMDIChild* child = m_child;
     if (!child) return;
     mergeScoreMenus(false);
+    m_playback->attach(nullptr);
     m_child = nullptr;
     if (deleteAutoSave) m_autoSave.remove();
     m_stack->removeWidget(child);

@@ -24,6 +24,7 @@ class QToolBar;
 
 namespace nv {
 
+class PlaybackControls;
 class QtDialogs;
 class ScoreDocuments;
 class SharedDialogs;
@@ -54,6 +55,11 @@ public:
     void newScore();
     void openScore();
     void loadSample();
+    // Import ABC: a tune of an ABC tunebook, chosen and shown as text, becomes a new score
+    // beside the book and is opened.
+    void importAbc();
+    void importMusicXml();
+    void exportMusicXml();
     void openHistoryEntry(int index);
     void checkHistory();
     void deleteHistory();
@@ -78,6 +84,7 @@ public:
     QMenu* fileMenu() const { return m_fileMenu; }
     QAction* userLevelAction(int level) const;
     ScoreDocuments& documents() { return *m_documents; }
+    PlaybackControls& playback() { return *m_playback; }
     TemplateList& templates() { return m_templates; }
     // Chooses the template of a new score; tests answer it themselves. -1 for none.
     using ChooseTemplate = std::function<int()>;
@@ -120,6 +127,7 @@ private:
     TemplateList m_templates;
     std::unique_ptr<ScoreDocuments> m_documents;
     ChooseTemplate m_chooseTemplate;
+    PlaybackControls* m_playback = nullptr;
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_background = nullptr;
@@ -132,6 +140,8 @@ private:
     QAction* m_newAction = nullptr;
     QAction* m_openAction = nullptr;
     QAction* m_sampleAction = nullptr;
+    QAction* m_importAbcAction = nullptr;
+    QString m_lastAbcFile; // where the next Import ABC starts
     QAction* m_checkHistoryAction = nullptr;
     QAction* m_deleteHistoryAction = nullptr;
     QAction* m_exitAction = nullptr;

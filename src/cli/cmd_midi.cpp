@@ -45,6 +45,8 @@ int runMidi(const Args& args) {
     }
     auto score = std::make_unique<Score>();
     if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
+    // The score's own tempo unless one is given.
+    if (!args.has("--tempo") && score->header.Tempo >= 1) in.tempo = std::min<int>(score->header.Tempo, 1000);
     const StaveTable& staves = score->staves;
     if (staves.Nstaves() < 1) {
         ui.show(MsgKind::Warning, std::string(MessageText(msg::NoNotesToPlay)));
@@ -82,7 +84,7 @@ int runMidi(const Args& args) {
 
 const Register reg({"midi",
                     kUsageLine,
-                    "the performance as a Standard MIDI File (the whole piece, repeats on, tempo 120)",
+                    "the performance as a Standard MIDI File (the whole piece, repeats on, the score's tempo)",
                     {"-o", "--staves", "--tempo", "--volume", "--instrument", "--proximity", "--temperament",
                      "--default-instrument"},
                     runMidi});

@@ -1,11 +1,14 @@
-// nvl render FILE -o OUT.png|OUT.pdf [--page N] [--hires]: a page as the screen shows it (one
-// pixel per page unit, in colour) or as the printer draws it (three pixels per unit, ink only);
-// a PDF holds every page (or page N) as printed, on the score's paper.
+// nvl render FILE -o OUT.png|OUT.pdf|OUT.svg|OUT.pcx|OUT.bmp [--page N] [--hires] [--box X,Y,W,H]:
+// a page as the screen shows it (one pixel per page unit, in colour) or as the printer draws it
+// (three pixels per unit, ink only); a PDF holds every page (or page N) as printed, on the
+// score's paper, as vectors; SVG, PCX and BMP are the printed page (or a box of it, in printer
+// pixels) as a picture: outlines, or one bit per pixel.
 #ifdef NOTAVEL_WITH_RENDER
 
 #include <cstdio>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QBuffer>
@@ -17,6 +20,7 @@
 #include "files/load.h"
 #include "model/score.h"
 #include "output/pdf_export.h"
+#include "output/picture.h"
 #include "output/safe_file.h"
 #include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
@@ -41,11 +45,23 @@ int Run(const Args& args) {
     if (args.positional.size() != 1 || out.empty()) return UsageError("render");
     // The kind of output: --format, else the name's extension.
     std::string format = args.value("--format");
-    if (format.empty()) format = EndsWith(out, ".pdf") ? "pdf" : EndsWith(out, ".png") ? "png" : "";
-    if (format != "pdf" && format != "png")
-        return UsageError("render", "the output is a PNG picture or a PDF file; name it OUT.png or OUT.pdf, "
-                                    "or give --format png|pdf");
+    if (format.empty())
+        for (const char* ext : {"pdf", "png", "svg", "pcx", "bmp"})
+            if (EndsWith(out, (std::string(".") + ext).c_str())) format = ext;
+    if (format != "pdf" && format != "png" && format != "svg" && format != "pcx" && format != "bmp")
+        return UsageError("render", "the output is a PNG, SVG, PCX or BMP picture or a PDF file; name it OUT.png, "
+                                    "OUT.svg, OUT.pcx, OUT.bmp or OUT.pdf, or give --format png|svg|pcx|bmp|pdf");
     const bool pdf = format == "pdf";
+    const bool picture = format == "svg" || format == "pcx" || format == "bmp";
+    if (picture && output::PictureKindOf(out) == output::PictureKind::Unknown)
+        return UsageError("render", "a picture file is named by its kind: OUT.svg, OUT.pcx or OUT.bmp");
+    std::optional<output::PageBox> box;
+    if (args.has("--box")) {
+        output::PageBox b;
+        if (std::sscanf(args.value("--box").c_str(), "%d,%d,%d,%d", &b.x, &b.y, &b.width, &b.height) != 4 || !picture)
+            return UsageError("render", "--box X,Y,W,H (printer pixels) goes with an SVG, PCX or BMP picture");
+        box = b;
+    }
     int page = 1;
     std::string why;
     if (!args.number("--page", 1, 10000, page, why)) return UsageError("render", why);
@@ -81,6 +97,7 @@ int Run(const Args& args) {
                    ? kOk
                    : kRefused;
     }
+    if (picture) return output::WritePagePicture(*score, page, box, out, glyphs, print, ui, write) ? kOk : kRefused;
     QImage image =
         render::RenderPage(*score, page, args.has("--hires"), glyphs, render::Palette{}, ui, &print);
     if (image.isNull()) return kRefused;
@@ -98,9 +115,11 @@ int Run(const Args& args) {
 }
 
 const Register reg({"render",
-                    "FILE -o OUT.png|OUT.pdf|- [--format png|pdf] [--page N] [--hires]",
-                    "a page as the screen shows it (or printed, --hires); a PDF of every page as printed",
-                    {"-o", "--page", "--format"},
+                    "FILE -o OUT.png|OUT.pdf|OUT.svg|OUT.pcx|OUT.bmp|- [--format png|pdf|svg|pcx|bmp] [--page N] "
+                    "[--hires] [--box X,Y,W,H]",
+                    "a page as the screen shows it (or printed, --hires); a PDF of every page as printed; "
+                    "the printed page as a picture",
+                    {"-o", "--page", "--format", "--box"},
                     Run});
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/save.h"
+#include "layout/edit_hooks.h"
+#include "layout/neaten.h"
 #include "model/extent.h"
 #include "model/score.h"
 #include "model/tidy.h"
@@ -43,6 +45,9 @@ constexpr int kTrebleGlyph = 3;
 constexpr int kBassGlyph = 2;
 constexpr int kBarlineGlyph = 39;
 constexpr int kFinalBarlineGlyph = 41;
+constexpr int kFinalBarlineStyle = 5; // thin and thick
+constexpr int kPianoGlyph = 139;
+constexpr int kMezzoForteGlyph = 141;
 
 constexpr int kNoAccidental = 99;
 
@@ -137,6 +142,9 @@ public:
         texts();
         for (int s = 1; s <= t.Nstaves(); ++s) TidyStave(t, s, false);
         t.ComputePartLinks();
+        // Spaced from the music's timing, as the editor's neaten does it.
+        LayoutHooks hooks;
+        neatennotes(*m_score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, m_ui, hooks);
         ComputeAllExtents(*m_score);
         return std::move(m_score);
     }
@@ -205,7 +213,7 @@ private:
             int bx = start + (b + 1) * barWidth - (final ? 4 : 2);
             ScoreObject& line =
                 add(treble, ObjectType::Barline, bx, top.Ycoord, final ? kFinalBarlineGlyph : kBarlineGlyph);
-            line.Data[0] = final ? 2 : 0;
+            line.Data[0] = final ? kFinalBarlineStyle : 0;
         }
     }
 
@@ -213,17 +221,19 @@ private:
         Stave& st = m_score->staves[s];
         int previous = 0;
         bool beamPending = false;
-        // One stem direction for a chord or a beamed group: away from the note furthest from
-        // the middle line.
+        // One stem direction for a chord or a beamed group, as a copyist chooses it: down when
+        // the highest note lies at least as far above the middle line as the lowest lies below.
         std::vector<bool> downs(events.size());
         for (size_t i = 0; i < events.size();) {
             size_t j = i;
             while (j + 1 < events.size() && events[j].beamToNext) ++j;
-            int extreme = events[i].pitches.front();
+            int high = events[i].pitches.front(), low = high;
             for (size_t k = i; k <= j; ++k)
-                for (int p : events[k].pitches)
-                    if (std::abs(p) > std::abs(extreme)) extreme = p;
-            for (size_t k = i; k <= j; ++k) downs[k] = extreme >= 0;
+                for (int p : events[k].pitches) {
+                    high = std::max(high, p);
+                    low = std::min(low, p);
+                }
+            for (size_t k = i; k <= j; ++k) downs[k] = high + low >= 0;
             i = j + 1;
         }
         for (size_t i = 0; i < events.size(); ++i) {
@@ -248,8 +258,11 @@ private:
                 // A tie waiting on this stave ends on the note of its pitch.
                 TieEnd& tie = m_tie[s % 2];
                 if (tie.slot && p == tie.pitch) {
-                    st.Objects[tie.slot].note.TieRight = static_cast<uint8_t>(slot);
+                    NoteData& from = st.Objects[tie.slot].note;
+                    from.TieRight = static_cast<uint8_t>(slot);
                     n.note.TieLeft = static_cast<uint8_t>(tie.slot);
+                    // A tie curves away from the stems: over the heads of stem-down notes.
+                    from.TieOver = n.note.TieOver = from.Stem == 1 ? 1 : 0;
                     tie = {};
                 }
             }
@@ -269,10 +282,24 @@ private:
         words(1, "Sample Minuet", m_title, top.LeftX + width / 2 - 90, top.Ycoord - 110);
         words(1, "Made by Notavel 5", m_plain, top.RightX - 150, top.Ycoord - 70);
         words(1, "Moderato", m_words, top.LeftX + 10, top.Ycoord - 52);
-        words(2, "p", m_words, top.LeftX + 80, m_score->staves[2].Ycoord - 40);
+        dynamic(1, kPianoGlyph);
         if (m_score->Nstaves() >= 3)
             words(3, "cresc.", m_words, top.LeftX + 300, m_score->staves[3].Ycoord + 34);
-        if (m_score->Nstaves() >= 5) words(5, "mf", m_words, top.LeftX + 60, m_score->staves[5].Ycoord + 34);
+        if (m_score->Nstaves() >= 5) dynamic(5, kMezzoForteGlyph);
+    }
+
+    // A dynamic mark from the glyph set, below the first note of the treble stave, between the
+    // staves of the system.
+    void dynamic(int s, int glyph) {
+        const Stave& st = m_score->staves[s];
+        int x = st.RightX;
+        for (int k = 1; k <= st.Nobjec; ++k)
+            if (st.Objects[k].Type == ObjectType::Note) {
+                x = st.Objects[k].X;
+                break;
+            }
+        ScoreObject& o = add(s, ObjectType::Tilde, x, st.Ycoord + 38, glyph);
+        o.Data[1] = 0; // drawn once
     }
 
     // A text as the text mode stores it with hard spaces (character 30) between its words: one

@@ -55,7 +55,21 @@ QColor PageView::colour(Role role) const {
     return fromBgr(m_roles[static_cast<size_t>(role)]);
 }
 
+void PageView::setPlayMarker(QRect marker) {
+    if (marker == m_playMarker) return;
+    QRect old = m_playMarker;
+    m_playMarker = marker;
+    update(old.adjusted(-1, -1, 1, 1));
+    update(marker.adjusted(-1, -1, 1, 1));
+}
+
 void PageView::paintOverlay(QPainter& p) const {
+    if (!m_playMarker.isEmpty()) {
+        // A translucent band over the sounding column, so the music stays readable under it.
+        QColor band = colour(Role::Cursor);
+        band.setAlpha(70);
+        p.fillRect(m_playMarker, band);
+    }
     for (const OverlayItem& item : m_overlay) {
         // Inverting feedback shows its own colour on paper and stays visible on ink.
         p.setCompositionMode(item.invert ? QPainter::RasterOp_NotSourceXorDestination

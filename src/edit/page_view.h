@@ -29,6 +29,10 @@ public:
     void setRoleColour(Role role, uint32_t bgr);
     QSize sizeHint() const override { return m_image.size(); }
 
+    // The column sounding while the score plays, in page units; an empty rectangle for none.
+    void setPlayMarker(QRect marker);
+    QRect playMarker() const { return m_playMarker; }
+
     // The page with its overlay, as it is on the screen.
     QImage composed() const;
 
@@ -51,6 +55,7 @@ private:
     std::vector<OverlayItem> m_overlay;
     const Score* m_score = nullptr;
     std::array<uint32_t, 9> m_roles{};
+    QRect m_playMarker;
 };
 
 } // namespace nv::edit

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "edit/transpose_form.h"
 #include "model/strings.h"
 
 namespace nv::edit {
@@ -39,6 +40,11 @@ EditorDialogs::CloseAnswer QtEditorDialogs::closingScore() {
     if (box.clickedButton() == yes) return CloseAnswer::Save;
     if (box.clickedButton() == no) return CloseAnswer::Discard;
     return CloseAnswer::DontClose;
+}
+
+bool QtEditorDialogs::transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) {
+    TXposeForm form(score, currentStave, hooks, ui, m_parent);
+    return form.exec() == QDialog::Accepted;
 }
 
 } // namespace nv::edit

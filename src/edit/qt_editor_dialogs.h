@@ -14,9 +14,10 @@ public:
     CloseAnswer closingScore() override;
     // The symbol palette, the shape dialog and the header/footer choice come with the drawing
     // modes; until then those commands are not offered, and these answer "cancelled".
-    std::optional<SymbolChoice> chooseSymbol() override { return std::nullopt; }
-    std::optional<ShapeChoice> chooseShape() override { return std::nullopt; }
-    std::optional<HeadFootChoice> chooseHeadFoot() override { return std::nullopt; }
+    // The symbol palette, the shapes and the header or footer choice (drawing_dialogs.cpp).
+    std::optional<SymbolChoice> chooseSymbol() override;
+    std::optional<ShapeChoice> chooseShape() override;
+    std::optional<HeadFootChoice> chooseHeadFoot(double headerInches, double footerInches) override;
 
     // The attribute dialogs (attribute_dialogs.cpp, note_attributes_dialog.cpp,
     // line_properties_dialog.cpp) and the popup menu.
@@ -35,6 +36,17 @@ public:
 
     // Whether note values are named the American way ("Quarter note") in the dialogs.
     void setAmericanTerms(bool american) { m_americanTerms = american; }
+
+    // Transposing, printing and page pictures (transpose_dialog.cpp, print_dialog.cpp, ...).
+    bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) override;
+    void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) override;
+    void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) override;
+
+    // Block mode and the beaming of a selection (block_dialogs.cpp).
+    std::optional<BlockAction> blockAction() override;
+    std::optional<int> objectTypeSelection(const std::vector<int>& kinds) override;
+    std::optional<int> tremoloBeams(int preset) override;
+    bool insertTuplets(TupletRequest& r) override;
 
 private:
     QWidget* m_parent;

@@ -1,11 +1,13 @@
 #include "edit/score_window.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QAction>
 #include <QComboBox>
 #include <QCursor>
 #include <QFontComboBox>
+#include <QFontDialog>
 #include <QSpinBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,6 +33,7 @@
 #include "model/user_dialogs.h"
 #include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
+#include "render/headers_footers.h"
 #include "render/image_canvas.h"
 #include "render/page.h"
 #include "render/page_image.h"
@@ -64,6 +67,8 @@ const char* menuTitle(Menu m) {
         return "&Goto";
     case Menu::Tools:
         return "&Tools";
+    case Menu::Block:
+        return "&Block";
     }
     return "";
 }
@@ -289,7 +294,7 @@ void TMDIChild::buildActions() {
         a->setWhatsThis(a->toolTip());
         Act id = info.id;
         connect(a, &QAction::triggered, this, [this, id] {
-            m_controller->Execute(id);
+            if (!(m_commandHook && m_commandHook(id))) m_controller->Execute(id);
             sync();
         });
         current->addAction(a);
@@ -308,7 +313,7 @@ void TMDIChild::buildToolBars(QWidget* host) {
         b->setToolTip(action(act)->toolTip());
         b->setCheckable(action(act)->isCheckable());
         connect(b, &QAction::triggered, action(act), [this, act] {
-            m_controller->Execute(act);
+            if (!(m_commandHook && m_commandHook(act))) m_controller->Execute(act);
             sync();
         });
         bar->addAction(b);
@@ -364,6 +369,20 @@ void TMDIChild::buildToolBars(QWidget* host) {
     buildDrawingTools(m_toolBars[static_cast<size_t>(ToolBar::Text)], m_toolBars[static_cast<size_t>(ToolBar::Line)],
                       m_toolBars[static_cast<size_t>(ToolBar::Curve)],
                       m_toolBars[static_cast<size_t>(ToolBar::Hairpin)]);
+    // Selecting mode acts on its selection.
+    if (QToolBar* bar = m_toolBars[static_cast<size_t>(ToolBar::BlockActions)]) {
+        add(bar, Act::DeleteBlock, "Delete", -1);
+        add(bar, Act::ChangeAttributes, "Attributes", -1);
+        add(bar, Act::AlignV, "Align V", -1);
+        add(bar, Act::AlignH, "Align H", -1);
+        bar->addSeparator();
+        add(bar, Act::CrossStaveBeam, "Beam", -1);
+        add(bar, Act::TremoloBeam, "Tremulo", -1);
+        add(bar, Act::Triplets, "Triplets", -1);
+        add(bar, Act::Tuplets, "Tuplet", -1);
+        bar->addSeparator();
+        add(bar, Act::AbandonSelecting, "Abandon", -1);
+    }
     QToolBar* empty = make(ToolBar::Empty, "ToolBarempty");
     m_emptyLabel = new QLabel(empty);
     m_emptyLabel->setObjectName("labemptyhelp");
@@ -415,6 +434,25 @@ void TMDIChild::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curv
         m_controller->DrawingTool(Tool::FontSize, ok ? points : 12);
         sync();
     });
+    auto* change = new QAction("Font...", text);
+    change->setToolTip("Change font");
+    connect(change, &QAction::triggered, this, [this] {
+        FontRecord font = m_controller->textFont();
+        QFont start(QString::fromStdString(Cp1252ToUtf8(font.Name)), std::max<int>(font.Size, 1));
+        start.setBold(font.Style & fontstyle::Bold);
+        start.setItalic(font.Style & fontstyle::Italic);
+        start.setUnderline(font.Style & fontstyle::Underline);
+        bool ok = false;
+        QFont chosen = QFontDialog::getFont(&ok, start, this, "Change font");
+        if (!ok) return;
+        font.Name = Utf8ToCp1252Lossy(chosen.family().toStdString());
+        font.Size = static_cast<uint16_t>(std::max(1, chosen.pointSize()));
+        font.Style = static_cast<uint8_t>((chosen.bold() ? fontstyle::Bold : 0) | (chosen.italic() ? fontstyle::Italic : 0) |
+                                          (chosen.underline() ? fontstyle::Underline : 0));
+        m_controller->SetTextFont(font);
+        sync();
+    });
+    text->addAction(change);
     tool(text, "B", "Bold", Tool::Bold);
     tool(text, "I", "Italic", Tool::Italic);
     tool(text, "U", "Underline", Tool::Underline);
@@ -550,6 +588,53 @@ void TMDIChild::loadNow() {
     sync();
 }
 
+void TMDIChild::showPlayPosition(int stave, int x) {
+    const Score* score = m_controller->score();
+    if (!score || stave < 1 || stave > score->Nstaves()) return;
+    const StaveTable& staves = score->staves;
+    if (staves[stave].PageNum != m_shown.currentPage) selectPage(staves[stave].PageNum);
+    StaveTable::Range sys = staves.SystemOf(stave);
+    auto half = [&](int s) { return std::max(staves[s].Lines - 1, 1) * 4 + 8; };
+    int top = staves[sys.first].Ycoord - half(sys.first);
+    int bottom = staves[sys.last].Ycoord + half(sys.last);
+    m_page->setPlayMarker(QRect(x - 6, top, 22, bottom - top));
+    // Keep the sounding column in view.
+    QPoint p = m_page->mapTo(m_content, QPoint(x, (top + bottom) / 2));
+    m_scroll->ensureVisible(p.x(), p.y(), 60, std::max(40, (bottom - top) / 2));
+}
+
+void TMDIChild::clearPlayPosition() {
+    m_page->setPlayMarker(QRect());
+}
+
+void TMDIChild::changeWholeScore(const std::function<void(Score&)>& change) {
+    Score* score = m_controller->score();
+    if (!score) return;
+    m_undo->saveStaves(*score, 1, score->Nstaves(),
+                       {m_controller->state().CurrentStave, m_controller->state().CursorX});
+    change(*score);
+    m_controller->SetModified(true);
+    redrawPage();
+    sync();
+}
+
+void TMDIChild::saveForUndo(int first, int last) {
+    Score* score = m_controller->score();
+    if (!score) return;
+    const EditorState& st = m_controller->state();
+    m_undo->saveStaves(*score, first, last, {st.CurrentStave, st.CursorX});
+    SetModified(true);
+}
+
+bool TMDIChild::remakePage() {
+    if (!createPageImage()) return false;
+    m_controller->GoToPage(1);
+    sync();
+    redrawPage();
+    m_page->update();
+    return true;
+}
+
 bool TMDIChild::createPageImage() {
     const Score* score = m_controller->score();
     if (!score) return false;
@@ -675,8 +760,15 @@ void TMDIChild::redrawPage() {
     if (!score || m_page->image().isNull()) return;
     const UiSnapshot& s = m_shown;
     if (s.currentPage < 1) {
-        // The header and footer screens: their page comes with the header and footer editing.
-        m_page->image().fill(Qt::white);
+        // The header and footer screen: the header stave's texts as typed, over the page.
+        if (!m_glyphs) {
+            m_page->image().fill(Qt::white);
+            return;
+        }
+        render::ImageCanvas canvas(m_page->image(), *m_glyphs, m_palette);
+        render::DrawHeaderFooterPage(canvas, *score, m_scroll->viewport()->width());
+        if (s.focusStave == 0) render::DrawObject(canvas, *score, 0, s.focusSlot, render::Colour::Edit, false);
+        drawPreview(canvas, *score);
         return;
     }
     if (!m_glyphs) {

@@ -74,6 +74,22 @@ public:
     void finishClose();
     // Runs the deferred load at once instead of after the 200 ms delay (for tests).
     void loadNow();
+    // For commands the main window runs on the open score (page setup, stave size): a snapshot
+    // of staves first..last before they change, and the page image made again at the score's
+    // page size with page 1 shown (false when it cannot be made).
+    void saveForUndo(int first, int last);
+    bool remakePage();
+
+    // Commands the window's owner carries out itself (playing, for one): answering true means
+    // done, and the controller never sees the command.
+    using CommandHook = std::function<bool(Act)>;
+    void setCommandHook(CommandHook hook) { m_commandHook = std::move(hook); }
+    // Marks the column sounding at `x` on `stave` while the score plays, turning to its page.
+    void showPlayPosition(int stave, int x);
+    void clearPlayPosition();
+    // A change of the whole score made outside the controller: an undo snapshot of every stave
+    // first, then the change, the score marked modified and the page drawn again.
+    void changeWholeScore(const std::function<void(Score&)>& change);
 
 signals:
     void statusChanged(const QString& info, bool italic, const QString& mode, bool alert);
@@ -146,6 +162,7 @@ private:
     bool m_syncing = false;
     bool m_textKeysTaken = false;
     bool m_closed = false;
+    CommandHook m_commandHook;
 };
 
 } // namespace nv::edit

@@ -18,8 +18,10 @@ enum class Act : uint16_t {
     MergeAfter,
     MergeAtEnd,
     ExportAbc,
+    ExportAudio,
     Print,
     PagePicture,
+    PageToClip,
     Close,
     // Add
     AddClef,
@@ -79,18 +81,34 @@ enum class Act : uint16_t {
     Undo,
     Redo,
     Play,
+    PlayStave,
+    PlaySystem,
+    PlayPage,
+    PlayAll,
+    FormatGHB,
     Transpose,
     AlignNotes,
     ScoreInfo,
     Rulers,
     BarMaintenance,
     DeleteOffscreen,
+    OptimiseStems,
+    // Block: what Selecting mode does with the selection (its tool bar)
+    DeleteBlock,
+    ChangeAttributes,
+    AlignV,
+    AlignH,
+    AbandonSelecting,
+    CrossStaveBeam,
+    TremoloBeam,
+    Triplets,
+    Tuplets,
     Count
 };
 
 constexpr int kActCount = static_cast<int>(Act::Count);
 
-enum class Menu : uint8_t { File, Add, Mode, Page, System, Stave, Goto, Tools };
+enum class Menu : uint8_t { File, Add, Mode, Page, System, Stave, Goto, Tools, Block };
 
 struct ActionInfo {
     Act id;

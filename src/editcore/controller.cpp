@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "model/extent.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/tidy.h"
@@ -90,6 +91,7 @@ bool EditorController::saveWith(bool askName) {
     if (!m_score || refuseWhilePending()) return false;
     // The mode shows "Saving" while the file is written; no mode's entry or exit work runs, so
     // whatever was under way continues afterwards.
+    UpdateExtents();
     EditMode before = m_state.Mode;
     m_state.Mode = EditMode::Saving;
     std::string name = m_state.FileName;
@@ -152,6 +154,7 @@ void EditorController::SetViewport(const Viewport& view) {
 }
 
 Outputs EditorController::TakeOutputs() {
+    UpdateExtents();
     Outputs out = std::move(m_out);
     m_out = Outputs{};
     return out;
@@ -178,6 +181,7 @@ void EditorController::autoBackupTick() {
         m_out.startTimers.push_back({Timer::Backup, kBackupRetryMs});
         return;
     }
+    UpdateExtents();
     if (m_ports.documents.autoSave(*m_score, m_ports.ui)) m_autoSaveOwned = true;
     m_out.startTimers.push_back({Timer::Backup, later});
 }
@@ -185,6 +189,18 @@ void EditorController::autoBackupTick() {
 void EditorController::takeSnapshot(int first, int last) {
     m_ports.undo.saveStaves(*m_score, first, last, {m_state.CurrentStave, m_state.CursorX});
     SetModified(true);
+    // What is kept for undo is about to change: its extent is measured again afterwards.
+    for (int s = std::max(first, 1); s <= last; ++s) m_changedStaves.insert(s);
+}
+
+void EditorController::UpdateExtents() {
+    if (!m_score) {
+        m_changedStaves.clear();
+        return;
+    }
+    for (int s : m_changedStaves)
+        if (s >= 1 && s <= m_score->Nstaves()) ComputeExtent(*m_score, s, m_metrics ? *m_metrics : DefaultMetrics());
+    m_changedStaves.clear();
 }
 
 } // namespace nv::edit

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editcore/actions.h"
+#include "editcore/commands/layout.h"
 #include "editcore/edit_mode.h"
 #include "editcore/input.h"
 #include "editcore/outputs.h"
@@ -192,8 +193,9 @@ public:
     // A page tab was clicked (page counted from 1).
     void SelectPage(int page);
 
-    // Outputs.
+    // Outputs. Taking them also measures again the extent of every stave changed since.
     Outputs TakeOutputs();
+    void UpdateExtents();
     UiSnapshot Snapshot() const;
     std::vector<OverlayItem> Overlay() const;
 
@@ -272,6 +274,53 @@ public:
     const DrawingState& drawing() const { return m_drawing; }
     std::vector<ScoreObject> previewObjects(int& stave) const;
 
+    // ---- Beams, stems and tuplets; block mode (commands/beams.cpp, commands/blocks.cpp) ----
+    // On the focus note: beam to previous, unbeam, flat beam, reverse stem, triplet length.
+    void acBeamExecute();
+    void acUnbeamExecute();
+    void miFlatbeamClick();
+    void acReverseStemExecute();
+    void acTripletiseExecute();
+    // Backspace on the focus note: unbeams a beamed-back note, else beams it to the previous.
+    void beamToggleFocus();
+    // On the selection of Selecting mode.
+    void acCrossStaveBeamExecute();
+    void acbeamtremuloExecute();
+    void tbtripletsClick();
+    void tbtupletClick();
+    bool canCrossStaveBeam() const;
+    bool canTremoloBeam() const;
+    bool canMakeTriplets() const;
+    bool canInsertTuplets() const;
+    // The stave popup's "Optimise note stems".
+    void miOptimisenotestemsClick(int stave);
+
+    // Block mode: the box outlined, its objects collected, the action chosen, the target placed.
+    struct BlockTarget {
+        int srcFirst = 0, srcLast = 0; // staves holding selected objects
+        int tgtFirst = 0, tgtLast = 0;
+        int left = 0, top = 0, right = 0, bottom = 0; // the source box
+        int dx = 0;      // the target box's horizontal offset
+        int freeDy = 0;  // its vertical offset beyond the stave change (vertical-free blocks)
+        bool many = false;
+        bool verticalFree = false;
+        PagePoint grab;  // the pointer's offset from the target box's corner
+    };
+    const BlockTarget& blockTarget() const { return m_block; }
+    // Collects the objects whose anchors lie in the box; false when nothing was enclosed.
+    bool collectBlock(PagePoint a, PagePoint b);
+    void blockAction(BlockAction action);
+    void blockStep(int direction, bool system, bool page);
+    void blockMoveTo(PagePoint pointer, bool shift);
+    void blockNudge(int dx, int dy);
+    void blockaccept(EditMode mode);
+    void blockreject();
+    void acDeleteBlkExecute();
+    void acChgAttrExecute();
+    void acAlignHExecute();
+    void acAlignVExecute();
+    // ---- end of beams and blocks ----
+
 private:
     void enterMusicFrom(EditMode old);
     void enterMode(EditMode mode, EditMode old);
@@ -305,6 +354,9 @@ private:
     std::string modeText() const;
     std::string infoText(bool& italic) const;
     void computeActions(UiSnapshot& s) const;
+    // Compressing by a drag (commands/layout.cpp).
+    void compressMove(int x);
+    void compressRelease(int x);
 
     // Note entry (note_entry.cpp).
     static uint32_t keyIdentity(const KeyEvent& e);
@@ -384,6 +436,8 @@ public:
 
 private:
     void takeTailSnapshot(int first);
+    EditorLayoutHooks tailHooks(int first);
+    void repaginate();
     void changeJoin(int s, bool join);
     // ---- end of staves, systems and bars ----
 
@@ -443,6 +497,7 @@ private:
     void storeShape();
     bool drawingKey(const KeyEvent& e);
     void applyToFocusLine();
+    void explainSymbol(SymbolChoice& choice);
 
     // Popup menus and attribute dialogs (popups.cpp, properties.cpp).
     MenuItem visibilityItem(const ScoreObject& o) const;
@@ -520,8 +575,27 @@ private:
     bool m_moveCtrl = false;
     int m_moveResidue = 0;
     std::vector<std::pair<int, int>> m_selection;
+    std::set<int> m_changedStaves;
     const TextMetrics* m_textMetrics = nullptr;
     DrawingState m_drawing;
+    CompressDrag m_compress;
+
+
+    // ---- Beams, stems and tuplets; block mode (private) ----
+    bool blockKeyPress(const KeyEvent& e);
+    bool blockMousePress(const MouseEvent& e);
+    bool blockMouseMove(const MouseEvent& e);
+    bool blockMouseRelease(const MouseEvent& e);
+    void blockOverlay(std::vector<OverlayItem>& items) const;
+    void blockActions(UiSnapshot& snap) const;
+    std::string blockInfoText() const;
+    void linkBeam(int s1, int k1, int s2, int k2);
+    void breakBeamOn(int s, int k);
+    bool selectedNotes(std::vector<std::pair<int, int>>& notes) const;
+    std::pair<int, int> selectionRange(bool withPartners) const;
+    void finishBlock(int stave);
+    BlockTarget m_block;
+    // ---- end of beams and blocks ----
 };
 
 } // namespace nv::edit

@@ -48,6 +48,21 @@ std::vector<std::string> splitWords(const std::string& text, std::vector<int>& s
 
 } // namespace
 
+// A chosen symbol: its hint, and a word of warning for notes and accidentals placed as symbols.
+void EditorController::explainSymbol(SymbolChoice& choice) {
+    int g = choice.glyph;
+    bool note = (g >= 21 && g <= 35) || (g >= 57 && g <= 64) || (g >= 79 && g <= 102) || (g >= 148 && g <= 156);
+    bool accidental = (g >= 44 && g <= 48) || (g >= 121 && g <= 123) || g == 228 || g == 229;
+    if (m_options.userLevel < 3 && note)
+        m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::SymbolIsNote)) +
+                                              std::string(MessageText(msg::SymbolIsNoteDetail)));
+    if (m_options.userLevel < 3 && accidental)
+        m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::SymbolIsAccidental)) +
+                                              std::string(MessageText(msg::SymbolIsAccidentalDetail)));
+    if (choice.instruction < 0) return;
+    choice.instruction = g == 180 ? msg::InstrSymbolTrill : centredSymbol(g) ? msg::InstrSymbolCentred : msg::InstrSymbol;
+}
+
 void EditorController::SetTextMetrics(const TextMetrics& metrics) {
     m_textMetrics = &metrics;
 }

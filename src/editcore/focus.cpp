@@ -71,11 +71,6 @@ bool canTakeFocus(const ScoreObject& o) {
     return true;
 }
 
-int pitchFromY(const Stave& st, int y) {
-    double steps = (st.Ycoord - y) / 4.0;
-    return static_cast<int>(std::lround(steps));
-}
-
 } // namespace
 
 void EditorController::SetGlyphMetrics(const GlyphMetrics& metrics) {

@@ -1,6 +1,7 @@
 // The mode machine: SetMode with each mode's entry and exit work, the mode commands and the
 // editing lock.
 #include <algorithm>
+#include <functional>
 
 #include "editcore/controller.h"
 
@@ -8,6 +9,7 @@
 #include "model/strings.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
+#include "transpose/transpose.h"
 
 namespace nv::edit {
 
@@ -124,7 +126,7 @@ void EditorController::enterMode(EditMode mode, EditMode old) {
                 return;
             }
         }
-        ShowInstruction(m_symbol->instruction ? m_symbol->instruction : msg::InstrSymbol);
+        if (m_symbol->instruction > 0) ShowInstruction(m_symbol->instruction);
         break;
     case EditMode::Line:
     case EditMode::Curve:
@@ -171,6 +173,7 @@ void EditorController::modeCommand(EditMode mode) {
     case EditMode::Symbol:
         m_symbol = m_ports.dialogs.chooseSymbol();
         if (!m_symbol) return;
+        explainSymbol(*m_symbol);
         break;
     case EditMode::Drawing:
         m_shape = m_ports.dialogs.chooseShape();
@@ -201,7 +204,7 @@ void EditorController::headFootCommand() {
         return;
     }
     if (m_state.Mode != EditMode::Music || refuseWhilePending()) return;
-    auto choice = m_ports.dialogs.chooseHeadFoot();
+    auto choice = m_ports.dialogs.chooseHeadFoot(m_score->page.Header, m_score->page.Footer);
     if (!choice) return;
     SetMode(*choice == HeadFootChoice::Header ? EditMode::Head : EditMode::Foot);
 }
@@ -378,6 +381,69 @@ void EditorController::Execute(Act action) {
         break;
     case Act::AddTimesig:
         AddTimesig();
+        break;
+    case Act::Transpose:
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending() && m_state.CurrentStave > 0) {
+            class SnapshotHooks : public TransposeHooks {
+            public:
+                explicit SnapshotHooks(std::function<void(int, int)> save) : m_save(std::move(save)) {}
+                void saveStaves(int first, int last) override { m_save(first, last); }
+
+            private:
+                std::function<void(int, int)> m_save;
+            } hooks([this](int first, int last) { takeSnapshot(first, last); });
+            if (m_ports.dialogs.transpose(*m_score, m_state.CurrentStave, hooks, m_ports.ui)) {
+                SetModified(true);
+                requestRedrawPage();
+            }
+        }
+        break;
+    case Act::Print:
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending())
+            m_ports.dialogs.print(*m_score, std::max(1, m_state.CurrentPage), m_state.FileName, m_ports.ui);
+        break;
+    case Act::PagePicture:
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending())
+            m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), false, m_ports.ui);
+        break;
+    case Act::PageToClip:
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending())
+            m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), true, m_ports.ui);
+        break;
+    case Act::Compress:
+        // A drag from the cursor then squeezes or stretches the system (commands/layout.cpp).
+        if (m_state.Mode == EditMode::Music && !refuseWhilePending()) SetMode(EditMode::Compressing);
+        break;
+    // Beaming and the block actions of Selecting mode.
+    case Act::OptimiseStems:
+        if (m_state.Mode == EditMode::Music) miOptimisenotestemsClick(m_state.CurrentStave);
+        break;
+    case Act::DeleteBlock:
+        if (m_state.Mode == EditMode::Selecting) acDeleteBlkExecute();
+        break;
+    case Act::ChangeAttributes:
+        if (m_state.Mode == EditMode::Selecting) acChgAttrExecute();
+        break;
+    case Act::AlignV:
+        if (m_state.Mode == EditMode::Selecting) acAlignVExecute();
+        break;
+    case Act::AlignH:
+        if (m_state.Mode == EditMode::Selecting) acAlignHExecute();
+        break;
+    case Act::AbandonSelecting:
+        if (m_state.Mode == EditMode::Selecting) endSelecting();
+        break;
+    case Act::CrossStaveBeam:
+        acCrossStaveBeamExecute();
+        break;
+    case Act::TremoloBeam:
+        acbeamtremuloExecute();
+        break;
+    case Act::Triplets:
+        tbtripletsClick();
+        break;
+    case Act::Tuplets:
+        tbtupletClick();
         break;
     default:
         // The structure commands; the rest belong to editing work this window does not do yet

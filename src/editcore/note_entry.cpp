@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "editcore/commands/beaming.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
 #include "editcore/keymap.h"
@@ -740,26 +741,8 @@ void EditorController::smallKey(bool focus) {
 
 // The nearest earlier note of the stave a pending note can beam back to.
 int EditorController::beamPartner(const Stave& st, int slot) const {
-    const ScoreObject& o = st.Objects[slot];
-    int best = 0;
-    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-        if (k == slot) continue;
-        const ScoreObject& q = st.Objects[k];
-        if (q.X >= o.X) continue;
-        if (q.Type == ObjectType::Barline) {
-            if (best && q.X > st.Objects[best].X) best = -k;
-            else if (!best) best = -k;
-            continue;
-        }
-        if (q.Type != ObjectType::Note) continue;
-        if (best > 0 && q.X <= st.Objects[best].X) continue;
-        if (best < 0 && q.X <= st.Objects[-best].X) continue;
-        best = k;
-    }
-    if (best <= 0) return 0;
-    const NoteData& n = st.Objects[best].note;
-    if (n.Rest || !beamable(n) || n.BeamOn) return 0;
-    return best;
+    // The same partner as "Beam to previous" finds.
+    return BeamToPreviousPartner(st, slot);
 }
 
 void EditorController::unbeamPending() {
@@ -773,7 +756,10 @@ void EditorController::unbeamPending() {
 
 void EditorController::backspaceKey(bool ctrl, bool focus) {
     if (focus && !ctrl) {
-        arpeggioKey(-1, true);
+        if (ScoreObject* f = focusObject(); f && f->isNote())
+            beamToggleFocus();
+        else
+            arpeggioKey(-1, true);
         return;
     }
     ScoreObject* p = ctrl ? nullptr : pending();

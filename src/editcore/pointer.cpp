@@ -52,6 +52,7 @@ void EditorController::KeyPress(const KeyEvent& e) {
     }
     // A key released later is acted on only when its press came here.
     m_keysDown[keyIdentity(e)] = e.mods;
+    if (blockKeyPress(e)) return;
     if (auto action = ActionForKey(e, m_state.Mode == EditMode::Text)) {
         if (InfoOf(*action).ready) Execute(*action);
         return;
@@ -160,6 +161,7 @@ void EditorController::MousePress(const MouseEvent& e) {
     if (!m_score || !m_state.Loaded || m_closing) return;
     m_mouse = e.page;
     m_pressPage = e.page;
+    if (blockMousePress(e)) return;
     EditMode mode = m_state.Mode;
     switch (mode) {
     case EditMode::Music:
@@ -221,6 +223,7 @@ void EditorController::MousePress(const MouseEvent& e) {
 void EditorController::MouseMove(const MouseEvent& e) {
     if (!m_score || !m_state.Loaded || m_closing) return;
     m_mouse = e.page;
+    if (blockMouseMove(e)) return;
     switch (m_state.Mode) {
     case EditMode::Dragging:
         if (e.leftHeld || e.middleHeld) {
@@ -241,6 +244,9 @@ void EditorController::MouseMove(const MouseEvent& e) {
         break;
     case EditMode::DefBlock:
         KeepVisible(e.page);
+        break;
+    case EditMode::Compressing:
+        if (e.leftHeld) compressMove(e.page.x);
         break;
     case EditMode::Music:
     case EditMode::Selecting:
@@ -290,6 +296,7 @@ void EditorController::finishMovestave(const MouseEvent& e) {
 void EditorController::MouseRelease(const MouseEvent& e) {
     if (!m_score || !m_state.Loaded || m_closing) return;
     m_mouse = e.page;
+    if (blockMouseRelease(e)) return;
     switch (m_state.Mode) {
     case EditMode::Music:
         if (e.button == Button::Left && e.mods.shift && !e.mods.ctrl) {
@@ -330,8 +337,10 @@ void EditorController::MouseRelease(const MouseEvent& e) {
                 endSelecting();
         }
         break;
-    case EditMode::DefBlock:
     case EditMode::Compressing:
+        if (e.button == Button::Left) compressRelease(e.page.x);
+        break;
+    case EditMode::DefBlock:
         if (e.button == Button::Left) SetMode(EditMode::Music);
         break;
     case EditMode::Head:

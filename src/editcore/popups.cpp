@@ -29,6 +29,7 @@ enum : int {
     kUnbeam,
     kFlatBeam,
     kReverseStem,
+    kTripletise,
     kClefType = 200,     // + type 0..3
     kClefSize = 210,     // + 0 normal, 1 small
     kClefOctave = 220,   // + 0 none, 1 down, 2 up
@@ -100,7 +101,7 @@ std::vector<MenuItem> EditorController::focusMenu() const {
         if (!n.Rest) {
             bool beamable = n.Duration >= 4;
             items.push_back(item(kBeamPrevious, "Beam to previous", false, beamable && !n.BeamBack));
-            items.push_back(item(kUnbeam, "Unbeam", false, n.BeamBack || n.BeamOn));
+            items.push_back(item(kUnbeam, "Unbeam", false, beamable && (n.BeamBack || n.BeamOn)));
             items.push_back(item(kFlatBeam, "Flat beam", n.Flat != 0, beamable && (n.BeamBack || n.BeamOn)));
             items.push_back(item(kReverseStem, "Reverse Stem", false, n.Stem == 0 || n.Stem == 1));
             items.push_back(item(kProperties, "Properties", false, true, true));
@@ -267,6 +268,7 @@ std::vector<MenuItem> EditorController::staveMenu(int stave) const {
     act(Act::MoveFirstUp, "Move first bar up");
     act(Act::AdjustSpacing, "Neaten notes in this system", true);
     act(Act::Transpose, "Transpose/change clef...");
+    act(Act::OptimiseStems, "Optimise note stems");
     items.push_back(item(kGuide, "Notation Guide", false, true, true));
     return items;
 }
@@ -387,47 +389,21 @@ void EditorController::focusMenuChoice(int id) {
     case kBarForceNumber:
         askForcedBarNumber();
         return;
-    case kBeamPrevious: {
-        takeSnapshot(s, s);
-        Stave& st = m_score->staves[s];
-        if (int partner = beamPartner(st, slot)) {
-            st.Objects[slot].note.BeamBack = static_cast<uint8_t>(partner);
-            st.Objects[partner].note.BeamOn = static_cast<uint8_t>(slot);
-        }
-        requestRedrawStaves(s, s);
+    case kBeamPrevious:
+        acBeamExecute();
         return;
-    }
-    case kUnbeam: {
-        auto [first, last] = linkedStaves(s, slot);
-        takeSnapshot(first, last);
-        unbeam(s, slot);
-        requestRedrawStaves(first, last);
+    case kUnbeam:
+        acUnbeamExecute();
         return;
-    }
-    case kFlatBeam: {
-        // The whole group follows the note.
-        takeSnapshot(s, s);
-        Stave& st = m_score->staves[s];
-        uint8_t flat = st.Objects[slot].note.Flat ? 0 : 1;
-        int k = slot;
-        std::set<int> seen;
-        while (k >= 1 && k <= st.Nobjec && st.Objects[k].note.BeamBack && !seen.count(k)) {
-            seen.insert(k);
-            k = st.Objects[k].note.BeamBack;
-        }
-        seen.clear();
-        while (k >= 1 && k <= st.Nobjec && st.Objects[k].Type == ObjectType::Note && !seen.count(k)) {
-            seen.insert(k);
-            st.Objects[k].note.Flat = flat;
-            k = st.Objects[k].note.BeamOn;
-        }
-        requestRedrawStaves(s, s);
+    case kFlatBeam:
+        miFlatbeamClick();
         return;
-    }
     case kReverseStem:
-        b.note.Stem = b.note.Stem == 0 ? 1 : 0;
-        setNoteGlyph(b);
-        break;
+        acReverseStemExecute();
+        return;
+    case kTripletise:
+        acTripletiseExecute();
+        return;
     case kAccNormal:
         b.Data[3] = 0;
         break;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "editcore/attributes.h"
 #include "editcore/stave_form.h"
@@ -17,6 +18,7 @@ namespace nv {
 struct Score;
 struct FontRecord;
 class UserDialogs;
+class TransposeHooks;
 } // namespace nv
 
 namespace nv::edit {
@@ -105,13 +107,25 @@ public:
 struct SymbolChoice {
     int glyph = 0;
     bool moreThanOne = false;
-    int instruction = 0; // the hint to show: trill, centred symbol or the plain one
+    int instruction = 0; // the hint to show: 0 the symbol's own, -1 none
 };
 struct ShapeChoice {
     int kind = 0; // 0 rectangle, 1 solid rectangle, 2 circle ... 7 solid square
     bool white = false;
 };
 enum class HeadFootChoice { Header, Footer };
+
+// The buttons of the "Block Mode Action" dialog.
+enum class BlockAction { CopyOnce, CopyMany, Move, Delete, Attributes, AlignH, AlignV, PictureFile, PictureClipboard };
+
+// What the "Insert tuplets" dialog asks: N notes in the time of M between two chosen notes.
+struct TupletRequest {
+    int count = 3; // "Total note &count", 2..99
+    int time = 2;  // "&Played in the time of"
+    bool beamed = false;
+    bool beamEnabled = false; // both chosen notes are quavers or shorter
+    bool includeLast = false;
+};
 
 // Dialogs that ask for more than a message box can, the attribute dialogs and popup menus
 // included.
@@ -125,7 +139,33 @@ public:
     virtual CloseAnswer closingScore() = 0;
     virtual std::optional<SymbolChoice> chooseSymbol() = 0;
     virtual std::optional<ShapeChoice> chooseShape() = 0;
-    virtual std::optional<HeadFootChoice> chooseHeadFoot() = 0;
+    // The header or footer screen, shown with the present header and footer sizes.
+    virtual std::optional<HeadFootChoice> chooseHeadFoot(double headerInches, double footerInches) = 0;
+    // The transpose dialog over the open score; `hooks` takes the undo snapshot. Answers whether
+    // the score was changed.
+    virtual bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) { return false; }
+    // The print dialog, then printing (to a printer or a PDF file); the score is only read.
+    virtual void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) {}
+    // Page `page` as a picture file (PCX, BMP, PNG or SVG), or on the clipboard.
+    virtual void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) {}
+    // The block dialogs and the beaming dialogs of the selection. Where nobody can be asked they
+    // answer "cancelled".
+    virtual std::optional<BlockAction> blockAction() { return std::nullopt; }
+    // "Object type selection": which of the kinds present in a block to change.
+    virtual std::optional<int> objectTypeSelection(const std::vector<int>& kinds) {
+        (void)kinds;
+        return std::nullopt;
+    }
+    // "Tremulo Beams": the number of beams 0..4, preset to `preset`.
+    virtual std::optional<int> tremoloBeams(int preset) {
+        (void)preset;
+        return std::nullopt;
+    }
+    // "Insert tuplets": false when cancelled.
+    virtual bool insertTuplets(TupletRequest& r) {
+        (void)r;
+        return false;
+    }
     // "Stave Attributes and System Construction": false when cancelled.
     virtual bool staveAttributes(StaveAttrForm&) { return false; }
 };

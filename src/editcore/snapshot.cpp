@@ -65,6 +65,7 @@ std::string EditorController::modeText() const {
 std::string EditorController::infoText(bool& italic) const {
     italic = false;
     if (!m_score || m_state.Mode == EditMode::Nothing) return {};
+    if (m_state.Mode == EditMode::BlockVb || m_state.Mode == EditMode::BlockCpy) return blockInfoText();
     if (m_state.CurrentStave == 0)
         return Message(msg::InfoHeadFoot, static_cast<int>(m_score->staves[0].Nobjec));
     int s = m_state.CurrentStave;
@@ -143,6 +144,7 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     preview.hint = std::string(MessageText(inPreview ? msg::HintReturnNormal : msg::HintPreviewPage));
     snap.actions[static_cast<size_t>(Act::ToggleEdit)].hint =
         std::string(MessageText(m_state.EditingReleased ? msg::HintDisableEditing : msg::HintEnableEditing));
+    blockActions(snap);
 }
 
 UiSnapshot EditorController::Snapshot() const {
@@ -207,6 +209,8 @@ std::vector<OverlayItem> EditorController::Overlay() const {
         lines.y1 = m_score->staves[m_movestave].Ycoord + (m_movestaveY - m_pressPage.y);
         items.push_back(lines);
     }
+    if (m_state.Mode == EditMode::Compressing)
+        if (std::optional<OverlayItem> limit = m_compress.marker()) items.push_back(*limit);
     if (m_state.Mode == EditMode::DefBlock) {
         OverlayItem box{OverlayItem::Kind::FilledBox, Role::Block, true};
         box.x1 = m_boxCorner.x;
@@ -238,6 +242,7 @@ std::vector<OverlayItem> EditorController::Overlay() const {
         cursor.thickness = std::max(1, m_options.cursorThickness);
         items.push_back(cursor);
     }
+    blockOverlay(items);
     return items;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "files/load.h"
-#include "layout/systems.h"
+#include "layout/pagination.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -58,6 +58,11 @@ MergeResult MergeScore(Score& score, int after, const std::string& path, UserDia
                        const std::function<void(int, int)>& beforeChange) {
     MergeResult result;
     if (after < 0 || after > score.Nstaves()) return result;
+    // Staves go in between systems only.
+    if (after >= 1 && after < score.Nstaves() && score.staves[after].JoinNext) {
+        ui.show(MsgKind::Error, std::string(MessageText(msg::MergeAfterRefused)));
+        return result;
+    }
     if (upperExtension(path) != ".NVL") {
         ui.show(MsgKind::Error, std::string(MessageText(msg::MergeNotNormalFile)));
         return result;
@@ -86,18 +91,40 @@ MergeResult MergeScore(Score& score, int after, const std::string& path, UserDia
     for (int f = 1; f < FontTable::kSize; ++f)
         if (other->fonts.used(f)) fontMap[static_cast<size_t>(f)] = score.fonts.AddFont(other->fonts[f], ui);
 
-    // Which staves lay out together: the score's own pages, the file's pages, and a break either
-    // side of the inserted staves.
-    std::vector<int> pageKey(static_cast<size_t>(score.Nstaves() + n + 1), 0);
-    for (int s = 1; s <= score.Nstaves(); ++s)
-        pageKey[static_cast<size_t>(s > after ? s + n : s)] = score.staves[s].PageNum + (s > after ? 0x20000 : 0);
+    // Where the staves go in the stacked form (every page one below the other): the inserted
+    // staves keep their own spacing below stave `after`, and the staves after them follow 10
+    // units below the last inserted stave.
+    const std::vector<long long> own = StackedPositions(score);
+    const std::vector<long long> theirs = StackedPositions(*other);
+    const int oldCount = score.Nstaves();
+    std::vector<long long> strip(static_cast<size_t>(oldCount + n) + 1, 0);
+    for (int s = 1; s <= after; ++s) strip[static_cast<size_t>(s)] = own[static_cast<size_t>(s)];
+    const Stave& head = other->staves[1];
+    long long firstTarget = 0;
+    if (after == 0)
+        firstTarget = head.Ycoord - head.MinY + 10;
+    else
+        firstTarget = own[static_cast<size_t>(after)] + (score.staves[after].MaxY - score.staves[after].Ycoord) +
+                      (head.Ycoord - head.MinY);
+    for (int k = 1; k <= n; ++k)
+        strip[static_cast<size_t>(after + k)] = firstTarget + theirs[static_cast<size_t>(k)] - theirs[1];
+    if (after < oldCount) {
+        const Stave& last = other->staves[n];
+        const Stave& next = score.staves[after + 1];
+        const long long target =
+            strip[static_cast<size_t>(after + n)] + (last.MaxY - last.Ycoord) + (next.Ycoord - next.MinY) + 10;
+        const long long shift = target - own[static_cast<size_t>(after + 1)];
+        for (int s = after + 1; s <= oldCount; ++s)
+            strip[static_cast<size_t>(s + n)] = own[static_cast<size_t>(s)] + shift;
+    }
 
     score.staves.insert(after, n);
     for (int k = 1; k <= n; ++k) {
         Stave& dst = score.staves[after + k];
+        const uint16_t index = dst.StaveIndex;
         dst = other->staves[k];
+        dst.StaveIndex = index;
         dst.ForcedBk = 0;
-        pageKey[static_cast<size_t>(after + k)] = 0x10000 + other->staves[k].PageNum;
         for (int j = 1; j <= dst.Nobjec && j < kSlots; ++j) {
             ScoreObject& o = dst.Objects[j];
             if (o.isTextPiece()) o.text.FontNumber = static_cast<uint8_t>(fontMap[o.text.FontNumber]);
@@ -105,9 +132,8 @@ MergeResult MergeScore(Score& score, int after, const std::string& path, UserDia
     }
     // The inserted staves end a system of their own, and the stave before them ends one too.
     score.staves[after + n].JoinNext = 0;
-    for (int s = 1; s <= score.Nstaves(); ++s) score.staves[s].StaveIndex = static_cast<uint16_t>(s);
+    RepaginateStrip(score, strip, MusicHeightUnits(score), ui);
     score.staves.ComputePartLinks();
-    Repaginate(score, &pageKey);
     result.merged = true;
     result.first = after + 1;
     result.last = after + n;

@@ -1,5 +1,6 @@
-// Editing the structure of a score: joins, braces and brackets between staves, staves and
-// systems added and deleted, system ends, pagination, objects off the paper, the random tune.
+// Editing the structure of a score: joins, braces and brackets between staves and the barlines
+// that move with them, replicated attributes, objects off the paper, the random tune. Adding and
+// deleting staves and systems, system ends and pagination are in layout/pagination.h.
 #pragma once
 
 #include <cstdint>
@@ -43,32 +44,6 @@ int ReplicateAttributes(StaveTable& staves, int s);
 
 // The staves of later systems ReplicateAttributes would change.
 StaveRange ReplicateRange(const StaveTable& staves, int s);
-
-// Page height of the music area in page units.
-int MusicAreaHeight(const Score& score);
-int MusicAreaWidth(const Score& score);
-
-// Lays the systems out on pages from the top: a system keeps its distance to the system before it
-// when both were on one page (systems on different pages, or of different `pageKey`s when given,
-// are set 10 units apart), and goes to a new page when it would run off the music area or the
-// stave before it forces a page break.
-void Repaginate(Score& score, const std::vector<int>* pageKey = nullptr);
-
-// A new stave after stave `after` (0: before stave 1), in the system of its neighbour, with the
-// neighbour's lines, size, width and clef. The staves below move down. Answers the new stave.
-int InsertStave(Score& score, int after, bool above);
-
-// Deletes stave `s` (never the only one); a system's barlines move to its next stave when their
-// stave goes. Answers false when refused.
-bool DeleteStave(Score& score, int s);
-
-// A new empty system of as many staves as the last one at the end of the score, each stave
-// keeping the attributes and opening clef of the stave above it. Answers its first stave.
-int AppendSystem(Score& score);
-
-// Sets the left (or right) end of every stave of the system of `s` at x. Refused when a stave of
-// the system has an object beyond x: answers that stave, else 0.
-int SetSystemEnd(Score& score, int s, bool left, int x);
 
 // Whether an object's anchor lies outside the music area.
 bool OffPaper(const Score& score, int x, int y);

@@ -42,7 +42,9 @@ int FontTable::AddFont(const FontRecord& font, UserDialogs& ui) {
             highest = n;
             break;
         }
-    for (int n = 0; n <= highest; ++n)
+    // Entry 0 is the bar number font: a text equal to it still gets an entry of its own, so
+    // that changing one never changes the other.
+    for (int n = 1; n <= highest; ++n)
         if (m_used[static_cast<size_t>(n)] && m_fonts[static_cast<size_t>(n)].sameAs(font)) return n;
     int slot = highest + 1;
     if (slot >= kSize) {

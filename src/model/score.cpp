@@ -26,6 +26,8 @@ std::unique_ptr<Score> NewScore(const NewScoreDefaults& d) {
     score->fonts[0] = d.defaultFont; // entry 0 holds the bar number font, never given to texts
 
     score->staves.resize(1);
+    // The header stave has five lines, as a loaded score's has.
+    score->staves[0].Lines = 5;
     Stave& st = score->staves[1];
     double upi = score->unitsPerInch();
     // 50 units down the page, plus half a line space.

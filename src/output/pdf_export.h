@@ -1,8 +1,11 @@
-// Printing to a PDF file: every page drawn as the printer draws it (three pixels per unit,
-// ink only) and placed on paper of the score's page setup, margins and gutter included.
+// Printing to a PDF file: every page drawn with the printer's geometry (three pixels per unit,
+// ink only) as vectors, glyphs and text as embedded fonts, placed on paper of the score's page
+// setup, margins and gutter included.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "output/safe_file.h"
 
@@ -24,5 +27,12 @@ namespace nv::output {
 // written.
 bool WritePdf(Score& score, const std::string& path, int first, int last, render::GlyphSet& glyphs,
               const render::PrintInfo& info, UserDialogs& ui, const WriteOptions& options = {});
+
+// The pages listed, in that order (a page may come more than once, for copies). `progress`, when
+// given, is told before each page (index, count) and answers false to stop: the target is then
+// left as it was.
+bool WritePdfPages(Score& score, const std::string& path, const std::vector<int>& pages,
+                   const render::PrintInfo& info, UserDialogs& ui,
+                   const std::function<bool(int, int)>& progress = {}, const WriteOptions& options = {});
 
 } // namespace nv::output

@@ -288,6 +288,8 @@ WriteError WriteOutputFile(const std::string& path, std::string_view bytes, cons
 
 std::string OutputErrorMessage(const std::string& path, const WriteError& error) {
     if (path == "-") return Message(msg::OutputStdoutFailed, error.reason());
+    if (error.fault == OutputFault::NotFile)
+        return Message(msg::OutputCannotWrite, path, Message(msg::ReasonUseDash, error.reason()));
     return Message(msg::OutputCannotWrite, path, error.reason());
 }
 

@@ -64,7 +64,7 @@ bool PerformWork::isPlayable(const PlayStave& st, int pos) const {
     return !st.TremoloPartners[static_cast<size_t>(pos)];
 }
 
-double PerformWork::tiedLength(const PlayStave& st, int pos, bool& tiedOn) const {
+double PerformWork::tiedLength(const PlayStave& st, int pos, bool& tiedOn) {
     tiedOn = false;
     const PlayStave* curStave = &st;
     const PlayObject* cur = &st.objects[static_cast<size_t>(pos)];
@@ -77,8 +77,10 @@ double PerformWork::tiedLength(const PlayStave& st, int pos, bool& tiedOn) const
         int nextPos = -1;
         if (right == kCrossSystem) {
             // Into the next system: the first note of the same position there that is tied from the left.
-            nextStave = stave(nextInPart[static_cast<size_t>(curStave->index)]);
-            if (!nextStave) break;
+            PlayStave* later = stave(nextInPart[static_cast<size_t>(curStave->index)]);
+            if (!later) break;
+            load(*later); // the next system's music is read before that system is worked on
+            nextStave = later;
             for (size_t k = 0; k < nextStave->objects.size(); ++k) {
                 const PlayObject& c = nextStave->objects[k];
                 if (c.isNote() && c.note.Pitch == cur->note.Pitch && c.note.TieLeft == kCrossSystem) {
@@ -197,27 +199,30 @@ int PerformWork::tremoloOf(const PlayStave& st, int pos, const PitchState& state
     return -1;
 }
 
-void PerformWork::collectChain(int k) {
-    PlayStave* head = stave(k);
-    if (!head) return;
-    bool headTwoParts = twoPartsOf(*head);
-    if (m_contentXs.empty()) barHasNotes(k, 0, 0); // gathers the positions once, after alignment
-
-    // Clef, key and bar length carry on from one system to the next.
-    const InForce& f = inForce[static_cast<size_t>(k)];
-    PitchState state;
-    state.clef = f.clef;
-    state.key = f.hasKey ? f.key : head->ImpliedKey;
-    double barLength = f.barLength;
-    bool chainStart = true;
-    for (int s = k; s != 0; s = nextInPart[static_cast<size_t>(s)]) {
-        PlayStave* st = stave(s);
-        if (!st) break;
-        if (headTwoParts || twoPartsOf(*st)) assignRestVoices(*st);
-        collectStave(*st, chainStart, state, barLength);
-        chainStart = false;
+void PerformWork::performSystem(int top, int bottom) {
+    for (int s = top; s <= bottom; ++s) load(*stave(s));
+    // 8. Barlines on every stave of the system, and rests that last their bar.
+    if (top <= prepLast) {
+        copySystemBarlines(top, bottom);
+        prepareFullBarRests(std::max(top, first), std::min(bottom, prepLast));
     }
-    if (!std::is_sorted(BarKeyList.begin(), BarKeyList.end())) std::sort(BarKeyList.begin(), BarKeyList.end());
+    // 11..13.
+    propagateStaccato(top, bottom);
+    if (top <= prepLast) alignSystem(top, bottom);
+    markTremoloPartners(top, bottom);
+
+    // 14. Each part's stave of this system; clef, key and bar length carry on from the last.
+    for (int s = top; s <= bottom; ++s) {
+        int head = m_chainHead[static_cast<size_t>(s)];
+        if (head == 0) continue;
+        PlayStave& st = *stave(s);
+        Part& part = m_parts[static_cast<size_t>(head - copyFirst)];
+        if (s == head) part.twoParts = twoPartsOf(st);
+        if (part.twoParts || twoPartsOf(st)) assignRestVoices(st);
+        collectStave(st, s == head, part.state, part.barLength);
+    }
+    if (top > systemLast(first))
+        for (int s = top; s <= bottom; ++s) unload(*stave(s));
 }
 
 void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state, double& barLength) {

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,9 +209,10 @@ bool Tmidistream::save(const std::string& path, std::string& error) const {
     return true;
 }
 
-bool WritePerformanceFile(const std::string& path, const Performance& p, std::string& error) {
+namespace {
+
+void buildPerformanceFile(const Performance& p, Tmidistream& m) {
     const int count = std::clamp(p.tracks.count, 1, kMaxTracks);
-    Tmidistream m;
     m.WriteHeader(1, count, kTicksPerCrotchet);
 
     std::vector<std::vector<const MidiEvent*>> byTrack(static_cast<size_t>(count + 1));
@@ -228,7 +231,7 @@ bool WritePerformanceFile(const std::string& path, const Performance& p, std::st
         bool firstNoteOn = true;
         double lastTime = 0;
         for (const MidiEvent* e : byTrack[static_cast<size_t>(t)]) {
-            double time = e->Time + p.startOffset;
+            double time = e->time();
             switch (e->Kind) {
             case NoteOn:
                 if (firstNoteOn) {
@@ -261,7 +264,25 @@ bool WritePerformanceFile(const std::string& path, const Performance& p, std::st
         m.FinishTrack();
     }
     m.CloseOpenTrack();
+}
+
+} // namespace
+
+bool WritePerformanceFile(const std::string& path, const Performance& p, std::string& error) {
+    Tmidistream m;
+    buildPerformanceFile(p, m);
     return m.save(path, error);
+}
+
+bool PerformanceFileBytes(const Performance& p, std::string& bytes, std::string& error) {
+    Tmidistream m;
+    buildPerformanceFile(p, m);
+    if (m.overflowed()) {
+        error = std::string(MessageText(msg::MidiTooLong));
+        return false;
+    }
+    bytes = m.bytes();
+    return true;
 }
 
 bool WriteTemperamentSample(const std::string& path, int instrument, std::string& error) {
@@ -319,6 +340,30 @@ std::string NewPlaybackFile(std::string& error) {
 
 std::string NewTemperamentSampleFile(std::string& error) {
     return MakeTemporaryFile("Temper", ".MID", error);
+}
+
+int RemoveStalePlaybackFiles(double maxAgeSeconds) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string folder = (dir && *dir) ? dir : "/tmp";
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return 0;
+    int removed = 0;
+    const time_t now = ::time(nullptr);
+    auto matches = [](const std::string& name, const std::string& prefix, const std::string& suffix) {
+        return name.size() == prefix.size() + 6 + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+               name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (!matches(name, "NVP", ".mid") && !matches(name, "Temper", ".MID")) continue;
+        std::string path = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+        if (static_cast<double>(now - st.st_mtime) < maxAgeSeconds) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 } // namespace nv

@@ -57,6 +57,8 @@ private:
 // Writes the performance as a format 1 file: a conductor track with the credit, the tempo and
 // the first signatures, then one track per voice (or per pitch class under a temperament).
 bool WritePerformanceFile(const std::string& path, const Performance& performance, std::string& error);
+// The same file's bytes, for playing or rendering without a file on disk.
+bool PerformanceFileBytes(const Performance& performance, std::string& bytes, std::string& error);
 
 // The temperament sample: an equal-tempered major third against a just one, in three octaves,
 // on `instrument`.
@@ -69,5 +71,9 @@ std::string MakeTemporaryFile(const std::string& prefix, const std::string& suff
 // ("Temperxxxxxx.MID"); each call makes a new one, which the caller deletes after playing.
 std::string NewPlaybackFile(std::string& error);
 std::string NewTemperamentSampleFile(std::string& error);
+// Removes the playback and temperament sample files that a run which ended without cleaning up
+// left in the temporary folder: only the user's own, and only those older than `maxAgeSeconds`,
+// so that another running editor keeps the file it plays. Answers how many went.
+int RemoveStalePlaybackFiles(double maxAgeSeconds = 24 * 3600);
 
 } // namespace nv

@@ -194,33 +194,47 @@ void PerformWork::copyStaves() {
         PlayStave& st = *stave(s);
         st.index = s;
         st.Ycoord = src.Ycoord;
-        st.InstrumentUp = src.InstrumentUp;
-        st.InstrumentDown = src.InstrumentDown;
+        // An instrument number past Silence (from a damaged file) means none.
+        st.InstrumentUp = src.InstrumentUp <= 129 ? src.InstrumentUp : 0;
+        st.InstrumentDown = src.InstrumentDown <= 129 ? src.InstrumentDown : 0;
         st.Transpose = src.Transpose;
         st.ImpliedKey = static_cast<int8_t>(src.ImpliedKey);
         st.PlaySelected = s >= first && s <= last;
         st.InFirstSystem = s >= copyFirst && s <= systemLast(first);
-        int n = std::min<int>(src.Nobjec, kSlots - 1);
-        st.objects.reserve(static_cast<size_t>(n));
-        for (int k = 1; k <= n; ++k) {
-            const ScoreObject& o = src.Objects[k];
-            if (o.Type == ObjectType::Nothing) continue;
-            PlayObject p;
-            p.X = o.X;
-            p.Y = o.Y;
-            p.Type = o.Type;
-            p.Glyph = o.Glyph;
-            p.Slot = static_cast<uint8_t>(k);
-            std::copy(o.Data, o.Data + sizeof p.Data, p.Data);
-            if (o.Type == ObjectType::Note) {
-                p.note = PlayNote::From(o.note);
-                if (p.note.Stem == 3) p.note.Stem = p.note.Pitch >= 0 ? 1 : 0;
-            }
-            st.objects.push_back(p);
-        }
-        st.TremoloPartners.assign(st.objects.size(), false);
-        st.reindex();
     }
+}
+
+void PerformWork::load(PlayStave& st) {
+    if (st.loaded) return;
+    st.loaded = true;
+    const Stave& src = score.staves[st.index];
+    int n = std::min<int>(src.Nobjec, kSlots - 1);
+    st.objects.clear();
+    st.objects.reserve(static_cast<size_t>(n));
+    for (int k = 1; k <= n; ++k) {
+        const ScoreObject& o = src.Objects[k];
+        if (o.Type == ObjectType::Nothing) continue;
+        PlayObject p;
+        p.X = o.X;
+        p.Y = o.Y;
+        p.Type = o.Type;
+        p.Glyph = o.Glyph;
+        p.Slot = static_cast<uint8_t>(k);
+        std::copy(o.Data, o.Data + sizeof p.Data, p.Data);
+        if (o.Type == ObjectType::Note) {
+            p.note = PlayNote::From(o.note);
+            if (p.note.Stem == 3) p.note.Stem = p.note.Pitch >= 0 ? 1 : 0;
+        }
+        st.objects.push_back(p);
+    }
+    st.TremoloPartners.assign(st.objects.size(), false);
+    st.reindex();
+}
+
+void PerformWork::unload(PlayStave& st) {
+    st.loaded = false;
+    std::vector<PlayObject>().swap(st.objects);
+    std::vector<bool>().swap(st.TremoloPartners);
 }
 
 void PerformWork::computeInForce() {
@@ -298,26 +312,25 @@ bool PerformWork::run() {
     copyFirst = firstSystem.first;
     copyLast = t.SystemOf(prepLast).last;
 
-    // 6. The private copy that the rest of the work changes.
+    // 6. The private copy that the rest of the work changes: one system at a time, so that a long
+    // score costs what its performance costs and not a second copy of the score.
     copyStaves();
     computeInForce();
+    const int firstSystemLast = systemLast(first);
+    for (int s = copyFirst; s <= firstSystemLast; ++s) load(*stave(s));
 
     // 4. A temperament plays one instrument: the first the system names when none was chosen.
     if (temperament != 0 && instrument == 0) {
         for (int s = firstSystem.first; s <= firstSystem.last && instrument == 0; ++s)
-            instrument = t[s].InstrumentUp;
+            instrument = t[s].InstrumentUp <= 129 ? t[s].InstrumentUp : 0;
     }
 
     // 7. Two-part staves; a stems-down voice without an instrument plays the stave's.
     for (int s = first; s <= (in.toEnd ? N : last); ++s) {
         PlayStave& st = *stave(s);
-        st.TwoParts = twoPartsOf(st);
+        st.TwoParts = st.loaded ? twoPartsOf(st) : StaveHasTwoParts(t[s]);
         if (st.InstrumentDown == 0 && st.InstrumentUp != 0) st.InstrumentDown = st.InstrumentUp;
     }
-
-    // 8. Barlines on every stave of a system, and rests that last their bar.
-    copySystemBarlines();
-    prepareFullBarRests();
 
     // 9. A part that has two voices anywhere gets the second voice's track from the start.
     if (in.toEnd) {
@@ -329,18 +342,34 @@ bool PerformWork::run() {
         }
     }
 
-    // 10..13.
+    // 10.
     allocateTracks();
-    propagateStaccato();
-    for (int s = copyFirst; s <= prepLast; s = systemLast(s) + 1) alignSystem(s, systemLast(s));
-    markTremoloPartners();
 
-    // 14. Collect each selected stave of the first system and the rest of its part.
-    size_t objects = 0;
-    for (const PlayStave& st : staves) objects += st.objects.size();
-    out.items.reserve(objects + objects / 8);
-    for (int s = firstSystem.first; s <= firstSystem.last; ++s)
-        if (stave(s)->PlaySelected) collectChain(s);
+    // The parts played: each selected stave of the first system and the rest of its chain.
+    m_chainHead.assign(static_cast<size_t>(copyLast + 1), 0);
+    m_parts.assign(static_cast<size_t>(firstSystemLast - copyFirst + 1), Part{});
+    size_t estimate = 64;
+    for (int s = firstSystem.first; s <= firstSystem.last; ++s) {
+        if (!stave(s)->PlaySelected) continue;
+        for (int c = s; c != 0 && c <= copyLast; c = nextInPart[static_cast<size_t>(c)]) {
+            m_chainHead[static_cast<size_t>(c)] = static_cast<uint16_t>(s);
+            // Room for its items: its objects, and the barlines it may be given.
+            const Stave& src = t[c];
+            estimate += std::min<int>(src.Nobjec, kSlots - 1);
+            const Stave& head = t[systemFirst(c)];
+            if (c != systemFirst(c)) estimate += std::min<int>(head.Nobjec, kSlots - 1) / 4;
+        }
+        const InForce& f = inForce[static_cast<size_t>(s)];
+        Part& part = m_parts[static_cast<size_t>(s - copyFirst)];
+        part.state.clef = f.clef;
+        part.state.key = f.hasKey ? f.key : stave(s)->ImpliedKey;
+        part.barLength = f.barLength;
+    }
+    out.items.reserve(estimate);
+
+    // 8, 11..14, system by system.
+    for (int s = copyFirst; s <= copyLast; s = systemLast(s) + 1) performSystem(s, systemLast(s));
+    if (!std::is_sorted(BarKeyList.begin(), BarKeyList.end())) std::sort(BarKeyList.begin(), BarKeyList.end());
 
     // 15.
     out.assumedFourFour = assumedFourFour;
@@ -366,9 +395,17 @@ bool PerformWork::run() {
     makeEvents();
     if (out.notesOutOfRange > 0 && !in.quiet)
         ui.show(MsgKind::Warning, Message(msg::NotesOutOfRange, out.notesOutOfRange));
+    if (in.noFile) return true;
 
     // 19.
     std::string error;
+    if (in.midiBytes) {
+        if (!PerformanceFileBytes(out, *in.midiBytes, error)) {
+            if (!in.quiet) ui.show(MsgKind::Error, error);
+            return false;
+        }
+        return true;
+    }
     if (!WritePerformanceFile(in.fileName, out, error)) {
         if (!in.quiet) ui.show(MsgKind::Error, Message(msg::MidiWriteFailed, in.fileName, error));
         return false;
@@ -381,8 +418,10 @@ void PerformWork::makeEvents() {
     out.events.reserve(2 * out.items.size());
     out.notesOutOfRange =
         WalkPerformance(out.items, out.tremolos, out.tracks, in.withRepeats, std::clamp(in.volume, 0, 127),
-                        temperament != 0, out.startOffset, out.events);
+                        temperament != 0, out.startOffset, out.events, in.withCues ? &out.cues : nullptr);
     SortMidiEvents(out.events, temperament != 0);
+    std::stable_sort(out.cues.begin(), out.cues.end(),
+                     [](const PlayCue& a, const PlayCue& b) { return a.tick < b.tick; });
 }
 
 bool Perform(const Score& score, const PerformInput& input, UserDialogs& ui, Performance& out,

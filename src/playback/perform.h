@@ -49,6 +49,10 @@ struct PerformInput {
     int proximity = 0;       // notes this close (page units) are aligned into one column, 0..40
     bool timingOnly = false; // columns and times only: no file, every head style counts
     bool quiet = false;      // no messages
+    // When set, the MIDI file is built here instead of being written to `fileName`.
+    std::string* midiBytes = nullptr;
+    bool withCues = false; // fill Performance::cues, for following the music on the page
+    bool noFile = false;     // the whole performance, events too, but no file written
 };
 
 // Program-wide choices the performance uses besides its inputs.
@@ -134,13 +138,16 @@ struct TimeColumn {
 enum MidiEventKind : uint8_t { NoteOff = 1, KeySignature = 2, TimeSignature = 3, NoteOn = 4 };
 
 struct MidiEvent {
-    double Time = 0;   // crotchets, before the start offset
-    int64_t Tick = 0;  // nearest integer of 96 × (Time + start offset): what is sorted and written
+    int32_t Tick = 0;  // nearest integer of 96 × (time in crotchets + start offset): what is sorted and written
     uint8_t Track = 1; // 1..16
     uint8_t Kind = NoteOn;
     uint8_t Data1 = 0; // note; sharps (two's complement); numerator
     uint8_t Data2 = 0; // velocity; denominator
+
+    // Crotchets from the start of the file.
+    double time() const { return Tick / 96.0; }
 };
+static_assert(sizeof(MidiEvent) == 8, "a long score has millions of events");
 
 constexpr int kMaxTracks = 16;
 constexpr int kTicksPerCrotchet = 96;
@@ -154,6 +161,13 @@ struct TrackSetup {
     int trackOfPart(int part) const;
 };
 
+// Where the music is at a moment of the performance: a note starts at `tick` at `x` on `stave`.
+struct PlayCue {
+    int64_t tick = 0;
+    int32_t stave = 0;
+    int32_t x = 0;
+};
+
 struct Performance {
     std::vector<PerformanceItem> items; // the PerformanceList, sorted by key for the walk
     std::vector<TimeColumn> columns;    // sorted by key
@@ -165,6 +179,7 @@ struct Performance {
     int tempo = 120;
     bool assumedFourFour = false;
     int notesOutOfRange = 0; // notes left out because they fall outside 0..127
+    std::vector<PlayCue> cues; // by tick, when asked for: every sounded note's place
 };
 
 // Builds the performance of the range and, unless timing only, writes the MIDI file. The score
@@ -173,6 +188,10 @@ struct Performance {
 // (and the file written).
 bool Perform(const Score& score, const PerformInput& input, UserDialogs& ui, Performance& out,
              const PerformSettings& settings = {});
+
+struct Stave;
+// Whether a stave holds two voices: notes of both stem directions at one x, or a rest beside notes.
+bool StaveHasTwoParts(const Stave& stave);
 
 // Lengths in crotchets of note values 0 (breve) .. 7 (hemidemisemiquaver), and in 256ths.
 double NoteValue(int duration);

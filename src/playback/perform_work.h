@@ -46,13 +46,15 @@ struct PlayStave {
     bool TwoParts = false;
     bool PlaySelected = false;
     bool InFirstSystem = false;
+    bool loaded = false;                  // the objects are copied (one system at a time is)
     std::vector<PlayObject> objects;      // reading order
     std::vector<bool> TremoloPartners;    // by position in objects
     std::array<int16_t, 256> slotIndex{}; // slot -> position in objects, -1 none
 
     void reindex();
     const PlayObject* atSlot(int slot) const;
-    int positionOfSlot(int slot) const { return (slot >= 0 && slot < 256) ? slotIndex[slot] : -1; }
+    // A stave whose system is not being worked on has no objects: nothing is found on it.
+    int positionOfSlot(int slot) const { return (loaded && slot >= 0 && slot < 256) ? slotIndex[slot] : -1; }
 };
 
 // What is in force at the start of a stave, found by walking back through the earlier staves
@@ -88,17 +90,19 @@ public:
 
     // Steps, in the order the performance takes them.
     void computeLinks();
-    void copyStaves();
+    void copyStaves();         // what every stave of the range is, without its objects
+    void load(PlayStave& st);  // copies the stave's objects
+    void unload(PlayStave& st);
+    void performSystem(int top, int bottom); // prepares one system and collects its music
     void computeInForce();
-    bool twoPartsOf(const PlayStave& st) const;
+    static bool twoPartsOf(const PlayStave& st);
     void assignRestVoices(PlayStave& st);
-    void copySystemBarlines();
-    void prepareFullBarRests();
-    void propagateStaccato();
+    void copySystemBarlines(int top, int bottom);
+    void prepareFullBarRests(int top, int bottom);
+    void propagateStaccato(int top, int bottom);
     void alignSystem(int first, int last);
-    void markTremoloPartners();
+    void markTremoloPartners(int top, int bottom);
     void allocateTracks();
-    void collectChain(int stave);
     void collectStave(PlayStave& st, bool chainStart, PitchState& carried, double& barLength);
     void columnTiming();
     void upbeatOffset();
@@ -126,23 +130,31 @@ public:
     int prepLast = 0; // last stave that full-bar rests are prepared on
     std::vector<uint16_t> systemNumber, systemPosition, nextInPart, prevInPart;
     std::vector<InForce> inForce;        // at the start of each stave, 1..copyLast
-    std::vector<PlayStave> staves;       // copyFirst..copyLast
+    std::vector<PlayStave> staves;       // copyFirst..copyLast; objects only while their system is worked on
     std::vector<PositionKey> BarKeyList; // barlines of the leading stave of each system, for lower staves
     bool assumedFourFour = false;
 
 private:
     double ownLength(const PlayObject& o) const;
-    double tiedLength(const PlayStave& st, int pos, bool& tiedOn) const;
+    double tiedLength(const PlayStave& st, int pos, bool& tiedOn);
     bool tiedFromLeft(const PlayStave& st, const PlayObject& o, bool chainStart) const;
     int octaveEndOf(const PlayStave& st, int pos) const;
     int midiAt(const PlayStave& st, int pos) const;
     bool barHasNotes(int stave, int fromX, int toX);
     bool isPlayable(const PlayStave& st, int pos) const;
     int tremoloOf(const PlayStave& st, int pos, const PitchState& state);
-    size_t systemSlot(int stave) const; // the stave's system, counted from the first copied one
-    std::vector<std::vector<int>> systemXs(bool (*wanted)(const PlayObject&)) const;
+    std::vector<int> systemXs(int top, int bottom, bool (*wanted)(const PlayObject&)) const;
     std::set<PositionKey> m_voltaKeys;
-    std::vector<std::vector<int>> m_contentXs; // x of every note and rest, by system; built at collection
+    int m_contentSystem = -1;   // the system m_contentXs is of
+    std::vector<int> m_contentXs; // x of every note and rest of that system, after alignment
+    // Each part, by its stave in the first system: where its chain goes on, and what carries over.
+    struct Part {
+        bool twoParts = false;
+        PitchState state;
+        double barLength = 4;
+    };
+    std::vector<uint16_t> m_chainHead; // by stave: the first-system stave whose part it plays, 0 none
+    std::vector<Part> m_parts;         // by first-system stave - copyFirst
 };
 
 } // namespace nv

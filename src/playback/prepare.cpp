@@ -61,16 +61,11 @@ void makeBarRest(PlayObject& o, double length) {
 
 } // namespace
 
-bool PerformWork::twoPartsOf(const PlayStave& st) const {
-    // Two parts: at some x, notes with both stem directions, or a rest beside notes.
-    std::vector<std::pair<int, int>> heads; // (x, 1 up / 2 down / 4 rest)
-    for (const PlayObject& o : st.objects) {
-        if (o.Type != ObjectType::Note) continue;
-        if (o.note.Rest)
-            heads.emplace_back(o.X, 4);
-        else if (o.note.Stem <= 1)
-            heads.emplace_back(o.X, o.note.Stem == 0 ? 1 : 2);
-    }
+namespace {
+
+// Two parts: at some x, notes with both stem directions, or a rest beside notes. `heads` holds
+// (x, 1 up / 2 down / 4 rest) and is sorted here.
+bool twoPartsOfHeads(std::vector<std::pair<int, int>>& heads) {
     std::sort(heads.begin(), heads.end());
     for (size_t i = 0; i < heads.size();) {
         int kinds = 0;
@@ -80,6 +75,32 @@ bool PerformWork::twoPartsOf(const PlayStave& st) const {
         i = j;
     }
     return false;
+}
+
+int headKind(bool rest, int stem) {
+    if (rest) return 4;
+    return stem <= 1 ? (stem == 0 ? 1 : 2) : 0;
+}
+
+} // namespace
+
+bool StaveHasTwoParts(const Stave& stave) {
+    std::vector<std::pair<int, int>> heads;
+    for (int k = 1; k <= std::min<int>(stave.Nobjec, kSlots - 1); ++k) {
+        const ScoreObject& o = stave.Objects[k];
+        if (o.Type != ObjectType::Note) continue;
+        int stem = o.note.Stem == 3 ? (o.note.Pitch >= 0 ? 1 : 0) : o.note.Stem;
+        if (int kind = headKind(o.note.Rest, stem)) heads.emplace_back(o.X, kind);
+    }
+    return twoPartsOfHeads(heads);
+}
+
+bool PerformWork::twoPartsOf(const PlayStave& st) {
+    std::vector<std::pair<int, int>> heads;
+    for (const PlayObject& o : st.objects)
+        if (o.Type == ObjectType::Note)
+            if (int kind = headKind(o.note.Rest, o.note.Stem)) heads.emplace_back(o.X, kind);
+    return twoPartsOfHeads(heads);
 }
 
 void PerformWork::assignRestVoices(PlayStave& st) {
@@ -107,37 +128,37 @@ void PerformWork::assignRestVoices(PlayStave& st) {
     }
 }
 
-void PerformWork::copySystemBarlines() {
-    for (int s = copyFirst; s <= copyLast; s = systemLast(s) + 1) {
-        int top = s, bottom = systemLast(s);
-        if (bottom > prepLast && top > prepLast) break;
-        const PlayStave& head = *stave(top);
-        for (int k = top + 1; k <= bottom; ++k) {
-            PlayStave& st = *stave(k);
-            bool added = false;
-            for (const PlayObject& b : head.objects) {
-                if (b.Type != ObjectType::Barline) continue;
-                bool present = std::any_of(st.objects.begin(), st.objects.end(), [&](const PlayObject& o) {
-                    return o.Type == ObjectType::Barline && o.X == b.X;
-                });
-                if (present) continue;
-                PlayObject copy = b;
-                copy.Y = static_cast<int16_t>(st.Ycoord);
-                copy.Slot = 0;
-                st.objects.push_back(copy);
-                added = true;
-            }
-            if (!added) continue;
-            std::stable_sort(st.objects.begin(), st.objects.end(), readingOrder);
-            st.TremoloPartners.assign(st.objects.size(), false);
-            st.reindex();
+void PerformWork::copySystemBarlines(int top, int bottom) {
+    const PlayStave& head = *stave(top);
+    for (int k = top + 1; k <= bottom; ++k) {
+        PlayStave& st = *stave(k);
+        std::vector<int> have; // x of the stave's own barlines, sorted
+        for (const PlayObject& o : st.objects)
+            if (o.Type == ObjectType::Barline) have.push_back(o.X);
+        std::sort(have.begin(), have.end());
+        bool added = false;
+        for (const PlayObject& b : head.objects) {
+            if (b.Type != ObjectType::Barline) continue;
+            auto at = std::lower_bound(have.begin(), have.end(), b.X);
+            if (at != have.end() && *at == b.X) continue;
+            have.insert(at, b.X);
+            PlayObject copy = b;
+            copy.Y = static_cast<int16_t>(st.Ycoord);
+            copy.Slot = 0;
+            st.objects.push_back(copy);
+            added = true;
         }
+        if (!added) continue;
+        std::stable_sort(st.objects.begin(), st.objects.end(), readingOrder);
+        st.TremoloPartners.assign(st.objects.size(), false);
+        st.reindex();
     }
 }
 
-void PerformWork::prepareFullBarRests() {
-    const std::vector<std::vector<int>> columnStarts = systemXs(startsColumn);
-    for (int s = first; s <= prepLast; ++s) {
+void PerformWork::prepareFullBarRests(int from, int to) {
+    if (from > to) return;
+    const std::vector<int> cols = systemXs(systemFirst(from), systemLast(from), startsColumn);
+    for (int s = from; s <= to; ++s) {
         PlayStave& st = *stave(s);
         const InForce& start = inForce[static_cast<size_t>(s)];
         bool hasTime = start.hasTime;
@@ -181,7 +202,6 @@ void PerformWork::prepareFullBarRests() {
                     makeBarRest(rest, barLength * bars);
                     // It starts with the bar's first column.
                     int firstX = o.X - 10;
-                    const std::vector<int>& cols = columnStarts[systemSlot(s)];
                     auto it = std::upper_bound(cols.begin(), cols.end(), prevBarX);
                     if (it != cols.end() && *it < o.X) firstX = *it;
                     rest.X = static_cast<int16_t>(firstX);
@@ -198,36 +218,33 @@ void PerformWork::prepareFullBarRests() {
     }
 }
 
-size_t PerformWork::systemSlot(int s) const {
-    return static_cast<size_t>(systemNumber[static_cast<size_t>(s)] -
-                               systemNumber[static_cast<size_t>(copyFirst)]);
-}
-
-std::vector<std::vector<int>> PerformWork::systemXs(bool (*wanted)(const PlayObject&)) const {
-    std::vector<std::vector<int>> xs(systemSlot(copyLast) + 1);
-    for (const PlayStave& st : staves) {
-        std::vector<int>& list = xs[systemSlot(st.index)];
-        for (const PlayObject& o : st.objects)
-            if (wanted(o)) list.push_back(o.X);
-    }
-    for (auto& list : xs) std::sort(list.begin(), list.end());
+std::vector<int> PerformWork::systemXs(int top, int bottom, bool (*wanted)(const PlayObject&)) const {
+    std::vector<int> xs;
+    for (int s = top; s <= bottom; ++s)
+        if (const PlayStave* st = stave(s))
+            for (const PlayObject& o : st->objects)
+                if (wanted(o)) xs.push_back(o.X);
+    std::sort(xs.begin(), xs.end());
     return xs;
 }
 
 bool PerformWork::barHasNotes(int s, int fromX, int toX) {
     // Every note and rest of the system counts, bar-long rests included, so that a bar is filled
     // by one voice only when no stave has anything in it.
-    if (m_contentXs.empty())
-        m_contentXs = systemXs([](const PlayObject& o) { return o.Type == ObjectType::Note; });
-    const std::vector<int>& xs = m_contentXs[systemSlot(s)];
-    auto it = std::upper_bound(xs.begin(), xs.end(), fromX);
-    return it != xs.end() && *it < toX;
+    if (m_contentSystem != systemNumber[static_cast<size_t>(s)]) {
+        m_contentSystem = systemNumber[static_cast<size_t>(s)];
+        m_contentXs = systemXs(systemFirst(s), systemLast(s),
+                               [](const PlayObject& o) { return o.Type == ObjectType::Note; });
+    }
+    auto it = std::upper_bound(m_contentXs.begin(), m_contentXs.end(), fromX);
+    return it != m_contentXs.end() && *it < toX;
 }
 
-void PerformWork::propagateStaccato() {
+void PerformWork::propagateStaccato(int top, int bottom) {
     // A chord (notes at one x with one stem direction) takes the staccato of its first note
     // that has one.
-    for (PlayStave& st : staves) {
+    for (int s = top; s <= bottom; ++s) {
+        PlayStave& st = *stave(s);
         std::vector<size_t> chord;
         for (size_t i = 0; i < st.objects.size(); ++i)
             if (st.objects[i].isNote()) chord.push_back(i);
@@ -277,7 +294,7 @@ void PerformWork::alignSystem(int top, int bottom) {
     }
 }
 
-void PerformWork::markTremoloPartners() {
+void PerformWork::markTremoloPartners(int top, int bottom) {
     // A beam tremolo sounds from its first note: the partner's chord, and the rest of the first
     // note's chord, do not sound by themselves.
     auto markChord = [](PlayStave& st, int x, int stem, int except) {
@@ -286,7 +303,8 @@ void PerformWork::markTremoloPartners() {
                 st.objects[k].note.Stem == stem)
                 st.TremoloPartners[k] = true;
     };
-    for (PlayStave& st : staves) {
+    for (int s = top; s <= bottom; ++s) {
+        PlayStave& st = *stave(s);
         for (size_t i = 0; i < st.objects.size(); ++i) {
             const PlayObject& o = st.objects[i];
             if (!o.isNote() || o.note.BeamOn == 0) continue;

@@ -65,7 +65,7 @@ void CheckRepeatStructure(const Score& score) {
 
 int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector<TremoloNotes>& tremolos,
                     const TrackSetup& tracks, bool withRepeats, int volume, bool temperament,
-                    double startOffset, std::vector<MidiEvent>& events) {
+                    double startOffset, std::vector<MidiEvent>& events, std::vector<PlayCue>* cues) {
     const size_t n = items.size();
     double offset = 0;
     size_t returnPoint = 0; // 1-based index of the item to return after; 0: the beginning
@@ -79,8 +79,9 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
 
     auto push = [&](uint8_t track, uint8_t kind, double time, uint8_t d1, uint8_t d2) {
         MidiEvent e;
-        e.Time = time;
-        e.Tick = std::max<int64_t>(0, NearestInteger(kTicksPerCrotchet * (time + startOffset)));
+        // Past 2^31 ticks a file could not hold it anyway; the writer refuses such a file.
+        e.Tick = static_cast<int32_t>(
+            std::clamp<int64_t>(NearestInteger(kTicksPerCrotchet * (time + startOffset)), 0, INT32_MAX));
         e.Track = track;
         e.Kind = kind;
         e.Data1 = d1;
@@ -117,6 +118,9 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
         }
         if (it.IsMarker || it.Letter == 'Z' || it.Note.Rest) return;
         uint8_t track = voiceTrack(it);
+        if (cues)
+            cues->push_back({std::max<int64_t>(0, NearestInteger(kTicksPerCrotchet * (at + startOffset))),
+                             it.StaveIndex, PositionKeyX(it.Key)});
         if (it.Tremolo >= 0 && static_cast<size_t>(it.Tremolo) < tremolos.size()) {
             const TremoloNotes& t = tremolos[static_cast<size_t>(it.Tremolo)];
             int count =

@@ -111,6 +111,14 @@ public:
     virtual const DrawContext& context() const = 0;
     // Whether xorMode is honoured (raster images); other canvases draw XOR as copy.
     virtual bool canXor() const = 0;
+    // Whether shapes are kept as smooth outlines (PDF, SVG) rather than set in device pixels: a
+    // curve is then one filled outline instead of a column per pixel.
+    virtual bool drawsOutlines() const { return false; }
+    // Bracket the drawing of a sloped straight line (a line object, a hairpin's side, a stroke of
+    // a note's geometry): the ones the printer bitmap leaves out when sloped lines are disabled, so
+    // that the vector pass over the bitmap can draw exactly those.
+    virtual void beginSlopedLine() {}
+    virtual void endSlopedLine() {}
 
     virtual void clear(Colour c) = 0;
     // Fills the device pixels whose corners round from the page rectangle [x1, x2) x [y1, y2).

@@ -141,8 +141,10 @@ void DrawLine(Canvas& canvas, int x1, int y1, int x2, int y2, int thickness, Col
     const int t = thickness < 1 ? 1 : thickness;
     if (!horizontal && !vertical) {
         if (!canvas.context().slopedLinesEnabled) return;
+        canvas.beginSlopedLine();
         StyledLine(canvas, {double(x1), double(y1)}, {double(x2), double(y2)}, 3 * t, c, LineStyle::Solid, 0,
                    0, false, false);
+        canvas.endSlopedLine();
         return;
     }
     if (vertical && thickness == -1) {

@@ -47,6 +47,12 @@ void DrawSolid(Canvas& canvas, const Segment& s, int thickness, Colour c, bool x
         if (c != Colour::Ink) return;
         const bool sloped = s.a.x != s.b.x && s.a.y != s.b.y;
         if (sloped && !canvas.context().slopedLinesEnabled) return;
+        if (sloped) {
+            canvas.beginSlopedLine();
+            DrawPiece(canvas, s, thickness >= 1 ? thickness * canvas.pixelsPerUnit() : 1, c, xorMode);
+            canvas.endSlopedLine();
+            return;
+        }
     }
     DrawPiece(canvas, s, thickness >= 1 ? thickness * canvas.pixelsPerUnit() : 1, c, xorMode);
 }
@@ -264,9 +270,30 @@ void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour 
     const bool dotted = o.Data[7] & 1, editorial = o.Data[7] & 2;
     const int ppu = canvas.pixelsPerUnit();
     if (ppu > 1 && c != Colour::Ink) return;
-    for (const CurveColumn& col : CurveColumns(pts, thickness, dotted, ppu))
-        canvas.fillRect(double(col.x) / ppu, double(col.top) / ppu, double(col.x + 1) / ppu,
-                        double(col.bottom) / ppu, c, xorMode);
+    if (canvas.drawsOutlines() && !dotted) {
+        // One filled outline: the line through the points above, the same line moved down by the
+        // thickness below, thick in the middle and one unit at the ends.
+        const std::vector<double> m = SplineSecondDerivatives(pts);
+        const double x0 = pts.front().x, x1 = pts.back().x, xm = (x0 + x1) / 2, width = x1 - x0;
+        const double t = thickness;
+        const int steps = std::max(2, static_cast<int>(std::ceil(width * 2)));
+        std::vector<PointF> outline;
+        outline.reserve(2 * static_cast<size_t>(steps) + 2);
+        for (int i = 0; i <= steps; ++i) {
+            const double x = x0 + width * i / steps;
+            outline.push_back({x, SplineAt(pts, m, x)});
+        }
+        for (int i = steps; i >= 0; --i) {
+            const double x = x0 + width * i / steps;
+            const double e = pts.size() == 2 || width <= 0 ? t : std::max(1.0, t - std::abs(x - xm) / width * 2 * t);
+            outline.push_back({x, SplineAt(pts, m, x) + e});
+        }
+        canvas.polygon(outline.data(), static_cast<int>(outline.size()), c, xorMode);
+    } else {
+        for (const CurveColumn& col : CurveColumns(pts, thickness, dotted, ppu))
+            canvas.fillRect(double(col.x) / ppu, double(col.top) / ppu, double(col.x + 1) / ppu,
+                            double(col.bottom) / ppu, c, xorMode);
+    }
     if (editorial) {
         const double xm = (pts.front().x + pts.back().x) / 2;
         const double ym = SplineAt(pts, SplineSecondDerivatives(pts), xm);

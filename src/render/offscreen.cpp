@@ -25,7 +25,10 @@ void EnsureGuiApplication() {
     static int argc = 1;
     static char name[] = "notavel";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
+    // Never destroyed: among the static destructors at exit it would clear the font database
+    // (application fonts included) after the storage that needs is gone.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
 }
 
 } // namespace nv::render

@@ -97,7 +97,8 @@ TEST(NvlAbcExport, OptionsOutputAndRefusals) {
     std::ofstream(dir + "/old.abc") << "old";
     r = RunNvl("abc-export " + score + " -o '" + dir + "/old.abc' --tempo 90");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(slurp(dir + "/old.abc").find("\nQ:1/4=90\n"), std::string::npos);
+    // The sample's tempo marking goes with the beat.
+    EXPECT_NE(slurp(dir + "/old.abc").find("\nQ:\"Moderato\" 1/4=90\n"), std::string::npos);
 
     EXPECT_EQ(RunNvl("abc-export " + score).exitCode, 2);
     r = RunNvl("abc-export " + score + " -o - --key Q");

@@ -181,7 +181,7 @@ TEST(AbcExport, LinesOfMusic) {
              b.system(2).clef(Treble).note(B4).onStave(2).clef(Bass).note(0);
              b.system(2).note(B4).onStave(4).note(0);
          },
-         {"[V:1] B2", "[V:2] [K:clef=bass] D,2", "[V:1] B2", "[V:2] D,2"}},
+         {"V:1", " B2", "V:2", " [K:clef=bass] D,2", "V:1", " B2", "V:2", " D,2"}},
         {"octave marks far up and down",
          [](ScoreBuilder& b) { b.system().clef(Treble).note(C6).note(B3).note(-27).note(22).note(-35); },
          {" c'2 B,2 C,,,2 c'''2 B,,,,,2"}},

@@ -281,12 +281,12 @@ std::vector<SoundingNote> PlaybackNotes(const Score& score, std::string& message
         auto& stack = sounding[{e.Track, e.Data1}];
         if (e.Kind == NoteOn) {
             SoundingNote n;
-            n.onset = e.Time;
+            n.onset = e.time();
             n.key = e.Data1;
             notes.push_back(n);
             stack.push_back(notes.size() - 1);
         } else if (e.Kind == NoteOff && !stack.empty()) {
-            notes[stack.front()].length = e.Time - notes[stack.front()].onset;
+            notes[stack.front()].length = e.time() - notes[stack.front()].onset;
             stack.erase(stack.begin());
         }
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -118,7 +119,8 @@ TEST(NvlFaults, EveryFaultHasItsOutcome) {
         {nvl + " resave " + S + " " + s.p("x.nvl") + " --staves 2-1", 2, "--staves wants A-B"},
         {nvl + " info " + S + " --bogus", 2, "unknown option --bogus"},
         {nvl + " check " + S + " --json", 2, "unknown option --json"},
-        {nvl + " render " + S + " -o " + s.p("x.png") + " --hires=no", 2, "--hires takes no value"},
+        {nvl + " render " + S + " -o " + s.p("x.png") + " --hires=no", 2, "--hires takes no value", "", true},
+        {nvl + " midi " + S + " -o " + s.p("x.mid") + " --no-repeats=no", 2, "--no-repeats takes no value"},
         {nvl + " midi " + S + " -o", 2, "-o needs a value"},
         {nvl + " info -- " + s.p("-dash.nvl"), 0},
         {"cd " + Quote(s.dir) + " && " + nvl + " info -- -dash.nvl", 0},
@@ -170,6 +172,42 @@ TEST(NvlFaults, ADamagedPageNumberMakesNoPages) {
         EXPECT_NE(b.out.find("pages: 1\n"), std::string::npos) << stave << " " << page << "\n" << b.out;
     }
     EXPECT_EQ(Shell(Nvl() + " info " + Quote(s.score)).code, 0);
+}
+
+TEST(NvlFaults, AFullDiskLeavesEveryOldFileAndSaysSo) {
+    Scene s;
+    const std::string small = s.dir + "/small";
+    fs::create_directory(small);
+    // A 64 KB file system: the superuser can make one; anyone else skips (the file size limit
+    // above covers the same writes).
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+    Spit(small + "/filler", std::string(40 * 1024, 'f'));
+    const std::string S = Quote(s.score), nvl = Nvl(), p = Quote(small);
+    struct Case {
+        std::string line, target, says;
+        bool draws = false;
+    };
+    const std::vector<Case> cases = {
+        {nvl + " render " + S + " -o " + p + "/old.pdf", "old.pdf", "Cannot write the PDF file", true},
+        {nvl + " render " + S + " -o " + p + "/old.png --hires", "old.png", "the disk is full", true},
+        {nvl + " glyphs -o " + p + "/old.png", "old.png", "the disk is full", true},
+        {nvl + " dump " + S + " -o " + p + "/old.dmp", "old.dmp", "the disk is full"},
+        {nvl + " resave " + S + " " + p + "/old.nvl", "old.nvl", "An error has occurred during the writing of the file"},
+    };
+    for (const Case& c : cases) {
+        if (c.draws && !NvlDraws()) continue;
+        Spit(small + "/" + c.target, "old");
+        // Whatever room is left is filled, so that the new file cannot fit.
+        Shell("cat /dev/zero > " + p + "/fill 2>/dev/null");
+        ShellResult r = Shell(c.line);
+        EXPECT_EQ(r.code, 1) << c.line << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.line << "\n" << r.err;
+        EXPECT_EQ(Slurp(small + "/" + c.target), "old") << c.line;
+        fs::remove(small + "/fill");
+    }
+    for (const auto& e : fs::directory_iterator(small))
+        EXPECT_EQ(e.path().filename().string().find(".nvtmp"), std::string::npos) << e.path();
+    ::umount2(small.c_str(), MNT_DETACH);
 }
 
 } // namespace

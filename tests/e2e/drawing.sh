@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Words and marks in the real editor: a title and a tempo text typed in Text mode, a verse of
 # lyrics under a tune in Lyric mode, a slur drawn in Curve mode and a hairpin dragged in Hairpin
-# mode. The saved score holds them all, reloads clean and renders with nvl.
+# mode, a rectangle from the shapes dialog. The saved score holds them all, reloads clean and renders with nvl.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh" "$@"
 
@@ -38,6 +38,10 @@ keys ctrl+F11; sleep 0.3
 at 190 84; xdotool mousedown 1; sleep 0.1
 at 230 88; sleep 0.1
 at 260 89; xdotool mouseup 1; sleep 0.3
+# A rectangle from the shapes dialog: two clicks for its corners.
+keys ctrl+F10; sleep 0.5; keys Return; sleep 0.3
+at 420 120; xdotool click 1
+at 470 150; xdotool click 1; sleep 0.3
 xdotool mousemove $((px + 400)) $((py + 400))
 sleep 0.3
 screenshot drawn.png
@@ -54,6 +58,7 @@ info=$("$NVL" info "$WORK/song.nvl")
 count() { echo "$info" | awk -v t="$1" '$1 == t { print $3 }'; }
 [ "$(count Curve)" = 3 ] || fail "expected a curve of three points: $info"
 [ "$(count Hairpin)" = 1 ] || fail "expected one hairpin: $info"
+[ "$(count Drawobject)" = 1 ] || fail "expected one shape: $info"
 # Evening, Song, Andante and the four syllables Sleep, my love, sleep.
 [ "$(count Text)" = 7 ] || fail "expected seven words: $info"
 "$NVL" render "$WORK/song.nvl" -o "$OUT/song-rendered.png" || fail "nvl render refused the saved score"

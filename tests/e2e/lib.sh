@@ -5,21 +5,32 @@ set -euo pipefail
 NOTAVEL=$1 NVL=$2 GRAB=$3 OUT=$4
 mkdir -p "$OUT"
 WORK=$(mktemp -d)
-# A display number nobody holds.
-for n in $(seq 140 199); do
-  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || { DISPLAYNUM=$n; break; }
-done
-export DISPLAY=:$DISPLAYNUM
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
+# A display number nobody holds, with an X server of our own on it: a server that fails to start
+# (another one still closing on that number) sends us on to the next number.
+XVFB_PID=
 APP_PID=
 cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  kill "$XVFB_PID" 2>/dev/null || true
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+for n in $(seq $((140 + RANDOM % 40)) 199); do
+  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=:$n
+  for _ in $(seq 50); do
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    xdotool getmouselocation >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  kill -0 "$XVFB_PID" 2>/dev/null && xdotool getmouselocation >/dev/null 2>&1 && break
+  kill "$XVFB_PID" 2>/dev/null || true
+  wait "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=
+done
+[ -n "$XVFB_PID" ] || { echo "no X server could be started"; exit 1; }
 
 export NOTAVEL_HOME=$WORK/home XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$NOTAVEL_HOME" "$XDG_RUNTIME_DIR"

@@ -2,7 +2,10 @@
 // curves, hairpins, shapes and symbols placed with the mouse within the stave's reach.
 #include <gtest/gtest.h>
 
+#include "files/load.h"
+#include "files/save.h"
 #include "key_script.h"
+#include "model/extent.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/text.h"
@@ -95,6 +98,36 @@ TEST_F(Drawing, LongWordsContinueInPiecesAndHardSpacesJoinWords) {
     typeText("b");
     Keys(h, {"Enter"});
     EXPECT_EQ(firstPieces().size(), 2u);
+}
+
+TEST_F(Drawing, TextsAndLyricsSurviveSavingAndLoadingByteForByte) {
+    open();
+    Keys(h, {"4", "I", "c", "Space", "Space", "d", "Space", "Space"});
+    h->Execute(edit::Act::TextMode);
+    typeText("Con moto, sempre legatissimo");
+    Keys(h, {"Enter"});
+    h->Execute(edit::Act::Lyric);
+    typeText("Ky-ri e");
+    Keys(h, {"Enter"});
+    int maxY = h->score()->staves[1].MaxY;
+    h->UpdateExtents();
+    EXPECT_EQ(maxY, h->score()->staves[1].MaxY) << "update";
+    ComputeExtent(*h->score(), 1);
+    EXPECT_EQ(maxY, h->score()->staves[1].MaxY) << "direct";
+
+    std::vector<uint8_t> saved = ScoreFileBytes(*h->score());
+    EXPECT_EQ(maxY, h->score()->staves[1].MaxY) << "saving measured the stave again";
+    Score loaded;
+    RecordingDialogs ui;
+    LoadScoreBytes(saved.data(), saved.size(), "texts.nvl", loaded, ui);
+    std::vector<uint8_t> again = ScoreFileBytes(loaded);
+    EXPECT_EQ(again.size(), saved.size());
+    auto diff = std::mismatch(again.begin(), again.end(), saved.begin(), saved.end());
+    EXPECT_TRUE(diff.first == again.end()) << "first difference at byte " << (diff.first - again.begin()) << ": "
+        << int(*diff.first) << " for " << int(*diff.second) << " of " << saved.size();
+    EXPECT_EQ(loaded.staves[1].MaxY, h->score()->staves[1].MaxY);
+    EXPECT_EQ(loaded.staves[0].Lines, h->score()->staves[0].Lines);
+    EXPECT_EQ(loaded.staves[1].Nobjec, h->score()->staves[1].Nobjec);
 }
 
 TEST_F(Drawing, TextThatDoesNotFitIsNotStoredAtAll) {

@@ -79,7 +79,7 @@ public:
     }
     std::optional<edit::SymbolChoice> chooseSymbol() override { return symbol; }
     std::optional<edit::ShapeChoice> chooseShape() override { return shape; }
-    std::optional<edit::HeadFootChoice> chooseHeadFoot() override { return headFoot; }
+    std::optional<edit::HeadFootChoice> chooseHeadFoot(double, double) override { return headFoot; }
 
     // Attribute dialogs: each scripted answer edits the values the dialog was shown with and
     // says whether OK was pressed; without one the dialog is cancelled. What each was shown is
@@ -122,6 +122,45 @@ public:
     bool text(edit::TextAttributes& a) override { return texts.run(a); }
     bool hairpin(edit::HairpinAttributes& a) override { return hairpins.run(a); }
     std::optional<int> popup(const std::vector<edit::MenuItem>& items) override;
+
+    // The block dialog, the object type choice, the tremolo and tuplet dialogs: each answer
+    // is taken in turn; without one the dialog is cancelled.
+    std::deque<edit::BlockAction> blockActions;
+    int blockDialogs = 0;
+    std::deque<int> objectTypes;
+    std::vector<std::vector<int>> objectTypeChoices;
+    std::deque<int> tremolos;
+    std::vector<int> tremoloPresets;
+    std::deque<std::function<bool(edit::TupletRequest&)>> tuplets;
+    std::vector<edit::TupletRequest> tupletShown;
+    std::optional<edit::BlockAction> blockAction() override {
+        ++blockDialogs;
+        if (blockActions.empty()) return std::nullopt;
+        edit::BlockAction a = blockActions.front();
+        blockActions.pop_front();
+        return a;
+    }
+    std::optional<int> objectTypeSelection(const std::vector<int>& kinds) override {
+        objectTypeChoices.push_back(kinds);
+        if (objectTypes.empty()) return std::nullopt;
+        int k = objectTypes.front();
+        objectTypes.pop_front();
+        return k;
+    }
+    std::optional<int> tremoloBeams(int preset) override {
+        tremoloPresets.push_back(preset);
+        if (tremolos.empty()) return std::nullopt;
+        int n = tremolos.front();
+        tremolos.pop_front();
+        return n;
+    }
+    bool insertTuplets(edit::TupletRequest& r) override {
+        tupletShown.push_back(r);
+        if (tuplets.empty()) return false;
+        auto f = std::move(tuplets.front());
+        tuplets.pop_front();
+        return f(r);
+    }
 };
 
 class FakeClock : public edit::Clock {

@@ -54,6 +54,8 @@ void Keys(Harness& h, std::initializer_list<std::string> tokens) {
         KeyEvent e = parse(t);
         h->KeyPress(e);
         h->KeyRelease(e);
+        // As the window does after every event.
+        h->UpdateExtents();
     }
 }
 

@@ -50,7 +50,7 @@ TEST_F(Structure, RefusalsLeaveTheScoreAndTheHistoryAlone) {
         std::string message;
     };
     const Case cases[] = {
-        {"only stave", 1, Act::DeleteStave, std::string(MessageText(msg::OnlyStave))},
+        {"only stave", 1, Act::DeleteStave, std::string(MessageText(msg::CannotDeleteOnlyStave))},
         {"clean page", 2, Act::DeleteOffscreen, std::string(MessageText(msg::NoOffscreen))},
     };
     for (const Case& c : cases) {
@@ -89,7 +89,8 @@ TEST_F(Structure, SystemEndIsCutOnTheLastBarlineAndRefusedOneUnitShort) {
     open(b.build());
     at(1, 399);
     h->Execute(Act::CutRight);
-    EXPECT_TRUE(h.sawText(Message(msg::CannotChop, 1)));
+    EXPECT_TRUE(h.sawText(std::string(MessageText(msg::ObjectsBeyondCursor)) + "1" +
+                          std::string(MessageText(msg::CannotChopHere))));
     EXPECT_TRUE(h.undo.snapshots.empty());
     at(1, 400);
     h->Execute(Act::CutRight);
@@ -161,7 +162,10 @@ TEST_F(Structure, SmallStaveWarnsAndStavesComeAndGoWithUndo) {
     h->SetCurrentStave(1);
     h->Execute(Act::NewStaveAbove);
     ASSERT_EQ(score().Nstaves(), 5);
-    EXPECT_EQ(barXs(stave(1)), std::vector<int>{200});
+    // A stave above the first is a system of its own; the old first stave keeps its barlines.
+    EXPECT_EQ(stave(1).JoinNext, 0);
+    EXPECT_TRUE(barXs(stave(1)).empty());
+    EXPECT_EQ(barXs(stave(2)), std::vector<int>{200});
     h->SetCurrentStave(5);
     h->Execute(Act::NewSystem);
     ASSERT_EQ(score().Nstaves(), 7);

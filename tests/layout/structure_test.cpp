@@ -219,64 +219,6 @@ TEST(Joins, ReplicateReachesLaterSystemsOfTheSameSizeOnly) {
     EXPECT_EQ(ReplicateRange(t, 2).first, 3);
 }
 
-TEST(Systems, AnEndIsCutOnTheLastBarlineButNotOneUnitShort) {
-    ScoreBuilder b;
-    b.system(2).at(40).note(0).at(400).barline(5);
-    auto score = b.build();
-    EXPECT_EQ(SetSystemEnd(*score, 2, false, 399), 1);
-    EXPECT_EQ(score->staves[1].RightX, 955);
-    EXPECT_EQ(SetSystemEnd(*score, 2, false, 400), 0);
-    EXPECT_EQ(score->staves[1].RightX, 400);
-    EXPECT_EQ(score->staves[2].RightX, 400);
-    EXPECT_EQ(SetSystemEnd(*score, 1, true, 41), 1);
-    EXPECT_EQ(SetSystemEnd(*score, 1, true, 40), 0);
-    EXPECT_EQ(score->staves[2].LeftX, 40);
-}
-
-TEST(Systems, StavesInsertedAndDeletedKeepSystemsAndBarlines) {
-    ScoreBuilder b;
-    b.system(2).at(100).barline();
-    b.system(1).at(100).barline();
-    auto score = b.build();
-    // A stave above the first of a system takes over the system's barlines.
-    int fresh = InsertStave(*score, 1, true);
-    ASSERT_EQ(fresh, 1);
-    ASSERT_EQ(score->Nstaves(), 4);
-    EXPECT_EQ(score->staves.SystemOf(1).last, 3);
-    EXPECT_EQ(barXs(score->staves[1]), std::vector<int>{100});
-    EXPECT_TRUE(barXs(score->staves[2]).empty());
-    // Deleting the first stave of a system hands its barlines on.
-    ASSERT_TRUE(DeleteStave(*score, 1));
-    EXPECT_EQ(barXs(score->staves[1]), std::vector<int>{100});
-    EXPECT_EQ(score->staves.SystemOf(1).last, 2);
-    // The last stave of a system: the one above ends the system.
-    ASSERT_TRUE(DeleteStave(*score, 2));
-    EXPECT_EQ(score->staves[1].JoinNext, 0);
-    EXPECT_EQ(score->Nstaves(), 2);
-    ASSERT_TRUE(DeleteStave(*score, 2));
-    EXPECT_FALSE(DeleteStave(*score, 1)); // never the only stave
-
-    int first = AppendSystem(*score);
-    EXPECT_EQ(first, 2);
-    EXPECT_GT(score->staves[2].Ycoord, score->staves[1].Ycoord);
-}
-
-TEST(Systems, RepaginationStartsANewPageWhenTheMusicAreaIsFull) {
-    ScoreBuilder b;
-    for (int i = 0; i < 14; ++i) b.system(1);
-    auto score = b.build();
-    Repaginate(*score);
-    int height = MusicAreaHeight(*score);
-    int pages = score->staves.NumberOfPages();
-    EXPECT_GT(pages, 1);
-    for (int s = 1; s <= score->Nstaves(); ++s) {
-        EXPECT_LE(score->staves[s].MaxY, height) << s;
-        EXPECT_GE(score->staves[s].MinY, 0) << s;
-        if (s > 1 && score->staves[s].PageNum == score->staves[s - 1].PageNum)
-            EXPECT_GT(score->staves[s].MinY, score->staves[s - 1].MaxY);
-    }
-}
-
 TEST(Systems, RandomTuneOfEightQuaversBeamedInFours) {
     ScoreBuilder b;
     b.system(1);

@@ -97,7 +97,7 @@ std::unique_ptr<Score> EveryKindScore() {
 
     b.onStave(4).step(25).at(30).clef(Tenor).at(55).key(2).at(105).time(2, 2, 2);
     b.at(140).note(-1, 2).at(225).note(1, 2);
-    b.at(320).clef(Bass).lastObject().Data[2] = 1;
+    b.at(320).clef(Bass, true).lastObject().Data[2] = 1;
     b.at(345).key(-3).at(415).object([&] {
         // The older preset form: index 9, six crotchets.
         ScoreObject o = EmptyObject();

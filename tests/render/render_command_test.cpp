@@ -78,7 +78,7 @@ TEST_F(RenderCommand, Refusals) {
         {"render " + path("sample.nvl") + " -o " + path("p.png") + " --page 2", 1, "no page 2"},
         {"render " + path("missing.nvl") + " -o " + path("p.png"), 1, "error:"},
         {"render " + path("sample.nvl"), 2, "usage"},
-        {"render " + path("sample.nvl") + " -o " + path("p.svg"), 2, "PNG picture or a PDF"},
+        {"render " + path("sample.nvl") + " -o " + path("p.gif"), 2, "PNG, SVG, PCX or BMP picture or a PDF"},
         {"render " + path("sample.nvl") + " -o " + path("p.pdf") + " --page 2", 1, "no page 2"},
         {"render " + path("sample.nvl") + " -o " + path("p.png") + " --page x", 2, "--page"},
         {"render " + path("sample.nvl") + " -o /nonexistent-folder/p.png", 1,

@@ -2,11 +2,14 @@
 // staves and systems added and deleted, system ends, off-paper objects, merging another score.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <random>
 
 #include "editcore/controller.h"
 #include "files/merge.h"
+#include "editcore/commands/layout.h"
 #include "layout/bars.h"
+#include "layout/pagination.h"
 #include "layout/systems.h"
 #include "model/score.h"
 #include "model/strings.h"
@@ -14,10 +17,6 @@
 #include "model/user_dialogs.h"
 
 namespace nv::edit {
-
-namespace {
-constexpr int kExperienced = 3; // user level from which confirmations are no longer asked
-}
 
 bool EditorController::structureCommand(Act action) {
     const bool music = m_state.Mode == EditMode::Music;
@@ -90,7 +89,7 @@ void EditorController::changeJoin(int s, bool join) {
     bool crossesPage = staves[s].PageNum != staves[s + 1].PageNum;
     ChangeJoin(staves, s, join);
     // A system is never split over two pages.
-    if (crossesPage) Repaginate(*m_score);
+    if (crossesPage) repaginate();
     recomputeAttachRange();
     requestRedrawPage();
 }
@@ -124,34 +123,46 @@ void EditorController::braceBelow(bool on) {
     requestRedrawPage();
 }
 
+// Layout hooks for the operations that add or remove staves: the first snapshot the operation
+// asks for keeps every stave from `first` to the end of the score, taken only once the operation
+// has passed its checks and confirmations.
+EditorLayoutHooks EditorController::tailHooks(int first) {
+    auto taken = std::make_shared<bool>(false);
+    return EditorLayoutHooks(
+        [this, first, taken](int, int) {
+            if (*taken) return;
+            *taken = true;
+            takeTailSnapshot(first);
+        },
+        [this] { SetModified(true); }, MusicWidthUnits(*m_score));
+}
+
+void EditorController::repaginate() {
+    Repaginate(*m_score, MusicHeightUnits(*m_score), m_ports.ui);
+}
+
 void EditorController::deleteStave() {
     int s = m_state.CurrentStave;
     if (s < 1) return;
-    if (m_score->Nstaves() <= 1) {
-        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::OnlyStave)));
-        return;
-    }
-    if (m_ports.ui.suppressible(msg::ConfirmDeleteStave, kExperienced, true, false) == Answer::Cancel) return;
     clearFocus();
-    int first = m_score->staves.SystemOf(s).first;
-    takeTailSnapshot(first);
-    DeleteStave(*m_score, s);
-    int now = std::min(s, m_score->Nstaves());
-    GoToPage(PageOfStave(now));
-    SetCurrentStave(now);
+    // The stave above may lose beam partners and the system's next stave takes its barlines.
+    auto hooks = tailHooks(std::max(1, std::min(s - 1, m_score->staves.SystemOf(s).first)));
+    int current = s;
+    if (!DeleteStave(*m_score, s, current, MusicHeightUnits(*m_score), m_ports.ui, hooks)) return;
+    GoToPage(PageOfStave(current));
+    SetCurrentStave(current);
     requestRedrawPage();
 }
 
 void EditorController::newStave(bool above) {
     int s = m_state.CurrentStave;
-    if (s < 1 || m_score->Nstaves() >= kMaxStaves) return;
+    if (s < 1) return;
     clearFocus();
-    takeTailSnapshot(m_score->staves.SystemOf(s).first);
-    int fresh = InsertStave(*m_score, s, above);
-    if (fresh) {
-        GoToPage(PageOfStave(fresh));
-        SetCurrentStave(fresh);
-    }
+    int after = above ? s - 1 : s;
+    auto hooks = tailHooks(std::max(1, after));
+    if (!InsertStave(*m_score, after, MusicHeightUnits(*m_score), m_ports.ui, hooks)) return;
+    GoToPage(PageOfStave(after + 1));
+    SetCurrentStave(after + 1);
     requestRedrawPage();
 }
 
@@ -159,33 +170,24 @@ void EditorController::newSystem() {
     if (m_state.ProvisionalPending) AbandonProvisional();
     int n = m_score->Nstaves();
     if (n < 1) return;
-    takeTailSnapshot(n);
-    int first = AppendSystem(*m_score);
-    if (first) {
-        GoToPage(PageOfStave(first));
-        SetCurrentStave(first);
-    }
+    clearFocus();
+    auto hooks = tailHooks(n);
+    AppendedSystem added = AppendSystem(*m_score, MusicHeightUnits(*m_score), m_ports.ui, hooks);
+    if (!added.done) return;
+    GoToPage(added.page);
+    SetCurrentStave(added.firstStave);
+    m_state.CursorX = added.cursorX;
     requestRedrawPage();
 }
 
 void EditorController::cutSystem(bool left) {
     int s = m_state.CurrentStave;
     if (s < 1) return;
-    auto sys = m_score->staves.SystemOf(s);
-    // Checked before the snapshot: a refused cut leaves the undo history alone.
-    for (int t = sys.first; t <= sys.last; ++t) {
-        const Stave& st = m_score->staves[t];
-        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-            const ScoreObject& o = st.Objects[k];
-            if (o.Type != ObjectType::Nothing && (left ? o.X < m_state.CursorX : o.X > m_state.CursorX)) {
-                m_ports.ui.show(MsgKind::Error, Message(msg::CannotChop, t));
-                return;
-            }
-        }
-    }
-    takeSnapshot(sys.first, sys.last);
-    SetSystemEnd(*m_score, s, left, m_state.CursorX);
-    requestRedrawPage();
+    // Refused before any snapshot: a refused cut leaves the undo history alone.
+    EditorLayoutHooks hooks([this](int first, int last) { takeSnapshot(first, last); },
+                            [this] { SetModified(true); }, MusicWidthUnits(*m_score));
+    if (SetSystemEnd(*m_score, s, m_state.CursorX, left ? SystemSide::Left : SystemSide::Right, m_ports.ui, hooks))
+        requestRedrawPage();
 }
 
 void EditorController::deleteOffscreen() {
@@ -243,7 +245,7 @@ void EditorController::staveAttributes() {
     bool joinChanged = !form.lastStave && form.join != joined;
     if (joinChanged) ChangeJoin(staves, s, form.join);
     if (form.replicate) ReplicateAttributes(staves, s);
-    if ((st.ForcedBk != 0) != pageBreak || (joinChanged && crossesPage)) Repaginate(*m_score);
+    if ((st.ForcedBk != 0) != pageBreak || (joinChanged && crossesPage)) repaginate();
     recomputeAttachRange();
     requestRedrawPage();
 }

@@ -1,0 +1,1773 @@
+#include "abc/abc_import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <set>
+
+#include "abc/abc_export.h"
+#include "abc/abc_keys.h"
+#include "abc/abc_text.h"
+#include "abc/abc_tunes.h"
+#include "abc/key_field.h"
+#include "model/extent.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+
+namespace nv::abc {
+
+namespace {
+
+// Lengths in whole notes, kept as small fractions.
+struct Frac {
+    long n = 0;
+    long d = 1;
+    Frac() = default;
+    Frac(long num, long den) : n(num), d(den) { reduce(); }
+    void reduce() {
+        if (d < 0) n = -n, d = -d;
+        long g = std::gcd(n, d);
+        if (g > 1) n /= g, d /= g;
+    }
+    Frac operator*(const Frac& o) const { return Frac(n * o.n, d * o.d); }
+    Frac operator-(const Frac& o) const { return Frac(n * o.d - o.n * d, d * o.d); }
+    bool operator<(const Frac& o) const { return n * o.d < o.n * d; }
+    bool operator<=(const Frac& o) const { return n * o.d <= o.n * d; }
+    bool positive() const { return n > 0; }
+    double value() const { return static_cast<double>(n) / static_cast<double>(d); }
+};
+
+bool powerOfTwo(long v) {
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+constexpr int kTrebleGlyph = 3;
+constexpr int kBarlineGlyph = 39;
+constexpr int kDoubleBarGlyph = 40;
+constexpr int kFinalBarGlyph = 41;
+constexpr int kBarRestGlyph = 137;
+constexpr uint8_t kTieElsewhere = 255;
+constexpr int kNoAcc = 99;
+constexpr int kFirstStaveY = 158;
+constexpr int kStaveGap = 112;
+constexpr int kTopStaveY = 70;
+constexpr int kLeftX = 17;
+constexpr int kClefX = 37;
+constexpr int kMaxTextPieces = 8;
+
+// Decorations by name, with the glyph each draws; kNoGlyph draws nothing.
+struct Decoration {
+    const char* name;
+    uint8_t glyph;
+};
+constexpr Decoration kDecorations[] = {
+    {"nil", 254},       {"none", 254},       {"trill", 166},   {"fermata", 65},         {"emphasis", 76},
+    {"lowermordent", 130}, {"uppermordent", 129}, {"segno", 116}, {"coda", 115},         {"upbow", 126},
+    {"downbow", 127},   {"roll", 254},       {"mordent", 130}, {"accent", 76},          {"pralltriller", 129},
+    {"invertedmordent", 66}, {"tenuto", 254}, {"tenuto", 254}, {"tenuto", 254},         {"0", 244},
+    {"1", 245},         {"2", 246},          {"3", 247},       {"4", 248},              {"5", 249},
+    {"+", 254},         {"wedge", 74},       {"open", 133},    {"thumb", 254},          {"snap", 254},
+    {"turn", 136},      {"breath", 125},     {"D.S.", 214},    {"D.C.", 213},           {"p", 139},
+    {"pp", 138},        {"mp", 140},         {"mf", 141},      {"f", 142},              {"ff", 143},
+    {"sf", 144},        {"fz", 145}};
+
+std::optional<uint8_t> decorationGlyph(std::string_view name) {
+    for (const Decoration& d : kDecorations) {
+        std::string_view n(d.name);
+        if (n.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < n.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(n[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+        if (same) return d.glyph;
+    }
+    return std::nullopt;
+}
+
+std::string trim(std::string_view s) {
+    size_t a = s.find_first_not_of(" \t");
+    if (a == std::string_view::npos) return {};
+    size_t b = s.find_last_not_of(" \t");
+    return std::string(s.substr(a, b - a + 1));
+}
+
+// The text of a field line or inline field before any comment.
+std::string fieldValue(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && (i == 0 || text[i - 1] != '\\')) break;
+        out += text[i];
+    }
+    return trim(out);
+}
+
+bool parseLong(std::string_view s, long& v) {
+    std::string t = trim(s);
+    if (t.empty() || t.size() > 9) return false;
+    for (char c : t)
+        if (c < '0' || c > '9') return false;
+    v = std::stol(t);
+    return true;
+}
+
+struct Meter {
+    bool present = false;
+    int num = 4;
+    int den = 4;
+    int sign = 0; // 1 common time, 2 cut time
+    Frac bar() const { return present ? Frac(num, den) : Frac(1, 1); }
+};
+
+struct Head {
+    int pitch = 0;     // steps above the treble stave's centre line
+    int acc = kNoAcc;  // -2..2 written, or none
+    bool tie = false;
+    Frac len;          // its own length, for a chord's first note
+};
+
+enum class Kind { Notes, Rest, BarRest, Bar, Volta, Key, Meter };
+
+struct Event {
+    Kind kind = Kind::Notes;
+    std::vector<Head> heads;
+    Frac len;               // written length in whole notes
+    bool grace = false;
+    bool acciaccatura = false;
+    bool invisible = false;
+    bool stacc = false;
+    bool roll = false;
+    bool joined = false;    // no space before it since the previous note
+    int tupN = 0, tupD = 0;
+    int bars = 1;           // bar rest
+    int style = 0;          // barline style
+    std::string volta;      // ending number text
+    int key = 0;            // key change
+    std::array<int, 7> keyAcc{};
+    Meter meter;            // meter change
+    std::vector<uint8_t> glyphs;
+    std::vector<std::string> texts; // chord symbols and annotations (UTF-8)
+};
+
+// What holds for the music from one point of the tune on.
+struct TuneState {
+    Frac unit{1, 8};
+    bool unitSet = false;
+    Meter meter;
+    bool meterSeen = false;
+    int key = 0;
+    std::array<int, 7> keyAcc{}; // explicit accidentals of K:, by letter C..B
+    std::map<char, uint8_t> userSymbols;
+};
+
+int letterIndex(char upper) {
+    static constexpr std::string_view letters = "CDEFGAB";
+    return static_cast<int>(letters.find(upper));
+}
+
+class Converter {
+public:
+    explicit Converter(const AbcImportOptions& o) : m_opt(o) {
+        for (int& a : m_state.keyAcc) a = kNoAcc;
+        m_state.userSymbols = {{'H', 65}, {'L', 76}, {'M', 130}, {'O', 115}, {'P', 129},
+                               {'S', 116}, {'T', 166}, {'u', 126}, {'v', 127}};
+    }
+
+    AbcImportResult run(const std::vector<std::string>& lines);
+
+private:
+    // Fields -------------------------------------------------------------------------------
+    void fieldError(const std::string& line) { m_result.fieldErrors.push_back(line); }
+    void applyField(char field, const std::string& value, const std::string& line, bool inHeader);
+    bool readKey(const std::string& value, const std::string& line, int& key, std::array<int, 7>& acc);
+    bool readMeter(const std::string& value, Meter& m);
+    bool readLength(const std::string& value, Frac& unit);
+    void readTempo(const std::string& value, const std::string& line);
+    void readUserSymbol(const std::string& value, const std::string& line);
+    void firstMeter();
+
+    // Music ---------------------------------------------------------------------------------
+    std::vector<Event> parseMusic(const std::string& text);
+    Frac readLengthAfter(const std::string& s, size_t& i);
+    bool readPitch(const std::string& s, size_t& i, Head& h);
+
+    // Building ------------------------------------------------------------------------------
+    void buildLine(std::vector<Event>& events);
+    int objectCost(const Event& e) const;
+    int eventWidth(const Event& e) const;
+    bool buildStave(const std::vector<Event>& events, size_t from, size_t to);
+    bool newStave();
+    ScoreObject& add(ObjectType type, int x, int y, int glyph);
+    void addText(const std::string& utf8, int font, int x, int y, uint8_t flags);
+    void addNotes(const Event& e, int x);
+    void finishStave(int contentEnd);
+    void addTitles();
+
+    const AbcImportOptions& m_opt;
+    AbcImportResult m_result;
+    TuneState m_state;
+    std::unique_ptr<Score> m_score;
+    bool m_headerDone = false;
+    bool m_tempoSet = false;
+    std::string m_composer;
+    int m_titleFont = 0, m_composerFont = 0, m_chordFont = 0, m_numberFont = 0;
+
+    // The stave being built.
+    int m_stave = 0;
+    int m_page = 1;
+    int m_y = 0;
+    int m_pageBottom = 0;
+    int m_rightX = 0;
+    Meter m_staveMeter;      // the meter the last stave showed
+    bool m_meterShown = false;
+    int m_x = 0;
+    std::map<int, int> m_barAcc;                // pitch -> alteration in force in the bar
+    std::set<int> m_graceAcc;                   // pitches whose bar accidental a grace note set
+    std::map<int, int> m_openTies;              // pitch -> slot tied on from the previous note
+    int m_lastBeamSlot = 0;                     // the last beamable note's first slot
+    int m_voltaSlot = 0;                        // an ending bracket whose length is still open
+    int m_lineKey = 0;                          // the key and meter in force as a line starts
+    std::array<int, 7> m_lineKeyAcc{};
+    Meter m_lineMeter;
+    bool m_zeroDivisor = false;                 // a length divided by 0 in the line
+    bool m_repeatOpen = false;                  // a repeat start waits for its end
+    std::pair<int, int> m_lastRepeatEnd{0, 0};  // (stave, slot) of the last repeat end
+    std::pair<int, int> m_firstMusic{0, 0};     // (stave, slot) of the first note or rest
+    void openRepeat();
+    void noteMusicAt(int) {
+        if (!m_firstMusic.first) m_firstMusic = {m_stave, m_score->staves[m_stave].Nobjec + 1};
+    }
+    int m_octaveShift = 0; // octaves the clef moves the music (treble-8)
+    bool m_ok = true;
+};
+
+// Fields ---------------------------------------------------------------------------------------
+
+// A clef name as K: and V: write it ("bass", "alto4", "treble-8", "clef=bass+8"), with the
+// octave a "-8" or "+8" puts the music in.
+bool clefWord(std::string lower, int& octave) {
+    if (lower.rfind("clef=", 0) == 0) lower = lower.substr(5);
+    static constexpr std::string_view kClefs[] = {"treble", "bass", "alto", "tenor", "baritone", "mezzo",
+                                                  "soprano", "perc", "none"};
+    for (std::string_view c : kClefs) {
+        if (lower.compare(0, c.size(), c) != 0) continue;
+        std::string rest = lower.substr(c.size());
+        while (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0])) && rest[0] != '1') rest.erase(0, 1);
+        if (!rest.empty() && rest[0] == '1' && rest.size() == 1) rest.clear(); // "treble1"
+        octave = 0;
+        if (rest == "-8") octave = -1;
+        else if (rest == "+8") octave = 1;
+        else if (rest == "-15") octave = -2;
+        else if (rest == "+15") octave = 2;
+        else if (!rest.empty()) return false;
+        return true;
+    }
+    return false;
+}
+
+// Reads a K: field. The key and its accidentals change only where the field names a key: a
+// field of clef settings alone keeps them. A clef an octave up or down moves the notes with it.
+bool Converter::readKey(const std::string& value, const std::string& line, int& key, std::array<int, 7>& acc) {
+    // Clef and other settings ("clef=bass", "middle=d", "bass") say nothing about the key.
+    std::string kept;
+    size_t i = 0;
+    while (i < value.size()) {
+        size_t j = value.find_first_of(" \t", i);
+        if (j == std::string::npos) j = value.size();
+        std::string word = value.substr(i, j - i);
+        std::string lower = word;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        i = j + 1;
+        if (word.empty()) continue;
+        int octave = 0;
+        if (clefWord(lower, octave)) {
+            m_octaveShift = octave;
+            continue;
+        }
+        if (lower.rfind("octave=", 0) == 0) {
+            long n = 0;
+            std::string v = lower.substr(7);
+            bool negative = !v.empty() && v[0] == '-';
+            if (negative || (!v.empty() && v[0] == '+')) v.erase(0, 1);
+            if (parseLong(v, n) && n <= 3) m_octaveShift = static_cast<int>(negative ? -n : n);
+            continue;
+        }
+        bool setting = word.find('=') != std::string::npos && word.find_first_of("^_") == std::string::npos &&
+                       !(word.size() >= 2 && word[0] == '=');
+        if (!setting && lower != "exp") kept += word + " ";
+    }
+    if (trim(kept).empty() && !trim(value).empty()) return true;
+    KeyField k = ParseKeyField(kept);
+    for (int l = 0; l < 7; ++l) {
+        // The field's accidentals are kept by letter A..G; ours by C..B.
+        char letter = "CDEFGAB"[l];
+        int a = k.accidentals[static_cast<size_t>(letter - 'A')];
+        acc[static_cast<size_t>(l)] = a == KeyField::kNoAccidental ? kNoAcc : a;
+    }
+    if (k.bagpipe) m_result.bagpipe = true;
+    if (!k.supported) {
+        m_result.warnings.push_back(KeyNotSupportedText(trim(value)));
+        key = 0;
+        return true;
+    }
+    if (k.error) {
+        // "K:none" and an empty field are C major without being errors of the tune.
+        std::string t = trim(kept);
+        if (!t.empty() && t != "none" && t != "NONE") fieldError(line);
+        key = 0;
+        return false;
+    }
+    key = k.sharps;
+    return true;
+}
+
+bool Converter::readMeter(const std::string& value, Meter& m) {
+    std::string v = trim(value);
+    m = Meter{};
+    if (v.empty()) return false;
+    if (v == "C") {
+        m.present = true, m.num = 4, m.den = 4, m.sign = 1;
+        return true;
+    }
+    if (v == "C|") {
+        m.present = true, m.num = 2, m.den = 2, m.sign = 2;
+        return true;
+    }
+    if (v[0] == 'N' || v[0] == 'n') return true; // none
+    size_t slash = v.find('/');
+    if (slash == std::string::npos) return false;
+    // A numerator may be a sum: "2+3+2/8".
+    long num = 0;
+    std::string top = v.substr(0, slash);
+    if (top.size() >= 2 && top.front() == '(' && top.back() == ')') top = top.substr(1, top.size() - 2);
+    size_t p = 0;
+    while (p <= top.size()) {
+        size_t q = top.find('+', p);
+        if (q == std::string::npos) q = top.size();
+        long part = 0;
+        if (!parseLong(top.substr(p, q - p), part)) return false;
+        num += part;
+        p = q + 1;
+    }
+    long den = 0;
+    if (!parseLong(v.substr(slash + 1), den)) return false;
+    if (num < 1 || num > 64 || den < 1 || den > 64) return false;
+    m.present = true;
+    m.num = static_cast<int>(num);
+    m.den = static_cast<int>(den);
+    return true;
+}
+
+bool Converter::readLength(const std::string& value, Frac& unit) {
+    std::string v = trim(value);
+    static const std::array<std::pair<const char*, Frac>, 8> kAllowed = {
+        {{"1/1", {1, 1}}, {"1/2", {1, 2}}, {"1/4", {1, 4}}, {"1/8", {1, 8}}, {"1/16", {1, 16}},
+         {"1/32", {1, 32}}, {"1/64", {1, 64}}, {"2/1", {2, 1}}}};
+    for (const auto& [text, f] : kAllowed)
+        if (v == text) {
+            unit = f;
+            return true;
+        }
+    return false;
+}
+
+// The first meter also sets the default length, unless L: did, and the beat of a plain Q:.
+void Converter::firstMeter() {
+    if (m_state.meterSeen) return;
+    m_state.meterSeen = true;
+    if (!m_state.unitSet) {
+        const Meter& m = m_state.meter;
+        bool eighth = !m.present || m.num * 4 >= m.den * 3;
+        m_state.unit = eighth ? Frac(1, 8) : Frac(1, 16);
+    }
+}
+
+void Converter::readTempo(const std::string& value, const std::string& line) {
+    // Texts in quotes ("Allegro") go; what is left is "beat=t", "C=t" or a plain number.
+    std::string v;
+    bool quoted = false;
+    for (char c : value) {
+        if (c == '"') quoted = !quoted;
+        else if (!quoted) v += c;
+    }
+    v = trim(v);
+    if (v.empty()) return;
+    Frac beat;
+    long t = 0;
+    size_t eq = v.find('=');
+    if (eq == std::string::npos) {
+        if (!parseLong(v, t)) return fieldError(line);
+        // A plain number counts beats of the meter: a dotted beat in compound time.
+        const Meter& m = m_state.meter;
+        int den = m.present ? m.den : 4;
+        beat = (m.present && m.num % 3 == 0 && m.num > 3) ? Frac(3, den) : Frac(1, den);
+    } else {
+        if (!parseLong(v.substr(eq + 1), t)) return fieldError(line);
+        std::string left = trim(v.substr(0, eq));
+        if (left == "C" || left == "c") {
+            beat = m_state.unit;
+        } else {
+            beat = Frac(0, 1);
+            size_t p = 0;
+            while (p < left.size()) {
+                size_t q = left.find(' ', p);
+                if (q == std::string::npos) q = left.size();
+                std::string part = left.substr(p, q - p);
+                p = q + 1;
+                if (part.empty()) continue;
+                size_t slash = part.find('/');
+                long a = 0, b = 0;
+                if (slash == std::string::npos || !parseLong(part.substr(0, slash), a) ||
+                    !parseLong(part.substr(slash + 1), b) || b == 0 || a > 64 || b > 64)
+                    return fieldError(line);
+                beat = Frac(beat.n * b + a * beat.d, beat.d * b);
+            }
+            if (!beat.positive()) return fieldError(line);
+        }
+    }
+    if (t <= 0) return fieldError(line);
+    double crotchets = static_cast<double>(t) * beat.value() * 4;
+    long tempo = std::lround(crotchets);
+    m_score->header.Tempo = static_cast<uint16_t>(std::clamp<long>(tempo, 1, 2000));
+    m_tempoSet = true;
+}
+
+void Converter::readUserSymbol(const std::string& value, const std::string& line) {
+    // U:T = !trill!
+    std::string v = trim(value);
+    size_t eq = v.find('=');
+    if (eq == std::string::npos) return fieldError(line);
+    std::string sym = trim(v.substr(0, eq));
+    std::string def = trim(v.substr(eq + 1));
+    if (sym.size() != 1 || def.size() < 3 || (def.front() != '!' && def.front() != '+') || def.back() != def.front())
+        return fieldError(line);
+    std::optional<uint8_t> glyph = decorationGlyph(def.substr(1, def.size() - 2));
+    if (!glyph) return fieldError(line);
+    m_state.userSymbols[sym[0]] = *glyph;
+}
+
+void Converter::applyField(char field, const std::string& value, const std::string& line, bool inHeader) {
+    switch (field) {
+    case 'T':
+        if (m_result.title.empty() && inHeader) m_result.title = ReplaceEscapes(value);
+        break;
+    case 'C':
+        if (inHeader) m_composer += (m_composer.empty() ? "" : ", ") + ReplaceEscapes(value);
+        break;
+    case 'K': {
+        int key = m_state.key;
+        std::array<int, 7> acc = m_state.keyAcc;
+        readKey(value, line, key, acc);
+        m_state.key = key;
+        m_state.keyAcc = acc;
+        if (!m_headerDone) {
+            firstMeter();
+            m_headerDone = true;
+        }
+        break;
+    }
+    case 'L':
+        if (!readLength(value, m_state.unit)) return fieldError(line);
+        m_state.unitSet = true;
+        break;
+    case 'M': {
+        Meter m;
+        if (!readMeter(value, m)) return fieldError(line);
+        m_state.meter = m;
+        firstMeter();
+        break;
+    }
+    case 'Q':
+        readTempo(value, line);
+        break;
+    case 'U':
+        readUserSymbol(value, line);
+        break;
+    case 'V':
+        m_result.voices = true;
+        break;
+    case 'W':
+        m_result.words = true;
+        break;
+    default:
+        break; // R:, O:, S:, Z:, N:, B:, D:, H:, A:, G:, F:, I:, P: and the rest are kept out
+    }
+}
+
+// Music ----------------------------------------------------------------------------------------
+
+Frac Converter::readLengthAfter(const std::string& s, size_t& i) {
+    auto digits = [&](long& v) {
+        size_t start = i;
+        v = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            if (v < 100000) v = v * 10 + (s[i] - '0');
+            ++i;
+        }
+        return i > start;
+    };
+    long num = 1, den = 1;
+    long v = 0;
+    if (digits(v)) num = v;
+    while (i < s.size() && s[i] == '/') {
+        ++i;
+        if (digits(v)) {
+            if (v == 0) {
+                m_zeroDivisor = true; // refused: the length stays as it was
+                continue;
+            }
+            den *= v;
+        } else {
+            den *= 2;
+        }
+        if (den > 4096) den = 4096;
+    }
+    if (num == 0) num = 1; // "A0" is read as A
+    num = std::min<long>(num, 64);
+    return Frac(num, den);
+}
+
+bool Converter::readPitch(const std::string& s, size_t& i, Head& h) {
+    // Accidentals, letter, octave marks.
+    int acc = kNoAcc;
+    if (s.compare(i, 2, "^^") == 0) acc = 2, i += 2;
+    else if (s.compare(i, 2, "__") == 0) acc = -2, i += 2;
+    else if (s[i] == '^') acc = 1, ++i;
+    else if (s[i] == '_') acc = -1, ++i;
+    else if (s[i] == '=') acc = 0, ++i;
+    if (i >= s.size()) return false;
+    char c = s[i];
+    int octave;
+    char upper;
+    if (c >= 'A' && c <= 'G') octave = 4, upper = c;
+    else if (c >= 'a' && c <= 'g') octave = 5, upper = static_cast<char>(c - 'a' + 'A');
+    else return false;
+    ++i;
+    while (i < s.size() && (s[i] == '\'' || s[i] == ',')) {
+        octave += s[i] == '\'' ? 1 : -1;
+        ++i;
+    }
+    octave = std::clamp(octave + m_octaveShift, 0, 9);
+    h.pitch = octave * 7 + letterIndex(upper) - 34;
+    h.acc = acc;
+    return true;
+}
+
+std::vector<Event> Converter::parseMusic(const std::string& text) {
+    std::vector<Event> events;
+    std::vector<uint8_t> glyphs;
+    std::vector<std::string> texts;
+    bool stacc = false, roll = false;
+    bool joined = false;     // no space since the last note
+    bool inGrace = false, acciaccatura = false;
+    int tupletLeft = 0, tupN = 0, tupD = 0;
+    int broken = 0;          // pending broken rhythm for the next note: +n longer first, -n
+    const std::string& s = text;
+    const char chordOpen = m_opt.chordChar == '+' ? '+' : '[';
+    const char chordClose = m_opt.chordChar == '+' ? '+' : ']';
+
+    auto takeAttachments = [&](Event& e) {
+        e.glyphs = std::move(glyphs);
+        e.texts = std::move(texts);
+        glyphs.clear();
+        texts.clear();
+        e.stacc = stacc;
+        e.roll = roll;
+        stacc = roll = false;
+    };
+    auto applyBrokenAndTuplet = [&](Event& e) {
+        if (e.grace) return;
+        if (broken != 0) {
+            int n = std::abs(broken);
+            Frac shorter(1, 1L << n);
+            e.len = e.len * (broken > 0 ? shorter : Frac((1L << (n + 1)) - 1, 1L << n));
+            broken = 0;
+        }
+        if (tupletLeft > 0) {
+            e.tupN = tupN;
+            e.tupD = tupD;
+            --tupletLeft;
+        }
+    };
+    auto lastMusic = [&]() -> Event* {
+        for (size_t k = events.size(); k-- > 0;) {
+            Event& e = events[k];
+            if (e.kind == Kind::Notes || e.kind == Kind::Rest) return e.grace ? nullptr : &e;
+            if (e.kind == Kind::Bar) return nullptr;
+        }
+        return nullptr;
+    };
+    auto barline = [&](int style) {
+        Event e;
+        e.kind = Kind::Bar;
+        e.style = style;
+        events.push_back(std::move(e));
+        joined = false;
+        broken = 0;
+        // A number straight after a barline starts an ending: "|1", ":|2", "|1,2".
+    };
+    auto volta = [&](size_t& i) {
+        std::string number;
+        while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == ',' || s[i] == '-') &&
+               number.size() < 8)
+            number += s[i++];
+        if (number.empty()) return;
+        Event e;
+        e.kind = Kind::Volta;
+        e.volta = number;
+        events.push_back(std::move(e));
+    };
+
+    size_t i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        // Comments end the line.
+        if (c == '%') break;
+        if (c == ' ' || c == '\t') {
+            joined = false;
+            ++i;
+            continue;
+        }
+        if (c == '`') {
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            size_t end = s.find('"', i + 1);
+            if (end == std::string::npos) end = s.size();
+            std::string t = s.substr(i + 1, end - i - 1);
+            if (texts.size() < 4) texts.push_back(ReplaceEscapes(t));
+            i = end + 1;
+            continue;
+        }
+        if (c == '!' || (c == '+' && chordOpen != '+')) {
+            size_t end = s.find(c, i + 1);
+            if (end != std::string::npos && end - i <= 20) {
+                std::string name = s.substr(i + 1, end - i - 1);
+                std::optional<uint8_t> g = decorationGlyph(name);
+                if (name == "roll") roll = true;
+                if (g && *g != kNoGlyph && glyphs.size() < 4) glyphs.push_back(*g);
+                i = end + 1;
+                continue;
+            }
+            ++i; // a lone "!" is an old line break
+            continue;
+        }
+        if (c == '.') {
+            stacc = true;
+            ++i;
+            continue;
+        }
+        if (c == '~') {
+            if (m_opt.tildeIsRoll) roll = true;
+            else if (glyphs.size() < 4) glyphs.push_back(136);
+            ++i;
+            continue;
+        }
+        // Barlines, endings and repeats.
+        if (c == '|' || (c == ':' && i + 1 < s.size() && (s[i + 1] == '|' || s[i + 1] == ':'))) {
+            size_t j = i;
+            std::string bar;
+            while (j < s.size() && (s[j] == '|' || s[j] == ':') && bar.size() < 6) bar += s[j++];
+            if (j < s.size() && s[j] == ']' && bar.back() == '|') bar += s[j++];
+            int style = 0;
+            bool startsRepeat = bar.size() >= 2 && bar.back() == ':';
+            bool endsRepeat = bar.size() >= 2 && bar.front() == ':';
+            if (startsRepeat && endsRepeat) style = 4;
+            else if (endsRepeat) style = 3;
+            else if (startsRepeat) style = 2;
+            else if (bar.find("|]") != std::string::npos) style = 5;
+            else if (bar.find("||") != std::string::npos) style = 1;
+            else if (bar == "[|") style = 1;
+            barline(style);
+            i = j;
+            // "|[" that does not open an inline field is a plain space.
+            if (i < s.size() && s[i] == '[' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) ++i;
+            volta(i);
+            continue;
+        }
+        if (c == '[' && i + 1 < s.size() && s[i + 1] == '|') {
+            barline(1);
+            i += 2;
+            continue;
+        }
+        if (c == '[' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+            ++i;
+            volta(i);
+            continue;
+        }
+        // Inline fields.
+        if (c == '[' && i + 2 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1])) && s[i + 2] == ':') {
+            size_t end = s.find(']', i);
+            if (end == std::string::npos) end = s.size();
+            char field = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i + 1])));
+            std::string value = s.substr(i + 3, end - i - 3);
+            std::string whole = s.substr(i, end - i + 1);
+            i = end + 1;
+            if (field == 'K') {
+                Event e;
+                e.kind = Kind::Key;
+                e.key = m_state.key;
+                e.keyAcc = m_state.keyAcc;
+                readKey(value, whole, e.key, e.keyAcc);
+                if (e.key == m_state.key && e.keyAcc == m_state.keyAcc) continue; // a clef change only
+                m_state.key = e.key;
+                m_state.keyAcc = e.keyAcc;
+                events.push_back(std::move(e));
+            } else if (field == 'M') {
+                Event e;
+                e.kind = Kind::Meter;
+                if (!readMeter(value, e.meter)) {
+                    fieldError(whole);
+                    continue;
+                }
+                m_state.meter = e.meter;
+                events.push_back(std::move(e));
+            } else if (field == 'L') {
+                if (!readLength(value, m_state.unit)) fieldError(whole);
+            } else if (field == 'V') {
+                m_result.voices = true;
+            } else if (field == 'Q') {
+                readTempo(value, whole);
+            }
+            continue;
+        }
+        if (c == '{') {
+            inGrace = true;
+            acciaccatura = i + 1 < s.size() && s[i + 1] == '/';
+            i += acciaccatura ? 2 : 1;
+            continue;
+        }
+        if (c == '}') {
+            inGrace = false;
+            ++i;
+            continue;
+        }
+        if (c == '(') {
+            if (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+                ++i;
+                long p = 0, q = 0, r = 0;
+                auto num = [&](long& v) {
+                    v = 0;
+                    bool any = false;
+                    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+                        if (v < 1000) v = v * 10 + (s[i] - '0');
+                        ++i, any = true;
+                    }
+                    return any;
+                };
+                num(p);
+                if (i < s.size() && s[i] == ':') {
+                    ++i;
+                    num(q);
+                    if (i < s.size() && s[i] == ':') {
+                        ++i;
+                        num(r);
+                    }
+                }
+                if (p < 2 || p > 64) continue; // "(0" and "(1" make no tuplet
+                if (q == 0) {
+                    if (p == 3 || p == 6) q = 2;
+                    else if (p == 2 || p == 4 || p == 8) q = 3;
+                    else {
+                        const Meter& m = m_state.meter;
+                        q = (m.present && m.num % 3 == 0) ? 3 : 2;
+                    }
+                }
+                q = std::clamp<long>(q, 1, 64);
+                if (r <= 0) r = p;
+                tupN = static_cast<int>(p);
+                tupD = static_cast<int>(q);
+                tupletLeft = static_cast<int>(std::min<long>(r, 64));
+                if (tupN == tupD) tupletLeft = 0;
+                continue;
+            }
+            ++i; // a slur
+            continue;
+        }
+        if (c == ')') {
+            ++i;
+            continue;
+        }
+        if (c == '-') {
+            // A tie from the last note (or every note of the last chord).
+            if (!events.empty() && events.back().kind == Kind::Notes)
+                for (Head& h : events.back().heads) h.tie = true;
+            ++i;
+            continue;
+        }
+        if (c == '>' || c == '<') {
+            size_t j = i;
+            while (j < s.size() && s[j] == c && j - i < 3) ++j;
+            int n = static_cast<int>(j - i);
+            while (j < s.size() && s[j] == c) ++j;
+            i = j;
+            Event* prev = lastMusic();
+            if (!prev) continue;
+            Frac longer((1L << (n + 1)) - 1, 1L << n), shorter(1, 1L << n);
+            prev->len = prev->len * (c == '>' ? longer : shorter);
+            broken = c == '>' ? n : -n;
+            continue;
+        }
+        // Rests.
+        if (c == 'z' || c == 'x' || c == 'Z' || c == 'X') {
+            ++i;
+            Event e;
+            e.invisible = c == 'x' || c == 'X';
+            if (c == 'Z' || c == 'X') {
+                long n = 1;
+                if (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+                    Frac f = readLengthAfter(s, i);
+                    n = std::clamp<long>(f.n / std::max<long>(f.d, 1), 1, 999);
+                }
+                e.kind = Kind::BarRest;
+                e.bars = static_cast<int>(n);
+                takeAttachments(e);
+                events.push_back(std::move(e));
+                joined = false;
+                continue;
+            }
+            e.kind = Kind::Rest;
+            e.len = m_state.unit * readLengthAfter(s, i);
+            takeAttachments(e);
+            applyBrokenAndTuplet(e);
+            events.push_back(std::move(e));
+            joined = false;
+            continue;
+        }
+        // Chords.
+        if (c == chordOpen) {
+            size_t j = i + 1;
+            Event e;
+            while (j < s.size() && s[j] != chordClose) {
+                if (s[j] == '"') {
+                    size_t end = s.find('"', j + 1);
+                    if (end == std::string::npos) end = s.size();
+                    if (texts.size() < 4) texts.push_back(ReplaceEscapes(s.substr(j + 1, end - j - 1)));
+                    j = end + 1;
+                    continue;
+                }
+                if (s[j] == '!' ) {
+                    size_t end = s.find('!', j + 1);
+                    if (end != std::string::npos) {
+                        std::optional<uint8_t> g = decorationGlyph(s.substr(j + 1, end - j - 1));
+                        if (g && *g != kNoGlyph && glyphs.size() < 4) glyphs.push_back(*g);
+                        j = end + 1;
+                        continue;
+                    }
+                }
+                if (s[j] == '.') stacc = true;
+                Head h;
+                size_t k = j;
+                if (readPitch(s, k, h)) {
+                    h.len = readLengthAfter(s, k);
+                    if (k < s.size() && s[k] == '-') h.tie = true, ++k;
+                    if (e.heads.size() < 12) e.heads.push_back(h);
+                    j = k;
+                    continue;
+                }
+                ++j;
+            }
+            i = j < s.size() ? j + 1 : j;
+            if (e.heads.empty()) continue;
+            Frac outer = readLengthAfter(s, i);
+            e.kind = Kind::Notes;
+            e.len = m_state.unit * e.heads.front().len * outer;
+            e.grace = inGrace;
+            e.acciaccatura = inGrace && acciaccatura;
+            e.joined = joined;
+            takeAttachments(e);
+            applyBrokenAndTuplet(e);
+            events.push_back(std::move(e));
+            joined = true;
+            continue;
+        }
+        // Notes.
+        if ((c >= 'A' && c <= 'G') || (c >= 'a' && c <= 'g') || c == '^' || c == '_' || c == '=') {
+            Head h;
+            size_t k = i;
+            if (!readPitch(s, k, h)) {
+                ++i;
+                continue;
+            }
+            i = k;
+            Event e;
+            e.kind = Kind::Notes;
+            e.len = m_state.unit * readLengthAfter(s, i);
+            e.heads.push_back(h);
+            e.grace = inGrace;
+            e.acciaccatura = inGrace && acciaccatura;
+            e.joined = joined;
+            takeAttachments(e);
+            applyBrokenAndTuplet(e);
+            events.push_back(std::move(e));
+            joined = true;
+            continue;
+        }
+        // A user symbol or a default decoration letter.
+        auto sym = m_state.userSymbols.find(c);
+        if (sym != m_state.userSymbols.end()) {
+            if (sym->second != kNoGlyph && glyphs.size() < 4) glyphs.push_back(sym->second);
+            ++i;
+            continue;
+        }
+        ++i; // anything else (spacers "y", "$", "*", "&", stray characters) is passed over
+    }
+    return events;
+}
+
+// Building -------------------------------------------------------------------------------------
+
+ScoreObject& Converter::add(ObjectType type, int x, int y, int glyph) {
+    Stave& st = m_score->staves[m_stave];
+    ScoreObject& o = st.Objects[++st.Nobjec];
+    ClearObject(o);
+    o.Type = type;
+    o.X = static_cast<int16_t>(std::clamp(x, 0, 30000));
+    o.Y = static_cast<int16_t>(std::clamp(y, -30000, 30000));
+    o.Glyph = static_cast<uint8_t>(glyph);
+    return o;
+}
+
+void Converter::addText(const std::string& utf8, int font, int x, int y, uint8_t flags) {
+    std::string text = Utf8ToCp1252(utf8);
+    if (text.empty()) return;
+    text = text.substr(0, kMaxTextPieces * 10);
+    ScoreObject* prev = nullptr;
+    for (size_t pos = 0; pos < text.size(); pos += 10) {
+        ScoreObject& o = add(ObjectType::Text, prev ? 0 : x, prev ? 0 : y, kNoGlyph);
+        o.text.FontNumber = static_cast<uint8_t>(font);
+        o.text.TextFlags = static_cast<uint8_t>(flags | (prev ? textflag::Continuation : 0));
+        o.text.Piece.set(text.substr(pos, 10));
+        if (prev) prev->text.NextPiece = m_score->staves[m_stave].Nobjec;
+        prev = &o;
+    }
+}
+
+// How many objects an event makes, so that a line can be split before a stave overflows.
+int Converter::objectCost(const Event& e) const {
+    int cost = 0;
+    for (const std::string& t : e.texts) cost += std::max<int>(1, static_cast<int>((std::min<size_t>(t.size(), 10) + 9) / 10));
+    cost += static_cast<int>(e.glyphs.size());
+    switch (e.kind) {
+    case Kind::Notes: {
+        // A length no single value holds is written as up to four tied notes.
+        int pieces = 4;
+        cost += static_cast<int>(e.heads.size()) * (pieces + 1);
+        break;
+    }
+    case Kind::Rest:
+        cost += 4;
+        break;
+    case Kind::Volta:
+        cost += 2;
+        break;
+    default:
+        cost += 1;
+        break;
+    }
+    return cost;
+}
+
+bool Converter::newStave() {
+    StaveTable& t = m_score->staves;
+    if (t.Nstaves() >= kMaxImportStaves) {
+        m_result.error = "more than " + std::to_string(kMaxImportStaves) + " staves";
+        return false;
+    }
+    if (t.Nstaves() == 0) {
+        m_y = kFirstStaveY;
+    } else {
+        m_y += kStaveGap;
+        if (m_y + 60 > m_pageBottom) {
+            if (m_page >= 255) {
+                m_result.error = "more than 255 pages";
+                return false;
+            }
+            ++m_page;
+            m_y = kTopStaveY;
+        }
+    }
+    t.resize(t.Nstaves() + 1);
+    m_stave = t.Nstaves();
+    Stave& st = t[m_stave];
+    st.Ycoord = m_y;
+    st.LeftX = kLeftX;
+    st.RightX = static_cast<int16_t>(m_rightX);
+    st.Lines = 5;
+    st.PageNum = static_cast<uint8_t>(m_page);
+    st.StaveIndex = static_cast<uint16_t>(m_stave);
+    return true;
+}
+
+void Converter::addNotes(const Event& e, int x) {
+    Stave& st = m_score->staves[m_stave];
+    const int y0 = st.Ycoord;
+    // The length as note values: one value with dots where one fits, else tied pieces; a length
+    // that no sum of values makes exactly (A/3) is one note with a duration ratio.
+    struct Piece {
+        int code;
+        int dots;
+        int modNum = 0, modDen = 0;
+    };
+    std::vector<Piece> pieces;
+    Frac len = e.len;
+    Frac cap(8, 1);
+    if (cap < len) len = cap;
+    if (!len.positive()) len = Frac(1, 64);
+    if (!powerOfTwo(len.d) && e.tupN == 0) {
+        // The longest plain value not longer than the length, stretched to it.
+        int code = 0;
+        while (code < 7 && len < Frac(2, 1L << code)) ++code;
+        Frac base(2, 1L << code);
+        Frac ratio(base.n * len.d, base.d * len.n); // n notes in the time of m: value × m / n = len
+        if (ratio.n <= 255 && ratio.d <= 255) pieces.push_back({code, 0, static_cast<int>(ratio.n), static_cast<int>(ratio.d)});
+    }
+    if (pieces.empty()) {
+        Frac left = len;
+        while (left.positive() && pieces.size() < 4) {
+            bool found = false;
+            for (int code = 0; code <= 7 && !found; ++code) {
+                for (int dots = 3; dots >= 0 && !found; --dots) {
+                    if (code + dots > 7) continue;
+                    Frac v(2 * ((1L << (dots + 1)) - 1), (1L << code) * (1L << dots));
+                    if (v <= left) {
+                        pieces.push_back({code, dots});
+                        left = left - v;
+                        found = true;
+                    }
+                }
+            }
+            if (!found) break;
+        }
+        if (pieces.empty()) pieces.push_back({7, 0});
+    }
+
+    const bool grace = e.grace;
+    const int step = grace ? std::max(11, RoomPerNote(m_opt) * 3 / 4) : RoomPerNote(m_opt);
+    // The accidental each head needs: its own, else that of the key field for its letter where
+    // the bar has none yet.
+    std::vector<int> wants;
+    bool anyAccidental = false;
+    for (const Head& h : e.heads) {
+        int want = h.acc;
+        int letter = ((h.pitch + 34) % 7 + 7) % 7;
+        if (want == kNoAcc && m_state.keyAcc[static_cast<size_t>(letter)] != kNoAcc && !m_barAcc.count(h.pitch) &&
+            !m_openTies.count(h.pitch))
+            want = m_state.keyAcc[static_cast<size_t>(letter)];
+        // A grace note's accidental is its own: the next note at its place takes back the key's.
+        if (!e.grace && want == kNoAcc && m_graceAcc.count(h.pitch)) {
+            int keyAcc = m_state.keyAcc[static_cast<size_t>(letter)];
+            want = keyAcc != kNoAcc ? keyAcc : KeyAlteration(m_lineKey, "CDEFGAB"[letter]);
+        }
+        if (!e.grace) m_graceAcc.erase(h.pitch);
+        else if (want != kNoAcc) m_graceAcc.insert(h.pitch);
+        wants.push_back(want);
+        anyAccidental = anyAccidental || want != kNoAcc;
+    }
+    // An accidental takes room of its own in front of the note; read ten units early, it must
+    // still come after the note before.
+    int px = x + (anyAccidental ? 8 : 0);
+    std::map<int, int> tiedNow;
+    int firstSlotOfEvent = 0;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const Piece& pc = pieces[p];
+        int firstSlot = 0;
+        std::map<int, int> slotsByPitch;
+        for (size_t hi = 0; hi < e.heads.size(); ++hi) {
+            const Head& h = e.heads[hi];
+            if (slotsByPitch.count(h.pitch)) continue;
+            // Accidentals stand before the first piece only.
+            if (p == 0) {
+                int want = wants[hi];
+                if (want != kNoAcc) {
+                    ScoreObject& a = add(ObjectType::Accidental, px - 8, y0 - 4 * h.pitch, kNoGlyph);
+                    a.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(h.pitch));
+                    a.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(want));
+                    m_barAcc[h.pitch] = want;
+                }
+            }
+            ScoreObject& o = add(ObjectType::Note, px, y0 - 4 * h.pitch, 25);
+            NoteData& n = o.note;
+            n.Duration = static_cast<uint8_t>(pc.code);
+            n.Dots = static_cast<uint8_t>(pc.dots);
+            n.Pitch = static_cast<int8_t>(h.pitch);
+            n.Stem = 3;
+            n.Size = grace ? (e.acciaccatura ? 5 : 1) : 0;
+            n.Stacc = e.stacc ? 1 : 0;
+            if (e.roll && p == 0) n.Tremulobars = 3;
+            if (e.tupN && !grace) {
+                n.DurModNum = static_cast<uint8_t>(e.tupN);
+                n.DurModDen = static_cast<uint8_t>(e.tupD);
+            } else if (pc.modNum) {
+                n.DurModNum = static_cast<uint8_t>(pc.modNum);
+                n.DurModDen = static_cast<uint8_t>(pc.modDen);
+            }
+            ResolveStem(n);
+            int slot = st.Nobjec;
+            if (!firstSlot) firstSlot = slot;
+            slotsByPitch[h.pitch] = slot;
+            // A tie waiting for this pitch ends here.
+            if (p == 0) {
+                auto it = m_openTies.find(h.pitch);
+                if (it != m_openTies.end()) {
+                    if (it->second == 0) {
+                        n.TieLeft = kTieElsewhere;
+                    } else {
+                        st.Objects[it->second].note.TieRight = static_cast<uint8_t>(slot);
+                        n.TieLeft = static_cast<uint8_t>(it->second);
+                    }
+                }
+            } else {
+                int from = tiedNow[h.pitch];
+                st.Objects[from].note.TieRight = static_cast<uint8_t>(slot);
+                n.TieLeft = static_cast<uint8_t>(from);
+            }
+            tiedNow[h.pitch] = slot;
+        }
+        if (!firstSlotOfEvent) firstSlotOfEvent = firstSlot;
+        // Beams: notes shorter than a crotchet written together.
+        bool beamable = pc.code >= 4 && !grace;
+        if (beamable && m_lastBeamSlot && (e.joined || p > 0)) {
+            st.Objects[m_lastBeamSlot].note.BeamOn = static_cast<uint8_t>(firstSlot);
+            st.Objects[firstSlot].note.BeamBack = static_cast<uint8_t>(m_lastBeamSlot);
+        }
+        if (!grace) m_lastBeamSlot = beamable ? firstSlot : 0;
+        px += step;
+    }
+    if (!grace) {
+        std::map<int, int> open;
+        for (const Head& h : e.heads)
+            if (h.tie) open[h.pitch] = tiedNow[h.pitch];
+        m_openTies = std::move(open);
+    }
+    // Decorations above the first note, chord symbols and annotations by it.
+    for (uint8_t g : e.glyphs) add(ObjectType::Tilde, x, y0 - 36, g);
+    m_x = px;
+}
+
+void Converter::openRepeat() {
+    if (m_lastRepeatEnd.first) {
+        ScoreObject& b = m_score->staves[m_lastRepeatEnd.first].Objects[m_lastRepeatEnd.second];
+        if (b.Data[0] == 3) b.Data[0] = 4;
+        return;
+    }
+    if (!m_firstMusic.first) return;
+    int saved = m_stave;
+    m_stave = m_firstMusic.first;
+    // Before the first note (or its accidental), wherever the stave's spacing has put it.
+    const Stave& st = m_score->staves[m_stave];
+    int x = st.Objects[m_firstMusic.second].X;
+    // Before the note's accidental too, which is read ten units early.
+    for (int k = m_firstMusic.second; k <= st.Nobjec; ++k) {
+        if (st.Objects[k].Type == ObjectType::Accidental) x = std::min<int>(x, st.Objects[k].X - 10);
+        if (st.Objects[k].Type == ObjectType::Note) break;
+    }
+    ScoreObject& b = add(ObjectType::Barline, x - 2, st.Ycoord, kBarlineGlyph);
+    b.Data[0] = 2;
+    m_stave = saved;
+}
+
+void Converter::finishStave(int contentEnd) {
+    Stave& st = m_score->staves[m_stave];
+    // The stave keeps the room its notes take; music running past the right end is drawn
+    // closer together so that it ends there. The reading order must survive: an accidental is
+    // read ten units early, so it keeps more than that from whatever comes before it, and its
+    // note stays to its right; the notes of a chord stay together.
+    const int start = kClefX + 20;
+    const int right = st.RightX - 8;
+    if (contentEnd <= right || contentEnd <= start) return;
+    const double f = static_cast<double>(right - start) / (contentEnd - start);
+    std::map<int, int> placed;     // original x -> new x of notes, barlines, clefs, keys, meters
+    std::map<int, int> accidentals; // original x -> new x of accidentals
+    int last = start;
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        ScoreObject& o = st.Objects[k];
+        if (o.X <= start || (o.Type == ObjectType::Text && (o.text.TextFlags & textflag::Continuation))) continue;
+        const int orig = o.X;
+        int nx = start + static_cast<int>(std::lround((orig - start) * f));
+        switch (o.Type) {
+        case ObjectType::Accidental: {
+            auto it = placed.lower_bound(orig);
+            int before = it == placed.begin() ? start : std::prev(it)->second;
+            nx = std::max(nx, before + 11);
+            accidentals[orig] = nx;
+            break;
+        }
+        case ObjectType::Note:
+        case ObjectType::Barline:
+        case ObjectType::Clef:
+        case ObjectType::Keysig:
+        case ObjectType::Timesig: {
+            auto same = placed.find(orig);
+            if (same != placed.end()) {
+                nx = same->second;
+                break;
+            }
+            auto acc = accidentals.find(orig - 8);
+            if (acc != accidentals.end()) nx = std::max(nx, acc->second + 8);
+            nx = std::max(nx, last + 1);
+            placed[orig] = nx;
+            last = nx;
+            break;
+        }
+        case ObjectType::Line:
+            o.setDataI16(0, static_cast<int16_t>(std::max<long>(10, std::lround(o.dataI16(0) * f))));
+            break;
+        default:
+            break;
+        }
+        o.X = static_cast<int16_t>(std::min(nx, 30000));
+    }
+}
+
+bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t to) {
+    if (!newStave()) return false;
+    Stave& st = m_score->staves[m_stave];
+    const int y0 = st.Ycoord;
+    ScoreObject& clef = add(ObjectType::Clef, kClefX, y0, kTrebleGlyph);
+    clef.Data[0] = Treble;
+    int x = kClefX + 24;
+    // The key in force at the start of the line: a key change at its very start is that key.
+    ScoreObject& key = add(ObjectType::Keysig, x, y0, kNoGlyph);
+    key.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(m_lineKey));
+    key.Data[1] = 1;
+    x += 8 + 8 * std::abs(m_lineKey);
+    if (m_lineMeter.present && (!m_meterShown || m_lineMeter.num != m_staveMeter.num ||
+                                m_lineMeter.den != m_staveMeter.den || m_lineMeter.sign != m_staveMeter.sign)) {
+        ScoreObject& t = add(ObjectType::Timesig, x, y0, kNoGlyph);
+        t.Data[0] = static_cast<uint8_t>(m_lineMeter.num);
+        t.Data[1] = static_cast<uint8_t>(m_lineMeter.den);
+        t.Data[3] = static_cast<uint8_t>(m_lineMeter.sign);
+        x += 22;
+        m_staveMeter = m_lineMeter;
+        m_meterShown = true;
+    }
+    x += 8;
+    m_x = x;
+    m_barAcc.clear();
+    m_graceAcc.clear();
+    m_lastBeamSlot = 0;
+    // Ties from the line before end on the first notes of this one.
+    std::map<int, int> open;
+    for (const auto& [pitch, slot] : m_openTies) {
+        (void)slot;
+        open[pitch] = 0;
+    }
+    m_openTies = std::move(open);
+
+    const int room = RoomPerNote(m_opt);
+    const uint8_t transposable = textflag::Transposable;
+    bool staveHasMusic = false;
+    for (size_t i = from; i < to; ++i) {
+        const Event& e = events[i];
+        // Texts of the event first: chord symbols above, annotations where they ask.
+        for (const std::string& t : e.texts) {
+            if (t.empty()) continue;
+            char place = t[0];
+            bool placed = place == '^' || place == '_' || place == '<' || place == '>' || place == '@';
+            std::string body = placed ? t.substr(1) : t;
+            if (!placed) {
+                // Chord names carry the program's own sharp and flat characters.
+                std::string named;
+                for (size_t k = 0; k < body.size(); ++k) {
+                    char ch = body[k];
+                    bool afterRoot = k > 0 && ((body[k - 1] >= 'A' && body[k - 1] <= 'G'));
+                    if (afterRoot && ch == '#') named += '\x1B';
+                    else if (afterRoot && ch == 'b') named += '\x1D';
+                    else named += ch;
+                }
+                body = named;
+            }
+            int ty = y0 - 44, tx = m_x;
+            if (place == '_') ty = y0 + 56;
+            if (place == '<') tx = std::max(kLeftX, m_x - 8 * static_cast<int>(body.size()) - 4);
+            if (place == '>') tx = m_x + 12;
+            addText(body.substr(0, 10), m_chordFont, tx, ty, placed ? 0 : transposable);
+        }
+        switch (e.kind) {
+        case Kind::Notes:
+            staveHasMusic = true;
+            noteMusicAt(m_x);
+            addNotes(e, m_x);
+            if (m_x > 29000) m_x = 29000;
+            break;
+        case Kind::Rest: {
+            staveHasMusic = true;
+            noteMusicAt(m_x);
+            // Lengths beyond one value rest in pieces.
+            Frac len = e.len;
+            Frac cap(8, 1);
+            if (cap < len) len = cap;
+            int pieces = 0;
+            while (len.positive() && pieces < 4) {
+                bool found = false;
+                for (int code = 0; code <= 7 && !found; ++code)
+                    for (int dots = 3; dots >= 0 && !found; --dots) {
+                        if (code + dots > 7) continue;
+                        Frac v(2 * ((1L << (dots + 1)) - 1), (1L << code) * (1L << dots));
+                        if (v <= len) {
+                            ScoreObject& r = add(ObjectType::Note, m_x, y0, 52);
+                            r.note.Rest = 1;
+                            r.note.Stem = 2;
+                            r.note.Duration = static_cast<uint8_t>(code);
+                            r.note.Dots = static_cast<uint8_t>(dots);
+                            if (e.tupN) {
+                                r.note.DurModNum = static_cast<uint8_t>(e.tupN);
+                                r.note.DurModDen = static_cast<uint8_t>(e.tupD);
+                            }
+                            r.Invisible = e.invisible ? 1 : 0;
+                            len = len - v;
+                            found = true;
+                            m_x += room;
+                        }
+                    }
+                if (!found) break;
+                ++pieces;
+            }
+            if (pieces == 0) {
+                ScoreObject& r = add(ObjectType::Note, m_x, y0, 52);
+                r.note.Rest = 1, r.note.Stem = 2, r.note.Duration = 7;
+                m_x += room;
+            }
+            m_lastBeamSlot = 0;
+            break;
+        }
+        case Kind::BarRest:
+            staveHasMusic = true;
+            noteMusicAt(m_x);
+            if (e.bars <= 1) {
+                ScoreObject& r = add(ObjectType::Note, m_x + room / 2, y0, 49);
+                r.note.Rest = 1, r.note.Stem = 2, r.note.Duration = 1;
+                r.Invisible = e.invisible ? 1 : 0;
+            } else {
+                ScoreObject& r = add(ObjectType::Tilde, m_x + room / 2, y0, kBarRestGlyph);
+                r.setDataU16(7, static_cast<uint16_t>(e.bars));
+            }
+            m_x += 2 * room;
+            m_lastBeamSlot = 0;
+            break;
+        case Kind::Bar: {
+            // A plain barline that opens a line repeats the one that closed the line before;
+            // kept, it would make an empty bar, which plays as a bar of rest.
+            if ((e.style == 0 || e.style == 1) && !staveHasMusic) break;
+            int glyph = e.style == 1 ? kDoubleBarGlyph : e.style == 5 ? kFinalBarGlyph : kBarlineGlyph;
+            m_x += 4;
+            ScoreObject& b = add(ObjectType::Barline, m_x, y0, glyph);
+            b.Data[0] = static_cast<uint8_t>(e.style);
+            const int barSlot = st.Nobjec;
+            // A repeat with no start repeats from the end of the repeat before it, or from the
+            // beginning: that barline becomes the start, as playback wants one.
+            if (e.style == 3 || e.style == 4) {
+                if (!m_repeatOpen) openRepeat();
+                m_repeatOpen = e.style == 4;
+                m_lastRepeatEnd = {m_stave, barSlot};
+            } else if (e.style == 2) {
+                m_repeatOpen = true;
+            }
+            if (m_voltaSlot) {
+                ScoreObject& v = st.Objects[m_voltaSlot];
+                v.setDataI16(0, static_cast<int16_t>(std::max(10, m_x - v.X - 2)));
+                // The bracket closes with a leg where its ending closes with a repeat.
+                if (e.style == 3 || e.style == 4) v.Data[10] = 3;
+                m_voltaSlot = 0;
+            }
+            // An accidental after the barline must be read after it: accidentals are read ten
+            // units early, and one read before the barline would be cleared by it.
+            m_x += 12;
+            m_barAcc.clear();
+            m_graceAcc.clear();
+            m_lastBeamSlot = 0;
+            break;
+        }
+        case Kind::Volta: {
+            ScoreObject& v = add(ObjectType::Line, m_x - 8, y0 - 40, kNoGlyph);
+            v.setDataI16(0, static_cast<int16_t>(room * 4));
+            v.setDataI16(2, 0);
+            v.Data[4] = 1;
+            v.Data[5] = 0;
+            v.Data[6] = v.Data[7] = 5;
+            v.Data[8] = 15;
+            v.Data[9] = 1;
+            v.Data[10] = 1;
+            m_voltaSlot = st.Nobjec;
+            std::string number = e.volta + ".";
+            addText(number, m_numberFont, m_x - 4, y0 - 28, 0);
+            break;
+        }
+        case Kind::Key: {
+            ScoreObject& k = add(ObjectType::Keysig, m_x, y0, kNoGlyph);
+            k.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(e.key));
+            k.Data[1] = 1;
+            m_x += 8 + 8 * std::abs(e.key);
+            m_lineKey = e.key;
+            m_lineKeyAcc = e.keyAcc;
+            m_state.keyAcc = e.keyAcc;
+            break;
+        }
+        case Kind::Meter:
+            if (e.meter.present) {
+                ScoreObject& t = add(ObjectType::Timesig, m_x, y0, kNoGlyph);
+                t.Data[0] = static_cast<uint8_t>(e.meter.num);
+                t.Data[1] = static_cast<uint8_t>(e.meter.den);
+                t.Data[3] = static_cast<uint8_t>(e.meter.sign);
+                m_x += 22;
+                m_staveMeter = e.meter;
+                m_meterShown = true;
+            }
+            m_lineMeter = e.meter;
+            break;
+        }
+    }
+    // Ties still open at the end of the line go on into the next.
+    for (const auto& [pitch, slot] : m_openTies)
+        if (slot) st.Objects[slot].note.TieRight = kTieElsewhere;
+    if (m_voltaSlot) {
+        ScoreObject& v = st.Objects[m_voltaSlot];
+        v.setDataI16(0, static_cast<int16_t>(std::max(10, m_x - v.X)));
+        m_voltaSlot = 0;
+    }
+    finishStave(m_x);
+    return true;
+}
+
+// The room an event takes on the stave, as buildStave places it.
+int Converter::eventWidth(const Event& e) const {
+    const int room = RoomPerNote(m_opt);
+    switch (e.kind) {
+    case Kind::Notes: {
+        bool accidental = false;
+        for (const Head& h : e.heads) accidental = accidental || h.acc != kNoAcc;
+        int pieces = powerOfTwo(e.len.d) ? 1 : 1;
+        // A length of tied values takes one room per value.
+        Frac left = e.len;
+        for (int guard = 0; guard < 4 && left.positive(); ++guard) {
+            Frac v(2, 1);
+            while (left < v && v.d < 64) v = v * Frac(1, 2);
+            left = left - v;
+            if (left.positive() && !(left < Frac(1, 64))) ++pieces;
+        }
+        int step = e.grace ? std::max(11, room * 3 / 4) : room;
+        return std::min(pieces, 4) * step + (accidental ? 8 : 0);
+    }
+    case Kind::Rest:
+        return room;
+    case Kind::BarRest:
+        return 2 * room;
+    case Kind::Bar:
+        return 16;
+    case Kind::Key:
+        return 8 + 8 * std::abs(e.key);
+    case Kind::Meter:
+        return 22;
+    default:
+        return 0;
+    }
+}
+
+void Converter::buildLine(std::vector<Event>& events) {
+    if (events.empty()) {
+        m_ok = buildStave(events, 0, 0);
+        return;
+    }
+    // The line is cut into bars; bars go onto a stave while its objects and its width allow,
+    // the rest onto the next stave. A bar wider than a stave stands alone and is drawn closer
+    // together; a bar with more objects than a stave holds cannot be imported.
+    std::vector<size_t> barEnds;
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].kind == Kind::Bar) barEnds.push_back(i + 1);
+    if (barEnds.empty() || barEnds.back() != events.size()) barEnds.push_back(events.size());
+    size_t from = 0, bar = 0;
+    while (from < events.size()) {
+        // What the stave shows before its music: clef, key and (when new) the meter.
+        const int available = m_rightX - 8 - (kClefX + 24 + 8 + 8 * std::abs(m_lineKey) + (m_meterShown ? 0 : 22) + 8);
+        const int budget = kStaveObjectBudget - 4 - (m_score->Nstaves() == 0 ? 2 * kMaxTextPieces : 0);
+        int used = 0, width = 0;
+        size_t to = from;
+        while (bar < barEnds.size()) {
+            int cost = 0, w = 0;
+            for (size_t i = to; i < barEnds[bar]; ++i) {
+                cost += objectCost(events[i]);
+                w += eventWidth(events[i]);
+            }
+            bool first = to == from;
+            if (first && cost > budget) {
+                m_result.error = "a bar with more notes than a stave holds";
+                m_ok = false;
+                return;
+            }
+            if (!first && (used + cost > budget || width + w > available)) {
+                if (used + cost > budget) m_result.linesSplit = true;
+                break;
+            }
+            used += cost;
+            width += w;
+            to = barEnds[bar++];
+        }
+        m_ok = buildStave(events, from, to);
+        if (!m_ok) return;
+        from = to;
+    }
+}
+
+void Converter::addTitles() {
+    if (m_score->Nstaves() < 1) return;
+    int saved = m_stave;
+    m_stave = 1;
+    Stave& st = m_score->staves[1];
+    double upi = m_score->unitsPerInch();
+    if (!m_result.title.empty()) {
+        const FontRecord& f = m_score->fonts[m_titleFont];
+        std::string t = Utf8ToCp1252(m_result.title).substr(0, kMaxTextPieces * 10);
+        int w = EstimatedTextWidth(f, t, upi);
+        int full = static_cast<int>(std::lround(m_opt.page.musicWidth() * upi)) - 5;
+        addText(m_result.title, m_titleFont, std::max(kLeftX, (kLeftX + full) / 2 - w / 2), st.Ycoord - 98, 0);
+    }
+    if (!m_composer.empty()) {
+        const FontRecord& f = m_score->fonts[m_composerFont];
+        std::string t = Utf8ToCp1252(m_composer).substr(0, kMaxTextPieces * 10);
+        int w = EstimatedTextWidth(f, t, upi);
+        int full = static_cast<int>(std::lround(m_opt.page.musicWidth() * upi)) - 5;
+        addText(m_composer, m_composerFont, std::max(kLeftX, full - w), st.Ycoord - 52, 0);
+    }
+    m_stave = saved;
+}
+
+AbcImportResult Converter::run(const std::vector<std::string>& input) {
+    m_score = std::make_unique<Score>();
+    Score& sc = *m_score;
+    sc.header.BeamSlope = BeamSlope(10);
+    sc.page = m_opt.page;
+    sc.StvSiz = ClampStvSiz(m_opt.staveSize);
+    sc.fonts.clear();
+    sc.fonts[0] = DefaultFont();
+    RecordingDialogs quiet;
+    auto font = [&](const FontRecord& chosen, const char* name, int size, uint8_t style) {
+        FontRecord f = chosen;
+        if (f.Name.empty()) {
+            f = FontRecord{};
+            f.Name = name;
+            f.Size = static_cast<uint16_t>(size);
+            f.Style = style;
+        }
+        return sc.fonts.AddFont(f, quiet);
+    };
+    m_titleFont = font(m_opt.titleFont, "Times New Roman", 24, 0);
+    m_composerFont = font(m_opt.composerFont, "Times New Roman", 12, 0);
+    m_chordFont = font(m_opt.chordFont, "Arial", 12, fontstyle::Bold);
+    m_numberFont = m_composerFont;
+    double upi = sc.unitsPerInch();
+    m_rightX = std::clamp<int>(static_cast<int>(std::lround(sc.page.musicWidth() * upi)) - 5, 100, 30000);
+    m_pageBottom = static_cast<int>(std::lround(sc.page.musicHeight() * upi));
+    if (m_pageBottom < kFirstStaveY + 60) m_pageBottom = kFirstStaveY + 60;
+
+    // Continuation lines joined; the tune ends at its first empty line after the header.
+    std::vector<std::string> lines;
+    std::string pending;
+    bool continuing = false;
+    for (const std::string& raw : input) {
+        std::string line = raw;
+        if (continuing) {
+            // Field lines such as w: between continued music lines are kept for what they say.
+            if (!IsFieldLine(pending) && IsFieldLine(line) && line.compare(0, 1, "|") != 0) {
+                lines.push_back(line);
+                continue;
+            }
+            pending += line;
+        } else {
+            pending = line;
+        }
+        std::string body = pending;
+        size_t end = body.find_last_not_of(" \t");
+        // A backslash ends a music line or a field that goes on in the next line; in a field
+        // it may stand before a comment.
+        if (IsFieldLine(body) && body[0] != '|') {
+            size_t comment = body.find('%');
+            size_t bodyEnd = body.find_last_not_of(" \t", comment == std::string::npos ? std::string::npos : comment - 1);
+            if (comment != std::string::npos && comment > 0 && body[comment - 1] != '\\' && bodyEnd != std::string::npos &&
+                body[bodyEnd] == '\\')
+                end = bodyEnd;
+        }
+        if (end != std::string::npos && body[end] == '\\' && (end == 0 || body[end - 1] != '\\')) {
+            pending = body.substr(0, end);
+            continuing = true;
+            continue;
+        }
+        continuing = false;
+        lines.push_back(pending);
+    }
+    if (continuing) lines.push_back(pending);
+
+    bool sawX = false;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const std::string& line = lines[li];
+        std::string t = trim(line);
+        if (t.empty()) {
+            if (m_headerDone || sawX) {
+                if (m_score->Nstaves() > 0 || m_headerDone) break;
+            }
+            continue;
+        }
+        if (line[0] == '%') continue; // comments and directives
+        if (IsFieldLine(line) && line[0] != '|') {
+            char field = line[0];
+            std::string value = fieldValue(std::string_view(line).substr(2));
+            if (field == 'X') {
+                if (sawX) break; // the next tune
+                sawX = true;
+                long n = 0;
+                std::string num = value;
+                m_result.tuneNumber = parseLong(num, n) ? static_cast<int>(std::min<long>(n, 99999999)) : 0;
+                continue;
+            }
+            if (field == 'w') {
+                m_result.words = true;
+                continue;
+            }
+            char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(field)));
+            if (upper == 'W' || upper == 'V' || upper == 'T' || upper == 'C' || upper == 'K' || upper == 'L' ||
+                upper == 'M' || upper == 'Q' || upper == 'U')
+                applyField(upper == 'U' ? 'U' : upper, value, line, !m_headerDone);
+            continue;
+        }
+        // A music line.
+        if (!m_headerDone) {
+            firstMeter();
+            m_headerDone = true;
+        }
+        m_lineKey = m_state.key;
+        m_lineKeyAcc = m_state.keyAcc;
+        m_lineMeter = m_state.meter;
+        m_zeroDivisor = false;
+        std::vector<Event> events = parseMusic(line);
+        if (m_zeroDivisor) fieldError(line.substr(0, 60));
+        // A key or meter change that opens the line is the line's own.
+        size_t first = 0;
+        while (first < events.size() && (events[first].kind == Kind::Key || events[first].kind == Kind::Meter)) {
+            if (events[first].kind == Kind::Key) {
+                m_lineKey = events[first].key;
+                m_lineKeyAcc = events[first].keyAcc;
+            } else {
+                m_lineMeter = events[first].meter;
+            }
+            ++first;
+        }
+        // The accidentals of the line's key hold while it is built.
+        m_state.keyAcc = m_lineKeyAcc;
+        std::vector<Event> rest(events.begin() + static_cast<std::ptrdiff_t>(first), events.end());
+        // The key and meter after the line hold for the next.
+        int keyAfter = m_lineKey;
+        std::array<int, 7> accAfter = m_lineKeyAcc;
+        Meter meterAfter = m_lineMeter;
+        for (const Event& e : rest) {
+            if (e.kind == Kind::Key) keyAfter = e.key, accAfter = e.keyAcc;
+            if (e.kind == Kind::Meter) meterAfter = e.meter;
+        }
+        buildLine(rest);
+        if (!m_ok) break;
+        m_state.key = keyAfter;
+        m_state.keyAcc = accAfter;
+        m_state.meter = meterAfter;
+    }
+    if (m_ok && m_score->Nstaves() == 0) {
+        m_result.error = "no music";
+        m_ok = false;
+    }
+    if (!m_ok) {
+        m_result.score.reset();
+        return std::move(m_result);
+    }
+    // The last stave ends with its music where that leaves room to spare.
+    Stave& last = m_score->staves[m_score->Nstaves()];
+    int end = kClefX;
+    for (int k = 1; k <= last.Nobjec; ++k) end = std::max<int>(end, last.Objects[k].X);
+    int natural = kLeftX + (end - kLeftX) * 4 / 3;
+    if (natural < last.RightX) last.RightX = static_cast<int16_t>(std::max(natural, 120));
+
+    addTitles();
+    sc.header.Description = Utf8ToCp1252(m_result.title).substr(0, 21);
+    sc.header.FileVer = kFileVersion;
+    if (!m_tempoSet) sc.header.Tempo = 120;
+    for (int s = 1; s <= sc.Nstaves(); ++s) TidyStave(sc.staves, s, false);
+    sc.staves.ComputePartLinks();
+    ComputeAllExtents(sc);
+    m_result.score = std::move(m_score);
+    return std::move(m_result);
+}
+
+} // namespace
+
+int RoomPerNote(const AbcImportOptions& options) {
+    return options.lowDensity ? 22 : 15;
+}
+
+AbcImportResult ConvertAbcTune(const std::vector<std::string>& lines, const AbcImportOptions& options) {
+    return Converter(options).run(lines);
+}
+
+std::vector<ImportWarning> ImportWarnings(const AbcImportResult& r) {
+    std::vector<ImportWarning> out;
+    for (const std::string& w : r.warnings) out.push_back({0, w});
+    if (!r.fieldErrors.empty()) {
+        std::string list;
+        for (const std::string& f : r.fieldErrors) list += (list.empty() ? "" : "\n") + f;
+        out.push_back({0, Message(msg::AbcFieldErrors, list)});
+    }
+    if (r.linesSplit) out.push_back({0, std::string(MessageText(msg::AbcLineSplit))});
+    if (r.voices) out.push_back({msg::AbcPartsUnsupported, std::string(MessageText(msg::AbcPartsUnsupported))});
+    if (r.words) out.push_back({msg::AbcLyricsUnsupported, std::string(MessageText(msg::AbcLyricsUnsupported))});
+    return out;
+}
+
+std::string ImportFileName(const std::string& title, const std::string& abcPath, int tuneNumber) {
+    std::string stem;
+    for (size_t i = 0; i < title.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(title[i]);
+        if (c < 32 || c == 127) continue;
+        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
+            stem += ' ';
+        else
+            stem += static_cast<char>(c);
+    }
+    // Runs of spaces and of dots become one; no leading dots or spaces (no "..", no hidden file).
+    std::string clean;
+    for (char c : stem)
+        if (!((c == ' ' || c == '.') && !clean.empty() && clean.back() == c) && !(c == ' ' && clean.empty())) clean += c;
+    while (!clean.empty() && (clean.front() == '.' || clean.front() == ' ')) clean.erase(clean.begin());
+    while (!clean.empty() && (clean.back() == '.' || clean.back() == ' ')) clean.pop_back();
+    if (clean.size() > 80) {
+        size_t cut = 80;
+        while (cut > 0 && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80) --cut;
+        clean.resize(cut);
+        while (!clean.empty() && (clean.back() == '.' || clean.back() == ' ')) clean.pop_back();
+    }
+    if (clean.empty() || !IsValidUtf8(clean)) {
+        std::string base = std::filesystem::path(abcPath).stem().string();
+        if (base.empty() || base[0] == '.') base = "tune";
+        clean = base + "-" + std::to_string(tuneNumber);
+    }
+    return clean + ".NVL";
+}
+
+std::string ChooseImportTarget(const std::string& path, UserDialogs& ui) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return path;
+    Answer a = ui.ask(MsgKind::Confirmation, Message(msg::AbcScoreExists, path), Buttons::YesNoCancel, Answer::No);
+    if (a == Answer::Yes) return path;
+    if (a == Answer::Cancel) return {};
+    fs::path p(path);
+    std::string stem = p.stem().string(), ext = p.extension().string();
+    for (int n = 2; n < 10000; ++n) {
+        fs::path candidate = p.parent_path() / (stem + " (" + std::to_string(n) + ")" + ext);
+        if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate.string();
+    }
+    return {};
+}
+
+} // namespace nv::abc

@@ -1,0 +1,73 @@
+// One ABC tune as a new score: one stave per music line, with its notes, rests, accidentals,
+// barlines, repeats and endings, ties, tuplets, grace notes, chord symbols and decorations.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/fonts.h"
+#include "model/header.h"
+
+namespace nv {
+
+struct Score;
+class UserDialogs;
+
+namespace abc {
+
+// The choices of the source window.
+struct AbcImportOptions {
+    bool lowDensity = false;   // 22 page units of room per note instead of 15
+    bool tildeIsRoll = false;  // "~" is a roll (three tremolo bars), else a turn
+    char chordChar = '[';      // '[' or '+': what opens and closes a chord
+    char endLineChar = '*';    // '*' or '!': forces a line break when reflowing
+    double staveSize = 0.25;   // inches
+    PageSetup page;            // the new score's page
+    FontRecord titleFont;      // empty name: Times New Roman 24
+    FontRecord composerFont;   // empty name: Times New Roman 12
+    FontRecord chordFont;      // empty name: Arial 12 bold
+};
+
+// Room per note in page units: 15 (high density) or 22 (low).
+int RoomPerNote(const AbcImportOptions& options);
+
+struct AbcImportResult {
+    std::unique_ptr<Score> score; // null when the tune could not be converted
+    std::string error;            // why not (for the log; the user is told "bad format")
+    int tuneNumber = 0;
+    std::string title;            // UTF-8: the first T:, escapes replaced
+    bool voices = false;          // V: fields (the voices are not separated)
+    bool words = false;           // W: or w: fields (the words are left out)
+    bool bagpipe = false;         // K:HP, the highland pipes key
+    std::vector<std::string> warnings;    // e.g. "D# : key not supported"
+    std::vector<std::string> fieldErrors; // the text of each field that could not be read
+    bool linesSplit = false;      // a music line was split at a barline to fit its stave
+};
+
+// Limits that keep any input within what a score holds.
+constexpr int kMaxImportStaves = 2000;
+constexpr int kStaveObjectBudget = 240; // objects per stave before a line is split
+
+AbcImportResult ConvertAbcTune(const std::vector<std::string>& lines, const AbcImportOptions& options);
+
+// The warnings the editor shows after a conversion, in order, as (message number or 0, text):
+// unsupported keys, gathered field errors, a split line, then 1081 (voices) and 1080 (words),
+// which the user may have silenced.
+struct ImportWarning {
+    int suppressible = 0; // message number, or 0 for a plain warning
+    std::string text;
+};
+std::vector<ImportWarning> ImportWarnings(const AbcImportResult& result);
+
+// The file name (no folder) the score takes from the tune's title: no folder separators, no
+// control characters, no leading dots, at most 80 bytes, ending ".NVL". Without a usable title:
+// the ABC file's base name, "-" and the tune number.
+std::string ImportFileName(const std::string& title, const std::string& abcPath, int tuneNumber);
+
+// `path` when no file is there; otherwise asks (message 14504): Yes answers `path`, No the first
+// free "stem (n).NVL" beside it, Cancel "".
+std::string ChooseImportTarget(const std::string& path, UserDialogs& ui);
+
+} // namespace abc
+} // namespace nv

@@ -1,0 +1,37 @@
+// The end of an import: the converted tune written as a score file beside the ABC file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "abc/abc_import.h"
+#include "model/extent.h"
+
+namespace nv {
+struct Score;
+class UserDialogs;
+}
+
+namespace nv::abc {
+
+struct ImportedScore {
+    bool ok = false;
+    std::string path;     // the score file written
+    bool bagpipe = false; // the tune is in the highland pipes key
+};
+
+// Converts `tune` (the lines of one tune), tells the user its warnings (the unsupported keys,
+// the gathered field errors, then 1081 and 1080, which may have been silenced) and writes the
+// score. With `target` empty the score goes beside the ABC file, named from the tune's title,
+// and an existing file is replaced only when the user says so (else a free name is taken);
+// with a `target` given, an existing file there is replaced only on Yes. The ABC file itself is
+// never written. A tune that cannot be converted gives "Unable to open file: bad format". The
+// score is neatened before it is written, as the post-load command "NEATEN 3" would.
+ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcImportOptions& options,
+                                const std::string& abcPath, const std::string& target, UserDialogs& ui,
+                                const GlyphMetrics& metrics = DefaultMetrics(), bool neaten = true);
+
+// What the post-load command "NEATEN 3" does to a new score: every system neatened.
+void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics());
+
+} // namespace nv::abc

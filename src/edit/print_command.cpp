@@ -1,0 +1,156 @@
+// The Print command and the page picture commands of the score window.
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+
+#include "edit/qt_editor_dialogs.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/user_dialogs.h"
+#include "output/picture.h"
+#include "output/print_score.h"
+#include "render/glyph_set.h"
+#include "render/headers_footers.h"
+#include "render/page_image.h"
+#include "render/smufl.h"
+
+namespace nv::edit {
+
+namespace {
+
+QString qt(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The progress box of one collated copy, with its Cancel button.
+class ProgressBox : public output::PrintProgress {
+public:
+    explicit ProgressBox(QWidget* parent) : m_box(parent) {
+        m_box.setWindowModality(Qt::WindowModal);
+        m_box.setMinimumDuration(0);
+        m_box.setAutoClose(false);
+        m_box.setAutoReset(false);
+    }
+    void pass(int copy, int copies) override {
+        m_box.setWindowTitle(copies == 1 ? qt(MessageText(msg::PrPrinting))
+                                         : qt(Message(msg::PrPrintingCopy, copy, copies)));
+    }
+    bool page(const std::string& text, int sent, int total) override {
+        m_box.setMaximum(std::max(total, 1));
+        m_box.setValue(sent);
+        m_box.setLabelText(qt(text));
+        QApplication::processEvents();
+        return !m_box.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_box;
+};
+
+render::GlyphSet* Glyphs(UserDialogs& ui) {
+    static std::unique_ptr<render::GlyphSet> glyphs;
+    if (!glyphs) {
+        std::string error;
+        const render::SmuflFont* font = render::SmuflFont::Shared(&error);
+        if (!font) {
+            ui.show(MsgKind::Error, error);
+            return nullptr;
+        }
+        glyphs = std::make_unique<render::GlyphSet>(*font);
+    }
+    return glyphs.get();
+}
+
+} // namespace
+
+void QtEditorDialogs::print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) {
+    render::GlyphSet* glyphs = Glyphs(ui);
+    if (!glyphs) return;
+    const int pages = score.staves.NumberOfPages();
+    if (pages == 0) return;
+    // A machine without a printer prints to a PDF file: printing is always offered.
+    const bool anyPrinter = !QPrinterInfo::availablePrinters().isEmpty();
+    QPrinter printer(QPrinter::HighResolution);
+    if (!anyPrinter) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        QFileInfo info(QString::fromStdString(fileName));
+        printer.setOutputFileName(info.absolutePath() + "/" + info.completeBaseName() + ".pdf");
+    }
+    const PageSetup& ps = score.page;
+    printer.setPageLayout(QPageLayout(
+        QPageSize(QSizeF(ps.Width, ps.Length), QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
+        ps.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Inch));
+    const output::Tpagedata metrics =
+        anyPrinter ? output::RefreshPrinterMetrics(printer) : output::NoPrinterMetrics();
+    if (!output::CheckPageAgainstPrinter(score.page, metrics, QLocale::system().measurementSystem() == QLocale::MetricSystem, ui))
+        return;
+
+    QPrintDialog dialog(&printer, m_parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
+                      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintToFile |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, pages);
+    printer.setFromTo(1, pages);
+    printer.setCopyCount(1);
+    printer.setCollateCopies(true);
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    output::PrintRequest request;
+    switch (printer.printRange()) {
+    case QPrinter::PageRange:
+        request.first = std::clamp(printer.fromPage(), 1, pages);
+        request.last = std::clamp(printer.toPage(), request.first, pages);
+        break;
+    case QPrinter::CurrentPage:
+        request.first = request.last = std::clamp(currentPage, 1, pages);
+        break;
+    default:
+        request.first = 1;
+        request.last = pages;
+        break;
+    }
+    request.copies = printer.copyCount();
+    request.collate = printer.collateCopies();
+    request.driverCopies = printer.outputFormat() == QPrinter::NativeFormat && printer.supportsMultipleCopies();
+    const output::PrintSwitches switches;
+    const output::PrintPlan plan = output::PlanPrint(request, switches);
+    ProgressBox progress(m_parent);
+    // A printer gets the printer bitmap with the vector pass on top; a PDF file is vectors.
+    const output::PageMethod method =
+        printer.outputFormat() == QPrinter::PdfFormat ? output::PageMethod::Vector : output::PageMethod::Bitmap;
+    output::PrintPlanned(printer, score, plan, method, *glyphs, render::PrintInfoNow(fileName), switches, progress,
+                         ui, fileName);
+}
+
+void QtEditorDialogs::pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) {
+    render::GlyphSet* glyphs = Glyphs(ui);
+    if (!glyphs) return;
+    const render::PrintInfo info = render::PrintInfoNow("");
+    // The whole page until a box can be marked in block mode.
+    const std::optional<output::PageBox> box;
+    if (toClipboard) {
+        output::CopyPagePicture(score, page, box, *glyphs, info, ui);
+        return;
+    }
+    QFileDialog dialog(m_parent);
+    dialog.setObjectName("SaveDialog2");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("pcx");
+    dialog.setNameFilters({"Paintbrush PCX (*.pcx)", "Windows bitmap BMP (*.bmp)", "Portable Network Graphics PNG (*.png)",
+                           "Scalable Vector Graphics SVG (*.svg)"});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    output::WritePagePicture(score, page, box, dialog.selectedFiles().first().toStdString(), *glyphs, info, ui);
+}
+
+} // namespace nv::edit

@@ -1,0 +1,47 @@
+// Beam groups, tuplet marks and block geometry as plain functions of the score, so that the
+// editing commands and the importers' post-load commands share them and tests call them directly.
+#pragma once
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/extent.h"
+
+namespace nv {
+struct Score;
+struct Stave;
+class StaveTable;
+struct NoteData;
+} // namespace nv
+
+namespace nv::edit {
+
+// A note of quaver or shorter value can be beamed.
+bool Beamable(const NoteData& n);
+// The stem code with an automatic stem resolved (0 up, 1 down, 2 none).
+int ResolvedStem(const NoteData& n);
+// The note of the chord at `slot`'s x and stem that holds the chord's beam links: the highest for
+// a stem up, the lowest otherwise.
+int ChordBeamHolder(const Stave& st, int slot);
+// The note a note at `slot` would be beamed back to: the nearest earlier note of its voice (same
+// resolved stem and size), taken at the chord's beam holder; 0 when that note is longer than a
+// quaver or already beamed on, or when there is none.
+int BeamToPreviousPartner(const Stave& st, int slot);
+// The notes of the beam group `slot` belongs to, as (stave, slot) from its first note, following
+// links across staves; just the note itself when it is not beamed. Broken or circular links end
+// the walk.
+std::vector<std::pair<int, int>> BeamGroup(const StaveTable& staves, int stave, int slot);
+
+// Puts the tuplet number `n` over the notes `indices` of a stave: at the stems' ends when they
+// form one beam group with one stem direction, else on a bracket line (which is added too).
+// Nothing is added (false) when a note of the group is beamed across staves, when the group has
+// no width for a bracket, when n is not 1..99, or when the stave has no room left.
+bool AddTupletMark(Score& score, int stave, std::vector<int> indices, int n,
+                   const GlyphMetrics& metrics = DefaultMetrics());
+// The post-load command "TUPLET s n [i,j,...]" (`argument` is what follows the keyword): false,
+// and nothing changed, when the line is malformed, the stave does not exist or an index is not
+// an object of that stave.
+bool TupletCommand(Score& score, std::string_view argument, const GlyphMetrics& metrics = DefaultMetrics());
+
+} // namespace nv::edit

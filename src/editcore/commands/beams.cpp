@@ -1,0 +1,738 @@
+// Beaming, stems and tuplets: beam to previous, unbeam, flat beams, beams across staves, beamed
+// tremolos, reversed and optimised stems, triplets with their mark and N:M tuplets with notes
+// inserted between two chosen notes.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "editcore/commands/beaming.h"
+#include "editcore/controller.h"
+#include "editcore/entry_rules.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+
+namespace nv::edit {
+
+namespace {
+
+constexpr int kMaxObjects = kMaxEditObjects; // 250
+constexpr int kTupletDigit0 = 169;           // the italic digits 0..9 follow
+constexpr int kCrossStaveGap = 10;           // notes closer than this are not joined across staves
+constexpr int kWarnBelow = 4;                // suppressible beaming warnings: shown below this level
+
+int partnerStave(int s, bool up, bool down) {
+    return up ? s - 1 : down ? s + 1 : s;
+}
+
+bool isNoteAt(const StaveTable& staves, int s, int k) {
+    return s >= 1 && s <= staves.Nstaves() && k >= 1 && k <= staves[s].Nobjec && staves[s].Objects[k].isNote();
+}
+
+} // namespace
+
+bool Beamable(const NoteData& n) {
+    return n.Duration >= 4;
+}
+
+int ResolvedStem(const NoteData& n) {
+    NoteData c = n;
+    ResolveStem(c);
+    return c.Stem;
+}
+
+int ChordBeamHolder(const Stave& st, int slot) {
+    const ScoreObject& o = st.Objects[slot];
+    int stem = ResolvedStem(o.note);
+    int holder = slot;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& q = st.Objects[k];
+        if (!q.isNote() || q.X != o.X || ResolvedStem(q.note) != stem) continue;
+        int best = st.Objects[holder].note.Pitch;
+        if (stem == 0 ? q.note.Pitch > best : q.note.Pitch < best) holder = k;
+    }
+    return holder;
+}
+
+int BeamToPreviousPartner(const Stave& st, int slot) {
+    const ScoreObject& o = st.Objects[slot];
+    int stem = ResolvedStem(o.note);
+    int nearest = 0;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        if (k == slot) continue;
+        const ScoreObject& q = st.Objects[k];
+        if (!q.isNote() || q.X >= o.X) continue;
+        if (ResolvedStem(q.note) != stem || q.note.Size != o.note.Size) continue;
+        if (!nearest || q.X > st.Objects[nearest].X) nearest = k;
+    }
+    if (!nearest) return 0;
+    int holder = ChordBeamHolder(st, nearest);
+    const NoteData& n = st.Objects[holder].note;
+    if (!Beamable(n) || n.BeamOn) return 0;
+    return holder;
+}
+
+std::vector<std::pair<int, int>> BeamGroup(const StaveTable& staves, int stave, int slot) {
+    std::set<std::pair<int, int>> seen{{stave, slot}};
+    int s = stave;
+    int k = slot;
+    // Back to the first note.
+    for (;;) {
+        const NoteData& n = staves[s].Objects[k].note;
+        if (!n.BeamBack) break;
+        int ps = partnerStave(s, n.BeamBackUp, n.BeamBackDown);
+        if (!isNoteAt(staves, ps, n.BeamBack) || seen.count({ps, n.BeamBack})) break;
+        s = ps;
+        k = n.BeamBack;
+        seen.insert({s, k});
+    }
+    std::vector<std::pair<int, int>> group{{s, k}};
+    seen = {{s, k}};
+    for (;;) {
+        const NoteData& n = staves[s].Objects[k].note;
+        if (!n.BeamOn) break;
+        int ns = partnerStave(s, n.BeamOnUp, n.BeamOnDown);
+        if (!isNoteAt(staves, ns, n.BeamOn) || seen.count({ns, n.BeamOn})) break;
+        s = ns;
+        k = n.BeamOn;
+        seen.insert({s, k});
+        group.push_back({s, k});
+    }
+    return group;
+}
+
+// ---- Tuplet marks ----
+
+namespace {
+
+struct StemPoint {
+    int x, y;
+};
+
+// The end of a note's stem: the stored one when its layout is valid, else estimated.
+StemPoint stemEndOf(const Stave& st, const ScoreObject& o) {
+    const NoteData& n = o.note;
+    if (n.Rest) return {o.X, o.Y};
+    if (n.Validated) return {n.StemEnd[0], n.StemEnd[1]};
+    int length = 28 + n.LengthIncr;
+    if (ResolvedStem(n) == 0) return {o.X + 5, std::min(o.Y - length, st.Ycoord)};
+    return {o.X - 5, std::max(o.Y + length, st.Ycoord)};
+}
+
+// Appends the number n centred on (cx, cy): one italic digit, or two side by side.
+void addNumber(Stave& st, int n, int cx, int cy, const GlyphMetrics& m) {
+    std::vector<int> digits;
+    if (n >= 10) digits.push_back(n / 10);
+    digits.push_back(n % 10);
+    int width = 0;
+    for (int d : digits) width += std::max(1, m.glyphWidth(kTupletDigit0 + d, false));
+    int left = cx - width / 2;
+    for (int d : digits) {
+        int glyph = kTupletDigit0 + d;
+        int w = std::max(1, m.glyphWidth(glyph, false));
+        GlyphMetrics::Box box = m.glyphBox(glyph, false);
+        // The glyph's ink runs from inkRight - w to inkRight about its reference point.
+        int inkLeft = m.inkRight(glyph, false) - w;
+        ScoreObject o = EmptyObject();
+        o.Type = ObjectType::Tilde;
+        o.Glyph = static_cast<uint8_t>(glyph);
+        o.X = static_cast<int16_t>(left - inkLeft);
+        o.Y = static_cast<int16_t>(cy - (box.top + box.bottom) / 2);
+        st.Objects[++st.Nobjec] = o;
+        left += w;
+    }
+}
+
+} // namespace
+
+bool AddTupletMark(Score& score, int stave, std::vector<int> indices, int n, const GlyphMetrics& metrics) {
+    if (stave < 1 || stave > score.Nstaves() || n < 1 || n > 99) return false;
+    Stave& st = score.staves[stave];
+    std::vector<int> listed;
+    for (int k : indices)
+        if (k >= 1 && k <= st.Nobjec && st.Objects[k].Type == ObjectType::Note) listed.push_back(k);
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    if (listed.empty()) return false;
+    int digits = n >= 10 ? 2 : 1;
+    if (st.Nobjec + digits + 1 > kMaxObjects) return false;
+    int f = listed.front();
+    int l = listed.back();
+    const ScoreObject& first = st.Objects[f];
+    const ScoreObject& lastNote = st.Objects[l];
+
+    // The beam chain from the first note.
+    std::set<int> chain;
+    for (int k = f; k >= 1 && k <= st.Nobjec && !chain.count(k);) {
+        const NoteData& d = st.Objects[k].note;
+        if (st.Objects[k].Type != ObjectType::Note) break;
+        if (d.BeamOnUp || d.BeamOnDown) return false;
+        chain.insert(k);
+        k = d.BeamOn;
+    }
+    int stem = ResolvedStem(first.note);
+    bool beamed = !first.note.Rest;
+    bool down = true;
+    for (int k : listed) {
+        const NoteData& d = st.Objects[k].note;
+        if (d.Rest) continue;
+        if (!chain.count(k) || ResolvedStem(d) != stem) beamed = false;
+        if (ResolvedStem(d) != 1) down = false;
+    }
+    if (beamed) {
+        StemPoint a = stemEndOf(st, first);
+        StemPoint b = stemEndOf(st, lastNote);
+        int cx = (a.x + b.x) / 2;
+        int cy = (a.y + b.y) / 2 + (stem == 0 ? -20 : 15);
+        addNumber(st, n, cx, cy, metrics);
+        return true;
+    }
+
+    // A bracket over (or under) the notes.
+    int x1 = first.X - (down ? 12 : 4);
+    int x2 = lastNote.X + (down ? 4 : 12);
+    if (x1 == x2) return false;
+    auto endHeight = [&](const ScoreObject& o) {
+        int e = stemEndOf(st, o).y;
+        return down ? std::max<int>(o.Y, e) : std::min<int>(o.Y, e);
+    };
+    double y1 = endHeight(first);
+    double y2 = endHeight(lastNote);
+    double slope = 0.8 * (y2 - y1) / (x2 - x1);
+    double offset = down ? 20 : -20;
+    auto lineAt = [&](int x) { return y1 + slope * (x - x1) + offset; };
+    double further = 0;
+    for (int k : listed) {
+        const ScoreObject& o = st.Objects[k];
+        int e = stemEndOf(st, o).y;
+        double y = lineAt(stemEndOf(st, o).x);
+        if (down && y < e + 5) further = std::max(further, e + 5 - y);
+        if (!down && y > e - 5) further = std::max(further, y - (e - 5));
+    }
+    offset += down ? further : -further;
+    int ly1 = static_cast<int>(std::lround(lineAt(x1)));
+    int ly2 = static_cast<int>(std::lround(lineAt(x2)));
+    ScoreObject line = EmptyObject();
+    line.Type = ObjectType::Line;
+    line.X = static_cast<int16_t>(x1);
+    line.Y = static_cast<int16_t>(ly1);
+    line.setDataI16(0, static_cast<int16_t>(x2 - x1));
+    line.setDataI16(2, static_cast<int16_t>(ly2 - ly1));
+    line.Data[4] = 1;  // thickness
+    line.Data[5] = 3;  // with a break for the number
+    line.Data[6] = 0;  // segment
+    line.Data[7] = 20; // the break
+    line.Data[8] = 15; // legs
+    line.Data[9] = down ? 2 : 1; // pointing towards the notes
+    line.Data[10] = 3;           // at both ends
+    st.Objects[++st.Nobjec] = line;
+    addNumber(st, n, (x1 + x2) / 2, (ly1 + ly2) / 2, metrics);
+    return true;
+}
+
+bool TupletCommand(Score& score, std::string_view argument, const GlyphMetrics& metrics) {
+    std::istringstream in{std::string(argument)};
+    std::string sWord, nWord, list, extra;
+    if (!(in >> sWord >> nWord >> list) || (in >> extra)) return false;
+    auto number = [](const std::string& w, int& out) {
+        if (w.empty() || w.size() > 6) return false;
+        for (char c : w)
+            if (c < '0' || c > '9') return false;
+        out = std::stoi(w);
+        return true;
+    };
+    int s = 0, n = 0;
+    if (!number(sWord, s) || !number(nWord, n)) return false;
+    if (s < 1 || s > score.Nstaves() || n < 1) return false;
+    if (list.size() < 3 || list.front() != '[' || list.back() != ']') return false;
+    std::vector<int> indices;
+    std::string item;
+    std::istringstream items(list.substr(1, list.size() - 2));
+    while (std::getline(items, item, ',')) {
+        int k = 0;
+        if (!number(item, k) || k < 1 || k > score.staves[s].Nobjec) return false;
+        indices.push_back(k);
+    }
+    if (indices.empty()) return false;
+    return AddTupletMark(score, s, indices, n, metrics);
+}
+
+// ---- The controller's commands ----
+
+// Beams note (s1, k1) on to note (s2, k2), the flags saying where each partner lives.
+void EditorController::linkBeam(int s1, int k1, int s2, int k2) {
+    NoteData& a = m_score->staves[s1].Objects[k1].note;
+    NoteData& b = m_score->staves[s2].Objects[k2].note;
+    a.BeamOn = static_cast<uint8_t>(k2);
+    a.BeamOnUp = s2 == s1 - 1;
+    a.BeamOnDown = s2 == s1 + 1;
+    b.BeamBack = static_cast<uint8_t>(k1);
+    b.BeamBackUp = s1 == s2 - 1;
+    b.BeamBackDown = s1 == s2 + 1;
+    a.Validated = b.Validated = 0;
+}
+
+// Breaks the beam from a note on to its partner, on both sides.
+void EditorController::breakBeamOn(int s, int k) {
+    NoteData& n = m_score->staves[s].Objects[k].note;
+    int ps = partnerStave(s, n.BeamOnUp, n.BeamOnDown);
+    if (n.BeamOn && isNoteAt(m_score->staves, ps, n.BeamOn)) {
+        NoteData& p = m_score->staves[ps].Objects[n.BeamOn].note;
+        if (p.BeamBack == k && partnerStave(ps, p.BeamBackUp, p.BeamBackDown) == s) {
+            p.BeamBack = 0;
+            p.BeamBackUp = p.BeamBackDown = 0;
+            p.Validated = 0;
+        }
+    }
+    n.BeamOn = 0;
+    n.BeamOnUp = n.BeamOnDown = 0;
+    n.Validated = 0;
+}
+
+void EditorController::acBeamExecute() {
+    ScoreObject* f = focusObject();
+    if (!f || !f->isNote() || !Beamable(f->note) || f->note.BeamBack) return;
+    int s = m_state.FocusStave;
+    int slot = m_state.FocusIndex;
+    Stave& st = m_score->staves[s];
+    int partner = BeamToPreviousPartner(st, ChordBeamHolder(st, slot));
+    if (!partner) {
+        m_ports.ui.suppressible(msg::BeamNoPrevious, kWarnBelow, false, false);
+        return;
+    }
+    takeSnapshot(s, s);
+    linkBeam(s, partner, s, ChordBeamHolder(st, slot));
+    auto sys = m_score->staves.SystemOf(s);
+    requestRedrawStaves(sys.first, sys.last);
+}
+
+void EditorController::acUnbeamExecute() {
+    ScoreObject* f = focusObject();
+    if (!f || !f->isNote() || !Beamable(f->note) || !(f->note.BeamBack || f->note.BeamOn)) return;
+    int s = m_state.FocusStave;
+    int slot = m_state.FocusIndex;
+    auto [first, last] = linkedStaves(s, slot);
+    takeSnapshot(first, last);
+    NoteData& n = m_score->staves[s].Objects[slot].note;
+    if (n.BeamBack) {
+        int ps = partnerStave(s, n.BeamBackUp, n.BeamBackDown);
+        if (isNoteAt(m_score->staves, ps, n.BeamBack) && m_score->staves[ps].Objects[n.BeamBack].note.BeamOn == slot) {
+            breakBeamOn(ps, n.BeamBack);
+        }
+        n.BeamBack = 0;
+        n.BeamBackUp = n.BeamBackDown = 0;
+    } else {
+        // The first note of a group leaves it.
+        breakBeamOn(s, slot);
+    }
+    auto sys = m_score->staves.SystemOf(s);
+    requestRedrawStaves(sys.first, sys.last);
+}
+
+void EditorController::beamToggleFocus() {
+    ScoreObject* f = focusObject();
+    if (!f || !f->isNote() || !Beamable(f->note)) return;
+    Stave& st = m_score->staves[m_state.FocusStave];
+    if (ChordBeamHolder(st, m_state.FocusIndex) != m_state.FocusIndex) {
+        m_ports.ui.suppressible(msg::BeamChordHolder, kWarnBelow, false, false);
+        return;
+    }
+    if (f->note.BeamBack)
+        acUnbeamExecute();
+    else
+        acBeamExecute();
+}
+
+void EditorController::miFlatbeamClick() {
+    ScoreObject* f = focusObject();
+    if (!f || !f->isNote() || !Beamable(f->note) || !(f->note.BeamBack || f->note.BeamOn)) return;
+    auto group = BeamGroup(m_score->staves, m_state.FocusStave, m_state.FocusIndex);
+    int first = m_state.FocusStave;
+    int last = first;
+    for (auto [s, k] : group) {
+        first = std::min(first, s);
+        last = std::max(last, s);
+    }
+    takeSnapshot(first, last);
+    uint8_t flat = f->note.Flat ? 0 : 1;
+    for (auto [s, k] : group) {
+        m_score->staves[s].Objects[k].note.Flat = flat;
+        m_score->staves[s].Objects[k].note.Validated = 0;
+    }
+    auto a = m_score->staves.SystemOf(first);
+    auto b = m_score->staves.SystemOf(last);
+    requestRedrawStaves(a.first, b.last);
+}
+
+void EditorController::acReverseStemExecute() {
+    ScoreObject* f = focusObject();
+    if (!f || f->Type != ObjectType::Note || (f->note.Stem != 0 && f->note.Stem != 1)) return;
+    int s = m_state.FocusStave;
+    takeSnapshot(s, s);
+    int old = f->note.Stem;
+    int x = f->X;
+    f->note.Stem = old == 0 ? 1 : 0;
+    f->note.Validated = 0;
+    setNoteGlyph(*f);
+    // The chord column sorts its beam links onto the notes that now hold them.
+    GatherChordBeams(m_score->staves, s, x, old);
+    GatherChordBeams(m_score->staves, s, x, 1 - old);
+    TidyStave(m_score->staves, s, false);
+    clearFocus();
+    auto sys = m_score->staves.SystemOf(s);
+    requestRedrawStaves(sys.first, sys.last);
+}
+
+void EditorController::acTripletiseExecute() {
+    ScoreObject* f = focusObject();
+    if (!f || f->Type != ObjectType::Note) return;
+    changeFocus([](ScoreObject& o) {
+        o.note.DurModNum = 3;
+        o.note.DurModDen = 2;
+    });
+}
+
+// The notes (and rests) of the selection, in reading order; false when anything else is selected.
+bool EditorController::selectedNotes(std::vector<std::pair<int, int>>& notes) const {
+    notes.clear();
+    if (!m_score) return false;
+    for (auto [s, k] : m_selection) {
+        if (s < 1 || s > m_score->Nstaves() || k < 1 || k > m_score->staves[s].Nobjec) return false;
+        if (m_score->staves[s].Objects[k].Type != ObjectType::Note) return false;
+        notes.push_back({s, k});
+    }
+    std::sort(notes.begin(), notes.end(), [&](auto a, auto b) {
+        const ScoreObject& p = m_score->staves[a.first].Objects[a.second];
+        const ScoreObject& q = m_score->staves[b.first].Objects[b.second];
+        return std::tie(p.X, a.first, a.second) < std::tie(q.X, b.first, b.second);
+    });
+    return !notes.empty();
+}
+
+bool EditorController::canCrossStaveBeam() const {
+    std::vector<std::pair<int, int>> n;
+    if (m_state.Mode != EditMode::Selecting || !selectedNotes(n) || n.size() != 2) return false;
+    const ScoreObject& a = m_score->staves[n[0].first].Objects[n[0].second];
+    const ScoreObject& b = m_score->staves[n[1].first].Objects[n[1].second];
+    if (!a.isNote() || !b.isNote()) return false;
+    if (n[0].first == n[1].first) return a.X != b.X;
+    return std::abs(n[0].first - n[1].first) == 1 && std::abs(a.X - b.X) > kCrossStaveGap;
+}
+
+bool EditorController::canTremoloBeam() const {
+    std::vector<std::pair<int, int>> n;
+    if (m_state.Mode != EditMode::Selecting || !selectedNotes(n) || n.size() != 2) return false;
+    for (auto [s, k] : n)
+        if (!m_score->staves[s].Objects[k].isNote()) return false;
+    return std::abs(n[0].first - n[1].first) <= 1 &&
+           m_score->staves[n[0].first].Objects[n[0].second].X != m_score->staves[n[1].first].Objects[n[1].second].X;
+}
+
+bool EditorController::canMakeTriplets() const {
+    std::vector<std::pair<int, int>> n;
+    if (m_state.Mode != EditMode::Selecting || !selectedNotes(n)) return false;
+    std::set<int> columns;
+    for (auto [s, k] : n) {
+        if (s != n.front().first) return false;
+        columns.insert(m_score->staves[s].Objects[k].X);
+    }
+    return columns.size() == 3;
+}
+
+bool EditorController::canInsertTuplets() const {
+    std::vector<std::pair<int, int>> n;
+    if (m_state.Mode != EditMode::Selecting || !selectedNotes(n) || n.size() != 2) return false;
+    return n[0].first == n[1].first && m_score->staves[n[0].first].Objects[n[0].second].isNote() &&
+           m_score->staves[n[1].first].Objects[n[1].second].isNote();
+}
+
+void EditorController::acCrossStaveBeamExecute() {
+    if (!canCrossStaveBeam()) return;
+    std::vector<std::pair<int, int>> n;
+    selectedNotes(n);
+    auto [s1, k1] = n[0]; // the earlier
+    auto [s2, k2] = n[1];
+    takeSnapshot(std::min(s1, s2), std::max(s1, s2));
+    if (s1 == s2) {
+        NoteData& e = m_score->staves[s1].Objects[k1].note;
+        if (e.BeamOn) {
+            breakBeamOn(s1, k1);
+            NoteData& l = m_score->staves[s2].Objects[k2].note;
+            if (l.BeamBack == k1) {
+                l.BeamBack = 0;
+                l.BeamBackUp = l.BeamBackDown = 0;
+            }
+        } else {
+            NoteData& l = m_score->staves[s2].Objects[k2].note;
+            if (l.BeamBack) breakBeamOn(partnerStave(s2, l.BeamBackUp, l.BeamBackDown), l.BeamBack);
+            linkBeam(s1, k1, s2, k2);
+        }
+    } else {
+        // The earlier note is beamed on to the later one on the other stave, or the link they
+        // already have is removed.
+        NoteData& e = m_score->staves[s1].Objects[k1].note;
+        bool linked = e.BeamOn == k2 && partnerStave(s1, e.BeamOnUp, e.BeamOnDown) == s2;
+        if (linked) {
+            breakBeamOn(s1, k1);
+        } else {
+            if (e.BeamOn) breakBeamOn(s1, k1);
+            NoteData& l = m_score->staves[s2].Objects[k2].note;
+            if (l.BeamBack) breakBeamOn(partnerStave(s2, l.BeamBackUp, l.BeamBackDown), l.BeamBack);
+            linkBeam(s1, k1, s2, k2);
+        }
+    }
+    requestRedrawStaves(std::min(s1, s2), std::max(s1, s2));
+    endSelecting();
+}
+
+void EditorController::acbeamtremuloExecute() {
+    if (!canTremoloBeam()) return;
+    std::vector<std::pair<int, int>> n;
+    selectedNotes(n);
+    auto [s1, k1] = n[0];
+    auto [s2, k2] = n[1];
+    StaveTable& staves = m_score->staves;
+    int preset = std::max(staves[s1].Objects[k1].note.Tremulobars, staves[s2].Objects[k2].note.Tremulobars);
+    std::optional<int> count = m_ports.dialogs.tremoloBeams(std::min(preset, 4));
+    if (!count) return;
+    // Every stave a dissolved group reaches is kept for undo.
+    std::vector<std::pair<int, int>> members;
+    for (auto [s, k] : n)
+        for (auto m : BeamGroup(staves, s, ChordBeamHolder(staves[s], k))) members.push_back(m);
+    int first = std::min(s1, s2);
+    int last = std::max(s1, s2);
+    for (auto [s, k] : members) {
+        first = std::min(first, s);
+        last = std::max(last, s);
+    }
+    takeSnapshot(first, last);
+    for (auto [s, k] : members) {
+        NoteData& d = staves[s].Objects[k].note;
+        d.BeamBack = d.BeamOn = 0;
+        d.BeamBackUp = d.BeamBackDown = d.BeamOnUp = d.BeamOnDown = 0;
+        d.Tremulobars = d.BeamStemA = d.BeamStemB = 0;
+        d.Validated = 0;
+    }
+    if (*count > 0) {
+        linkBeam(s1, k1, s2, k2);
+        NoteData& later = staves[s2].Objects[k2].note;
+        later.Tremulobars = static_cast<uint8_t>(std::clamp(*count, 1, 4));
+        later.BeamStemA = 1;
+        later.BeamStemB = 0;
+    }
+    requestRedrawStaves(first, last);
+    endSelecting();
+}
+
+void EditorController::tbtripletsClick() {
+    if (!canMakeTriplets()) return;
+    std::vector<std::pair<int, int>> n;
+    selectedNotes(n);
+    int s = n.front().first;
+    Stave& st = m_score->staves[s];
+    int firstX = st.Objects[n.front().second].X;
+    int lastX = st.Objects[n.back().second].X;
+    // An earlier bracket or number over the same notes gives way to the new one.
+    std::vector<int> old;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Line && std::abs(o.X - firstX) <= 20 && std::abs(o.X + o.dataI16(0) - lastX) <= 20)
+            old.push_back(k);
+        else if (o.Type == ObjectType::Tilde && o.Glyph >= kTupletDigit0 && o.Glyph <= kTupletDigit0 + 9 &&
+                 o.X >= firstX - 20 && o.X <= lastX + 20)
+            old.push_back(k);
+    }
+    if (st.Nobjec - static_cast<int>(old.size()) + 2 > kMaxObjects) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::StaveTooComplex)));
+        return;
+    }
+    takeSnapshot(s, s);
+    std::vector<int> indices;
+    for (auto [ss, k] : n) {
+        st.Objects[k].note.DurModNum = 3;
+        st.Objects[k].note.DurModDen = 2;
+        indices.push_back(k);
+    }
+    // Tidy first so that the new mark finds room in the slots the old one left.
+    for (int k : old) ClearObject(st.Objects[k]);
+    std::vector<ScoreObject> keep;
+    for (int k : indices) keep.push_back(st.Objects[k]);
+    TidyStave(m_score->staves, s, false);
+    // The notes keep their order; find them again by place and pitch.
+    std::vector<int> now;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
+        for (const ScoreObject& o : keep)
+            if (st.Objects[k].Type == ObjectType::Note && st.Objects[k].X == o.X && st.Objects[k].Y == o.Y &&
+                st.Objects[k].note.Stem == o.note.Stem && st.Objects[k].note.DurModNum == 3) {
+                now.push_back(k);
+                break;
+            }
+    AddTupletMark(*m_score, s, now, 3, m_metrics ? *m_metrics : DefaultMetrics());
+    TidyStave(m_score->staves, s, false);
+    auto sys = m_score->staves.SystemOf(s);
+    requestRedrawStaves(sys.first, sys.last);
+    endSelecting();
+}
+
+void EditorController::tbtupletClick() {
+    if (!canInsertTuplets()) return;
+    std::vector<std::pair<int, int>> n;
+    selectedNotes(n);
+    int s = n[0].first;
+    Stave& st = m_score->staves[s];
+    int a = n[0].second;
+    int b = n[1].second;
+    if (ResolvedStem(st.Objects[a].note) != ResolvedStem(st.Objects[b].note)) {
+        m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::TupletStems)));
+        return;
+    }
+    TupletRequest r;
+    r.beamEnabled = Beamable(st.Objects[a].note) && Beamable(st.Objects[b].note);
+    if (!m_ports.dialogs.insertTuplets(r)) return;
+    if (r.count < 2 || r.count > 63 || r.time < 1 || r.time > 63) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::DurModRange)));
+        return;
+    }
+    bool beamed = r.beamed && r.beamEnabled;
+    int k = r.includeLast ? r.count - 2 : r.count - 1;
+    int x1 = st.Objects[a].X;
+    int x2 = st.Objects[b].X;
+    // Both refusals come before anything changes.
+    if (x2 - x1 < r.count * 12) {
+        m_ports.ui.show(MsgKind::Warning, Message(msg::TupletNoRoom, k));
+        return;
+    }
+    if (st.Nobjec + k > kMaxObjects) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TupletTooMany)));
+        return;
+    }
+    takeSnapshot(s, s);
+    const ScoreObject firstNote = st.Objects[a];
+    int stem = firstNote.note.Stem;
+    bool up = ResolvedStem(firstNote.note) == 0;
+    int pitch = 0;
+    bool found = false;
+    for (int q = 1; q <= st.Nobjec && q < kSlots; ++q) {
+        const ScoreObject& o = st.Objects[q];
+        if (!o.isNote() || o.X <= x1 || o.X >= x2) continue;
+        pitch = !found ? o.note.Pitch : up ? std::max<int>(pitch, o.note.Pitch) : std::min<int>(pitch, o.note.Pitch);
+        found = true;
+    }
+    // Above (or below) what lies between; with nothing between, at the first note's pitch.
+    pitch = found ? pitch + (up ? 2 : -2) : firstNote.note.Pitch;
+    int lowest = -127;
+    int highest = 127;
+    while (highest > lowest && offPaper(st, highest)) --highest;
+    while (lowest < highest && offPaper(st, lowest)) ++lowest;
+    pitch = std::clamp(pitch, lowest, highest);
+    auto mod = [&](NoteData& d) {
+        d.DurModNum = static_cast<uint8_t>(r.count);
+        d.DurModDen = static_cast<uint8_t>(r.time);
+    };
+    int previous = a;
+    std::vector<int> added;
+    for (int i = 1; i <= k; ++i) {
+        ScoreObject o = EmptyObject();
+        o.Type = ObjectType::Note;
+        o.X = static_cast<int16_t>(x1 + static_cast<int>(std::lround((x2 - x1) * static_cast<double>(i) / (k + 1))));
+        o.note.Duration = firstNote.note.Duration;
+        o.note.Stem = static_cast<uint8_t>(stem);
+        o.note.Size = firstNote.note.Size;
+        o.note.Pitch = static_cast<int8_t>(pitch);
+        o.Y = static_cast<int16_t>(PitchY(st, pitch));
+        mod(o.note);
+        setNoteGlyph(o);
+        st.Objects[++st.Nobjec] = o;
+        int slot = st.Nobjec;
+        if (beamed) {
+            if (previous == a && st.Objects[a].note.BeamOn) breakBeamOn(s, a);
+            linkBeam(s, previous, s, slot);
+        }
+        previous = slot;
+        added.push_back(slot);
+    }
+    mod(st.Objects[a].note);
+    if (r.includeLast) {
+        mod(st.Objects[b].note);
+        if (beamed && previous != a) {
+            NoteData& second = st.Objects[b].note;
+            if (second.BeamBack) breakBeamOn(partnerStave(s, second.BeamBackUp, second.BeamBackDown), second.BeamBack);
+            linkBeam(s, previous, s, b);
+        }
+    }
+    TidyStave(m_score->staves, s, false);
+    auto sys = m_score->staves.SystemOf(s);
+    requestRedrawStaves(sys.first, sys.last);
+    endSelecting();
+}
+
+void EditorController::miOptimisenotestemsClick(int stave) {
+    if (!m_score || stave < 1 || stave > m_score->Nstaves()) return;
+    Stave& st = m_score->staves[stave];
+    std::map<int, int> stems; // x -> bit 1 up, bit 2 down
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (!o.isNote()) continue;
+        int r = ResolvedStem(o.note);
+        if (r <= 1) stems[o.X] |= r == 0 ? 1 : 2;
+    }
+    bool twoParts = std::any_of(stems.begin(), stems.end(), [](auto p) { return p.second == 3; });
+    if (twoParts && m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::OptimiseTwoParts)),
+                                   Buttons::YesNo, Answer::No) != Answer::Yes)
+        return;
+    takeSnapshot(stave, stave);
+    // Each column, and each beam group as a whole, points its stems away from the note furthest
+    // from the centre line.
+    std::map<int, std::pair<int, int>> span; // x -> lowest, highest pitch
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (!o.isNote() || o.note.Stem == 2) continue;
+        auto it = span.find(o.X);
+        if (it == span.end())
+            span[o.X] = {o.note.Pitch, o.note.Pitch};
+        else
+            it->second = {std::min<int>(it->second.first, o.note.Pitch), std::max<int>(it->second.second, o.note.Pitch)};
+    }
+    std::map<int, int> direction;
+    for (auto [x, p] : span) direction[x] = p.first + p.second >= 0 ? 1 : 0;
+    std::set<int> done;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (!o.isNote() || o.note.Stem == 2 || done.count(k) || !(o.note.BeamBack || o.note.BeamOn)) continue;
+        auto group = BeamGroup(m_score->staves, stave, k);
+        int lo = 127, hi = -127;
+        bool local = true;
+        for (auto [gs, gk] : group) {
+            if (gs != stave) local = false;
+            int x = m_score->staves[gs].Objects[gk].X;
+            if (gs == stave && span.count(x)) {
+                lo = std::min(lo, span[x].first);
+                hi = std::max(hi, span[x].second);
+            }
+        }
+        if (!local) continue;
+        for (auto [gs, gk] : group) {
+            done.insert(gk);
+            direction[m_score->staves[gs].Objects[gk].X] = lo + hi >= 0 ? 1 : 0;
+        }
+    }
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        ScoreObject& o = st.Objects[k];
+        if (!o.isNote() || o.note.Stem == 2) continue;
+        o.note.Stem = static_cast<uint8_t>(direction[o.X]);
+        o.note.Validated = 0;
+        setNoteGlyph(o);
+    }
+    std::set<int> xs;
+    for (auto [x, d] : direction) xs.insert(x);
+    for (int x : xs) GatherChordBeams(m_score->staves, stave, x, direction[x]);
+    TidyStave(m_score->staves, stave, false);
+    auto sys = m_score->staves.SystemOf(stave);
+    requestRedrawStaves(sys.first, sys.last);
+}
+
+} // namespace nv::edit

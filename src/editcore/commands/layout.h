@@ -1,0 +1,58 @@
+// The layout commands of the score window that work with the mouse: compressing a system by a
+// drag from the cursor, with the limit marker drawn over the page while the button is held.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "editcore/outputs.h"
+#include "layout/compress_align.h"
+#include "layout/edit_hooks.h"
+
+namespace nv {
+struct Score;
+class UserDialogs;
+} // namespace nv
+
+namespace nv::edit {
+
+// Layout hooks that hand snapshots and the modified mark to the editor.
+class EditorLayoutHooks : public LayoutHooks {
+public:
+    EditorLayoutHooks(std::function<void(int, int)> save, std::function<void()> modified, int pageWidth)
+        : m_save(std::move(save)), m_modified(std::move(modified)), m_width(pageWidth) {}
+    void saveStaves(int first, int last) override { m_save(first, last); }
+    void saveStave(int stave, int) override { m_save(stave, stave); }
+    void saveStaveGroup(int stave, int, int n) override { m_save(stave, stave + std::max(n, 1) - 1); }
+    void saveStaveRange(int first, int last, int) override { m_save(first, last); }
+    void markModified() override { m_modified(); }
+    int pageWidth() const override { return m_width; }
+
+private:
+    std::function<void(int, int)> m_save;
+    std::function<void()> m_modified;
+    int m_width;
+};
+
+// A compress drag: once the pointer, with the left button held, is more than 5 units left or
+// right of the cursor, the direction is fixed and the compression starts; releasing the button
+// compresses towards the release point.
+class CompressDrag {
+public:
+    // The pointer moved to x with the left button held.
+    void move(const Score& score, int stave, int cursorX, int x, int pageWidth, UserDialogs& ui);
+    // The button was released at x: answers whether objects moved.
+    bool release(Score& score, int x, UserDialogs& ui, LayoutHooks& hooks);
+    void cancel();
+    bool started() const { return m_state.active(); }
+    int anchor() const { return m_anchor; }
+    // The limit marker: a red line two units thick, inverted, across the system.
+    std::optional<OverlayItem> marker() const;
+
+private:
+    CompressState m_state;
+    int m_anchor = 0;
+    bool m_tried = false; // a start was attempted (and answered) during this drag
+};
+
+} // namespace nv::edit

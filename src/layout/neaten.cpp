@@ -1,0 +1,1034 @@
+#include "layout/neaten.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "layout/edit_hooks.h"
+#include "layout/spacing.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
+#include "playback/perform.h"
+
+namespace nv {
+
+namespace {
+
+constexpr int32_t kGone = 0x3FFFFFFF; // a removed column's extent: it sorts last
+constexpr int kSemibreve = 1;
+constexpr int kCrotchet = 3;
+
+int roundHalfAway(double v) {
+    return static_cast<int>(std::lround(v));
+}
+
+int16_t clampX(int x) {
+    return static_cast<int16_t>(std::clamp(x, -32768, 32767));
+}
+
+bool immobileText(const ScoreObject& o) {
+    return o.isTextPiece() && (o.text.TextFlags & textflag::Immobile);
+}
+
+bool continuationText(const ScoreObject& o) {
+    return o.isTextPiece() && (o.text.TextFlags & textflag::Continuation);
+}
+
+bool isSemibreveRest(const ScoreObject& o) {
+    return o.Type == ObjectType::Note && o.note.Rest && o.note.Duration == kSemibreve;
+}
+
+int lastSlot(const Stave& st) {
+    return std::min<int>(st.Nobjec, kSlots - 1);
+}
+
+// Ink of a glyph about its reference point.
+struct Span {
+    int left;
+    int right;
+};
+
+Span inkOf(const GlyphMetrics& m, int glyph, bool small) {
+    const int w = std::max(0, m.glyphWidth(glyph, small));
+    const int r = m.inkRight(glyph, small);
+    return {r - w, r};
+}
+
+// Barline pieces by style, as they are drawn about the barline's x.
+Span barlineSpan(int style) {
+    switch (style) {
+    case 1:
+        return {-6, 0};
+    case 2:
+        return {-4, 11};
+    case 3:
+        return {-8, 6};
+    case 4:
+        return {-11, 13};
+    case 5:
+        return {-8, 1};
+    case 6:
+    case 7:
+    case 8:
+        return {-4, 4};
+    default:
+        return {-1, 1};
+    }
+}
+
+int digits(int v) {
+    v = std::abs(v);
+    int n = 1;
+    while (v >= 10) v /= 10, ++n;
+    return n;
+}
+
+bool beamed(const NoteData& n) {
+    return n.BeamBack || n.BeamOn || n.BeamBackUp || n.BeamBackDown || n.BeamOnUp || n.BeamOnDown;
+}
+
+int stemOf(const NoteData& n) {
+    if (n.Stem != 3) return n.Stem;
+    return n.Pitch >= 0 ? 1 : 0;
+}
+
+bool cueSize(const NoteData& n) {
+    return n.Size == 1 || n.Size == 5 || n.Cue;
+}
+
+// How far the head of each note of the chord at x stands beside the stem: the upper head of a
+// stem-up second goes right, the lower head of a stem-down second left, working away from the
+// stem's root; a head moves only when its neighbour stayed.
+int headShift(const Stave& st, int slot) {
+    const ScoreObject& me = st.Objects[slot];
+    const int x = me.X;
+    const int dir = stemOf(me.note) == 1 ? 1 : 0;
+    struct Head {
+        int pitch;
+        int slot;
+        bool cue;
+    };
+    Head heads[kSlots];
+    int n = 0;
+    for (int k = 1; k <= lastSlot(st); ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (!o.isNote() || o.X != x || (stemOf(o.note) == 1 ? 1 : 0) != dir) continue;
+        heads[n++] = {o.note.Pitch, k, cueSize(o.note)};
+    }
+    if (n < 2) return 0;
+    std::sort(heads, heads + n,
+              [&](const Head& a, const Head& b) { return dir == 0 ? a.pitch < b.pitch : a.pitch > b.pitch; });
+    bool prevShifted = false;
+    for (int j = 0; j < n; ++j) {
+        bool shifted = j > 0 && std::abs(heads[j].pitch - heads[j - 1].pitch) == 1 && !prevShifted;
+        if (heads[j].slot == slot) {
+            if (!shifted) return 0;
+            const int s = heads[j].cue ? 6 : 9;
+            return dir == 0 ? s : -s;
+        }
+        prevShifted = shifted;
+    }
+    return 0;
+}
+
+// The picture a clef is drawn with: by its clef code, in its mid-stave form when marked so.
+int ClefGlyphCode(const ScoreObject& o) {
+    static const int kByClef[] = {3, 2, 0, 1, 3}; // treble, bass, alto, tenor, percussion
+    const int clef = o.Data[0] < 5 ? o.Data[0] : 0;
+    return kByClef[clef] + (o.Data[1] ? 4 : 0);
+}
+
+int headGlyph(int duration) {
+    return duration == 0 ? 21 : duration == 1 ? 156 : duration == 2 ? 22 : 25;
+}
+
+// The drawn extent of an object that takes a column.
+Span extentOf(const Stave& st, int slot, const GlyphMetrics& m) {
+    const ScoreObject& o = st.Objects[slot];
+    const bool small = st.isSmall();
+    const int x = o.X;
+    switch (o.Type) {
+    case ObjectType::Clef: {
+        Span s = inkOf(m, ClefGlyphCode(o), small);
+        return {x + s.left, x + s.right};
+    }
+    case ObjectType::CommonTime: {
+        Span s = inkOf(m, o.Glyph, small);
+        return {x + s.left, x + s.right};
+    }
+    case ObjectType::Timesig: {
+        if (o.Glyph != kNoGlyph) {
+            Span s = inkOf(m, o.Glyph, small);
+            return {x + s.left, x + s.right};
+        }
+        const int half = 4 * std::max(digits(o.Data[0]), digits(o.Data[1])) + 1;
+        return {x - half, x + half};
+    }
+    case ObjectType::Barline: {
+        Span s = barlineSpan(o.Data[0]);
+        return {x + s.left, x + s.right};
+    }
+    case ObjectType::Keysig: {
+        // From the left edge of its first accidental, the point 7 units before X, over the
+        // naturals that cancel the key before it (when it has none or is of the other sign) and
+        // its own accidentals, as they are drawn.
+        const int key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
+        int prev = 0;
+        for (int k = 1; k <= lastSlot(st); ++k) {
+            const ScoreObject& p = st.Objects[k];
+            if (p.Type == ObjectType::Keysig && k != slot && p.X < x)
+                prev = std::clamp<int>(static_cast<int8_t>(p.Data[0]), -7, 7);
+        }
+        const bool cancel = prev != 0 && (key == 0 || (key > 0) != (prev > 0));
+        const int count = std::abs(key) + (cancel ? std::abs(prev) : 0);
+        if (count == 0) return {x - 7, x - 6};
+        const int advance = small ? 6 : key > 0 ? 10 : 8;
+        return {x - 7, x - (cancel ? 2 : 0) + advance * (count - 1) + 5};
+    }
+    case ObjectType::Accidental: {
+        if (o.Data[2] != 0) {
+            Span sharp = inkOf(m, 122, true);
+            return {x - 12, x - 12 + (sharp.right - sharp.left) + 2};
+        }
+        // Drawn 3 units left of X; the extent keeps 3 units clear either side of the ink so that
+        // the note it stands before keeps its distance once the two are fused.
+        Span ink = inkOf(m, 46, small);
+        return {x - 3 + ink.left - 3, x - 3 + ink.right + 3};
+    }
+    case ObjectType::Note: {
+        const NoteData& n = o.note;
+        const int dots = std::min<int>(n.Dots, 3);
+        if (n.Rest) {
+            const int room = dots ? 4 + 5 * dots : 0;
+            return {x - 5, x + 5 + room};
+        }
+        if (n.Size != 0) {
+            int right = x + 3 + (dots ? 2 + 3 * dots : 0);
+            if (n.Duration >= 4 && stemOf(n) == 0 && !beamed(n)) right += 4;
+            return {x - 3, right};
+        }
+        const int shift = headShift(st, slot);
+        Span head = inkOf(m, headGlyph(n.Duration), small);
+        int left = x + shift + head.left;
+        int right = x + shift + head.right;
+        if (dots) right += 4 + 5 * dots;
+        if (n.Duration >= 4 && stemOf(n) == 0 && !beamed(n) && shift == 0) right += 9;
+        return {left, right};
+    }
+    default:
+        return {x, x};
+    }
+}
+
+// Minimum gaps after the opening elements, by left spacing (tight, standard, broad).
+int openingGap(uint8_t left, uint8_t right, int spacing) {
+    enum { Clef, Key, Time, Bar, Note, Acc, Other };
+    int to;
+    switch (right) {
+    case column::OpeningClef:
+        to = Clef;
+        break;
+    case column::OpeningKey:
+        to = Key;
+        break;
+    case column::OpeningTime:
+        to = Time;
+        break;
+    case column::Barline:
+        to = Bar;
+        break;
+    case column::Note:
+        to = Note;
+        break;
+    case column::Accidental:
+    case column::SmallAccidental:
+        to = Acc;
+        break;
+    default:
+        to = Other;
+    }
+    const int g = std::clamp(spacing, 0, 2);
+    auto pick = [&](int tight, int standard, int broad) {
+        return g == 0 ? tight : g == 1 ? standard : broad;
+    };
+    switch (left) {
+    case column::StaveStart:
+        return to == Clef ? 8 : 16;
+    case column::OpeningClef:
+        switch (to) {
+        case Key:
+        case Time:
+            return pick(5, 8, 12);
+        case Bar:
+        case Note:
+            return pick(18, 24, 32);
+        case Acc:
+            return pick(15, 20, 30);
+        default:
+            return 0;
+        }
+    case column::OpeningKey:
+        switch (to) {
+        case Time:
+            return pick(10, 14, 21);
+        case Bar:
+        case Note:
+            return pick(16, 22, 30);
+        case Acc:
+            return pick(12, 16, 24);
+        default:
+            return 0;
+        }
+    case column::OpeningTime:
+        switch (to) {
+        case Bar:
+            return pick(12, 16, 24);
+        case Note:
+            return pick(14, 18, 22);
+        case Acc:
+            return pick(10, 14, 21);
+        default:
+            return 0;
+        }
+    default:
+        return 0;
+    }
+}
+
+// A point that the shifts and the final map move: an object's x (a key signature's point 7
+// units before it) or a line's end.
+struct Point {
+    uint16_t stave;
+    uint8_t slot;
+    uint8_t role; // Plain, Accidental, KeyPoint, LineEnd
+    int x;
+    int owner; // the column the object belongs to, or -1
+};
+enum : uint8_t { Plain, AccidentalPoint, KeyPoint, LineEnd };
+
+class SystemNeaten {
+public:
+    SystemNeaten(Score& score, StaveTable::Range sys, const NeatenSettings& settings, UserDialogs& ui,
+                 NeatenNotices& notices, const GlyphMetrics& metrics)
+        : m_score(score), m_t(score.staves), m_sys(sys), m_set(settings), m_ui(ui), m_notices(notices),
+          m_metrics(metrics) {}
+
+    bool run();
+    std::vector<NeatenColumn> columns() const { return m_cols; }
+
+private:
+    bool hasNotes() const;
+    void firstBarRests();
+    bool timing(std::vector<TimeColumn>& out);
+    void placeAccidentals();
+    void computeColumns(const std::vector<TimeColumn>& times);
+    void gatherPoints();
+    void writePoints();
+    void shift(size_t p, int delta);
+    void sortColumns();
+    void fuse(uint8_t a, int gap, uint8_t b, uint8_t c);
+    void pad();
+    void absorbOpening();
+    void mapAll();
+    void centreWholeBarRests();
+    void tidyIfDisordered(int s);
+    void addMember(NeatenColumn& c, int stave, int slot);
+    NeatenColumn& newColumn(uint8_t kind, int left, int right);
+    int resolve(int id) const;
+    int positionOf(int id) const { return m_position[static_cast<size_t>(resolve(id))]; }
+    bool sameStaveApart(const NeatenColumn& c, int stave, int x) const;
+
+    Score& m_score;
+    StaveTable& m_t;
+    StaveTable::Range m_sys;
+    const NeatenSettings& m_set;
+    UserDialogs& m_ui;
+    NeatenNotices& m_notices;
+    const GlyphMetrics& m_metrics;
+    std::vector<NeatenColumn> m_cols;
+    std::vector<Point> m_points;
+    std::vector<int> m_alias;    // column id -> the id it was fused into (itself while it lives)
+    std::vector<int> m_position; // column id -> its index in the list, -1 once removed
+    std::vector<int> m_owner;    // (stave - first) * kSlots + slot -> column id, or -1
+    struct Remembered {
+        int stave;
+        int slot;
+    };
+    std::vector<Remembered> m_rests;
+};
+
+bool SystemNeaten::hasNotes() const {
+    for (int s = m_sys.first; s <= m_sys.last; ++s) {
+        const Stave& st = m_t[s];
+        for (int k = 1; k <= lastSlot(st); ++k)
+            if (st.Objects[k].Type == ObjectType::Note) return true;
+    }
+    return false;
+}
+
+// A first bar of semibreve rests on every stave gets a column of its own for the neaten: each
+// stave's first such rest counts as a crotchet meanwhile.
+void SystemNeaten::firstBarRests() {
+    const Stave& top = m_t[m_sys.first];
+    int b = std::numeric_limits<int>::max();
+    for (int k = 1; k <= lastSlot(top); ++k)
+        if (top.Objects[k].Type == ObjectType::Barline) {
+            b = top.Objects[k].X;
+            break;
+        }
+    std::vector<Remembered> found;
+    for (int s = m_sys.first; s <= m_sys.last; ++s) {
+        const Stave& st = m_t[s];
+        int first = 0;
+        for (int k = 1; k <= lastSlot(st); ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Note || o.X >= b) continue;
+            if (!isSemibreveRest(o)) return;
+            if (!first) first = k;
+        }
+        if (first) found.push_back({s, first});
+    }
+    for (const Remembered& r : found) m_t[r.stave].Objects[r.slot].note.Duration = kCrotchet;
+    m_rests = std::move(found);
+}
+
+bool SystemNeaten::timing(std::vector<TimeColumn>& out) {
+    PerformInput in;
+    in.timingOnly = true;
+    in.quiet = true;
+    in.tempo = 60;
+    in.rangeKind = ThisSystem;
+    in.firstStave = m_sys.first;
+    in.lastStave = m_sys.last;
+    in.withGrace = false;
+    in.withRepeats = false;
+    in.proximity = std::clamp(m_set.proximity, 0, 40);
+    Performance perf;
+    PerformSettings ps;
+    ps.metrics = &m_metrics;
+    RecordingDialogs quiet;
+    if (!Perform(m_score, in, quiet, perf, ps)) return false;
+    const int system = m_t.SystemNumberOf(m_sys.first);
+    for (const TimeColumn& c : perf.columns)
+        if (c.system() == system && c.Time >= 0) out.push_back(c);
+    // A performance may number its systems from the range; take every column when none matched.
+    if (out.empty())
+        for (const TimeColumn& c : perf.columns)
+            if (c.Time >= 0) out.push_back(c);
+    return true;
+}
+
+// Every accidental goes before the note it belongs to: the first note at the next note position
+// on its step. A stem-down note beside a head moved left of its stem pushes it further out.
+void SystemNeaten::placeAccidentals() {
+    for (int s = m_sys.first; s <= m_sys.last; ++s) {
+        Stave& st = m_t[s];
+        const int n = lastSlot(st);
+        for (int k = 1; k <= n; ++k) {
+            ScoreObject& acc = st.Objects[k];
+            if (acc.Type != ObjectType::Accidental) continue;
+            const int step = static_cast<int8_t>(acc.Data[0]);
+            int x0 = 0;
+            bool found = false;
+            for (int j = k + 1; j <= n; ++j) {
+                const ScoreObject& o = st.Objects[j];
+                if (o.Type == ObjectType::Barline || o.Type == ObjectType::Accidental) break;
+                if (o.Type != ObjectType::Note) continue;
+                x0 = o.X;
+                found = true;
+                break;
+            }
+            if (!found) continue;
+            int receiver = 0;
+            for (int j = k + 1; j <= n; ++j) {
+                const ScoreObject& o = st.Objects[j];
+                if (o.Type == ObjectType::Accidental) continue;
+                if (o.Type != ObjectType::Note || o.X != x0) {
+                    if (o.X > x0) break;
+                    continue;
+                }
+                if (o.note.Rest) break;
+                if (o.note.Pitch == step) {
+                    receiver = j;
+                    break;
+                }
+            }
+            if (!receiver) continue;
+            // Accidentals are drawn before the point they stand at; ten units keeps them clear
+            // of the head, as note entry places them.
+            int x = x0 - 10;
+            const ScoreObject& note = st.Objects[receiver];
+            if (stemOf(note.note) == 1) {
+                for (int j = 1; j <= n; ++j) {
+                    const ScoreObject& o = st.Objects[j];
+                    if (!o.isNote() || o.X != x0) continue;
+                    if (std::abs(o.note.Pitch - note.note.Pitch) < 5 && headShift(st, j) != 0) {
+                        x -= 10;
+                        break;
+                    }
+                }
+            }
+            acc.X = clampX(x);
+        }
+    }
+}
+
+NeatenColumn& SystemNeaten::newColumn(uint8_t kind, int left, int right) {
+    NeatenColumn c;
+    c.Kind = kind;
+    c.Left = c.OrigLeft = left;
+    c.Right = c.OrigRight = right;
+    c.Id = static_cast<int32_t>(m_alias.size());
+    m_alias.push_back(c.Id);
+    m_position.push_back(static_cast<int>(m_cols.size()));
+    m_cols.push_back(std::move(c));
+    return m_cols.back();
+}
+
+int SystemNeaten::resolve(int id) const {
+    // Fusions only ever point forward to a live column, so the walk ends.
+    for (size_t guard = 0; guard <= m_alias.size() && m_alias[static_cast<size_t>(id)] != id; ++guard)
+        id = m_alias[static_cast<size_t>(id)];
+    return id;
+}
+
+// Notes of one stave further apart than the proximity follow one another in time: they are not
+// one column even when their heads overlap.
+bool SystemNeaten::sameStaveApart(const NeatenColumn& c, int stave, int x) const {
+    for (const NeatenColumn::Member& mb : c.Members)
+        if (mb.stave == stave && std::abs(m_t[mb.stave].Objects[mb.index].X - x) > m_set.proximity)
+            return true;
+    return false;
+}
+
+void SystemNeaten::addMember(NeatenColumn& c, int stave, int slot) {
+    m_owner[static_cast<size_t>((stave - m_sys.first) * kSlots + slot)] = c.Id;
+    if (c.Count >= kMaxColumnMembers) {
+        if (!m_notices.tooComplex) {
+            m_notices.tooComplex = true;
+            m_ui.show(MsgKind::Warning, std::string(MessageText(msg::SystemTooComplex)));
+        }
+        return;
+    }
+    c.Members.push_back({static_cast<uint16_t>(stave), static_cast<uint8_t>(slot)});
+    ++c.Count;
+}
+
+void SystemNeaten::gatherPoints() {
+    m_points.clear();
+    for (int s = m_sys.first; s <= m_sys.last; ++s) {
+        const Stave& st = m_t[s];
+        for (int k = 1; k <= lastSlot(st); ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Nothing || immobileText(o) || continuationText(o)) continue;
+            const auto sv = static_cast<uint16_t>(s);
+            const auto sl = static_cast<uint8_t>(k);
+            const int owner = m_owner[static_cast<size_t>((s - m_sys.first) * kSlots + k)];
+            if (o.Type == ObjectType::Keysig) {
+                m_points.push_back({sv, sl, KeyPoint, o.X - 7, owner});
+            } else if (o.Type == ObjectType::Accidental) {
+                m_points.push_back({sv, sl, AccidentalPoint, o.X, owner});
+            } else {
+                m_points.push_back({sv, sl, Plain, o.X, owner});
+                if (o.Type == ObjectType::Line) m_points.push_back({sv, sl, LineEnd, o.X + o.dataI16(0), -1});
+            }
+        }
+    }
+}
+
+void SystemNeaten::writePoints() {
+    for (size_t i = 0; i < m_points.size(); ++i) {
+        const Point& p = m_points[i];
+        ScoreObject& o = m_t[p.stave].Objects[p.slot];
+        switch (p.role) {
+        case KeyPoint:
+            o.X = clampX(p.x + 7);
+            break;
+        case LineEnd:
+            break;
+        default: {
+            const int oldX = o.X;
+            o.X = clampX(p.x);
+            if (o.Type == ObjectType::Line && i + 1 < m_points.size() && m_points[i + 1].role == LineEnd) {
+                o.setDataI16(0, clampX(m_points[i + 1].x - o.X));
+            }
+            (void)oldX;
+        }
+        }
+    }
+}
+
+// Moves everything right of column p by delta; objects in the gap before column p + 1 stretch
+// in proportion, and the later columns (not the padding) follow.
+void SystemNeaten::shift(size_t p, int delta) {
+    if (delta == 0 || p + 1 >= m_cols.size()) return;
+    const int R = m_cols[p].Right;
+    const int L = m_cols[p + 1].Left;
+    for (Point& pt : m_points) {
+        const int x = pt.x;
+        if (pt.owner >= 0) {
+            // A column's objects move with it.
+            if (positionOf(pt.owner) > static_cast<int>(p)) pt.x = x + delta;
+            continue;
+        }
+        if (R <= x && x <= L) {
+            pt.x = L == R ? R : x + roundHalfAway(static_cast<double>(x - R) * delta / (L - R));
+        } else if (x > R + (pt.role == AccidentalPoint ? 3 : 0)) {
+            pt.x = x + delta;
+        }
+    }
+    for (size_t q = p + 1; q < m_cols.size(); ++q) {
+        NeatenColumn& c = m_cols[q];
+        if (c.Kind == column::Padding || c.Kind == column::Removed) continue;
+        c.Left += delta;
+        c.Right += delta;
+    }
+}
+
+void SystemNeaten::sortColumns() {
+    std::stable_sort(m_cols.begin(), m_cols.end(),
+                     [](const NeatenColumn& a, const NeatenColumn& b) { return a.Left < b.Left; });
+    while (!m_cols.empty() && m_cols.back().Kind == column::Removed) m_cols.pop_back();
+    std::fill(m_position.begin(), m_position.end(), -1);
+    for (size_t i = 0; i < m_cols.size(); ++i)
+        m_position[static_cast<size_t>(m_cols[i].Id)] = static_cast<int>(i);
+}
+
+void SystemNeaten::fuse(uint8_t a, int gap, uint8_t b, uint8_t c) {
+    for (;;) {
+        bool fused = false, secondRemoved = false;
+        for (size_t p = 0; p + 1 < m_cols.size();) {
+            if (m_cols[p].Kind != a || m_cols[p + 1].Kind != b) {
+                ++p;
+                continue;
+            }
+            shift(p, m_cols[p].Right + gap - m_cols[p + 1].Left);
+            NeatenColumn& first = m_cols[p];
+            NeatenColumn& second = m_cols[p + 1];
+            second.Kind = c;
+            second.Left = first.Left;
+            if (first.Time != -1) second.Time = first.Time;
+            for (const NeatenColumn::Member& mb : first.Members) {
+                if (second.Count >= kMaxColumnMembers) break;
+                second.Members.push_back(mb);
+                ++second.Count;
+            }
+            m_alias[static_cast<size_t>(first.Id)] = second.Id;
+            first.Kind = column::Removed;
+            first.Left = first.Right = kGone;
+            if (p == 1) secondRemoved = true;
+            sortColumns();
+            fused = true;
+        }
+        if (!fused || secondRemoved) break;
+    }
+}
+
+void SystemNeaten::pad() {
+    for (size_t p = 0; p + 1 < m_cols.size(); ++p) {
+        const int d = openingGap(m_cols[p].Kind, m_cols[p + 1].Kind, m_set.leftSpacing);
+        if (d <= 0) continue;
+        shift(p, m_cols[p].Right + d - m_cols[p + 1].Left);
+        const int right = m_cols[p].Right;
+        newColumn(column::Padding, right, right + d);
+        sortColumns();
+    }
+}
+
+// The opening elements and the first notes abut after the padding: column 1 takes them all in.
+void SystemNeaten::absorbOpening() {
+    NeatenColumn& first = m_cols[0];
+    for (size_t i = 1; i < m_cols.size(); ++i) {
+        NeatenColumn& c = m_cols[i];
+        if (c.Kind == column::Removed || c.Left != first.Right) continue;
+        // Up to and including the first notes: crowded notes after them that happen to abut
+        // keep columns, and so times, of their own.
+        const bool notes = c.Kind == column::Note || c.Kind == column::OtherSizeNote;
+        first.Right = c.Right;
+        first.Time = 0;
+        first.Count = static_cast<uint16_t>(first.Count + c.Count);
+        m_alias[static_cast<size_t>(c.Id)] = first.Id;
+        c.Kind = column::Removed;
+        c.Left = c.Right = kGone;
+        if (notes) break;
+    }
+    sortColumns();
+}
+
+void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
+    const Stave& top = m_t[m_sys.first];
+    m_cols.clear();
+    m_alias.clear();
+    m_position.clear();
+    m_owner.assign(static_cast<size_t>(m_sys.last - m_sys.first + 1) * kSlots, -1);
+    newColumn(column::StaveStart, top.LeftX, top.LeftX);
+
+    // The music threshold: the first barline or note of any stave.
+    int m = std::numeric_limits<int>::max();
+    for (int s = m_sys.first; s <= m_sys.last; ++s) {
+        const Stave& st = m_t[s];
+        for (int k = 1; k <= lastSlot(st); ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Barline || o.Type == ObjectType::Note) {
+                m = std::min<int>(m, o.X);
+                break;
+            }
+        }
+    }
+
+    // An opening clef stands at a fixed place.
+    for (int s = m_sys.first; s <= m_sys.last; ++s) {
+        Stave& st = m_t[s];
+        for (int k = 1; k <= lastSlot(st); ++k) {
+            ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Clef) {
+                o.X = clampX(st.LeftX + 20);
+                break;
+            }
+            if (o.Type == ObjectType::Keysig || o.Type == ObjectType::Barline || o.Type == ObjectType::Note ||
+                o.Type == ObjectType::Accidental || o.Type == ObjectType::Other)
+                break;
+        }
+    }
+
+    // Members. The last column made of each kind is tried first: the objects of a stave come
+    // in reading order, so a neighbour in time is nearly always the one that overlaps.
+    std::vector<size_t> byKind[16];
+    for (int s = m_sys.first; s <= m_sys.last; ++s) {
+        const Stave& st = m_t[s];
+        bool noteSeen = false, clefSeen = false, keySeen = false, timeSeen = false;
+        for (int k = 1; k <= lastSlot(st); ++k) {
+            const ScoreObject& o = st.Objects[k];
+            uint8_t kind;
+            switch (o.Type) {
+            case ObjectType::Clef:
+                kind = (!clefSeen && !noteSeen && o.X < m) ? column::OpeningClef : column::ClefChange;
+                clefSeen = true;
+                break;
+            case ObjectType::Keysig:
+                kind = (!keySeen && !noteSeen && o.X < m) ? column::OpeningKey : column::KeyChange;
+                keySeen = true;
+                break;
+            case ObjectType::Timesig:
+            case ObjectType::CommonTime:
+                kind = (!timeSeen && !noteSeen && o.X < m) ? column::OpeningTime : column::TimeChange;
+                timeSeen = true;
+                break;
+            case ObjectType::Barline:
+                kind = column::Barline;
+                break;
+            case ObjectType::Note:
+                noteSeen = true;
+                if (isSemibreveRest(o)) continue;
+                kind = o.note.Size != 0 ? column::OtherSizeNote : column::Note;
+                break;
+            case ObjectType::Accidental:
+                kind = o.Data[2] != 0 ? column::SmallAccidental : column::Accidental;
+                break;
+            default:
+                continue;
+            }
+            const Span e = extentOf(st, k, m_metrics);
+            const bool note = kind == column::Note || kind == column::OtherSizeNote;
+            NeatenColumn* into = nullptr;
+            std::vector<size_t>& same = byKind[kind];
+            for (auto it = same.rbegin(); it != same.rend(); ++it) {
+                NeatenColumn& c = m_cols[*it];
+                if (e.left <= c.Right && c.Left <= e.right && !(note && sameStaveApart(c, s, o.X))) {
+                    into = &c;
+                    break;
+                }
+            }
+            if (into) {
+                into->Left = std::min(into->Left, e.left);
+                into->Right = std::max(into->Right, e.right);
+            } else {
+                same.push_back(m_cols.size());
+                into = &newColumn(kind, e.left, e.right);
+            }
+            addMember(*into, s, k);
+        }
+    }
+
+    // Times: each time column marks the note column it falls in.
+    for (const TimeColumn& tc : times) {
+        const int x = tc.x();
+        NeatenColumn* found = nullptr;
+        // The column holding a note at that x; else the first whose extent takes it in.
+        for (NeatenColumn& c : m_cols) {
+            if (c.Kind != column::Note) continue;
+            for (const NeatenColumn::Member& mb : c.Members)
+                if (m_t[mb.stave].Objects[mb.index].X == x) {
+                    found = &c;
+                    break;
+                }
+            if (found) break;
+        }
+        for (size_t i = 0; i < m_cols.size() && !found; ++i)
+            if (m_cols[i].Kind == column::Note && m_cols[i].Left <= x && x <= m_cols[i].Right)
+                found = &m_cols[i];
+        if (found) found->Time = tc.Time;
+    }
+
+    sortColumns();
+    const int R0 = m_cols.back().Right;
+    double T = 0;
+    if (!times.empty()) T = times.back().Time + times.back().Longest - times.front().Time;
+    if (m_cols.back().Kind != column::Note) m_cols.back().Time = T;
+
+    gatherPoints();
+    fuse(column::SmallAccidental, 0, column::SmallAccidental, column::SmallAccidental);
+    fuse(column::SmallAccidental, 2, column::OtherSizeNote, column::OtherSizeNote);
+    fuse(column::OtherSizeNote, 2, column::OtherSizeNote, column::OtherSizeNote);
+    fuse(column::OtherSizeNote, 3, column::Note, column::Note);
+    fuse(column::ClefChange, 3, column::Barline, column::Barline);
+    fuse(column::Barline, 6, column::KeyChange, column::KeyChange);
+    fuse(column::KeyChange, 0, column::Note, column::Note);
+    fuse(column::Barline, 3, column::TimeChange, column::TimeChange);
+    // A key change followed by a time change, and a time change followed by the notes it
+    // governs, keep their distances too: untimed, they would be squeezed with the bar before.
+    fuse(column::KeyChange, 4, column::TimeChange, column::TimeChange);
+    fuse(column::Accidental, 0, column::Accidental, column::Accidental);
+    fuse(column::ClefChange, 5, column::Note, column::Note);
+    fuse(column::TimeChange, openingGap(column::OpeningTime, column::Note, m_set.leftSpacing), column::Note,
+         column::Note);
+    pad();
+    fuse(column::Accidental, -1, column::Note, column::Note);
+    fuse(column::Barline,
+         m_set.leftSpacing <= 0   ? 5
+         : m_set.leftSpacing == 1 ? 10
+                                  : 15,
+         column::Note, column::Note);
+    absorbOpening();
+
+    // Free space, shared out between the timed columns.
+    NeatenColumn& first = m_cols.front();
+    long long widths = 0;
+    for (const NeatenColumn& c : m_cols) widths += c.Right - c.Left;
+    double F = static_cast<double>(m_cols.back().Right) - first.Left - static_cast<double>(widths);
+    if (F < 1) {
+        if (!m_notices.noFreeSpace) {
+            m_notices.noFreeSpace = true;
+            m_ui.show(MsgKind::Error, std::string(MessageText(msg::NeatenError)));
+        }
+        // Negative free space would turn the columns back over one another: they abut instead,
+        // and the end scaling below fits them in.
+        F = std::max(F, 0.0);
+    }
+    std::vector<size_t> timed;
+    for (size_t i = 0; i < m_cols.size(); ++i)
+        if (m_cols[i].Time >= 0) timed.push_back(i);
+    if (timed.empty() || timed.front() != 0) timed.insert(timed.begin(), 0);
+    const size_t k = timed.size();
+    const double f = std::clamp(m_set.factor, 0.0, 1.0);
+    std::vector<int> pos(k);
+    for (size_t z = 0; z < k; ++z) {
+        const double time = std::max(0.0, m_cols[timed[z]].Time);
+        const int dur = T > 0 ? roundHalfAway(F / T * time) : 0;
+        const int eq = k > 1 ? roundHalfAway(static_cast<double>(z) * F / static_cast<double>(k - 1)) : 0;
+        pos[z] = roundHalfAway(f * eq + (1 - f) * dur);
+    }
+    std::vector<int> oldB(2 * k), newB(2 * k);
+    for (size_t z = 0; z < k; ++z) {
+        const NeatenColumn& c = m_cols[timed[z]];
+        oldB[2 * z] = c.Left;
+        oldB[2 * z + 1] = c.Right;
+        if (z == 0) {
+            newB[0] = c.Left;
+            newB[1] = c.Right;
+        } else {
+            newB[2 * z] = newB[2 * z - 1] + pos[z] - pos[z - 1];
+            newB[2 * z + 1] = newB[2 * z] + (c.Right - c.Left);
+        }
+    }
+    // The music ends where it ended, or at the stave's end when it reached beyond.
+    const int target = std::min<int>(top.RightX, R0);
+    const int nr1 = newB[1];
+    const int lastNew = newB.back();
+    if (lastNew != nr1) {
+        const double s = static_cast<double>(target - nr1) / (lastNew - nr1);
+        if (s != 1.0)
+            for (size_t i = 2; i < newB.size(); ++i) newB[i] = roundHalfAway((newB[i] - nr1) * s) + nr1;
+    }
+    // The piecewise-linear map from the old breakpoints to the new. The objects of a timed column
+    // move with it and keep their distances from one another: overlapping columns cannot take
+    // each other's objects, and notes sounding together stay together for playback's proximity.
+    std::vector<int> segment(m_alias.size(), -1);
+    for (size_t z = 0; z < k; ++z) segment[static_cast<size_t>(m_cols[timed[z]].Id)] = static_cast<int>(z);
+    const int firstOld = oldB.front(), lastOld = oldB.back();
+    const int endShift = newB.back() - lastOld;
+    for (Point& pt : m_points) {
+        const int x = pt.x;
+        if (pt.owner >= 0) {
+            const int z = segment[static_cast<size_t>(resolve(pt.owner))];
+            if (z >= 0) {
+                pt.x = x - oldB[2 * z] + newB[2 * z];
+                continue;
+            }
+        }
+        if (x <= firstOld) continue;
+        if (x >= lastOld) {
+            pt.x = x + endShift;
+            continue;
+        }
+        for (size_t i = 0; i + 1 < oldB.size(); ++i) {
+            const int o1 = oldB[i], o2 = oldB[i + 1];
+            if (o1 <= x && x <= o2) {
+                pt.x = o2 == o1 ? newB[i]
+                                : roundHalfAway(newB[i] + static_cast<double>(newB[i + 1] - newB[i]) /
+                                                              (o2 - o1) * (x - o1));
+                break;
+            }
+        }
+    }
+    for (size_t z = 0; z < k; ++z) {
+        m_cols[timed[z]].Left = newB[2 * z];
+        m_cols[timed[z]].Right = newB[2 * z + 1];
+    }
+    writePoints();
+}
+
+// A bar holding one semibreve rest shows it in the middle of the bar. The staves below the
+// first take the first stave's bars.
+void SystemNeaten::centreWholeBarRests() {
+    const Stave& top = m_t[m_sys.first];
+    std::vector<int> bars;
+    for (int k = 1; k <= lastSlot(top); ++k)
+        if (top.Objects[k].Type == ObjectType::Barline) bars.push_back(top.Objects[k].X);
+    const Span ink = inkOf(m_metrics, 49, false);
+    for (int s = m_sys.first; s <= m_sys.last; ++s) {
+        Stave& st = m_t[s];
+        int start = MusicStartX(m_t, s, m_metrics);
+        size_t nextBar = 0;
+        auto centre = [&](int restSlot, int end) {
+            ScoreObject& r = st.Objects[restSlot];
+            // The rest's ink in the middle between the bar's start and end.
+            r.X = clampX((end + start - (ink.left + ink.right)) / 2);
+        };
+        int count = 0, rest = 0;
+        for (int k = 1; k <= lastSlot(st); ++k) {
+            const ScoreObject& o = st.Objects[k];
+            while (nextBar < bars.size() && bars[nextBar] < o.X) {
+                if (count == 1) centre(rest, bars[nextBar]);
+                count = 0;
+                start = bars[nextBar];
+                ++nextBar;
+            }
+            if (isSemibreveRest(o) && o.X > st.LeftX && o.X < st.RightX) {
+                ++count;
+                rest = k;
+            }
+        }
+        while (nextBar < bars.size()) {
+            if (count == 1) centre(rest, bars[nextBar]);
+            count = 0;
+            start = bars[nextBar];
+            ++nextBar;
+        }
+        if (count == 1) centre(rest, st.RightX);
+    }
+}
+
+// Respacing keeps reading order except where an object joins its neighbours at one x; the stave
+// is tidied only then.
+void SystemNeaten::tidyIfDisordered(int s) {
+    const Stave& st = m_t[s];
+    for (int k = 2; k <= lastSlot(st); ++k)
+        if (ObjectBefore(st.Objects[k], st.Objects[k - 1])) {
+            TidyStave(m_t, s, false);
+            return;
+        }
+}
+
+bool SystemNeaten::run() {
+    if (!hasNotes()) return false;
+    firstBarRests();
+    std::vector<TimeColumn> times;
+    timing(times);
+    placeAccidentals();
+    computeColumns(times);
+    for (const Remembered& r : m_rests) m_t[r.stave].Objects[r.slot].note.Duration = kSemibreve;
+    centreWholeBarRests();
+    for (int s = m_sys.first; s <= m_sys.last; ++s) tidyIfDisordered(s);
+    return true;
+}
+
+bool anyNotes(const StaveTable& t, int first, int last) {
+    for (int s = first; s <= last; ++s) {
+        const Stave& st = t[s];
+        for (int k = 1; k <= lastSlot(st); ++k)
+            if (st.Objects[k].Type == ObjectType::Note) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool NeatenSystem(Score& score, int stave, const NeatenSettings& settings, UserDialogs& ui,
+                  NeatenNotices& notices, const GlyphMetrics& metrics) {
+    if (score.Nstaves() == 0) return false;
+    SystemNeaten n(score, score.staves.SystemOf(stave), settings, ui, notices, metrics);
+    return n.run();
+}
+
+std::vector<NeatenColumn> NeatenSystemColumns(Score& score, int stave, const NeatenSettings& settings,
+                                              UserDialogs& ui, const GlyphMetrics& metrics) {
+    if (score.Nstaves() == 0) return {};
+    NeatenNotices notices;
+    SystemNeaten n(score, score.staves.SystemOf(stave), settings, ui, notices, metrics);
+    n.run();
+    return n.columns();
+}
+
+bool neatennotes(Score& score, int extent, bool withJustify, int currentStave, int currentPage,
+                 const NeatenSettings& settings, UserDialogs& ui, LayoutHooks& hooks,
+                 const GlyphMetrics& metrics) {
+    StaveTable& t = score.staves;
+    const int N = t.Nstaves();
+    int first = 1, last = 0;
+    if (N > 0) {
+        switch (extent) {
+        case NeatenThisSystem: {
+            StaveTable::Range sys = t.SystemOf(currentStave);
+            first = sys.first;
+            last = sys.last;
+            break;
+        }
+        case NeatenThisPage: {
+            first = 0;
+            for (int s = 1; s <= N; ++s)
+                if (t[s].PageNum == currentPage) {
+                    if (!first) first = s;
+                    last = s;
+                }
+            if (!first) first = 1, last = 0;
+            break;
+        }
+        case NeatenAllButLast:
+            last = t.SystemOf(N).first - 1;
+            break;
+        default:
+            last = N;
+        }
+    }
+    if (last < first || !anyNotes(t, first, last)) {
+        ui.show(MsgKind::Warning, std::string(MessageText(msg::NoNotesToNeaten)));
+        return false;
+    }
+    hooks.saveStaves(first, last);
+    NeatenNotices notices;
+    for (int s = first; s <= last;) {
+        StaveTable::Range sys = t.SystemOf(s);
+        if (withJustify) Justify(score, sys.first, 0, false, ui, hooks);
+        NeatenSystem(score, sys.first, settings, ui, notices, metrics);
+        s = sys.last + 1;
+    }
+    hooks.markModified();
+    return true;
+}
+
+} // namespace nv

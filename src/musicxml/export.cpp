@@ -1,0 +1,780 @@
+#include "musicxml/export.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include <pugixml.hpp>
+
+#include "model/score.h"
+#include "musicxml/container.h"
+#include "musicxml/text.h"
+#include "musicxml/timeline.h"
+#include "output/safe_file.h"
+
+namespace nv::musicxml {
+
+namespace {
+
+const char* kTypeNames[8] = {"breve", "whole", "half", "quarter", "eighth", "16th", "32nd", "64th"};
+
+std::string num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+    std::string s = buf;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s.empty() ? "0" : s;
+}
+
+void text(pugi::xml_node parent, const char* name, const std::string& value) {
+    parent.append_child(name).text().set(value.c_str());
+}
+void text(pugi::xml_node parent, const char* name, int64_t value) {
+    parent.append_child(name).text().set(static_cast<long long>(value));
+}
+
+// The letter's semitone above C.
+int semitoneOf(char letter) {
+    static const int sem[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+    return (letter >= 'A' && letter <= 'G') ? sem[letter - 'A'] : 0;
+}
+
+struct Spelling {
+    char step;
+    int alter;
+    int octave;
+};
+
+// A key spelt with the letter of its stave position.
+Spelling spell(int key, char letter) {
+    int sem = semitoneOf(letter);
+    int octave = static_cast<int>(std::floor((key - sem + 6) / 12.0)) - 1;
+    int alter = key - (12 * (octave + 1) + sem);
+    return {letter, alter, octave};
+}
+
+const char* noteheadOf(const NoteData& n) {
+    if (n.Size == 4) return "x";
+    switch (n.Head) {
+    case 1: return "x";
+    case 2: return "diamond";
+    case 3: return "normal"; // drawn white: filled="no"
+    case 4: return "none";
+    case 5: return "slash";
+    case 6: return "circle dot";
+    case 7: return "square";
+    case 8: return "circle-x";
+    case 9: return "triangle";
+    case 10: return "inverted triangle";
+    default: return nullptr;
+    }
+}
+
+// The notes of voice `v` that sound in measure `m`: those starting in it, and a rest of several
+// bars started before it. `part.notes` is sorted by voice, then onset.
+std::pair<size_t, size_t> notesOf(const PartInfo& part, int v, const Measure& m) {
+    auto key = [](const NoteEvent& e) { return std::pair<int, int64_t>(e.voice, e.start); };
+    auto lo = std::lower_bound(part.notes.begin(), part.notes.end(), std::pair<int, int64_t>(v, m.start),
+                               [&](const NoteEvent& e, const std::pair<int, int64_t>& k) { return key(e) < k; });
+    auto hi = std::lower_bound(lo, part.notes.end(), std::pair<int, int64_t>(v, m.end),
+                               [&](const NoteEvent& e, const std::pair<int, int64_t>& k) { return key(e) < k; });
+    if (lo != part.notes.begin()) {
+        const NoteEvent& before = *std::prev(lo);
+        if (before.voice == v && before.rest && before.start + before.length > m.start) --lo;
+    }
+    return {static_cast<size_t>(lo - part.notes.begin()), static_cast<size_t>(hi - part.notes.begin())};
+}
+
+class Writer {
+public:
+    Writer(const Score& score, const Timeline& t, ExportReport* report) : m_score(score), m_t(t), m_report(report) {}
+    std::string run();
+
+private:
+    void header(pugi::xml_node root);
+    void partList(pugi::xml_node root);
+    void part(pugi::xml_node root, size_t p);
+    void measure(pugi::xml_node mx, size_t p, size_t m);
+    void voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, int v, int64_t& cursor, bool withEvents,
+               size_t& attr, size_t& dir);
+    void note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char* beam, int tuplet, const Measure& m);
+    void attributes(pugi::xml_node mx, const PartInfo& part, size_t& attr, int64_t upTo, bool first);
+    void direction(pugi::xml_node mx, const DirectionEvent& d);
+    void move(pugi::xml_node mx, int64_t& cursor, int64_t to, int v);
+    std::vector<NoteEvent> measureRests(const NoteEvent& rest, const Measure& m) const;
+
+    const Score& m_score;
+    const Timeline& m_t;
+    ExportReport* m_report;
+    int m_multiRest = 0; // bars of the multi-bar rest starting in the measure being written
+};
+
+std::string Writer::run() {
+    pugi::xml_document doc;
+    auto decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    doc.append_child(pugi::node_doctype)
+        .set_value("score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+                   "\"http://www.musicxml.org/dtds/partwise.dtd\"");
+    pugi::xml_node root = doc.append_child("score-partwise");
+    root.append_attribute("version") = "4.0";
+    header(root);
+    partList(root);
+    for (size_t p = 0; p < m_t.parts.size(); ++p) part(root, p);
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+    return out.str();
+}
+
+void Writer::header(pugi::xml_node root) {
+    Credits c = TitleAndComposer(m_score);
+    if (!c.title.empty()) text(root.append_child("work"), "work-title", c.title);
+    pugi::xml_node id = root.append_child("identification");
+    if (!c.composer.empty()) {
+        pugi::xml_node cr = id.append_child("creator");
+        cr.append_attribute("type") = "composer";
+        cr.text().set(c.composer.c_str());
+    }
+    pugi::xml_node enc = id.append_child("encoding");
+    text(enc, "software", "Notavel 5");
+
+    // Page units: a stave is 40 tenths high, StvSiz inches.
+    const double tenthsPerInch = 40.0 / m_score.StvSiz;
+    const PageSetup& pg = m_score.page;
+    pugi::xml_node def = root.append_child("defaults");
+    pugi::xml_node sc = def.append_child("scaling");
+    text(sc, "millimeters", num(m_score.StvSiz * 25.4));
+    text(sc, "tenths", "40");
+    pugi::xml_node pl = def.append_child("page-layout");
+    double w = pg.Landscape ? std::max(pg.Width, pg.Length) : pg.Width;
+    double h = pg.Landscape ? std::min(pg.Width, pg.Length) : pg.Length;
+    text(pl, "page-height", num(h * tenthsPerInch));
+    text(pl, "page-width", num(w * tenthsPerInch));
+    pugi::xml_node mg = pl.append_child("page-margins");
+    mg.append_attribute("type") = "both";
+    text(mg, "left-margin", num((pg.LeftM + pg.GutM) * tenthsPerInch));
+    text(mg, "right-margin", num(pg.RightM * tenthsPerInch));
+    text(mg, "top-margin", num((pg.TopM + pg.Header) * tenthsPerInch));
+    text(mg, "bottom-margin", num((pg.BotM + pg.Footer) * tenthsPerInch));
+
+    auto credit = [&](const std::string& words, const char* type, double x, const char* justify) {
+        pugi::xml_node cr = root.append_child("credit");
+        cr.append_attribute("page") = "1";
+        text(cr, "credit-type", type);
+        pugi::xml_node cw = cr.append_child("credit-words");
+        cw.append_attribute("default-x") = num(x * tenthsPerInch).c_str();
+        cw.append_attribute("default-y") = num((h - pg.TopM - pg.Header) * tenthsPerInch).c_str();
+        cw.append_attribute("justify") = justify;
+        cw.append_attribute("valign") = "top";
+        cw.text().set(words.c_str());
+    };
+    if (!c.title.empty()) credit(c.title, "title", w / 2, "center");
+    if (!c.composer.empty()) credit(c.composer, "composer", w - pg.RightM, "right");
+}
+
+void Writer::partList(pugi::xml_node root) {
+    pugi::xml_node list = root.append_child("part-list");
+    int number = 0;
+    std::vector<std::pair<int, int>> open; // group number, last part
+    for (size_t p = 0; p < m_t.parts.size(); ++p) {
+        const int part = static_cast<int>(p) + 1;
+        for (const PartGroup& g : m_t.groups) {
+            if (g.first != part) continue;
+            pugi::xml_node pg = list.append_child("part-group");
+            pg.append_attribute("type") = "start";
+            pg.append_attribute("number") = ++number;
+            text(pg, "group-symbol", g.brace ? "brace" : "bracket");
+            text(pg, "group-barline", "yes");
+            open.push_back({number, g.last});
+        }
+        const PartInfo& info = m_t.parts[p];
+        pugi::xml_node sp = list.append_child("score-part");
+        std::string id = "P" + std::to_string(part);
+        sp.append_attribute("id") = id.c_str();
+        // A part without a name gets one that readers keep but do not print.
+        pugi::xml_node pn = sp.append_child("part-name");
+        pn.text().set(info.name.empty() ? ("Part " + std::to_string(part)).c_str() : info.name.c_str());
+        if (info.name.empty()) pn.append_attribute("print-object") = "no";
+        pugi::xml_node si = sp.append_child("score-instrument");
+        si.append_attribute("id") = (id + "-I1").c_str();
+        text(si, "instrument-name", info.name.empty() ? "Part " + std::to_string(part) : info.name);
+        if (info.instrument >= 1 && info.instrument <= 128) {
+            pugi::xml_node mi = sp.append_child("midi-instrument");
+            mi.append_attribute("id") = (id + "-I1").c_str();
+            text(mi, "midi-program", info.instrument);
+        }
+        for (auto it = open.begin(); it != open.end();) {
+            if (it->second == part) {
+                pugi::xml_node pg = list.append_child("part-group");
+                pg.append_attribute("type") = "stop";
+                pg.append_attribute("number") = it->first;
+                it = open.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void Writer::part(pugi::xml_node root, size_t p) {
+    pugi::xml_node px = root.append_child("part");
+    px.append_attribute("id") = ("P" + std::to_string(p + 1)).c_str();
+    for (size_t m = 0; m < m_t.measures.size(); ++m) {
+        pugi::xml_node mx = px.append_child("measure");
+        mx.append_attribute("number") = std::to_string(m + 1).c_str();
+        measure(mx, p, m);
+    }
+}
+
+void Writer::attributes(pugi::xml_node mx, const PartInfo& part, size_t& attr, int64_t upTo, bool first) {
+    const AttributeEvent* key = nullptr;
+    const AttributeEvent* time = nullptr;
+    const AttributeEvent* clef = nullptr;
+    while (attr < part.attributes.size() && part.attributes[attr].time <= upTo) {
+        const AttributeEvent& a = part.attributes[attr++];
+        (a.kind == AttributeEvent::Key ? key : a.kind == AttributeEvent::Time ? time : clef) = &a;
+    }
+    if (!first && !key && !time && !clef && m_multiRest <= 0) return;
+    pugi::xml_node ax = mx.append_child("attributes");
+    if (first) text(ax, "divisions", m_t.divisions);
+    if (key) {
+        pugi::xml_node k = ax.append_child("key");
+        if (key->value2 == -1) k.append_attribute("print-object") = "no"; // a key playback implies
+        text(k, "fifths", key->value1);
+        text(k, "mode", "major");
+    }
+    if (time) {
+        pugi::xml_node tx = ax.append_child("time");
+        int beats = time->value1, type = time->value2;
+        if (time->display == 1) tx.append_attribute("symbol") = "common";
+        if (time->display == 2) {
+            tx.append_attribute("symbol") = "cut";
+            beats = 2, type = 2;
+        }
+        if (time->display == 3) tx.append_attribute("symbol") = "single-number";
+        // The schema wants a beat type of at least 1 and beats as digits.
+        text(tx, "beats", std::max(beats, 1));
+        text(tx, "beat-type", std::max(type, 1));
+    }
+    if (clef) {
+        pugi::xml_node c = ax.append_child("clef");
+        switch (clef->value1) {
+        case Bass: text(c, "sign", "F"), text(c, "line", 4); break;
+        case Alto: text(c, "sign", "C"), text(c, "line", 3); break;
+        case Tenor: text(c, "sign", "C"), text(c, "line", 4); break;
+        default: text(c, "sign", "G"), text(c, "line", 2); break;
+        }
+    }
+    if (first) {
+        if (part.lines != 5) text(ax.append_child("staff-details"), "staff-lines", part.lines);
+        if (part.transpose != 0) {
+            pugi::xml_node tr = ax.append_child("transpose");
+            int t = part.transpose;
+            int octaves = t >= 0 ? t / 12 : -((-t + 11) / 12);
+            int rest = t - 12 * octaves;
+            static const int diatonic[12] = {0, 1, 1, 2, 2, 3, 3, 4, 5, 5, 6, 6};
+            text(tr, "diatonic", diatonic[rest] + 7 * octaves);
+            text(tr, "chromatic", rest);
+            if (octaves) text(tr, "octave-change", octaves);
+        }
+    }
+    if (m_multiRest > 0) text(ax.append_child("measure-style"), "multiple-rest", m_multiRest);
+}
+
+void Writer::direction(pugi::xml_node mx, const DirectionEvent& d) {
+    pugi::xml_node dx = mx.append_child("direction");
+    dx.append_attribute("placement") = d.below ? "below" : "above";
+    pugi::xml_node dt = dx.append_child("direction-type");
+    switch (d.kind) {
+    case DirectionEvent::Words: text(dt, "words", d.text); break;
+    case DirectionEvent::Dynamic: dt.append_child("dynamics").append_child(d.text.c_str()); break;
+    case DirectionEvent::WedgeCrescendo:
+    case DirectionEvent::WedgeDiminuendo:
+    case DirectionEvent::WedgeStop: {
+        pugi::xml_node w = dt.append_child("wedge");
+        w.append_attribute("type") = d.kind == DirectionEvent::WedgeCrescendo     ? "crescendo"
+                                     : d.kind == DirectionEvent::WedgeDiminuendo ? "diminuendo"
+                                                                                 : "stop";
+        w.append_attribute("number") = d.number;
+        break;
+    }
+    case DirectionEvent::OctaveShift:
+    case DirectionEvent::OctaveStop: {
+        pugi::xml_node o = dt.append_child("octave-shift");
+        o.append_attribute("type") = d.kind == DirectionEvent::OctaveStop ? "stop" : d.up ? "up" : "down";
+        o.append_attribute("number") = d.number;
+        o.append_attribute("size") = d.size;
+        break;
+    }
+    }
+}
+
+// A rest of the whole measure: one measure rest when the measure is a whole bar of its time
+// signature, else rests of plain values that add up to it (readers take a measure rest to last
+// the time signature's bar).
+std::vector<NoteEvent> Writer::measureRests(const NoteEvent& rest, const Measure& m) const {
+    double bar = 4;
+    if (!m_t.parts.empty())
+        for (const AttributeEvent& a : m_t.parts[0].attributes)
+            if (a.kind == AttributeEvent::Time && a.time <= m.start)
+                bar = a.display == 1 || a.display == 2 ? 4.0 : a.value1 * 4.0 / std::max(a.value2, 1);
+    const int64_t len = m.end - m.start;
+    if (std::llround(bar * static_cast<double>(m_t.divisions)) == len) return {rest};
+    std::vector<NoteEvent> out;
+    int64_t at = m.start, left = len;
+    for (int code = 0; code <= 7 && left > 0;) {
+        int64_t value = static_cast<int64_t>(std::llround(8.0 / (1 << code) * static_cast<double>(m_t.divisions)));
+        if (value > 0 && value <= left && (8 * m_t.divisions) % (1 << code) == 0) {
+            NoteEvent r = rest;
+            r.measureRest = false;
+            r.piece = true;
+            r.start = at;
+            r.length = value;
+            out.push_back(r);
+            at += value;
+            left -= value;
+        } else {
+            ++code;
+        }
+    }
+    if (left > 0) {
+        // What no plain value makes: one rest of that length.
+        NoteEvent r = rest;
+        r.measureRest = false;
+        r.piece = true;
+        r.start = at;
+        r.length = left;
+        out.push_back(r);
+    }
+    return out;
+}
+
+void Writer::move(pugi::xml_node mx, int64_t& cursor, int64_t to, int v) {
+    if (to > cursor) {
+        pugi::xml_node f = mx.append_child("forward");
+        text(f, "duration", to - cursor);
+        text(f, "voice", v);
+    } else if (to < cursor) {
+        text(mx.append_child("backup"), "duration", cursor - to);
+    }
+    cursor = to;
+}
+
+void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char* beam, int tuplet, const Measure& m) {
+    const ScoreObject* obj = nullptr;
+    if (e.slot > 0 && e.stave >= 1 && e.stave <= m_score.Nstaves()) obj = &m_score.staves[e.stave].obj(e.slot);
+    pugi::xml_node nx = mx.append_child("note");
+    const NoteData* nd = obj && obj->Type == ObjectType::Note ? &obj->note : nullptr;
+    if (e.grace) {
+        pugi::xml_node g = nx.append_child("grace");
+        if (nd && nd->Size == 5) g.append_attribute("slash") = "yes";
+    }
+    if (chord) nx.append_child("chord");
+    if (e.rest) {
+        pugi::xml_node r = nx.append_child("rest");
+        if (e.measureRest) r.append_attribute("measure") = "yes";
+    } else {
+        pugi::xml_node px = nx.append_child("pitch");
+        Spelling s = spell(e.written, e.letter);
+        text(px, "step", std::string(1, s.step));
+        if (s.alter) text(px, "alter", s.alter);
+        text(px, "octave", std::clamp(s.octave, 0, 9));
+    }
+    if (!e.grace) text(nx, "duration", std::max<int64_t>(e.length, 1));
+    if (e.tieStop) nx.append_child("tie").append_attribute("type") = "stop";
+    if (e.tieStart) nx.append_child("tie").append_attribute("type") = "start";
+    text(nx, "voice", e.voice);
+
+    // The written value: from the note itself when it adds up to the length it plays.
+    int code = -1, dots = 0, actual = 0, normal = 0;
+    if (e.piece && !e.measureRest) {
+        // A piece of a note cut at a barline: the value its length makes.
+        static const double dotF[4] = {1, 1.5, 1.75, 1.875};
+        double crotchets = static_cast<double>(e.length) / static_cast<double>(m_t.divisions);
+        code = 7;
+        bool exact = false;
+        for (int c = 0; c <= 7 && !exact; ++c)
+            for (int d = 0; d <= 3 && !exact; ++d)
+                if (std::fabs(8.0 / (1 << c) * dotF[d] - crotchets) < 1e-9) code = c, dots = d, exact = true;
+        if (!exact)
+            for (code = 0; code < 7 && 8.0 / (1 << code) > crotchets + 1e-9;) ++code;
+    } else if (nd && !e.measureRest) {
+        code = std::clamp<int>(nd->Duration, 0, 7);
+        dots = std::min<int>(nd->Dots, 3);
+        if (nd->DurModNum && nd->DurModDen && nd->DurModNum != nd->DurModDen)
+            actual = nd->DurModNum, normal = nd->DurModDen;
+    }
+    if (!e.measureRest) {
+        pugi::xml_node ty = nx.append_child("type");
+        if (!nd && e.rest && !e.piece) {
+            // A rest playback made: the largest value that fits.
+            double crotchets = static_cast<double>(e.length) / static_cast<double>(m_t.divisions);
+            code = 0;
+            while (code < 7 && 8.0 / (1 << code) > crotchets + 1e-9) ++code;
+        }
+        bool timedGrace = nd && !e.grace && nd->Size == 5 && !e.rest;
+        ty.text().set(timedGrace ? "256th" : kTypeNames[code < 0 ? 3 : code]);
+        if (timedGrace) dots = 0, actual = normal = 0;
+        if (nd && (nd->Size == 1 || nd->Cue || (nd->Size == 5 && !e.grace))) ty.append_attribute("size") = "cue";
+        for (int d = 0; d < dots; ++d) nx.append_child("dot");
+        if (actual) {
+            pugi::xml_node tm = nx.append_child("time-modification");
+            text(tm, "actual-notes", actual);
+            text(tm, "normal-notes", normal);
+        }
+    }
+    if (nd && !e.rest) {
+        text(nx, "stem", nd->Stem == 0 ? "up" : nd->Stem == 1 ? "down" : "none");
+        if (const char* head = noteheadOf(*nd)) {
+            pugi::xml_node h = nx.append_child("notehead");
+            if (nd->Head == 3 || ((nd->Head >= 6 && nd->Head <= 10) && nd->WhiteHead))
+                h.append_attribute("filled") = "no";
+            h.text().set(head);
+        }
+    }
+    if (beam) {
+        pugi::xml_node b = nx.append_child("beam");
+        b.append_attribute("number") = "1";
+        b.text().set(beam);
+    }
+
+    pugi::xml_node nt;
+    auto notations = [&]() {
+        if (!nt) nt = nx.append_child("notations");
+        return nt;
+    };
+    if (e.tieStop) notations().append_child("tied").append_attribute("type") = "stop";
+    if (e.tieStart) notations().append_child("tied").append_attribute("type") = "start";
+    if (tuplet & 1) {
+        pugi::xml_node t = notations().append_child("tuplet");
+        t.append_attribute("type") = "start";
+        t.append_attribute("bracket") = "yes";
+    }
+    if (tuplet & 2) notations().append_child("tuplet").append_attribute("type") = "stop";
+    if (nd && !e.rest && !chord) {
+        pugi::xml_node art;
+        auto articulation = [&](const char* name, bool below) {
+            if (!art) art = notations().append_child("articulations");
+            art.append_child(name).append_attribute("placement") = below ? "below" : "above";
+        };
+        const bool down = nd->Stem == 1;
+        switch (nd->Emphasis) {
+        case 1: articulation("tenuto", down); break;
+        case 2: articulation("accent", down); break;
+        case 3: articulation("strong-accent", false); break;
+        case 4: articulation("tenuto", !down); break;
+        case 5: articulation("accent", !down); break;
+        case 6: articulation("strong-accent", false); break;
+        default: break;
+        }
+        switch (nd->Stacc) {
+        case 1: articulation("staccato", down); break;
+        case 2: articulation("staccatissimo", down); break;
+        case 3: articulation("staccato", !down); break;
+        case 4: articulation("staccatissimo", !down); break;
+        default: break;
+        }
+    }
+    if (e.tremolo && !chord) {
+        pugi::xml_node tr = notations().append_child("ornaments").append_child("tremolo");
+        tr.append_attribute("type") = "single";
+        tr.text().set(e.tremolo);
+    }
+    if (m_report && !e.rest && !e.sounding)
+        m_report->silent.push_back({e.crotchets, e.midi, e.grace});
+    (void)m;
+}
+
+void Writer::voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, int v, int64_t& cursor,
+                   bool withEvents, size_t& attr, size_t& dir) {
+    // The voice's notes in this measure, in order; a rest longer than the measure (a rest of
+    // several bars) stands in every measure it covers.
+    std::vector<NoteEvent> notes;
+    auto [from, to] = notesOf(part, v, m);
+    for (size_t i = from; i < to; ++i) {
+        const NoteEvent& e = part.notes[i];
+        NoteEvent c = e;
+        if (c.rest && (c.start <= m.start && c.start + c.length >= m.end)) {
+            c.start = m.start;
+            c.length = m.end - m.start;
+            c.measureRest = true;
+        }
+        if (c.measureRest) {
+            c.length = m.end - m.start, c.start = m.start;
+            for (const NoteEvent& r : measureRests(c, m)) notes.push_back(r);
+            continue;
+        }
+        notes.push_back(c);
+    }
+
+    // Chords: notes of the voice at one onset (grace notes each their own).
+    struct Chord {
+        size_t first, last;
+    };
+    std::vector<Chord> chords;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (!chords.empty() && !notes[i].grace && !notes[chords.back().first].grace &&
+            notes[i].start == notes[chords.back().first].start && !notes[i].rest && !notes[chords.back().first].rest)
+            chords.back().last = i;
+        else
+            chords.push_back({i, i});
+    }
+
+    // Beams: a chord joined to the next one of the voice by the score's beam links.
+    auto beamHolder = [&](const Chord& c) -> const NoteData* {
+        for (size_t i = c.first; i <= c.last; ++i) {
+            const NoteEvent& e = notes[i];
+            if (e.rest || e.grace || e.slot == 0 || e.piece) continue;
+            const NoteData& n = m_score.staves[e.stave].obj(e.slot).note;
+            if (n.BeamOn && !n.BeamOnUp && !n.BeamOnDown) return &n;
+        }
+        return nullptr;
+    };
+    std::vector<bool> joined(chords.size(), false);
+    for (size_t c = 0; c + 1 < chords.size(); ++c) {
+        const NoteData* h = beamHolder(chords[c]);
+        if (!h || notes[chords[c + 1].first].grace) continue;
+        for (size_t i = chords[c + 1].first; i <= chords[c + 1].last; ++i)
+            if (!notes[i].rest && notes[i].stave == notes[chords[c].first].stave && notes[i].slot == h->BeamOn)
+                joined[c] = true;
+    }
+
+    // Tuplet brackets: runs of notes with one ratio, as many as fill the ratio's span.
+    std::vector<int> tupletMark(chords.size(), 0);
+    {
+        double filled = 0, unit = 0;
+        int open = -1;
+        int ratio = 0;
+        for (size_t c = 0; c < chords.size(); ++c) {
+            const NoteEvent& e = notes[chords[c].first];
+            const NoteData* nd = (e.slot > 0 && !e.grace && !e.measureRest && !e.piece) ? &m_score.staves[e.stave].obj(e.slot).note : nullptr;
+            int r = nd && nd->DurModNum && nd->DurModDen && nd->DurModNum != nd->DurModDen
+                        ? nd->DurModNum * 64 + nd->DurModDen
+                        : 0;
+            if (e.grace) continue;
+            if (open >= 0 && r != ratio) {
+                tupletMark[static_cast<size_t>(open)] |= 1;
+                tupletMark[c - 1] |= 2;
+                open = -1;
+            }
+            if (!r) continue;
+            double written = 8.0 / (1 << std::clamp<int>(nd->Duration, 0, 7));
+            static const double dotF[4] = {1, 1.5, 1.75, 1.875};
+            if (open < 0) {
+                open = static_cast<int>(c);
+                ratio = r;
+                filled = 0;
+                unit = written;
+            }
+            // The bracket is full when it holds `actual` of its shortest value.
+            unit = std::min(unit, written);
+            filled += written * dotF[std::min<int>(nd->Dots, 3)];
+            if (filled >= unit * nd->DurModNum - 1e-9) {
+                tupletMark[static_cast<size_t>(open)] |= 1;
+                tupletMark[c] |= 2;
+                open = -1;
+            }
+        }
+        if (open >= 0) {
+            tupletMark[static_cast<size_t>(open)] |= 1;
+            tupletMark.back() |= 2;
+        }
+        // A bracket of one note says nothing.
+        for (int& t : tupletMark)
+            if (t == 3) t = 0;
+    }
+
+    auto flushEvents = [&](int64_t upTo) {
+        if (!withEvents) return;
+        while (true) {
+            bool haveAttr = attr < part.attributes.size() && part.attributes[attr].time <= upTo &&
+                            part.attributes[attr].time < m.end;
+            bool haveDir = dir < part.directions.size() && part.directions[dir].time <= upTo &&
+                           part.directions[dir].time < m.end;
+            if (!haveAttr && !haveDir) break;
+            int64_t t = haveAttr ? part.attributes[attr].time : part.directions[dir].time;
+            if (haveAttr && haveDir) t = std::min(t, part.directions[dir].time);
+            if (t > cursor) move(mx, cursor, t, v);
+            if (haveAttr && part.attributes[attr].time == t)
+                attributes(mx, part, attr, t, false);
+            else
+                direction(mx, part.directions[dir++]);
+        }
+    };
+
+    for (size_t c = 0; c < chords.size(); ++c) {
+        const NoteEvent& head = notes[chords[c].first];
+        flushEvents(head.start);
+        if (head.start != cursor) move(mx, cursor, head.start, v);
+        const char* beam = nullptr;
+        bool fromPrev = c > 0 && joined[c - 1];
+        if (joined[c] && !fromPrev) beam = "begin";
+        else if (joined[c] && fromPrev) beam = "continue";
+        else if (!joined[c] && fromPrev) beam = "end";
+        for (size_t i = chords[c].first; i <= chords[c].last; ++i)
+            note(mx, notes[i], i != chords[c].first, i == chords[c].first ? beam : nullptr,
+                 i == chords[c].first ? tupletMark[c] : 0, m);
+        if (!head.grace) cursor = head.start + std::max<int64_t>(head.length, 1);
+    }
+    flushEvents(m.end - 1);
+}
+
+void Writer::measure(pugi::xml_node mx, size_t p, size_t mi) {
+    const PartInfo& part = m_t.parts[p];
+    const Measure& m = m_t.measures[mi];
+    if (m.newSystem || m.newPage) {
+        pugi::xml_node pr = mx.append_child("print");
+        if (m.newPage)
+            pr.append_attribute("new-page") = "yes";
+        else
+            pr.append_attribute("new-system") = "yes";
+    }
+    if (m.leftStyle == 2 || m.endingStart) {
+        pugi::xml_node b = mx.append_child("barline");
+        b.append_attribute("location") = "left";
+        if (m.leftStyle == 2) text(b, "bar-style", "heavy-light");
+        if (m.endingStart) {
+            pugi::xml_node en = b.append_child("ending");
+            en.append_attribute("number") = std::to_string(m.endingStart).c_str();
+            en.append_attribute("type") = "start";
+            en.text().set((std::to_string(m.endingStart) + ".").c_str());
+        }
+        if (m.leftStyle == 2) b.append_child("repeat").append_attribute("direction") = "forward";
+    }
+
+    // Attributes and directions up to the measure's start come first.
+    size_t attr = std::lower_bound(part.attributes.begin(), part.attributes.end(), m.start,
+                                   [](const AttributeEvent& a, int64_t t) { return a.time < t; }) -
+                  part.attributes.begin();
+    size_t dir = std::lower_bound(part.directions.begin(), part.directions.end(), m.start,
+                                  [](const DirectionEvent& d, int64_t t) { return d.time < t; }) -
+                 part.directions.begin();
+    m_multiRest = m.multiRest;
+    if (mi == 0) {
+        attributes(mx, part, attr, m.start, true);
+        if (p == 0) {
+            pugi::xml_node d = mx.append_child("direction");
+            d.append_attribute("placement") = "above";
+            pugi::xml_node mt = d.append_child("direction-type").append_child("metronome");
+            text(mt, "beat-unit", "quarter");
+            text(mt, "per-minute", m_t.tempo);
+            d.append_child("sound").append_attribute("tempo") = m_t.tempo;
+        }
+    } else {
+        attributes(mx, part, attr, m.start, false);
+    }
+    m_multiRest = 0;
+
+    int64_t cursor = m.start;
+    auto r1 = notesOf(part, 1, m), r2 = notesOf(part, 2, m);
+    bool any1 = r1.first < r1.second, any2 = r2.first < r2.second;
+    if (!any1) {
+        // Nothing in the main voice: a rest of the whole measure.
+        size_t a = attr, d = dir;
+        while (d < part.directions.size() && part.directions[d].time < m.end) direction(mx, part.directions[d++]);
+        while (a < part.attributes.size() && part.attributes[a].time < m.end) attributes(mx, part, a, m.end - 1, false);
+        attr = a;
+        dir = d;
+        NoteEvent rest;
+        rest.rest = true;
+        rest.measureRest = true;
+        rest.start = m.start;
+        rest.length = m.end - m.start;
+        for (const NoteEvent& r : measureRests(rest, m)) note(mx, r, false, nullptr, 0, m);
+        cursor = m.end;
+    } else {
+        voice(mx, part, m, 1, cursor, true, attr, dir);
+    }
+    if (any2) {
+        move(mx, cursor, m.start, 2);
+        size_t a = attr, d = dir;
+        voice(mx, part, m, 2, cursor, false, a, d);
+    }
+    if (cursor < m.end) move(mx, cursor, m.end, 1);
+
+    if (m.rightStyle != 0 || m.endingStop) {
+        pugi::xml_node b = mx.append_child("barline");
+        b.append_attribute("location") = "right";
+        const char* style = nullptr;
+        switch (m.rightStyle) {
+        case 1: style = "light-light"; break;
+        case 3:
+        case 5: style = "light-heavy"; break;
+        case 6:
+        case 7: style = "dotted"; break;
+        case 8: style = "short"; break;
+        default: break;
+        }
+        if (style) text(b, "bar-style", style);
+        if (m.endingStop) {
+            pugi::xml_node en = b.append_child("ending");
+            en.append_attribute("number") = std::to_string(m.endingStop).c_str();
+            en.append_attribute("type") = m.endingClosed ? "stop" : "discontinue";
+        }
+        if (m.rightStyle == 3) b.append_child("repeat").append_attribute("direction") = "backward";
+    }
+}
+
+} // namespace
+
+std::string ExportMusicXml(const Score& score, ExportReport* report) {
+    Timeline t = BuildTimeline(score);
+    if (t.parts.empty() || t.measures.empty()) {
+        // A score without notes is still a document: one part of one empty measure.
+        t.parts.assign(1, PartInfo{});
+        t.parts[0].attributes.push_back({0, AttributeEvent::Clef, 0, 0, 0});
+        t.divisions = 1;
+        Measure m;
+        m.end = 4;
+        t.measures.assign(1, m);
+        t.groups.clear();
+    }
+    if (report) {
+        report->leftOut = t.leftOut;
+        report->measures = static_cast<int>(t.measures.size());
+        report->parts = static_cast<int>(t.parts.size());
+        report->silent.clear();
+    }
+    Writer w(score, t, report);
+    return w.run();
+}
+
+bool IsCompressedName(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".mxl";
+}
+
+bool MusicXmlFileBytes(const std::string& path, const Score& score, std::string& bytes, std::string& error,
+                       ExportReport* report) {
+    std::string document = ExportMusicXml(score, report);
+    if (!IsCompressedName(path)) {
+        bytes = std::move(document);
+        return true;
+    }
+    return PackContainer(document, "score.musicxml", bytes, error);
+}
+
+bool WriteMusicXmlFile(const std::string& path, const Score& score, std::string& error, ExportReport* report,
+                       const std::vector<std::string>& inputs) {
+    WriteOptions options;
+    options.inputs = inputs;
+    if (WriteError e = CheckOutputTarget(path, options)) {
+        error = e.reason();
+        return false;
+    }
+    std::string bytes;
+    if (!MusicXmlFileBytes(path, score, bytes, error, report)) return false;
+    if (WriteError e = WriteOutputFile(path, bytes, options)) {
+        error = e.reason();
+        return false;
+    }
+    return true;
+}
+
+} // namespace nv::musicxml

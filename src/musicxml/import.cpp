@@ -1,0 +1,837 @@
+#include "musicxml/import.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "model/extent.h"
+#include "model/strings.h"
+#include "model/tidy.h"
+#include "model/score.h"
+#include "model/user_dialogs.h"
+#include "musicxml/container.h"
+#include "musicxml/reader.h"
+#include "musicxml/text.h"
+#include "output/safe_file.h"
+#include "playback/perform.h"
+
+namespace nv::musicxml {
+
+namespace {
+
+constexpr size_t kMaxFileSize = 256u << 20;
+constexpr int kStaveGap = 88;    // centre line to centre line within a system
+constexpr int kSystemGap = 112;  // between systems
+constexpr int kFirstY = 54;      // the first centre line on a page
+constexpr int kObjectBudget = 236; // objects a stave of one system may take, leaving room to edit
+
+class QuietDialogs : public UserDialogs {
+public:
+    void show(MsgKind, const std::string&) override {}
+    Answer ask(MsgKind, const std::string&, Buttons, Answer fallback) override { return fallback; }
+    Answer suppressible(int, int, bool, bool) override { return Answer::Ok; }
+};
+
+// Centre-line step (octave × 7 + letter) of each clef.
+int centreStep(int clef) {
+    switch (clef) {
+    case Bass: return 3 * 7 + 1;  // D3
+    case Alto: return 4 * 7 + 0;  // C4
+    case Tenor: return 3 * 7 + 5; // A3
+    default: return 4 * 7 + 6;    // B4
+    }
+}
+
+const char* kLetters = "CDEFGAB";
+
+int dynamicGlyph(const std::string& name) {
+    static const std::pair<const char*, int> table[] = {{"pp", 138}, {"p", 139},   {"mp", 140}, {"mf", 141},
+                                                        {"f", 142},  {"ff", 143},  {"sf", 144}, {"fz", 145},
+                                                        {"ppp", 159}, {"fff", 160}, {"sfz", 167}};
+    for (const auto& [n, g] : table)
+        if (name == n) return g;
+    return 0;
+}
+
+// The largest note value (with dots) that fits `crotchets`: code and dots; false when none does.
+bool valueFor(double crotchets, int& code, int& dots) {
+    static const double dotF[4] = {1, 1.5, 1.75, 1.875};
+    for (int c = 0; c <= 7; ++c)
+        for (int d = 3; d >= 0; --d)
+            if (std::fabs(8.0 / (1 << c) * dotF[d] - crotchets) < 1e-6) {
+                code = c, dots = d;
+                return true;
+            }
+    return false;
+}
+
+// Rests that fill a gap in a voice, largest values first: onset and value code of each.
+std::vector<std::pair<double, int>> gapRests(double from, double to) {
+    std::vector<std::pair<double, int>> out;
+    double gap = to - from, at = from;
+    for (int c = 0; c <= 7 && gap > 1e-6;) {
+        double val = 8.0 / (1 << c);
+        if (val <= gap + 1e-9) {
+            out.push_back({at, c});
+            gap -= val;
+            at += val;
+        } else {
+            ++c;
+        }
+    }
+    return out;
+}
+
+// The notes of one voice of a row in time order (a chord's notes and grace notes keep theirs).
+std::vector<const XNote*> voiceNotes(const XRowMeasure& row, int v) {
+    std::vector<const XNote*> notes;
+    for (const XNote& n : row.notes)
+        if (n.voice == v) notes.push_back(&n);
+    std::stable_sort(notes.begin(), notes.end(), [](const XNote* a, const XNote* b) { return a->start < b->start - 1e-9; });
+    return notes;
+}
+
+// Onsets of the rests that fill the gaps of a row's main voice.
+std::vector<double> gapOnsets(const XRowMeasure& row) {
+    std::vector<double> out;
+    double cursor = 0;
+    for (const XNote* n : voiceNotes(row, 1)) {
+        if (n->grace || n->chord) continue;
+        if (n->start > cursor + 1e-6)
+            for (auto [at, code] : gapRests(cursor, n->start)) out.push_back(at);
+        cursor = std::max(cursor, n->start + n->length);
+    }
+    return out;
+}
+
+// An object under construction: its place, and links to other pending objects by id.
+struct Pending {
+    ScoreObject obj;
+    int rank = 0;     // order at one x: signatures, barlines, accidentals, grace notes, notes
+    int id = -1;      // for links
+    int tieTo = -1;   // id of the note this one is tied to; -2 into the next system
+    bool tieFromPrev = false; // tied from the previous system
+    int beamTo = -1;  // id of the next chord holder of the beam
+};
+
+struct Column {
+    double time;
+    int x;
+};
+
+class Builder {
+public:
+    Builder(XScore& x, ImportReport& report) : m_x(x), m_report(report) {}
+    std::unique_ptr<Score> run(std::string& error);
+
+private:
+    struct System {
+        size_t first, last; // measures
+        int page;
+        int y; // first centre line
+    };
+    int measureWidth(size_t m) const;
+    void planSystems();
+    void fillSystem(const System& sys, size_t index);
+    double barLength(int num, int den) const { return num * 4.0 / std::max(den, 1); }
+
+    XScore& m_x;
+    ImportReport& m_report;
+    std::unique_ptr<Score> m_score;
+    std::vector<System> m_systems;
+    size_t m_rows = 0;
+    int m_left = 17, m_right = 500, m_pageHeight = 800;
+    // State carried from system to system, per row.
+    std::vector<int> m_clef, m_key;
+    std::vector<std::array<int, 3>> m_time; // num, den, display
+    std::vector<std::vector<int>> m_openTies; // per row: step positions of notes tied into the next system
+    int m_nextId = 0;
+};
+
+int Builder::measureWidth(size_t m) const {
+    const XMeasure& me = m_x.measures[m];
+    std::set<double> times;
+    times.insert(0);
+    bool accidentalRoom = false;
+    int graces = 0;
+    for (const XRowMeasure& r : me.rows)
+        for (const XNote& n : r.notes) {
+            if (n.grace) ++graces;
+            else times.insert(std::round(n.start * 960) / 960);
+            if (n.alter) accidentalRoom = true;
+        }
+    int w = 12;
+    std::vector<double> t(times.begin(), times.end());
+    for (size_t i = 0; i < t.size(); ++i) {
+        double d = (i + 1 < t.size() ? t[i + 1] : me.length) - t[i];
+        w += std::max(14, static_cast<int>(std::lround(10 + 20 * std::sqrt(std::max(d, 0.0)))));
+    }
+    if (accidentalRoom) w += 6;
+    return w + graces * 10 / static_cast<int>(std::max<size_t>(1, m_rows)) + 6;
+}
+
+void Builder::planSystems() {
+    // Room for the widest header: a clef, seven sharps or flats and a time signature.
+    const int header = 26 + 7 * 7 + 4 + 20 + 8;
+    const int avail = m_right - m_left - header;
+    size_t m = 0;
+    int page = 1;
+    int y = kFirstY + (m_x.title.empty() ? 0 : 48);
+    const int height = static_cast<int>(m_rows - 1) * kStaveGap + 32;
+    while (m < m_x.measures.size()) {
+        System s{m, m, page, y};
+        int used = measureWidth(m);
+        std::vector<size_t> objects(m_rows, 0);
+        auto add = [&](size_t k) {
+            for (size_t r = 0; r < m_rows; ++r)
+                objects[r] += m_x.measures[k].rows[r].notes.size() * 2 + m_x.measures[k].rows[r].directions.size() + 3;
+        };
+        add(m);
+        while (s.last + 1 < m_x.measures.size()) {
+            size_t next = s.last + 1;
+            const XMeasure& nm = m_x.measures[next];
+            if (nm.newSystem || nm.newPage) break;
+            int w = measureWidth(next);
+            if (used + w > avail) break;
+            bool fits = true;
+            for (size_t r = 0; r < m_rows; ++r)
+                if (objects[r] + nm.rows[r].notes.size() * 2 + nm.rows[r].directions.size() + 3 > kObjectBudget) fits = false;
+            if (!fits) break;
+            used += w;
+            add(next);
+            s.last = next;
+        }
+        if (!m_systems.empty() && (y + height > m_pageHeight || m_x.measures[s.first].newPage)) {
+            ++page;
+            y = kFirstY;
+            s.page = page;
+            s.y = y;
+        }
+        m_systems.push_back(s);
+        y += height + kSystemGap;
+        m = s.last + 1;
+    }
+}
+
+void Builder::fillSystem(const System& sys, size_t index) {
+    StaveTable& staves = m_score->staves;
+    const int firstStave = static_cast<int>(index * m_rows) + 1;
+    const bool firstSystem = index == 0;
+    const bool lastSystem = index + 1 == m_systems.size();
+
+    // Columns: the system's header, then each measure's onsets spread over its width.
+    int x = m_left + 8;
+    const int clefX = x;
+    int keyWidth = 0;
+    for (size_t r = 0; r < m_rows; ++r) keyWidth = std::max(keyWidth, std::abs(m_key[r]) * 7);
+    int keyX = clefX + 26;
+    int timeX = keyX + keyWidth + 4;
+    bool showTime = firstSystem;
+    int musicX = timeX + (showTime ? 20 : 4);
+
+    std::vector<std::vector<Pending>> objs(m_rows);
+    auto place = [&](size_t r, const ScoreObject& o, int rank) -> Pending& {
+        Pending p;
+        p.obj = o;
+        // The glyph codes the editor gives these objects when it makes them.
+        if (o.Type == ObjectType::Note) p.obj.Glyph = o.note.Duration;
+        if (o.Type == ObjectType::Note && o.note.Rest) p.obj.note.Stem = 2;
+        if (o.Type == ObjectType::Clef) p.obj.Glyph = o.Data[0];
+        if (o.Type == ObjectType::Accidental) p.obj.Glyph = kNoGlyph;
+        p.rank = rank;
+        p.id = m_nextId++;
+        objs[r].push_back(p);
+        return objs[r].back();
+    };
+    auto blank = [](ObjectType t, int x, int y) {
+        ScoreObject o = EmptyObject();
+        o.Type = t;
+        o.X = static_cast<int16_t>(x);
+        o.Y = static_cast<int16_t>(y);
+        return o;
+    };
+    auto ycoord = [&](size_t r) { return sys.y + static_cast<int>(r) * kStaveGap; };
+
+    // The header: clef, key and (on the first system) time.
+    for (size_t r = 0; r < m_rows; ++r) {
+        // Changes at the very start of the first measure belong to the header.
+        for (const XAttribute& a : m_x.measures[sys.first].rows[r].attributes) {
+            if (a.time > 1e-9) continue;
+            if (a.kind == XAttribute::Clef) m_clef[r] = a.value1;
+            if (a.kind == XAttribute::Key) m_key[r] = a.value1;
+            if (a.kind == XAttribute::Time) {
+                if (m_time[r][0] != a.value1 || m_time[r][1] != a.value2 || m_time[r][2] != a.display) showTime = true;
+                m_time[r] = {a.value1, a.value2, a.display};
+            }
+        }
+    }
+    keyWidth = 0;
+    for (size_t r = 0; r < m_rows; ++r) keyWidth = std::max(keyWidth, std::abs(m_key[r]) * 7);
+    timeX = keyX + keyWidth + 4;
+    musicX = timeX + (showTime && m_time[0][0] ? 20 : 4);
+    // The bars share what the system has left over, unless a last system would be stretched thin.
+    int natural = 0;
+    for (size_t m = sys.first; m <= sys.last; ++m) natural += measureWidth(m);
+    double stretch = 1;
+    const int avail = m_right - musicX - 4;
+    if (natural > 0 && (!lastSystem || natural > avail * 0.7)) stretch = std::max(1.0, static_cast<double>(avail) / natural);
+    // A bar wider than the whole system is squeezed, never pushed past its end.
+    if (natural > avail && natural > 0) stretch = std::max(0.4, static_cast<double>(avail) / natural);
+    for (size_t r = 0; r < m_rows; ++r) {
+        ScoreObject c = blank(ObjectType::Clef, clefX, ycoord(r));
+        c.Data[0] = static_cast<uint8_t>(m_clef[r]);
+        c.Glyph = 0;
+        place(r, c, 0);
+        if (m_key[r] != 0) {
+            ScoreObject k = blank(ObjectType::Keysig, keyX, ycoord(r));
+            k.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(m_key[r]));
+            k.Data[1] = m_score->header.KeysigNaturals ? 1 : 0;
+            place(r, k, 1);
+        }
+        if (showTime && m_time[r][0]) {
+            ScoreObject t = blank(ObjectType::Timesig, timeX, ycoord(r));
+            t.Data[0] = static_cast<uint8_t>(m_time[r][0]);
+            t.Data[1] = static_cast<uint8_t>(m_time[r][1]);
+            t.Data[2] = m_time[r][2] == 3 ? 1 : 0;
+            t.Data[3] = m_time[r][2] == 1 ? 1 : m_time[r][2] == 2 ? 2 : 0;
+            place(r, t, 2);
+        }
+    }
+
+    // Notes waiting for the note they are tied to, per row: step position -> pending id.
+    std::vector<std::map<int, int>> tieWait(m_rows);
+    std::vector<std::map<int, int>> carried(m_rows); // ties from the previous system, by position
+    for (size_t r = 0; r < m_rows; ++r)
+        for (int pos : m_openTies[r]) carried[r][pos] = 1;
+    std::vector<std::array<int, 2>> beamWait(m_rows, {-1, -1}); // per voice: holder id of an open beam
+
+    int mx = musicX;
+    for (size_t mi = sys.first; mi <= sys.last; ++mi) {
+        const XMeasure& me = m_x.measures[mi];
+        const int width = static_cast<int>(std::lround(measureWidth(mi) * stretch));
+        const int barX = mi == sys.last ? m_right : mx + width;
+
+        // A repeat start at the head of a system is a barline of its own.
+        if (me.repeatForward && mi == sys.first)
+            for (size_t r = 0; r < m_rows; ++r) {
+                ScoreObject b = blank(ObjectType::Barline, mx - 2, ycoord(r));
+                b.Data[0] = 2;
+                place(r, b, 3);
+            }
+
+        // Onsets of the measure, spread by their distances.
+        std::set<double> timeSet{0};
+        for (const XRowMeasure& row : me.rows) {
+            for (const XNote& n : row.notes)
+                if (!n.grace) timeSet.insert(std::round(n.start * 960) / 960);
+            for (double at : gapOnsets(row)) timeSet.insert(std::round(at * 960) / 960);
+        }
+        std::vector<double> times(timeSet.begin(), timeSet.end());
+        std::vector<int> weights;
+        int total = 0;
+        for (size_t i = 0; i < times.size(); ++i) {
+            double d = (i + 1 < times.size() ? times[i + 1] : me.length) - times[i];
+            int w = std::max(14, static_cast<int>(std::lround(10 + 20 * std::sqrt(std::max(d, 0.0)))));
+            weights.push_back(w);
+            total += w;
+        }
+        // The first column stands clear of the barline by more than an accidental's ten units.
+        const int inner = std::max(barX - mx - 22, 8);
+        std::vector<int> colX;
+        int acc = 0;
+        for (size_t i = 0; i < times.size(); ++i) {
+            colX.push_back(mx + 16 + static_cast<int>(static_cast<double>(acc) * inner / std::max(total, 1)));
+            acc += weights[i];
+        }
+        auto xAt = [&](double t) {
+            double key = std::round(t * 960) / 960;
+            auto it = std::lower_bound(times.begin(), times.end(), key - 1e-9);
+            if (it == times.end()) return barX - 8;
+            return colX[static_cast<size_t>(it - times.begin())];
+        };
+
+        for (size_t r = 0; r < m_rows; ++r) {
+            const XRowMeasure& row = me.rows[r];
+            const int yc = ycoord(r);
+            // Accidentals in force, by stave position: cleared at each barline and clef.
+            std::map<int, int> accidentals;
+
+            // Clef, key and time changes inside the measure, just before their onset; a note
+            // takes the clef and key in force at its onset.
+            std::vector<std::pair<double, int>> clefs{{-1.0, m_clef[r]}}, keys{{-1.0, m_key[r]}};
+            auto inForce = [](const std::vector<std::pair<double, int>>& changes, double t) {
+                int v = changes.front().second;
+                for (const auto& [at, value] : changes)
+                    if (at <= t + 1e-9) v = value;
+                return v;
+            };
+            for (const XAttribute& a : row.attributes) {
+                if (mi == sys.first && a.time <= 1e-9) continue;
+                int ax = a.time <= 1e-9 ? mx + 3 : xAt(a.time) - 13;
+                if (a.kind == XAttribute::Clef) {
+                    if (a.value1 == m_clef[r]) continue;
+                    m_clef[r] = a.value1;
+                    clefs.push_back({a.time, a.value1});
+                    ScoreObject c = blank(ObjectType::Clef, ax, yc);
+                    c.Data[0] = static_cast<uint8_t>(a.value1);
+                    c.Data[1] = 1; // the small mid-stave form
+                    place(r, c, 0);
+                } else if (a.kind == XAttribute::Key) {
+                    if (a.value1 == m_key[r]) continue;
+                    m_key[r] = a.value1;
+                    keys.push_back({a.time, a.value1});
+                    ScoreObject k = blank(ObjectType::Keysig, ax, yc);
+                    k.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(a.value1));
+                    k.Data[1] = m_score->header.KeysigNaturals ? 1 : 0;
+                    place(r, k, 1);
+                } else {
+                    std::array<int, 3> t{a.value1, a.value2, a.display};
+                    if (t == m_time[r]) continue;
+                    m_time[r] = t;
+                    ScoreObject o = blank(ObjectType::Timesig, ax, yc);
+                    o.Data[0] = static_cast<uint8_t>(a.value1);
+                    o.Data[1] = static_cast<uint8_t>(a.value2);
+                    o.Data[2] = a.display == 3 ? 1 : 0;
+                    o.Data[3] = a.display == 1 ? 1 : a.display == 2 ? 2 : 0;
+                    place(r, o, 2);
+                }
+            }
+
+            // The notes, voice by voice.
+            const bool twoVoices = std::any_of(row.notes.begin(), row.notes.end(), [](const XNote& n) { return n.voice == 2; });
+            for (int v = 1; v <= 2; ++v) {
+                std::vector<const XNote*> notes = voiceNotes(row, v);
+                if (notes.empty() && v == 1) {
+                    // Nothing in the main voice: a bar's rest.
+                    ScoreObject o = blank(ObjectType::Note, xAt(0), yc);
+                    o.note.Rest = 1;
+                    o.note.Duration = 1;
+                    o.note.Stem = 0;
+                    o.Glyph = 0;
+                    double bar = barLength(m_time[r][0] ? m_time[r][0] : 4, m_time[r][0] ? m_time[r][1] : 4);
+                    int code = 1, dots = 0;
+                    if (std::fabs(bar - me.length) > 1e-6 && valueFor(me.length, code, dots)) {
+                        o.note.Duration = static_cast<uint8_t>(code);
+                        o.note.Dots = static_cast<uint8_t>(dots);
+                    }
+                    place(r, o, 5);
+                    continue;
+                }
+                // Gaps in the main voice are filled with rests, so that nothing moves earlier.
+                double cursor = 0;
+                int graceCount = 0;
+                int prevHolder = -1;
+                const XNote* prevHead = nullptr;
+                for (size_t i = 0; i < notes.size(); ++i) {
+                    const XNote& n = *notes[i];
+                    if (!n.grace && !n.chord && v == 1 && n.start > cursor + 1e-6) {
+                        for (auto [at, c] : gapRests(cursor, n.start)) {
+                            ScoreObject o = blank(ObjectType::Note, xAt(at), yc);
+                            o.note.Rest = 1;
+                            o.note.Duration = static_cast<uint8_t>(c);
+                            place(r, o, 5);
+                        }
+                    }
+                    if (!n.grace && !n.chord) cursor = std::max(cursor, n.start + n.length);
+
+                    int nx = xAt(n.start);
+                    int code = n.type, dots = n.dots;
+                    if (code < 0) {
+                        double written = n.length * (n.actual ? static_cast<double>(n.actual) / n.normal : 1);
+                        if (!valueFor(written, code, dots)) code = 3, dots = 0;
+                    }
+                    ScoreObject o = blank(ObjectType::Note, nx, yc);
+                    o.Glyph = 0;
+                    NoteData& d = o.note;
+                    d.Duration = static_cast<uint8_t>(std::clamp(code, 0, 7));
+                    d.Dots = static_cast<uint8_t>(dots);
+                    d.DurModNum = static_cast<uint8_t>(n.actual);
+                    d.DurModDen = static_cast<uint8_t>(n.normal);
+                    int pos = 0;
+                    if (n.rest) {
+                        d.Rest = 1;
+                        if (n.measureRest) {
+                            double bar = barLength(m_time[r][0] ? m_time[r][0] : 4, m_time[r][0] ? m_time[r][1] : 4);
+                            int c2 = 1, d2 = 0;
+                            d.Duration = 1;
+                            d.Dots = 0;
+                            d.DurModNum = d.DurModDen = 0;
+                            if (std::fabs(bar - me.length) > 1e-6 && valueFor(me.length, c2, d2))
+                                d.Duration = static_cast<uint8_t>(c2), d.Dots = static_cast<uint8_t>(d2);
+                            o.X = static_cast<int16_t>(xAt(0));
+                        }
+                        // Rests of two voices stand above and below, as playback tells the voices apart.
+                        pos = twoVoices ? (v == 1 ? 4 : -6) : 0;
+                        d.Pitch = static_cast<int8_t>(pos);
+                        o.Y = static_cast<int16_t>(yc - 4 * pos);
+                        place(r, o, 5);
+                        prevHead = &n;
+                        continue;
+                    }
+                    pos = n.octave * 7 + n.step - centreStep(inForce(clefs, n.start));
+                    if (pos < -60 || pos > 60) {
+                        ++m_report.leftOut["notes too far from the stave"];
+                        continue;
+                    }
+                    d.Pitch = static_cast<int8_t>(pos);
+                    o.Y = static_cast<int16_t>(yc - 4 * pos);
+                    if (twoVoices) d.Stem = v == 1 ? 0 : 1;
+                    else if (n.stem >= 0) d.Stem = static_cast<uint8_t>(n.stem);
+                    else d.Stem = pos >= 0 ? 1 : 0;
+                    if (n.chord && prevHead && !prevHead->rest) {
+                        // A chord keeps one stem direction.
+                        for (auto it = objs[r].rbegin(); it != objs[r].rend(); ++it)
+                            if (it->obj.Type == ObjectType::Note && it->obj.X == nx && !it->obj.note.Rest) {
+                                d.Stem = it->obj.note.Stem;
+                                break;
+                            }
+                    }
+                    if (n.grace) {
+                        d.Size = n.slash ? 5 : 1;
+                        d.Stem = 0;
+                        ++graceCount;
+                        o.X = static_cast<int16_t>(std::max(nx - 6 - 8 * graceCount, mx + 2));
+                    } else {
+                        graceCount = 0;
+                    }
+                    d.Cue = n.cue ? 1 : 0;
+                    d.Head = static_cast<uint8_t>(n.head);
+                    d.Emphasis = static_cast<uint8_t>(n.emphasis == 0 ? 0 : (d.Stem == 1 ? n.emphasis : n.emphasis));
+                    d.Stacc = static_cast<uint8_t>(n.stacc);
+                    if (n.tremolo) {
+                        d.Tremulobars = static_cast<uint8_t>(n.tremolo);
+                        d.BeamStemB = 1;
+                    }
+
+                    // An accidental where the key and the bar's accidentals would play it otherwise.
+                    char letter = kLetters[n.step];
+                    int wanted = n.alter;
+                    auto in = accidentals.find(pos);
+                    int current = in != accidentals.end() ? in->second : KeyAlteration(inForce(keys, n.start), letter);
+                    if (wanted != current && !n.grace) {
+                        ScoreObject a = blank(ObjectType::Accidental, o.X, o.Y); // read ten units early, as the editor keeps it
+                        a.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pos));
+                        a.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(wanted));
+                        a.Glyph = 0;
+                        place(r, a, 4);
+                        accidentals[pos] = wanted;
+                    } else if (wanted != current && n.grace) {
+                        ++m_report.leftOut["grace notes whose accidental is not kept"];
+                    }
+
+                    Pending& p = place(r, o, n.grace ? 6 : 7);
+                    const int id = p.id;
+                    // Ties join the next note of the same position in this voice.
+                    if (n.tieStop && !n.grace) {
+                        auto w = tieWait[r].find(pos * 4 + v);
+                        if (w != tieWait[r].end()) {
+                            for (Pending& q : objs[r])
+                                if (q.id == w->second) q.tieTo = id;
+                            tieWait[r].erase(w);
+                        } else if (mi == sys.first && carried[r].count(pos)) {
+                            objs[r].back().tieFromPrev = true;
+                        }
+                    }
+                    if (n.tieStart && !n.grace) tieWait[r][pos * 4 + v] = id;
+
+                    // Beams join chord holders: the highest note of an up stem, the lowest of a down stem.
+                    if (!n.grace) {
+                        if (!n.chord) {
+                            if (n.beam == 2 || n.beam == 3) {
+                                if (beamWait[r][v - 1] >= 0)
+                                    for (Pending& q : objs[r])
+                                        if (q.id == beamWait[r][v - 1]) q.beamTo = id;
+                            }
+                            beamWait[r][v - 1] = (n.beam == 1 || n.beam == 2) ? id : -1;
+                            prevHolder = id;
+                        } else if (prevHolder >= 0) {
+                            // A chord's beam stays with its first note.
+                        }
+                        prevHead = &n;
+                    }
+                }
+            }
+
+            // Directions.
+            for (const XDirection& dir : row.directions) {
+                int dx = xAt(dir.time);
+                if (dir.kind == XDirection::Words) {
+                    std::string text = Utf8ToScoreText(dir.text);
+                    if (text.empty()) continue;
+                    if (text.size() > 120) text.resize(120);
+                    static QuietDialogs quiet;
+                    int font = m_score->fonts.AddFont(DefaultFont(), quiet);
+                    int y = dir.below ? yc + 40 : yc - 40;
+                    Pending* firstPiece = nullptr;
+                    int prevId = -1;
+                    for (size_t at = 0; at < text.size(); at += 10) {
+                        ScoreObject t = blank(ObjectType::Text, at == 0 ? dx : 0, at == 0 ? y : 0);
+                        t.text.FontNumber = static_cast<uint8_t>(font);
+                        t.text.TextFlags = at == 0 ? 0 : textflag::Continuation;
+                        t.text.Piece.set(std::string_view(text).substr(at, 10));
+                        Pending& p = place(r, t, 8);
+                        if (at == 0) firstPiece = &p;
+                        // Continuation pieces are linked after sorting, through beamTo.
+                        if (prevId >= 0)
+                            for (Pending& q : objs[r])
+                                if (q.id == prevId) q.beamTo = p.id;
+                        prevId = p.id;
+                        if (at > 0) objs[r].back().rank = 9;
+                    }
+                    (void)firstPiece;
+                } else if (dir.kind == XDirection::Dynamic) {
+                    int glyph = dynamicGlyph(dir.text);
+                    if (!glyph) {
+                        ++m_report.leftOut["dynamics of other kinds"];
+                        continue;
+                    }
+                    ScoreObject s = blank(ObjectType::Tilde, dx, yc + 36);
+                    s.Glyph = static_cast<uint8_t>(glyph);
+                    place(r, s, 8);
+                } else if (dir.kind == XDirection::WedgeStart) {
+                    // Its end is the next wedge stop of the row in this system.
+                    int endX = -1;
+                    for (size_t mj = mi; mj <= sys.last && endX < 0; ++mj)
+                        for (const XDirection& e : m_x.measures[mj].rows[r].directions)
+                            if (e.kind == XDirection::WedgeStop && (mj > mi || e.time >= dir.time)) {
+                                endX = mj == mi ? xAt(e.time) : -2;
+                                break;
+                            }
+                    if (endX == -2 || endX < 0) endX = std::min(dx + 60, m_right - 4);
+                    int len = std::max(endX - dx, 12);
+                    ScoreObject h = blank(ObjectType::Hairpin, dir.crescendo ? dx : dx + len, yc + 44);
+                    h.setDataI16(0, static_cast<int16_t>(dir.crescendo ? len : -len));
+                    h.setDataI16(2, 4);
+                    h.Data[4] = 1;
+                    place(r, h, 8);
+                }
+            }
+        }
+
+        // The barline that ends the measure, and a repeat start after it.
+        int style = me.rightStyle;
+        if (mi + 1 < m_x.measures.size() && m_x.measures[mi + 1].repeatForward && mi != sys.last)
+            style = style == 3 ? 4 : 2;
+        if (style == 5 && mi + 1 < m_x.measures.size() && m_x.measures[mi + 1].repeatForward) style = 0;
+        for (size_t r = 0; r < m_rows; ++r) {
+            ScoreObject b = blank(ObjectType::Barline, barX, ycoord(r));
+            b.Data[0] = static_cast<uint8_t>(style);
+            place(r, b, 3);
+        }
+
+        // First- and second-time brackets over the top stave.
+        if (me.endingStart) {
+            size_t last = mi;
+            while (last < sys.last && !m_x.measures[last].endingStop) ++last;
+            int endX = last == mi ? barX : -1;
+            if (endX < 0) {
+                int bx = mx;
+                for (size_t k = mi; k <= last; ++k) bx = k == sys.last ? m_right : bx + static_cast<int>(std::lround(measureWidth(k) * stretch));
+                endX = bx;
+            }
+            ScoreObject l = blank(ObjectType::Line, mx + 2, ycoord(0) - 40);
+            l.setDataI16(0, static_cast<int16_t>(std::max(endX - mx - 6, 12)));
+            l.Data[4] = 1;
+            l.Data[6] = 5;
+            l.Data[7] = 5;
+            l.Data[8] = 10;
+            l.Data[9] = 1;
+            l.Data[10] = m_x.measures[last].endingClosed && m_x.measures[last].endingStop ? 3 : 1;
+            place(0, l, 8);
+        }
+        mx = barX;
+    }
+
+    // Into the score: each row sorted by x, then links resolved to slots.
+    for (size_t r = 0; r < m_rows; ++r) {
+        const int s = firstStave + static_cast<int>(r);
+        Stave& st = staves[s];
+        std::vector<Pending>& list = objs[r];
+        std::stable_sort(list.begin(), list.end(), [](const Pending& a, const Pending& b) {
+            if (a.obj.X != b.obj.X) return a.obj.X < b.obj.X;
+            return a.rank < b.rank;
+        });
+        if (list.size() > static_cast<size_t>(kMaxEditObjects)) {
+            m_report.leftOut["objects beyond a stave's capacity"] += static_cast<int>(list.size()) - kMaxEditObjects;
+            list.resize(static_cast<size_t>(kMaxEditObjects));
+        }
+        std::map<int, int> slotOf;
+        for (size_t k = 0; k < list.size(); ++k) slotOf[list[k].id] = static_cast<int>(k) + 1;
+        std::set<int> tiedOn; // notes whose tie runs on into the next system
+        for (const auto& [key, id] : tieWait[r]) tiedOn.insert(id);
+        m_openTies[r].clear();
+        for (size_t k = 0; k < list.size(); ++k) {
+            Pending& p = list[k];
+            ScoreObject& o = st.Objects[k + 1];
+            o = p.obj;
+            if (o.Type == ObjectType::Note && !o.note.Rest) {
+                if (p.tieTo >= 0 && slotOf.count(p.tieTo)) {
+                    o.note.TieRight = static_cast<uint8_t>(slotOf[p.tieTo]);
+                } else if (p.tieTo < 0 && tiedOn.count(p.id)) {
+                    o.note.TieRight = 255; // on into the next system
+                    m_openTies[r].push_back(o.note.Pitch);
+                }
+                if (p.tieFromPrev) o.note.TieLeft = 255;
+                if (p.beamTo >= 0 && slotOf.count(p.beamTo)) o.note.BeamOn = static_cast<uint8_t>(slotOf[p.beamTo]);
+            }
+            if (o.Type == ObjectType::Text && p.beamTo >= 0 && slotOf.count(p.beamTo))
+                o.text.NextPiece = static_cast<uint8_t>(slotOf[p.beamTo]);
+        }
+        st.Nobjec = static_cast<uint8_t>(list.size());
+        // The backward links.
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Note || o.note.Rest) continue;
+            if (o.note.TieRight && o.note.TieRight != 255) st.Objects[o.note.TieRight].note.TieLeft = static_cast<uint8_t>(k);
+            if (o.note.BeamOn) st.Objects[o.note.BeamOn].note.BeamBack = static_cast<uint8_t>(k);
+        }
+        // Beam links belong to the chord's note nearest the beam.
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Note && !o.note.Rest && (k == 1 || st.Objects[k - 1].X != o.X))
+                GatherChordBeams(staves, s, o.X, o.note.Stem);
+        }
+    }
+}
+
+std::unique_ptr<Score> Builder::run(std::string& error) {
+    m_rows = m_x.rows.size();
+    NewScoreDefaults defaults;
+    if (m_x.staveInches > 0) defaults.stvSiz = m_x.staveInches;
+    if (m_x.pageWidth > 1 && m_x.pageHeight > 1) {
+        defaults.page.Width = m_x.pageWidth;
+        defaults.page.Length = m_x.pageHeight;
+        defaults.page.Landscape = m_x.pageWidth > m_x.pageHeight ? 1 : 0;
+        defaults.page.LeftM = std::min(m_x.leftMargin, m_x.pageWidth / 4);
+        defaults.page.RightM = std::min(m_x.rightMargin, m_x.pageWidth / 4);
+        defaults.page.TopM = std::min(m_x.topMargin, m_x.pageHeight / 4);
+        defaults.page.BotM = std::min(m_x.bottomMargin, m_x.pageHeight / 4);
+    }
+    m_score = NewScore(defaults);
+    if (m_x.tempo > 0) m_score->header.Tempo = static_cast<uint16_t>(m_x.tempo);
+    const double upi = m_score->unitsPerInch();
+    m_right = static_cast<int>(std::lround(m_score->page.musicWidth() * upi)) - 5;
+    m_pageHeight = static_cast<int>(std::lround(m_score->page.musicHeight() * upi));
+    if (m_right - m_left < 200) m_right = m_left + 200;
+    if (m_pageHeight < 200) m_pageHeight = 200;
+
+    planSystems();
+    const size_t total = m_systems.size() * m_rows;
+    if (total > static_cast<size_t>(kMaxStaves)) {
+        error = Message(msg::MxlTooLarge, kMaxStaves);
+        return nullptr;
+    }
+    m_score->staves.resize(static_cast<int>(total));
+    m_clef.assign(m_rows, 0);
+    m_key.assign(m_rows, 0);
+    m_time.assign(m_rows, {0, 0, 0});
+    m_openTies.assign(m_rows, {});
+    for (size_t i = 0; i < m_systems.size(); ++i) {
+        const System& sys = m_systems[i];
+        for (size_t r = 0; r < m_rows; ++r) {
+            const int s = static_cast<int>(i * m_rows + r) + 1;
+            Stave& st = m_score->staves[s];
+            InitStave(st);
+            const XRow& row = m_x.rows[r];
+            st.StaveName.set(Utf8ToScoreText(row.name).substr(0, 21));
+            st.InstrumentUp = st.InstrumentDown = static_cast<uint8_t>(row.instrument);
+            st.Ycoord = sys.y + static_cast<int>(r) * kStaveGap;
+            st.LeftX = static_cast<int16_t>(m_left);
+            st.RightX = static_cast<int16_t>(m_right);
+            st.Lines = static_cast<uint8_t>(row.lines);
+            st.PageNum = static_cast<uint8_t>(std::min(sys.page, 255));
+            st.StaveIndex = static_cast<uint16_t>(s);
+            st.Transpose = static_cast<int8_t>(std::clamp(row.transpose, -127, 127));
+            st.JoinNext = r + 1 < m_rows ? 1 : 0;
+            st.BraceNext = (r + 1 < m_rows && row.braceNext) ? 1 : 0;
+            st.BracketNext = (r + 1 < m_rows && row.bracketNext) ? 1 : 0;
+            st.Bracket = row.bracket ? 1 : 0;
+            st.BarlineThrough = st.BraceNext;
+            st.ForcedBk = 0;
+        }
+        if (i + 1 < m_systems.size() && m_systems[i + 1].page != sys.page && m_x.measures[m_systems[i + 1].first].newPage)
+            m_score->staves[static_cast<int>((i + 1) * m_rows)].ForcedBk = 1;
+    }
+    if (m_systems.size() > 255) ++m_report.leftOut["pages beyond the 255th (numbered 255)"];
+    for (size_t i = 0; i < m_systems.size(); ++i) fillSystem(m_systems[i], i);
+
+    // Title and composer above the first stave.
+    if (!m_x.title.empty() || !m_x.composer.empty()) {
+        Stave& st = m_score->staves[1];
+        QuietDialogs quiet;
+        auto addText = [&](const std::string& utf8, int size, int x, int y) {
+            std::string text = Utf8ToScoreText(utf8);
+            if (text.empty()) return;
+            if (text.size() > 100) text.resize(100);
+            FontRecord f = DefaultFont();
+            f.Size = static_cast<uint16_t>(size);
+            int font = m_score->fonts.AddFont(f, quiet);
+            int prev = 0;
+            for (size_t at = 0; at < text.size() && st.Nobjec < kMaxEditObjects; at += 10) {
+                int slot = ++st.Nobjec;
+                ScoreObject& o = st.Objects[slot];
+                o = EmptyObject();
+                o.Type = ObjectType::Text;
+                o.X = static_cast<int16_t>(at == 0 ? x : 0);
+                o.Y = static_cast<int16_t>(at == 0 ? y : 0);
+                o.text.FontNumber = static_cast<uint8_t>(font);
+                o.text.TextFlags = at == 0 ? 0 : textflag::Continuation;
+                o.text.Piece.set(std::string_view(text).substr(at, 10));
+                if (prev) st.Objects[prev].text.NextPiece = static_cast<uint8_t>(slot);
+                prev = slot;
+            }
+        };
+        // Texts go after the music of the stave, where the slot order keeps them out of the way.
+        int titleWidth = static_cast<int>(m_x.title.size()) * 7;
+        addText(m_x.title, 20, std::max(m_left, (m_left + m_right) / 2 - titleWidth / 2), st.Ycoord - 80);
+        addText(m_x.composer, 12, std::max(m_left, m_right - static_cast<int>(m_x.composer.size()) * 6), st.Ycoord - 44);
+        TidyStave(m_score->staves, 1, false);
+    }
+
+    ComputeAllExtents(*m_score);
+    m_score->staves.ComputePartLinks();
+    m_report.staves = static_cast<int>(m_rows);
+    m_report.measures = static_cast<int>(m_x.measures.size());
+    for (const auto& [k, n] : m_x.leftOut) m_report.leftOut[k] += n;
+    return std::move(m_score);
+}
+
+} // namespace
+
+ImportResult ImportMusicXml(const std::string& bytes) {
+    ImportResult result;
+    std::string document;
+    const std::string* text = &bytes;
+    if (LooksLikeContainer(bytes)) {
+        if (!UnpackContainer(bytes, document, result.error, kMaxFileSize)) return result;
+        text = &document;
+    }
+    XScore x;
+    if (!ReadDocument(*text, x, result.error)) return result;
+    if (x.rows.empty()) {
+        result.error = std::string(MessageText(msg::MxlNoParts));
+        return result;
+    }
+    Builder b(x, result.report);
+    result.score = b.run(result.error);
+    return result;
+}
+
+ImportResult ImportMusicXmlFile(const std::string& path) {
+    ImportResult result;
+    std::string bytes;
+    // Only a regular file is read, and nothing larger than the limit.
+    if (WriteError e = ReadInputFile(path, kMaxFileSize, bytes)) {
+        result.error = e.fault == OutputFault::TooLarge ? "it is larger than 256 MB" : e.reason();
+        result.unreadable = true;
+        return result;
+    }
+    return ImportMusicXml(bytes);
+}
+
+} // namespace nv::musicxml

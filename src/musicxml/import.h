@@ -1,0 +1,34 @@
+// A MusicXML score (partwise, plain or compressed) read into a new score: staves for its parts,
+// systems of whole bars laid out on the score's pages.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace nv {
+struct Score;
+}
+
+namespace nv::musicxml {
+
+struct ImportReport {
+    std::map<std::string, int> leftOut; // what the score cannot hold, by kind, with counts
+    int staves = 0;                     // staves of one system
+    int measures = 0;
+};
+
+struct ImportResult {
+    std::unique_ptr<Score> score; // null when the file could not be read
+    std::string error;            // why not
+    bool unreadable = false;      // the file itself could not be read (else its content was refused)
+    ImportReport report;
+};
+
+// Reads a document held in memory (the bytes of a .musicxml or an .mxl file).
+ImportResult ImportMusicXml(const std::string& bytes);
+
+// Reads a file; refuses files larger than 256 MB.
+ImportResult ImportMusicXmlFile(const std::string& path);
+
+} // namespace nv::musicxml

@@ -1,0 +1,488 @@
+#include "musicxml/reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include <pugixml.hpp>
+
+namespace nv::musicxml {
+
+namespace {
+
+constexpr int kMaxMeasures = 20000;
+constexpr int kMaxRows = 64;
+constexpr double kMaxMeasureLength = 256; // crotchets
+constexpr size_t kMaxNotesPerRowMeasure = 2000;
+
+// A number from text, or `fallback` when there is none; never infinite or NaN.
+double number(const char* s, double fallback) {
+    if (!s) return fallback;
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s;
+    char* end = nullptr;
+    double v = std::strtod(s, &end);
+    if (end == s || !std::isfinite(v)) return fallback;
+    return v;
+}
+int integer(const char* s, int fallback, int low, int high) {
+    double v = number(s, fallback);
+    if (v < low) return low;
+    if (v > high) return high;
+    return static_cast<int>(std::lround(v));
+}
+int integer(pugi::xml_node n, int fallback, int low, int high) {
+    return n ? integer(n.child_value(), fallback, low, high) : fallback;
+}
+bool is(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
+
+int typeCode(const char* t) {
+    static const char* names[] = {"breve", "whole", "half", "quarter", "eighth", "16th", "32nd", "64th"};
+    for (int i = 0; i < 8; ++i)
+        if (is(t, names[i])) return i;
+    if (is(t, "maxima") || is(t, "long")) return 0;
+    if (is(t, "128th") || is(t, "256th") || is(t, "512th") || is(t, "1024th")) return 7;
+    return -1;
+}
+
+int headCode(const char* h) {
+    static const std::pair<const char*, int> heads[] = {
+        {"x", 1},         {"cross", 1},   {"diamond", 2},           {"none", 4},       {"slash", 5},
+        {"circle dot", 6}, {"circled", 6}, {"square", 7},            {"circle-x", 8},   {"triangle", 9},
+        {"inverted triangle", 10}};
+    for (const auto& [name, code] : heads)
+        if (is(h, name)) return code;
+    return 0;
+}
+
+struct PartState {
+    double divisions = 1;
+    int staves = 1;
+    int firstRow = 0;
+    // Voices met on each staff, in order: the first two are the stave's voices.
+    std::vector<std::vector<std::string>> voices;
+};
+
+class Reader {
+public:
+    Reader(XScore& out) : m_out(out) {}
+    bool run(const pugi::xml_document& doc, std::string& error);
+
+private:
+    void header(pugi::xml_node root);
+    void readPart(pugi::xml_node part, PartState& ps, size_t partIndex);
+    void readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, size_t partIndex);
+    int rowOf(const PartState& ps, pugi::xml_node n) const {
+        int staff = integer(n.child("staff"), 1, 1, ps.staves);
+        return ps.firstRow + staff - 1;
+    }
+    void note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, double& lastStart, double& extent);
+    void left(const std::string& what, int count = 1) { m_out.leftOut[what] += count; }
+
+    XScore& m_out;
+};
+
+bool Reader::run(const pugi::xml_document& doc, std::string& error) {
+    pugi::xml_node root = doc.child("score-partwise");
+    if (!root) {
+        if (doc.child("score-timewise"))
+            error = "only partwise MusicXML is read (this is a timewise document)";
+        else
+            error = "its root element is not score-partwise";
+        return false;
+    }
+    header(root);
+
+    // Parts of the part list, in order; each gets rows for its staves once they are known.
+    std::vector<std::string> ids;
+    std::vector<std::string> names;
+    std::vector<int> programs;
+    std::map<std::string, std::pair<int, bool>> openGroups;
+    std::vector<std::pair<int, int>> groupRanges;
+    std::vector<bool> groupBrace;
+    for (pugi::xml_node n : root.child("part-list").children()) {
+        if (is(n.name(), "score-part")) {
+            ids.push_back(n.attribute("id").as_string());
+            names.push_back(n.child_value("part-name"));
+            programs.push_back(integer(n.child("midi-instrument").child("midi-program"), 0, 0, 128));
+        } else if (is(n.name(), "part-group")) {
+            std::string number = n.attribute("number").as_string("1");
+            if (is(n.attribute("type").as_string(), "start")) {
+                openGroups[number] = {static_cast<int>(ids.size()), is(n.child_value("group-symbol"), "brace")};
+            } else if (openGroups.count(number)) {
+                auto [first, brace] = openGroups[number];
+                groupRanges.push_back({first, static_cast<int>(ids.size()) - 1});
+                groupBrace.push_back(brace);
+                openGroups.erase(number);
+            }
+        }
+    }
+    std::vector<pugi::xml_node> parts;
+    for (pugi::xml_node p : root.children("part")) parts.push_back(p);
+    if (parts.empty()) {
+        error = "it holds no parts";
+        return false;
+    }
+    if (parts.size() > static_cast<size_t>(kMaxRows)) {
+        left("parts beyond the 64th", static_cast<int>(parts.size()) - kMaxRows);
+        parts.resize(kMaxRows);
+    }
+
+    std::vector<PartState> states(parts.size());
+    std::vector<std::pair<int, int>> partRows(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        // The staves of a part: the largest <staves> it declares.
+        int staves = 1;
+        for (pugi::xml_node meas : parts[i].children("measure"))
+            for (pugi::xml_node at : meas.children("attributes"))
+                staves = std::max(staves, integer(at.child("staves"), 1, 1, 8));
+        if (static_cast<int>(m_out.rows.size()) + staves > kMaxRows) {
+            left("parts beyond the 64th stave");
+            states.resize(i);
+            parts.resize(i);
+            break;
+        }
+        states[i].staves = staves;
+        states[i].firstRow = static_cast<int>(m_out.rows.size());
+        states[i].voices.resize(static_cast<size_t>(staves));
+        std::string id = parts[i].attribute("id").as_string();
+        size_t listed = std::find(ids.begin(), ids.end(), id) - ids.begin();
+        for (int s = 0; s < staves; ++s) {
+            XRow row;
+            if (listed < names.size()) {
+                row.name = names[listed];
+                row.instrument = programs[listed];
+            }
+            row.braceNext = s + 1 < staves; // the staves of one instrument are braced
+            m_out.rows.push_back(row);
+        }
+        partRows[i] = {states[i].firstRow, static_cast<int>(m_out.rows.size()) - 1};
+    }
+    for (size_t g = 0; g < groupRanges.size(); ++g) {
+        auto [a, b] = groupRanges[g];
+        if (a < 0 || b < a || static_cast<size_t>(b) >= partRows.size()) continue;
+        int first = partRows[static_cast<size_t>(a)].first, last = partRows[static_cast<size_t>(b)].second;
+        for (int r = first; r <= last; ++r) {
+            XRow& row = m_out.rows[static_cast<size_t>(r)];
+            if (groupBrace[g]) {
+                if (r < last) row.braceNext = true;
+            } else {
+                row.bracket = true;
+                if (r < last) row.bracketNext = true;
+            }
+        }
+    }
+
+    for (size_t i = 0; i < parts.size(); ++i) readPart(parts[i], states[i], i);
+    if (m_out.measures.empty()) {
+        error = "it holds no measures";
+        return false;
+    }
+    // Every measure lasts as long as its longest part.
+    for (XMeasure& m : m_out.measures) {
+        m.rows.resize(m_out.rows.size());
+        if (m.length <= 0) m.length = 4;
+    }
+    return true;
+}
+
+void Reader::header(pugi::xml_node root) {
+    m_out.title = root.child("work").child_value("work-title");
+    if (m_out.title.empty()) m_out.title = root.child_value("movement-title");
+    for (pugi::xml_node c : root.child("identification").children("creator"))
+        if (is(c.attribute("type").as_string(), "composer")) m_out.composer = c.child_value();
+    pugi::xml_node def = root.child("defaults");
+    double mm = number(def.child("scaling").child_value("millimeters"), 0);
+    double tenths = number(def.child("scaling").child_value("tenths"), 0);
+    if (mm > 0 && tenths > 0) {
+        m_out.staveInches = std::clamp(mm / 25.4 * 40 / tenths, 0.1, 1.0);
+        double inchesPerTenth = mm / 25.4 / tenths;
+        pugi::xml_node pl = def.child("page-layout");
+        auto len = [&](pugi::xml_node n, const char* name) {
+            return std::clamp(number(n.child_value(name), 0) * inchesPerTenth, 0.0, 100.0);
+        };
+        m_out.pageWidth = len(pl, "page-width");
+        m_out.pageHeight = len(pl, "page-height");
+        pugi::xml_node mg = pl.child("page-margins");
+        m_out.leftMargin = len(mg, "left-margin");
+        m_out.rightMargin = len(mg, "right-margin");
+        m_out.topMargin = len(mg, "top-margin");
+        m_out.bottomMargin = len(mg, "bottom-margin");
+    }
+}
+
+void Reader::readPart(pugi::xml_node part, PartState& ps, size_t partIndex) {
+    size_t index = 0;
+    for (pugi::xml_node measure : part.children("measure")) {
+        if (index >= static_cast<size_t>(kMaxMeasures)) {
+            left("measures beyond the 20000th");
+            break;
+        }
+        if (index >= m_out.measures.size()) m_out.measures.emplace_back();
+        XMeasure& m = m_out.measures[index++];
+        m.rows.resize(m_out.rows.size());
+        readMeasure(measure, ps, m, partIndex);
+    }
+}
+
+void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, double& lastStart, double& extent) {
+    XNote x;
+    const int row = rowOf(ps, n);
+    x.grace = static_cast<bool>(n.child("grace"));
+    x.slash = is(n.child("grace").attribute("slash").as_string(), "yes");
+    x.chord = static_cast<bool>(n.child("chord"));
+    x.cue = n.child("cue") || is(n.child("type").attribute("size").as_string(), "cue");
+    double dur = number(n.child_value("duration"), 0);
+    dur = std::clamp(dur / ps.divisions, 0.0, kMaxMeasureLength);
+    if (x.grace) dur = 0;
+    x.start = x.chord ? lastStart : cursor;
+    x.length = dur;
+    if (!x.chord) {
+        lastStart = cursor;
+        cursor = std::min(cursor + dur, kMaxMeasureLength);
+        extent = std::max(extent, cursor);
+    }
+    if (pugi::xml_node r = n.child("rest")) {
+        x.rest = true;
+        x.measureRest = is(r.attribute("measure").as_string(), "yes");
+    } else {
+        pugi::xml_node p = n.child("pitch");
+        const char* stepText = p ? p.child_value("step") : nullptr;
+        int octave = p ? integer(p.child("octave"), 4, 0, 9) : 4;
+        double alter = p ? number(p.child_value("alter"), 0) : 0;
+        if (!p) {
+            // Unpitched notes stand where they are displayed.
+            pugi::xml_node u = n.child("unpitched");
+            stepText = u.child_value("display-step");
+            octave = integer(u.child("display-octave"), 4, 0, 9);
+            left("unpitched notes (written at their display position)");
+        }
+        static const char* steps = "CDEFGAB";
+        const char* at = stepText && *stepText ? std::strchr(steps, std::toupper(static_cast<unsigned char>(stepText[0]))) : nullptr;
+        x.step = at ? static_cast<int>(at - steps) : 0;
+        x.octave = octave;
+        if (alter != std::round(alter)) left("microtonal alterations (rounded)");
+        x.alter = std::clamp(static_cast<int>(std::lround(alter)), -2, 2);
+    }
+    x.type = typeCode(n.child_value("type"));
+    for (pugi::xml_node d : n.children("dot")) {
+        (void)d;
+        if (x.dots < 3) ++x.dots;
+    }
+    if (pugi::xml_node tm = n.child("time-modification")) {
+        x.actual = integer(tm.child("actual-notes"), 0, 0, 63);
+        x.normal = integer(tm.child("normal-notes"), 0, 0, 63);
+        if (!x.actual || !x.normal) x.actual = x.normal = 0;
+    }
+    for (pugi::xml_node t : n.children("tie")) {
+        if (is(t.attribute("type").as_string(), "start")) x.tieStart = true;
+        if (is(t.attribute("type").as_string(), "stop")) x.tieStop = true;
+    }
+    for (pugi::xml_node b : n.children("beam")) {
+        if (b.attribute("number").as_int(1) != 1) continue;
+        const char* v = b.child_value();
+        x.beam = is(v, "begin") ? 1 : is(v, "continue") ? 2 : is(v, "end") ? 3 : 0;
+    }
+    const char* stem = n.child_value("stem");
+    x.stem = is(stem, "up") ? 0 : is(stem, "down") ? 1 : -1;
+    x.head = headCode(n.child_value("notehead"));
+    if (x.head == 0 && is(n.child("notehead").attribute("filled").as_string(), "no") && x.type >= 3) x.head = 3;
+    for (pugi::xml_node nt : n.children("notations")) {
+        for (pugi::xml_node t : nt.children("tied")) {
+            if (is(t.attribute("type").as_string(), "start")) x.tieStart = true;
+            if (is(t.attribute("type").as_string(), "stop")) x.tieStop = true;
+        }
+        for (pugi::xml_node a : nt.child("articulations").children()) {
+            bool below = is(a.attribute("placement").as_string(), "below");
+            (void)below;
+            if (is(a.name(), "tenuto")) x.emphasis = 1;
+            else if (is(a.name(), "accent")) x.emphasis = 2;
+            else if (is(a.name(), "strong-accent")) x.emphasis = 3;
+            else if (is(a.name(), "staccato")) x.stacc = 1;
+            else if (is(a.name(), "staccatissimo") || is(a.name(), "spiccato")) x.stacc = 2;
+            else left("articulations of other kinds");
+        }
+        pugi::xml_node tr = nt.child("ornaments").child("tremolo");
+        if (tr && is(tr.attribute("type").as_string("single"), "single")) x.tremolo = integer(tr.child_value(), 1, 1, 4);
+        else if (tr) left("two-note tremolos");
+        if (nt.child("slur")) left("slurs");
+        if (nt.child("fermata")) left("fermatas");
+    }
+    if (n.child("lyric")) left("lyrics");
+
+    // The stave's first two voices are kept; later ones cannot be represented.
+    std::string voice = n.child_value("voice");
+    auto& seen = ps.voices[static_cast<size_t>(row - ps.firstRow)];
+    size_t v = std::find(seen.begin(), seen.end(), voice) - seen.begin();
+    if (v == seen.size()) seen.push_back(voice);
+    if (v >= 2) {
+        left("notes in a third or later voice of a stave");
+        return;
+    }
+    x.voice = static_cast<int>(v) + 1;
+    auto& notes = m.rows[static_cast<size_t>(row)].notes;
+    if (notes.size() >= kMaxNotesPerRowMeasure) {
+        left("notes beyond 2000 in one measure");
+        return;
+    }
+    notes.push_back(x);
+}
+
+void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, size_t partIndex) {
+    double cursor = 0, lastStart = 0, extent = 0;
+    for (auto& v : ps.voices) v.clear();
+    for (pugi::xml_node n : measure.children()) {
+        const char* name = n.name();
+        if (is(name, "note")) {
+            note(n, ps, m, cursor, lastStart, extent);
+        } else if (is(name, "backup")) {
+            cursor = std::max(0.0, cursor - std::clamp(number(n.child_value("duration"), 0) / ps.divisions, 0.0, kMaxMeasureLength));
+        } else if (is(name, "forward")) {
+            cursor = std::min(kMaxMeasureLength, cursor + std::clamp(number(n.child_value("duration"), 0) / ps.divisions, 0.0, kMaxMeasureLength));
+            extent = std::max(extent, cursor);
+        } else if (is(name, "attributes")) {
+            if (pugi::xml_node d = n.child("divisions")) {
+                double div = number(d.child_value(), 1);
+                ps.divisions = div >= 1e-6 && div <= 1e9 ? div : 1;
+            }
+            for (pugi::xml_node k : n.children("key")) {
+                XAttribute a;
+                a.time = cursor;
+                a.kind = XAttribute::Key;
+                a.value1 = integer(k.child("fifths"), 0, -7, 7);
+                int staff = k.attribute("number").as_int(0);
+                for (int s = 1; s <= ps.staves; ++s)
+                    if (staff == 0 || staff == s) m.rows[static_cast<size_t>(ps.firstRow + s - 1)].attributes.push_back(a);
+            }
+            for (pugi::xml_node t : n.children("time")) {
+                XAttribute a;
+                a.time = cursor;
+                a.kind = XAttribute::Time;
+                a.value1 = integer(t.child("beats"), 4, 1, 99);
+                a.value2 = integer(t.child("beat-type"), 4, 1, 64);
+                const char* sym = t.attribute("symbol").as_string();
+                if (is(sym, "common")) a.display = 1, a.value1 = a.value2 = 4;
+                if (is(sym, "cut")) a.display = 2, a.value1 = a.value2 = 4;
+                if (is(sym, "single-number")) a.display = 3;
+                if (t.child("senza-misura")) continue;
+                for (int s = 1; s <= ps.staves; ++s) m.rows[static_cast<size_t>(ps.firstRow + s - 1)].attributes.push_back(a);
+            }
+            for (pugi::xml_node c : n.children("clef")) {
+                XAttribute a;
+                a.time = cursor;
+                a.kind = XAttribute::Clef;
+                const char* sign = c.child_value("sign");
+                int line = integer(c.child("line"), 0, 0, 6);
+                if (is(sign, "F")) a.value1 = 1;
+                else if (is(sign, "C")) a.value1 = line == 4 ? 3 : 2;
+                else a.value1 = 0;
+                if (is(sign, "percussion")) a.value1 = 4;
+                if (c.child("clef-octave-change")) left("octave marks of clefs");
+                int staff = integer(c.attribute("number").as_string("1"), 1, 1, ps.staves);
+                m.rows[static_cast<size_t>(ps.firstRow + staff - 1)].attributes.push_back(a);
+            }
+            if (pugi::xml_node tr = n.child("transpose")) {
+                int t = integer(tr.child("chromatic"), 0, -24, 24) + 12 * integer(tr.child("octave-change"), 0, -4, 4);
+                for (int s = 0; s < ps.staves; ++s) m_out.rows[static_cast<size_t>(ps.firstRow + s)].transpose = std::clamp(t, -127, 127);
+            }
+            for (pugi::xml_node sd : n.children("staff-details")) {
+                int lines = integer(sd.child("staff-lines"), 5, 0, 9);
+                int staff = sd.attribute("number").as_int(1);
+                if (staff >= 1 && staff <= ps.staves)
+                    m_out.rows[static_cast<size_t>(ps.firstRow + staff - 1)].lines = lines == 1 ? 1 : 5;
+            }
+        } else if (is(name, "direction") || is(name, "sound")) {
+            pugi::xml_node snd = is(name, "sound") ? n : n.child("sound");
+            if (snd && snd.attribute("tempo") && m_out.tempo == 0)
+                m_out.tempo = integer(snd.attribute("tempo").as_string(), 120, 1, 999);
+            if (!is(name, "direction")) continue;
+            int row = rowOf(ps, n);
+            XDirection d;
+            d.time = cursor;
+            d.below = is(n.attribute("placement").as_string(), "below");
+            for (pugi::xml_node dt : n.children("direction-type")) {
+                for (pugi::xml_node c : dt.children()) {
+                    if (is(c.name(), "words")) {
+                        d.kind = XDirection::Words;
+                        d.text = c.child_value();
+                        if (!d.text.empty()) m.rows[static_cast<size_t>(row)].directions.push_back(d);
+                    } else if (is(c.name(), "dynamics")) {
+                        for (pugi::xml_node dyn : c.children()) {
+                            d.kind = XDirection::Dynamic;
+                            d.text = dyn.name();
+                            m.rows[static_cast<size_t>(row)].directions.push_back(d);
+                        }
+                    } else if (is(c.name(), "wedge")) {
+                        const char* t = c.attribute("type").as_string();
+                        d.kind = is(t, "stop") ? XDirection::WedgeStop : XDirection::WedgeStart;
+                        d.crescendo = is(t, "crescendo");
+                        if (is(t, "stop") || is(t, "crescendo") || is(t, "diminuendo"))
+                            m.rows[static_cast<size_t>(row)].directions.push_back(d);
+                    } else if (is(c.name(), "metronome")) {
+                        if (m_out.tempo == 0 && is(c.child_value("beat-unit"), "quarter"))
+                            m_out.tempo = integer(c.child("per-minute"), 120, 1, 999);
+                    } else if (is(c.name(), "octave-shift")) {
+                        if (!is(c.attribute("type").as_string(), "stop")) left("octave signs (the notes are written at pitch)");
+                    } else {
+                        left(std::string("directions of other kinds (") + c.name() + ")");
+                    }
+                }
+            }
+        } else if (is(name, "barline")) {
+            const bool atLeft = is(n.attribute("location").as_string("right"), "left");
+            const char* style = n.child_value("bar-style");
+            const char* repeat = n.child("repeat").attribute("direction").as_string();
+            if (partIndex == 0) {
+                if (atLeft) {
+                    if (is(repeat, "forward")) m.repeatForward = true;
+                } else {
+                    if (is(repeat, "backward")) m.rightStyle = 3;
+                    else if (is(style, "light-light")) m.rightStyle = 1;
+                    else if (is(style, "light-heavy")) m.rightStyle = 5;
+                    else if (is(style, "dotted") || is(style, "dashed")) m.rightStyle = 6;
+                    else if (is(style, "short") || is(style, "tick")) m.rightStyle = 8;
+                }
+                if (pugi::xml_node e = n.child("ending")) {
+                    int numberOf = integer(e.attribute("number").as_string("1"), 1, 1, 9);
+                    const char* t = e.attribute("type").as_string();
+                    if (is(t, "start")) m.endingStart = numberOf;
+                    else {
+                        m.endingStop = numberOf;
+                        m.endingClosed = is(t, "stop");
+                    }
+                }
+            }
+        } else if (is(name, "print")) {
+            if (partIndex == 0) {
+                if (is(n.attribute("new-system").as_string(), "yes")) m.newSystem = true;
+                if (is(n.attribute("new-page").as_string(), "yes")) m.newPage = true;
+            }
+        } else if (is(name, "harmony")) {
+            left("chord symbols");
+        } else if (is(name, "figured-bass")) {
+            left("figured bass");
+        }
+    }
+    m.length = std::max(m.length, extent);
+}
+
+} // namespace
+
+bool ReadDocument(const std::string& text, XScore& out, std::string& error) {
+    pugi::xml_document doc;
+    // No entity of the document's own is ever expanded, and no external one fetched.
+    pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size(),
+                                               (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_doctype);
+    if (!r) {
+        error = std::string(r.description()) + " at byte " + std::to_string(r.offset);
+        return false;
+    }
+    Reader reader(out);
+    return reader.run(doc, error);
+}
+
+} // namespace nv::musicxml

@@ -1,0 +1,90 @@
+// The part of a MusicXML document the score can hold, read into rows (one per stave of a part)
+// and measures, with every time in crotchets from the measure's start.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nv::musicxml {
+
+struct XNote {
+    double start = 0;  // crotchets from the measure's start
+    double length = 0; // crotchets; 0 for grace notes
+    int voice = 1;     // 1 or 2 after reading (later voices are left out)
+    bool rest = false;
+    bool measureRest = false;
+    bool chord = false; // sounds with the note before it
+    bool grace = false;
+    bool slash = false;
+    bool cue = false;
+    int step = 0; // C=0 .. B=6
+    int alter = 0;
+    int octave = 4;
+    int type = -1; // duration code 0 breve .. 7; -1 none given
+    int dots = 0;
+    int actual = 0, normal = 0; // time modification
+    bool tieStart = false, tieStop = false;
+    int beam = 0;  // 1 begin, 2 continue, 3 end
+    int stem = -1; // 0 up, 1 down
+    int head = 0;  // the score's head code
+    int emphasis = 0, stacc = 0;
+    int tremolo = 0;
+};
+
+struct XAttribute {
+    double time = 0;
+    enum Kind { Clef, Key, Time } kind = Clef;
+    int value1 = 0, value2 = 0, display = 0;
+};
+
+struct XDirection {
+    double time = 0;
+    enum Kind { Words, Dynamic, WedgeStart, WedgeStop } kind = Words;
+    std::string text; // UTF-8 words; the dynamic's name
+    bool crescendo = true;
+    bool below = false;
+};
+
+struct XRowMeasure {
+    std::vector<XNote> notes;
+    std::vector<XAttribute> attributes;
+    std::vector<XDirection> directions;
+};
+
+struct XMeasure {
+    double length = 0;
+    int rightStyle = 0; // the score's barline style at the end
+    bool repeatForward = false;
+    int endingStart = 0;
+    int endingStop = 0;
+    bool endingClosed = true;
+    bool newSystem = false;
+    bool newPage = false;
+    std::vector<XRowMeasure> rows;
+};
+
+struct XRow {
+    std::string name; // UTF-8
+    int transpose = 0;
+    int lines = 5;
+    int instrument = 0;
+    bool braceNext = false;
+    bool bracketNext = false;
+    bool bracket = false;
+};
+
+struct XScore {
+    std::string title, composer;
+    int tempo = 0;
+    double staveInches = 0; // 0: not given
+    double pageWidth = 0, pageHeight = 0, leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0;
+    std::vector<XRow> rows;
+    std::vector<XMeasure> measures;
+    std::map<std::string, int> leftOut;
+};
+
+// Reads the document; false with a reason when it is not a score this program can read.
+bool ReadDocument(const std::string& text, XScore& out, std::string& error);
+
+} // namespace nv::musicxml

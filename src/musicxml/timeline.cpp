@@ -1,0 +1,675 @@
+#include "musicxml/timeline.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <numeric>
+#include <set>
+
+#include "model/encoding.h"
+#include "model/score.h"
+#include "model/user_dialogs.h"
+#include "musicxml/text.h"
+#include "playback/perform.h"
+#include "playback/repeats.h"
+
+namespace nv::musicxml {
+
+namespace {
+
+constexpr int64_t kMaxDivisions = 1000000;
+
+// Messages of the performance are not the exporter's to show.
+class SilentDialogs : public UserDialogs {
+public:
+    void show(MsgKind, const std::string&) override {}
+    Answer ask(MsgKind, const std::string&, Buttons, Answer fallback) override { return fallback; }
+    Answer suppressible(int, int, bool, bool) override { return Answer::Ok; }
+};
+
+struct NoteKey {
+    int stave;
+    int slot;
+    bool operator<(const NoteKey& o) const { return stave != o.stave ? stave < o.stave : slot < o.slot; }
+};
+
+// The dynamics the symbol glyphs show, by glyph code.
+const char* dynamicOf(int glyph) {
+    switch (glyph) {
+    case 138: return "pp";
+    case 139: return "p";
+    case 140: return "mp";
+    case 141: return "mf";
+    case 142: return "f";
+    case 143: return "ff";
+    case 144: return "sf";
+    case 145: return "fz";
+    case 159: return "ppp";
+    case 160: return "fff";
+    case 167: return "sfz";
+    default: return nullptr;
+    }
+}
+
+class Builder {
+public:
+    Builder(const Score& score) : m_score(score), m_staves(score.staves) {}
+
+    Timeline run();
+
+private:
+    bool perform(bool timingOnly, Performance& out);
+    double timeAtKey(PositionKey key) const;  // the first column at or after the key
+    double timeUpToKey(PositionKey key) const; // the last column at or before the key
+    int64_t ticks(double crotchets) const { return static_cast<int64_t>(std::llround(crotchets * m_div)); }
+    void chooseDivisions();
+    void collectNotes();
+    void collectBoundaries();
+    void collectAttributes();
+    void collectDirections();
+    void makeMeasures();
+    void cutAtBarlines();
+    int partOf(int stave) const { return stave - m_staves.SystemOf(stave).first + 1; }
+    int systemOf(int stave) const { return m_systemNumber[static_cast<size_t>(stave)]; }
+
+    const Score& m_score;
+    const StaveTable& m_staves;
+    Performance m_play;   // what playback sounds
+    Performance m_timing; // every note, for the pitches of those playback leaves out
+    Timeline m_t;
+    int64_t m_div = 1;
+    double m_end = 0;
+    std::vector<int> m_systemNumber;
+    std::vector<int> m_systemFirst; // by system number
+
+    struct Boundary {
+        int rightStyle = 0;
+        int leftStyle = -1;
+        bool newSystem = false;
+        bool newPage = false;
+    };
+    std::map<int64_t, Boundary> m_bounds;
+    struct Volta {
+        int64_t start;
+        int64_t end;
+        bool closed;
+    };
+    std::vector<Volta> m_voltas;
+    std::vector<int64_t> m_repeatEnds;
+};
+
+bool Builder::perform(bool timingOnly, Performance& out) {
+    PerformInput in;
+    in.firstStave = 1;
+    in.lastStave = m_staves.SystemOf(1).last;
+    in.rangeKind = WholePiece;
+    in.toEnd = true;
+    in.withRepeats = !timingOnly;
+    in.withGrace = timingOnly || m_score.header.WithGrace;
+    in.proximity = std::min<int>(m_score.header.Granularity, 40);
+    in.timingOnly = timingOnly;
+    in.noFile = true;
+    in.quiet = true;
+    SilentDialogs ui;
+    return Perform(m_score, in, ui, out);
+}
+
+double Builder::timeAtKey(PositionKey key) const {
+    const auto& cols = m_play.columns;
+    auto c = std::lower_bound(cols.begin(), cols.end(), key,
+                              [](const TimeColumn& col, PositionKey k) { return col.Key < k; });
+    return c != cols.end() ? c->Time : m_end;
+}
+
+double Builder::timeUpToKey(PositionKey key) const {
+    const auto& cols = m_play.columns;
+    auto c = std::upper_bound(cols.begin(), cols.end(), key,
+                              [](PositionKey k, const TimeColumn& col) { return k < col.Key; });
+    if (c == cols.begin()) return 0;
+    return std::prev(c)->Time;
+}
+
+std::pair<int64_t, int64_t> NearFractionImpl(double v, int64_t maxDen) {
+    // Continued fractions: the convergents approach v from both sides.
+    int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+    double x = v;
+    for (int i = 0; i < 40; ++i) {
+        double a = std::floor(x);
+        int64_t ai = static_cast<int64_t>(a);
+        int64_t h2 = ai * h1 + h0, k2 = ai * k1 + k0;
+        if (k2 > maxDen) break;
+        h0 = h1, h1 = h2, k0 = k1, k1 = k2;
+        double frac = x - a;
+        if (frac < 1e-9 || std::fabs(static_cast<double>(h1) / static_cast<double>(k1) - v) < 1e-9) break;
+        x = 1 / frac;
+    }
+    if (k1 == 0) return {static_cast<int64_t>(std::llround(v)), 1};
+    return {h1, k1};
+}
+
+void Builder::chooseDivisions() {
+    int64_t div = 1;
+    auto take = [&](double v) {
+        if (v <= 0) return;
+        int64_t den = NearFractionImpl(v, 4096).second;
+        int64_t next = std::lcm(div, den);
+        if (next <= kMaxDivisions) div = next;
+    };
+    for (const PerformanceItem& it : m_play.items) {
+        take(it.OwnLength);
+        take(it.BarLength);
+        take(it.Start);
+    }
+    for (const PerformanceItem& it : m_timing.items) take(it.OwnLength);
+    m_div = div;
+    m_t.divisions = div;
+}
+
+void Builder::collectNotes() {
+    std::map<NoteKey, const PerformanceItem*> played;
+    std::vector<const PerformanceItem*> items;
+    for (const PerformanceItem& it : m_play.items) {
+        if (it.Kind != 0 || it.IsMarker) continue;
+        items.push_back(&it);
+        if (it.ObjectIndex) played[{it.StaveIndex, it.ObjectIndex}] = &it;
+    }
+    // A note tied from an earlier one goes on sounding that note's pitch, whatever its own stave
+    // position would give after a barline (a sharp tied over the barline stays sharp); it is
+    // written as that pitch, as the tie asks.
+    struct Sounded {
+        int midi;
+        int written;
+        char letter;
+    };
+    std::map<NoteKey, Sounded> tiedInto;              // by the place its tie leads to
+    std::map<std::pair<int, int>, Sounded> intoNext;  // ties into the next system, by stave and Pitch
+    auto makeEvent = [&](const PerformanceItem& it) {
+        NoteEvent e;
+        e.start = ticks(it.Start);
+        e.length = ticks(it.OwnLength);
+        e.stave = it.StaveIndex;
+        e.slot = it.ObjectIndex;
+        e.voice = it.PartNumber % 2 == 0 ? 2 : 1;
+        e.rest = it.Letter == 'Z' || it.Note.Rest;
+        e.measureRest = e.rest && it.ObjectIndex == 0;
+        e.crotchets = it.Start;
+        if (!e.rest) {
+            const Stave& st = m_staves[it.StaveIndex];
+            e.midi = it.MidiNote;
+            e.written = it.MidiNote - st.Transpose;
+            e.letter = it.Letter == '?' ? NoteLetter(Treble, it.Note.Pitch) : it.Letter;
+            e.tieStart = it.TiedOn;
+            e.tieStop = it.Silent;
+            if (e.tieStop) {
+                const Sounded* from = nullptr;
+                if (it.Note.TieLeft == 255) {
+                    int prev = m_staves.PrevSystemStave(it.StaveIndex);
+                    auto f = intoNext.find({prev, it.Note.Pitch});
+                    if (f != intoNext.end()) from = &f->second;
+                } else {
+                    auto f = tiedInto.find({it.StaveIndex, it.ObjectIndex});
+                    if (f != tiedInto.end()) from = &f->second;
+                }
+                if (from) e.midi = from->midi, e.written = from->written, e.letter = from->letter;
+            }
+            Sounded here{e.midi, e.written, e.letter};
+            if (it.Note.TieRight == 255)
+                intoNext[{it.StaveIndex, it.Note.Pitch}] = here;
+            else if (it.Note.TieRight != 0)
+                tiedInto[{it.StaveIndex, it.Note.TieRight}] = here;
+            if (it.Tremolo >= 0 && static_cast<size_t>(it.Tremolo) < m_play.tremolos.size()) {
+                const TremoloNotes& t = m_play.tremolos[static_cast<size_t>(it.Tremolo)];
+                if (t.second.empty())
+                    e.tremolo = std::clamp(t.bars, 1, 4);
+                else
+                    ++m_t.leftOut["two-note tremolos (their first note is written)"];
+            }
+        }
+        return e;
+    };
+    const int parts = static_cast<int>(m_t.parts.size());
+    for (const PerformanceItem* it : items) {
+        int p = (it->PartNumber + 1) / 2;
+        if (p < 1 || p > parts) continue;
+        m_t.parts[static_cast<size_t>(p - 1)].notes.push_back(makeEvent(*it));
+    }
+
+    // Notes playback leaves out (grace notes unless asked for, special heads) are still written:
+    // a grace note before the note it leads to, a special head in the chord it stands in.
+    for (const PerformanceItem& it : m_timing.items) {
+        if (it.Kind != 0 || it.IsMarker || it.Note.Rest || it.Letter == 'Z' || !it.ObjectIndex) continue;
+        if (played.count({it.StaveIndex, it.ObjectIndex})) continue;
+        const ScoreObject& obj = m_staves[it.StaveIndex].obj(it.ObjectIndex);
+        const bool grace = obj.note.Size == 1 || obj.note.Size == 5;
+        const int sys = PositionKeySystem(it.Key);
+        const PerformanceItem* anchor = nullptr;
+        for (const PerformanceItem* p : items) {
+            if (p->StaveIndex != it.StaveIndex || p->Note.Rest || p->Letter == 'Z') continue;
+            if (grace ? (p->Key > it.Key && PositionKeySystem(p->Key) == sys && (!anchor || p->Key < anchor->Key))
+                      : p->Key == it.Key) {
+                if (!grace) {
+                    anchor = p;
+                    break;
+                }
+                anchor = p;
+            }
+        }
+        if (!anchor) {
+            ++m_t.leftOut[grace ? "grace notes with no note to lead to" : "notes that do not play, standing alone"];
+            continue;
+        }
+        NoteEvent e = makeEvent(it);
+        e.start = ticks(anchor->Start);
+        e.crotchets = anchor->Start;
+        e.voice = anchor->PartNumber % 2 == 0 ? 2 : 1;
+        e.grace = grace;
+        e.length = grace ? 0 : ticks(anchor->OwnLength);
+        e.sounding = false;
+        e.tieStart = e.tieStop = false;
+        int p = (anchor->PartNumber + 1) / 2;
+        if (p >= 1 && p <= parts) m_t.parts[static_cast<size_t>(p - 1)].notes.push_back(e);
+    }
+    for (PartInfo& part : m_t.parts)
+        std::stable_sort(part.notes.begin(), part.notes.end(), [](const NoteEvent& a, const NoteEvent& b) {
+            if (a.voice != b.voice) return a.voice < b.voice;
+            if (a.start != b.start) return a.start < b.start;
+            return a.grace && !b.grace; // grace notes before the note they lead to
+        });
+
+    // Notes without stems are never played, so they have no time of their own.
+    int stemless = 0;
+    for (int s = 1; s <= m_staves.Nstaves(); ++s) {
+        const Stave& st = m_staves[s];
+        for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k) {
+            const ScoreObject& o = st.obj(k);
+            if (o.isNote() && o.note.Stem == 2) ++stemless;
+        }
+    }
+    if (stemless) m_t.leftOut["notes without a stem (they take no time)"] += stemless;
+}
+
+void Builder::collectBoundaries() {
+    const int N = m_staves.Nstaves();
+    int prevPage = -1;
+    bool pendingRepeatEnd = false;
+    int64_t lastVoltaStart = -1;
+    for (int s = 1; s <= N; s = m_staves.SystemOf(s).last + 1) {
+        const int sys = systemOf(s);
+        const Stave& st = m_staves[s];
+        // The system's first column.
+        double start = -1;
+        auto c = std::lower_bound(m_play.columns.begin(), m_play.columns.end(), MakePositionKey(sys, -32768),
+                                  [](const TimeColumn& col, PositionKey k) { return col.Key < k; });
+        if (c != m_play.columns.end() && c->system() == sys) start = c->Time;
+        if (start >= 0 && start < m_end) {
+            Boundary& b = m_bounds[ticks(start)];
+            b.newSystem = true;
+            b.newPage = prevPage >= 0 && st.PageNum != prevPage;
+        }
+        prevPage = st.PageNum;
+        for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k) {
+            const ScoreObject& o = st.obj(k);
+            if (o.Type == ObjectType::Barline) {
+                int64_t t = ticks(timeAtKey(MakePositionKey(sys, o.X)));
+                Boundary& b = m_bounds[t];
+                int style = o.Data[0];
+                if (style == 2 || style == 4) b.leftStyle = 2;
+                if (style == 3 || style == 4) {
+                    b.rightStyle = 3;
+                    m_repeatEnds.push_back(t);
+                    pendingRepeatEnd = true;
+                } else if (style != 2 && style != 0 && b.rightStyle == 0) {
+                    b.rightStyle = style;
+                }
+            } else if (o.Type == ObjectType::Line && IsVoltaLine(o.Data, o.dataI16(0), o.dataI16(2))) {
+                int x0 = std::min<int>(o.X, o.X + o.dataI16(0)), x1 = std::max<int>(o.X, o.X + o.dataI16(0));
+                Volta v;
+                v.start = ticks(timeAtKey(MakePositionKey(sys, x0)));
+                v.end = ticks(timeAtKey(MakePositionKey(sys, x1)));
+                v.closed = (o.Data[10] & 2) != 0;
+                if (v.start != lastVoltaStart) m_voltas.push_back(v);
+                lastVoltaStart = v.start;
+            }
+        }
+    }
+    (void)pendingRepeatEnd;
+}
+
+void Builder::collectAttributes() {
+    const int N = m_staves.Nstaves();
+    std::vector<std::array<int, 4>> state(m_t.parts.size(), {-99, -99, -99, -99});
+    for (int s = 1; s <= N; ++s) {
+        const Stave& st = m_staves[s];
+        const int p = partOf(s);
+        if (p < 1 || p > static_cast<int>(m_t.parts.size())) continue;
+        PartInfo& part = m_t.parts[static_cast<size_t>(p - 1)];
+        auto& cur = state[static_cast<size_t>(p - 1)];
+        const bool leads = m_staves.SystemOf(s).first == s;
+        const int sys = systemOf(s);
+        if (cur[0] == -99) {
+            // What the part starts with: the treble clef and the stave's implied key unless the
+            // stave says otherwise.
+            part.attributes.push_back({0, AttributeEvent::Clef, 0, 0, 0});
+            cur[0] = 0;
+            if (st.ImpliedKey) {
+                part.attributes.push_back({0, AttributeEvent::Key, st.ImpliedKey, -1, 0});
+                cur[1] = st.ImpliedKey;
+            }
+        }
+        for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k) {
+            const ScoreObject& o = st.obj(k);
+            int64_t t = ticks(timeAtKey(MakePositionKey(sys, o.X)));
+            if (o.Type == ObjectType::Clef) {
+                int clef = o.Data[0] <= Percussion ? o.Data[0] : 0;
+                if (clef != cur[0]) part.attributes.push_back({t, AttributeEvent::Clef, clef, 0, 0});
+                cur[0] = clef;
+            } else if (o.Type == ObjectType::Keysig) {
+                int key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
+                if (key != cur[1]) part.attributes.push_back({t, AttributeEvent::Key, key, 0, 0});
+                cur[1] = key;
+            } else if (o.Type == ObjectType::Timesig && leads) {
+                int num = o.Data[0], den = o.Data[1] ? o.Data[1] : 1;
+                int display = o.Data[3] == 1 ? 1 : o.Data[3] == 2 ? 2 : o.Data[2] ? 3 : 0;
+                if (display == 1 || display == 2) num = 4, den = 4;
+                int code = num * 1000 + den * 10 + display;
+                // The time signature of the leading stave is every part's.
+                for (size_t q = 0; q < m_t.parts.size(); ++q) {
+                    if (state[q][2] == code) continue;
+                    m_t.parts[q].attributes.push_back({t, AttributeEvent::Time, num, den, display});
+                    state[q][2] = code;
+                }
+            }
+        }
+    }
+    for (PartInfo& part : m_t.parts)
+        std::stable_sort(part.attributes.begin(), part.attributes.end(),
+                         [](const AttributeEvent& a, const AttributeEvent& b) { return a.time < b.time; });
+}
+
+void Builder::collectDirections() {
+    const int N = m_staves.Nstaves();
+    std::set<std::pair<int, int>> skipTexts = TitleTextSlots(m_score);
+    for (int s = 1; s <= N; ++s) {
+        const Stave& st = m_staves[s];
+        const int p = partOf(s);
+        if (p < 1 || p > static_cast<int>(m_t.parts.size())) continue;
+        PartInfo& part = m_t.parts[static_cast<size_t>(p - 1)];
+        const int sys = systemOf(s);
+        const int count = std::min<int>(st.Nobjec, kSlots - 1);
+        for (int k = 1; k <= count; ++k) {
+            const ScoreObject& o = st.obj(k);
+            const PositionKey key = MakePositionKey(sys, o.X);
+            DirectionEvent d;
+            d.below = o.Y > st.Ycoord;
+            if (o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Continuation)) {
+                if (skipTexts.count({s, k})) continue;
+                d.kind = DirectionEvent::Words;
+                d.text = ScoreTextToUtf8(ChainText(st, k));
+                if (d.text.find_first_not_of(' ') == std::string::npos) continue;
+                d.time = ticks(timeAtKey(key));
+                part.directions.push_back(d);
+            } else if (o.Type == ObjectType::Tilde) {
+                if (const char* dyn = dynamicOf(o.Glyph)) {
+                    d.kind = DirectionEvent::Dynamic;
+                    d.text = dyn;
+                    d.time = ticks(timeAtKey(key));
+                    part.directions.push_back(d);
+                } else if (o.Glyph == 146 || o.Glyph == 165 || o.Glyph == 242) {
+                    // The sign lasts to the end of the line drawn after it.
+                    int end = o.X + 20;
+                    int best = 1 << 30;
+                    for (int j = 1; j <= count; ++j) {
+                        const ScoreObject& l = st.obj(j);
+                        if (l.Type != ObjectType::Line || std::abs(l.dataI16(2)) >= 3) continue;
+                        int dist = std::abs(l.X - o.X);
+                        if (dist <= 60 && dist < best) {
+                            best = dist;
+                            end = std::max<int>(l.X, l.X + l.dataI16(0));
+                        }
+                    }
+                    d.kind = DirectionEvent::OctaveShift;
+                    d.size = o.Glyph == 242 ? 15 : 8;
+                    d.up = o.Glyph == 165; // the notes are written higher than they sound
+                    d.time = ticks(timeAtKey(key));
+                    part.directions.push_back(d);
+                    DirectionEvent stop = d;
+                    stop.kind = DirectionEvent::OctaveStop;
+                    // Just after the last note it covers, so that the note is inside.
+                    stop.time = std::max(d.time, ticks(timeUpToKey(MakePositionKey(sys, end))) + 1);
+                    part.directions.push_back(stop);
+                }
+            } else if (o.Type == ObjectType::Hairpin) {
+                int dx = o.dataI16(0);
+                if (dx == 0 || o.dataI16(2) == 0) continue;
+                int x0 = std::min<int>(o.X, o.X + dx), x1 = std::max<int>(o.X, o.X + dx);
+                d.kind = dx > 0 ? DirectionEvent::WedgeCrescendo : DirectionEvent::WedgeDiminuendo;
+                d.time = ticks(timeAtKey(MakePositionKey(sys, x0)));
+                part.directions.push_back(d);
+                DirectionEvent stop = d;
+                stop.kind = DirectionEvent::WedgeStop;
+                stop.time = std::max(d.time, ticks(timeUpToKey(MakePositionKey(sys, x1))) + 1);
+                part.directions.push_back(stop);
+            }
+        }
+    }
+    for (PartInfo& part : m_t.parts) {
+        for (DirectionEvent& d : part.directions) d.time = std::clamp<int64_t>(d.time, 0, std::max<int64_t>(0, ticks(m_end) - 1));
+        std::stable_sort(part.directions.begin(), part.directions.end(),
+                         [](const DirectionEvent& a, const DirectionEvent& b) { return a.time < b.time; });
+    }
+}
+
+void Builder::makeMeasures() {
+    const int64_t end = ticks(m_end);
+    m_bounds[0];
+    std::vector<int64_t> times;
+    for (auto& [t, b] : m_bounds)
+        if (t >= 0 && t < end) times.push_back(t);
+    times.push_back(end);
+    for (size_t i = 0; i + 1 < times.size(); ++i) {
+        Measure m;
+        m.start = times[i];
+        m.end = times[i + 1];
+        const Boundary& left = m_bounds[m.start];
+        m.leftStyle = left.leftStyle;
+        m.newSystem = left.newSystem && i > 0;
+        m.newPage = left.newPage && i > 0;
+        auto right = m_bounds.find(m.end);
+        m.rightStyle = right != m_bounds.end() ? right->second.rightStyle : 0;
+        m_t.measures.push_back(m);
+    }
+    // A bar of several bars' rest (the multi-bar rest sign) becomes as many measures.
+    std::vector<Measure> split;
+    for (const Measure& m : m_t.measures) {
+        double barLen = 4;
+        if (!m_t.parts.empty())
+            for (const AttributeEvent& a : m_t.parts[0].attributes)
+                if (a.kind == AttributeEvent::Time && a.time <= m.start)
+                    barLen = a.display == 1 || a.display == 2 ? 4.0 : a.value1 * 4.0 / std::max(a.value2, 1);
+        const int64_t bar = ticks(barLen);
+        const int64_t len = m.end - m.start;
+        bool onlyRests = bar > 0 && len >= 2 * bar && len % bar == 0;
+        for (const PartInfo& part : m_t.parts)
+            for (const NoteEvent& e : part.notes)
+                if (onlyRests && e.start >= m.start && e.start < m.end && !e.rest) onlyRests = false;
+        if (!onlyRests) {
+            split.push_back(m);
+            continue;
+        }
+        const int64_t count = len / bar;
+        for (int64_t k = 0; k < count; ++k) {
+            Measure part = m;
+            part.start = m.start + k * bar;
+            part.end = part.start + bar;
+            if (k > 0) part.leftStyle = -1, part.newSystem = part.newPage = false, part.endingStart = 0;
+            if (k + 1 < count) part.rightStyle = 0, part.endingStop = 0;
+            part.multiRest = k == 0 ? static_cast<int>(count) : 0;
+            split.push_back(part);
+        }
+    }
+    m_t.measures = std::move(split);
+
+    if (!m_t.measures.empty() && m_t.measures.back().rightStyle == 0) {
+        // The piece's last barline, whatever its style, is at the end.
+        auto last = m_bounds.find(end);
+        if (last != m_bounds.end()) m_t.measures.back().rightStyle = last->second.rightStyle;
+    }
+
+    // First- and second-time brackets: a bracket after a repeat end is the second. A first-time
+    // bracket that no repeat end follows (before the next bracket) changes nothing in playback;
+    // an exchange file would make it skip the bar on the way through, so it is left out, and
+    // so is a second-time bracket without its first.
+    int64_t prevVolta = -1;
+    bool prevActive = false;
+    for (size_t i = 0; i < m_voltas.size(); ++i) {
+        const Volta& v = m_voltas[i];
+        bool second = std::any_of(m_repeatEnds.begin(), m_repeatEnds.end(),
+                                  [&](int64_t t) { return t > prevVolta && t <= v.start; }) &&
+                      prevVolta >= 0;
+        prevVolta = v.start;
+        int number = second ? 2 : 1;
+        const int64_t until = i + 1 < m_voltas.size() ? m_voltas[i + 1].start : INT64_MAX;
+        bool active = second ? prevActive
+                             : std::any_of(m_repeatEnds.begin(), m_repeatEnds.end(),
+                                           [&](int64_t t) { return t > v.start && t <= until; });
+        prevActive = active && !second;
+        if (!active) {
+            ++m_t.leftOut["first- and second-time brackets that close no repeat"];
+            continue;
+        }
+        Measure* first = nullptr;
+        Measure* last = nullptr;
+        for (Measure& m : m_t.measures) {
+            if (m.start >= v.start && !first) first = &m;
+            if (first && m.end <= std::max(v.end, first->end)) last = &m;
+        }
+        if (!first || !last || first->endingStart || last->endingStop) continue;
+        first->endingStart = number;
+        last->endingStop = number;
+        last->endingClosed = v.closed;
+    }
+}
+
+void Builder::cutAtBarlines() {
+    // A note that sounds on over a barline is written as tied pieces, one in each measure, so
+    // that every measure holds exactly its own time; a rest is cut the same way without ties.
+    std::vector<int64_t> starts;
+    for (const Measure& m : m_t.measures) starts.push_back(m.start);
+    for (PartInfo& part : m_t.parts) {
+        std::vector<NoteEvent> out;
+        out.reserve(part.notes.size());
+        for (const NoteEvent& e : part.notes) {
+            auto at = std::upper_bound(starts.begin(), starts.end(), e.start);
+            size_t mi = at == starts.begin() ? 0 : static_cast<size_t>(at - starts.begin()) - 1;
+            if (e.grace || mi >= m_t.measures.size() || e.start + e.length <= m_t.measures[mi].end) {
+                out.push_back(e);
+                continue;
+            }
+            int64_t from = e.start;
+            const int64_t end = e.start + e.length;
+            bool first = true;
+            while (from < end && mi < m_t.measures.size()) {
+                NoteEvent p = e;
+                p.start = from;
+                p.length = std::min(end, m_t.measures[mi].end) - from;
+                p.piece = true;
+                const bool last = from + p.length >= end || mi + 1 >= m_t.measures.size();
+                if (!e.rest) {
+                    p.tieStop = first ? e.tieStop : true;
+                    p.tieStart = last ? e.tieStart : true;
+                    if (!first) p.sounding = true, p.tremolo = 0;
+                }
+                if (!first) p.crotchets = static_cast<double>(from) / static_cast<double>(m_div);
+                out.push_back(p);
+                from += p.length;
+                first = false;
+                ++mi;
+            }
+        }
+        std::stable_sort(out.begin(), out.end(), [](const NoteEvent& a, const NoteEvent& b) {
+            if (a.voice != b.voice) return a.voice < b.voice;
+            if (a.start != b.start) return a.start < b.start;
+            return a.grace && !b.grace;
+        });
+        part.notes = std::move(out);
+    }
+}
+
+Timeline Builder::run() {
+    const int N = m_staves.Nstaves();
+    m_t.tempo = m_score.header.Tempo ? m_score.header.Tempo : 120;
+    if (N < 1) return m_t;
+    m_systemNumber.assign(static_cast<size_t>(N) + 1, 0);
+    int parts = 0;
+    for (int s = 1, n = 1; s <= N; ++n) {
+        StaveTable::Range r = m_staves.SystemOf(s);
+        for (int k = r.first; k <= r.last; ++k) m_systemNumber[static_cast<size_t>(k)] = n;
+        parts = std::max(parts, r.last - r.first + 1);
+        s = r.last + 1;
+    }
+    if (!perform(false, m_play)) {
+        // No notes at all (or repeats playback cannot follow): times from every note instead.
+        if (!perform(true, m_play)) return m_t;
+        m_timing = m_play;
+    } else if (!perform(true, m_timing)) {
+        m_timing = Performance{};
+    }
+    for (const PerformanceItem& it : m_play.items)
+        if (it.Kind == 0 && !it.IsMarker) m_end = std::max(m_end, it.Start + it.OwnLength);
+    if (m_end <= 0) return m_t;
+
+    m_t.parts.resize(static_cast<size_t>(parts));
+    StaveTable::Range first = m_staves.SystemOf(1);
+    for (int p = 1; p <= parts; ++p) {
+        PartInfo& part = m_t.parts[static_cast<size_t>(p - 1)];
+        int s = first.first + p - 1;
+        if (s > first.last) s = first.last;
+        part.firstStave = s;
+        const Stave& st = m_staves[s];
+        part.name = Cp1252ToUtf8(st.StaveName.str());
+        part.transpose = st.Transpose;
+        part.lines = st.Lines ? st.Lines : 5;
+        part.instrument = st.InstrumentUp;
+    }
+    for (int s = first.first; s <= first.last;) {
+        StaveTable::Range br = m_staves.BraceGroupOf(s);
+        if (br.last > br.first && br.first >= first.first && br.last <= first.last) {
+            m_t.groups.push_back({br.first - first.first + 1, br.last - first.first + 1, true});
+            s = br.last + 1;
+            continue;
+        }
+        if (m_staves[s].Bracket || m_staves[s].BracketNext) {
+            int e = s;
+            while (e < first.last && m_staves[e].BracketNext) ++e;
+            if (e > s) m_t.groups.push_back({s - first.first + 1, e - first.first + 1, false});
+            s = e + 1;
+            continue;
+        }
+        ++s;
+    }
+
+    chooseDivisions();
+    collectNotes();
+    collectBoundaries();
+    collectAttributes();
+    collectDirections();
+    makeMeasures();
+    cutAtBarlines();
+    return m_t;
+}
+
+} // namespace
+
+std::pair<int64_t, int64_t> NearFraction(double v, int64_t maxDen) {
+    return NearFractionImpl(v, maxDen);
+}
+
+Timeline BuildTimeline(const Score& score) {
+    Builder b(score);
+    return b.run();
+}
+
+} // namespace nv::musicxml

@@ -1,0 +1,107 @@
+// The music of a score in time order, as an exchange file holds it: parts (one per stave position
+// of the systems), measures cut at the barlines, and in each part and measure the voices' notes
+// with their onsets. Onsets, lengths and pitches are the performance's own, so a reader of the
+// exchange file plays what our playback plays.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nv {
+struct Score;
+}
+
+namespace nv::musicxml {
+
+// One note or rest as written: onset and length in divisions of a crotchet.
+struct NoteEvent {
+    int64_t start = 0;
+    int64_t length = 0; // 0 for grace notes
+    int stave = 0;      // where it stands in the score
+    int slot = 0;       // 0 for the bar rests playback makes of empty bars
+    int voice = 1;      // 1 main voice, 2 the stave's second voice
+    bool rest = false;
+    bool measureRest = false; // a rest lasting the whole measure
+    bool grace = false;       // written before the note it leads to, taking no time
+    bool sounding = true;     // our playback sounds it (grace notes are left out unless asked for)
+    int midi = 60;            // the sounding key (without the stave's transposition: see written)
+    int written = 60;         // the key as written: the sounding key less the stave's transposition
+    char letter = 'C';        // the letter of its stave position
+    bool tieStart = false;
+    bool tieStop = false;
+    int tremolo = 0;          // strokes of a single-note tremolo
+    bool piece = false;       // a part of a note cut at a barline: its value comes from its length
+    double crotchets = 0;     // onset in crotchets, for reports
+};
+
+// A clef, key or time signature change of a part, at its time.
+struct AttributeEvent {
+    int64_t time = 0;
+    enum Kind { Clef, Key, Time } kind = Clef;
+    int value1 = 0; // clef code; sharps; numerator
+    int value2 = 0; // time: denominator
+    int display = 0; // time: 0 numbers, 1 common, 2 cut; 3 single number
+};
+
+// A text, dynamic, hairpin end or octave sign of a part, at its time.
+struct DirectionEvent {
+    int64_t time = 0;
+    enum Kind { Words, Dynamic, WedgeCrescendo, WedgeDiminuendo, WedgeStop, OctaveShift, OctaveStop } kind = Words;
+    std::string text; // words (UTF-8); the dynamic's element name
+    int number = 1;   // wedge and octave-shift numbers
+    int size = 8;     // octave sign: 8 or 15; its direction in `up`
+    bool up = true;
+    bool below = false;
+};
+
+struct Measure {
+    int64_t start = 0;
+    int64_t end = 0;
+    int leftStyle = -1;  // barline style at the start (repeat starts), -1 none
+    int rightStyle = 0;  // barline style at the end
+    bool newSystem = false;
+    bool newPage = false;
+    int endingStart = 0; // number of a first- or second-time bracket starting here, 0 none
+    int endingStop = 0;  // number of a bracket ending here, 0 none
+    bool endingClosed = true; // the bracket's right leg is drawn
+    int multiRest = 0;        // bars shown by a multi-bar rest starting here
+};
+
+struct PartInfo {
+    std::string name;   // UTF-8, may be empty
+    int firstStave = 0; // its stave in the first system
+    int transpose = 0;  // semitones, sounding above written
+    int lines = 5;
+    int instrument = 0;
+    std::vector<NoteEvent> notes; // sorted by voice, onset
+    std::vector<AttributeEvent> attributes;
+    std::vector<DirectionEvent> directions;
+};
+
+// Brackets and braces of the first system, as groups of parts.
+struct PartGroup {
+    int first = 1; // parts, 1-based
+    int last = 1;
+    bool brace = false;
+};
+
+struct Timeline {
+    int64_t divisions = 1; // per crotchet
+    std::vector<Measure> measures;
+    std::vector<PartInfo> parts;
+    std::vector<PartGroup> groups;
+    int tempo = 120;
+    // What the exchange file cannot carry, by kind, with counts.
+    std::map<std::string, int> leftOut;
+};
+
+// Builds the timeline of the whole piece as our playback performs it (repeats, grace notes and
+// alignment as `nvl midi` takes them). A score without notes gives a timeline without measures.
+Timeline BuildTimeline(const Score& score);
+
+// The best fraction near `v` with a denominator of at most `maxDen`.
+std::pair<int64_t, int64_t> NearFraction(double v, int64_t maxDen);
+
+} // namespace nv::musicxml

@@ -1,0 +1,61 @@
+// The printed page, or a box of it, as a picture: PCX, BMP or PNG at printer resolution (one bit
+// per pixel), SVG as outlines; or on the clipboard. The format follows the file's extension.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QByteArray>
+#include <QImage>
+
+#include "output/safe_file.h"
+
+namespace nv {
+struct Score;
+class UserDialogs;
+} // namespace nv
+
+namespace nv::render {
+class GlyphSet;
+struct PrintInfo;
+} // namespace nv::render
+
+namespace nv::output {
+
+enum class PictureKind { Pcx, Bmp, Png, Svg, Unknown };
+PictureKind PictureKindOf(const std::string& path);
+
+// A box of the printed page in printer-bitmap pixels from the printable area's top-left.
+struct PageBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The printed page (or the box of it) at printer resolution, ink black on white, one bit per
+// pixel. A null image (the reason told through `ui`) when the box has no thickness or memory
+// runs out.
+QImage PagePicture(Score& score, int page, const std::optional<PageBox>& box, render::GlyphSet& glyphs,
+                   const render::PrintInfo& info, UserDialogs& ui);
+
+// A one-bit picture as a PCX file: version 5, run-length encoded, one plane, with its
+// resolution in the header.
+QByteArray EncodePcx(const QImage& picture, int dotsPerInch);
+
+// The page or box as an SVG document of filled outlines, in printer-bitmap pixels.
+QByteArray PageSvg(Score& score, int page, const std::optional<PageBox>& box, const render::PrintInfo& info);
+
+// Writes the page or box to `path`, the format chosen by its extension. The file is written
+// beside the target and renamed over it when complete. Answers false, having told `ui`, when
+// nothing was written.
+bool WritePagePicture(Score& score, int page, const std::optional<PageBox>& box, const std::string& path,
+                      render::GlyphSet& glyphs, const render::PrintInfo& info, UserDialogs& ui,
+                      const WriteOptions& options = {});
+
+// Puts the page or box on the clipboard as an image.
+bool CopyPagePicture(Score& score, int page, const std::optional<PageBox>& box, render::GlyphSet& glyphs,
+                     const render::PrintInfo& info, UserDialogs& ui);
+
+} // namespace nv::output

@@ -1,0 +1,342 @@
+#include "output/print_score.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/user_dialogs.h"
+#include "output/printed_page.h"
+#include "output/vector_canvas.h"
+#include "render/geometry.h"
+#include "render/headers_footers.h"
+#include "render/image_canvas.h"
+#include "render/page.h"
+#include "render/page_image.h"
+#include "render/smufl.h"
+
+namespace nv::output {
+
+namespace {
+
+std::string formatMeasure(double inches, bool metric) {
+    char buf[64];
+    if (metric)
+        std::snprintf(buf, sizeof buf, "%*.*f%s", 1, 1, inches * 25.4, "mm");
+    else
+        std::snprintf(buf, sizeof buf, "%*.*f%s", 1, 3, inches, "\"");
+    return buf;
+}
+
+// Compared at the precision the user sees: thousandths of an inch, tenths of a millimetre.
+long long atPrecision(double inches, bool metric) {
+    return std::llround(metric ? inches * 25.4 * 10 : inches * 1000);
+}
+
+// Draws only what lies between beginSlopedLine and endSlopedLine: the sloped lines the printer
+// bitmap left out.
+class SlopedLineCanvas : public VectorCanvas {
+public:
+    using VectorCanvas::VectorCanvas;
+    void beginSlopedLine() override { ++m_open; }
+    void endSlopedLine() override { --m_open; }
+    void clear(render::Colour) override {}
+    void fillRect(double x1, double y1, double x2, double y2, render::Colour c, bool x) override {
+        if (m_open > 0) VectorCanvas::fillRect(x1, y1, x2, y2, c, x);
+    }
+    void line(render::PointF a, render::PointF b, double w, render::Colour c, bool x, double dash,
+              double gap) override {
+        if (m_open > 0) VectorCanvas::line(a, b, w, c, x, dash, gap);
+    }
+    void polygon(const render::PointF* p, int n, render::Colour c, bool x) override {
+        if (m_open > 0) VectorCanvas::polygon(p, n, c, x);
+    }
+    void ellipse(render::PointF centre, double rx, double ry, double pen, bool filled, render::Colour c,
+                 bool x) override {
+        if (m_open > 0) VectorCanvas::ellipse(centre, rx, ry, pen, filled, c, x);
+    }
+    void glyph(const render::GlyphRequest& g, render::Colour c, bool x) override {
+        if (m_open > 0) VectorCanvas::glyph(g, c, x);
+    }
+    void text(render::PointF p, std::string_view s, const render::TextStyle& style, render::Colour c,
+              bool x) override {
+        if (m_open > 0) VectorCanvas::text(p, s, style, c, x);
+    }
+
+private:
+    int m_open = 0;
+};
+
+QTransform printAreaTransform(const Score& score, int page, double devicePerInch) {
+    const double d = PrinterPixelsPerInch(score);
+    const QPointF origin = PrintAreaOrigin(score, page);
+    return QTransform(devicePerInch / d, 0, 0, devicePerInch / d, origin.x() * devicePerInch,
+                      origin.y() * devicePerInch);
+}
+
+} // namespace
+
+Tpagedata NoPrinterMetrics() {
+    return {};
+}
+
+Tpagedata RefreshPrinterMetrics(const QPrinter& printer) {
+    Tpagedata m;
+    m.ppiX = m.ppiY = printer.resolution();
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    m.pageWidth = paper.width();
+    m.pageHeight = paper.height();
+    m.offsetLeft = page.left() - paper.left();
+    m.offsetTop = page.top() - paper.top();
+    m.marginRight = paper.right() - page.right();
+    m.marginBottom = paper.bottom() - page.bottom();
+    m.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    return m;
+}
+
+double PrinterMetric(const Tpagedata& m, int index, MetricUnit unit) {
+    double pixels = 0;
+    bool widthLike = true;
+    switch (index) {
+    case 0: pixels = m.pageWidth; break;
+    case 1: pixels = m.pageHeight; widthLike = false; break;
+    case 2: pixels = m.offsetTop; widthLike = false; break;
+    case 3: pixels = m.offsetLeft; break;
+    case 4: pixels = m.marginRight; break;
+    case 5: pixels = m.marginBottom; widthLike = false; break;
+    default: return 0;
+    }
+    const double ppi = widthLike ? m.ppiX : m.ppiY;
+    if (ppi <= 0) return 0;
+    switch (unit) {
+    case MetricUnit::Millimetres: return pixels * 25.4 / ppi;
+    case MetricUnit::Inches: return std::round(pixels / ppi * 1000) / 1000;
+    case MetricUnit::Pixels: return pixels;
+    }
+    return 0;
+}
+
+bool CheckPageAgainstPrinter(const PageSetup& setup, const Tpagedata& printer, bool metric, UserDialogs& ui) {
+    PageSetup p = setup;
+    if (p.Landscape) {
+        std::swap(p.Width, p.Length);
+        const double top = p.TopM, left = p.LeftM, bottom = p.BotM, right = p.RightM;
+        p.TopM = left;
+        p.LeftM = bottom;
+        p.BotM = right;
+        p.RightM = top;
+    }
+    auto inches = [&](int index) { return PrinterMetric(printer, index, MetricUnit::Inches); };
+    auto exceeds = [&](double mine, double theirs) { return atPrecision(mine, metric) > atPrecision(theirs, metric); };
+    auto below = [&](double mine, double theirs) { return atPrecision(mine, metric) < atPrecision(theirs, metric); };
+
+    std::string text;
+    if (exceeds(p.Width, inches(0)))
+        text += Message(msg::PrPageWidthIs, formatMeasure(p.Width, metric)) +
+                Message(msg::PrPrinterMaximum, formatMeasure(inches(0), metric));
+    if (exceeds(p.Length, inches(1)))
+        text += Message(msg::PrPageLengthIs, formatMeasure(p.Length, metric)) +
+                Message(msg::PrPrinterMaximum, formatMeasure(inches(1), metric));
+    if (!text.empty()) {
+        text += MessageText(msg::PrPrintAnyway);
+        if (ui.ask(MsgKind::Error, text, Buttons::YesNo, Answer::Yes) != Answer::Yes) return false;
+    }
+    text.clear();
+    const struct {
+        int side;
+        double mine;
+        int index;
+    } margins[] = {{msg::PrSideLeft, p.LeftM, 3},
+                   {msg::PrSideTop, p.TopM, 2},
+                   {msg::PrSideRight, p.RightM, 4},
+                   {msg::PrSideBottom, p.BotM, 5}};
+    for (const auto& m : margins)
+        if (below(m.mine, inches(m.index)))
+            text += Message(msg::PrMarginIs, std::string(MessageText(m.side)), formatMeasure(m.mine, metric)) +
+                    Message(msg::PrPrinterMin, formatMeasure(inches(m.index), metric));
+    if (!text.empty()) {
+        text += MessageText(msg::PrPrintAnyway);
+        return ui.ask(MsgKind::Warning, text, Buttons::YesNo, Answer::Yes) == Answer::Yes;
+    }
+    return true;
+}
+
+PrintSwitches PrintSwitchesFrom(const std::string& debug) {
+    PrintSwitches s;
+    for (char c : debug) {
+        const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (u == 'P') s.log = true;
+        if (u == 'R') s.slopedInBitmap = true;
+        if (u == 'S') s.repeatCopies = true;
+    }
+    return s;
+}
+
+int PrintPlan::pageCount() const {
+    int n = 0;
+    for (const auto& p : passes) n += static_cast<int>(p.size());
+    return n;
+}
+
+PrintPlan PlanPrint(const PrintRequest& r, const PrintSwitches& switches) {
+    PrintPlan plan;
+    const int copies = std::max(1, r.copies);
+    const int first = std::max(1, r.first), last = std::max(first, r.last);
+    plan.collate = r.collate && first != last; // one page cannot be collated
+    if (plan.collate) {
+        for (int k = 0; k < copies; ++k) {
+            plan.passes.emplace_back();
+            for (int p = first; p <= last; ++p) plan.passes.back().push_back(p);
+        }
+        return plan;
+    }
+    const bool byProgram = switches.repeatCopies || !r.driverCopies;
+    plan.driverCopies = byProgram ? 1 : copies;
+    plan.passes.emplace_back();
+    for (int p = first; p <= last; ++p)
+        for (int k = 0; k < (byProgram ? copies : 1); ++k) plan.passes.back().push_back(p);
+    return plan;
+}
+
+bool SendPageBitmap(QPainter& painter, double ppiX, double ppiY, Score& score, int page, render::GlyphSet& glyphs,
+                    const render::PrintInfo& info, const PrintSwitches& switches, UserDialogs& ui,
+                    long long bandBytes) {
+    const render::ImageSize area = render::PrintPageSize(score.page, score.StvSiz);
+    if (area.width <= 0 || area.height <= 0) return true;
+    const int rows = static_cast<int>(std::clamp<long long>(bandBytes / area.width, 16, area.height));
+    if (switches.log)
+        ui.show(MsgKind::Information, Message(msg::PrBitmapSize, area.width, area.height, rows));
+    const double d = PrinterPixelsPerInch(score);
+    const QPointF origin = PrintAreaOrigin(score, page);
+    render::LayoutPage(score, page);
+    QImage band = render::ImageCanvas::NewPrinterImage(area.width, rows);
+    if (band.isNull()) {
+        ui.show(MsgKind::Error, std::string(MessageText(msg::PageImageNoMemory)));
+        return false;
+    }
+    const int16_t musicTop = render::PrintOriginY(score);
+    for (int top = 0; top < area.height; top += rows) {
+        const int h = std::min(rows, area.height - top);
+        render::DrawContext context;
+        context.highRes = true;
+        context.slopedLinesEnabled = switches.slopedInBitmap;
+        context.originY = static_cast<int16_t>(std::clamp(musicTop - top, -32768, 32767));
+        render::ImageCanvas canvas(band, glyphs, context);
+        canvas.clear(render::Colour::Paper);
+        render::DrawPage(canvas, score, page);
+        canvas.setOrigin(0, static_cast<int16_t>(std::clamp(-top, -32768, 32767)));
+        render::DrawHeaderAndFooter(canvas, score, page, info);
+        // White shapes once more, so that they mask everything drawn before them.
+        canvas.setOrigin(0, context.originY);
+        DrawWhiteShapes(canvas, score, page);
+        const QRectF target(origin.x() * ppiX, origin.y() * ppiY + top * ppiY / d, area.width * ppiX / d,
+                            h * ppiY / d);
+        painter.drawImage(target, band, QRectF(0, 0, area.width, h));
+    }
+    return true;
+}
+
+void DrawVectorOverlay(QPainter& painter, double devicePerInch, Score& score, int page,
+                       const render::PrintInfo& info) {
+    const render::SmuflFont* font = render::SmuflFont::Shared();
+    if (!font) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(printAreaTransform(score, page, devicePerInch));
+    const render::ImageSize area = render::PrintPageSize(score.page, score.StvSiz);
+    painter.setClipRect(QRectF(0, 0, area.width, area.height));
+    PainterSink sink(painter);
+    render::DrawContext context;
+    context.highRes = true;
+    context.slopedLinesEnabled = true;
+    SlopedLineCanvas sloped(sink, *font, context);
+    DrawPrintedPage(sloped, score, page, info);
+    VectorCanvas whites(sink, *font, context);
+    whites.setOrigin(0, render::PrintOriginY(score));
+    DrawWhiteShapes(whites, score, page);
+    painter.restore();
+}
+
+PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan, PageMethod method,
+                          render::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
+                          PrintProgress& progress, UserDialogs& ui, const std::string& fileName) {
+    PrintOutcome out;
+    out.total = plan.pageCount();
+    const render::SmuflFont* font = render::SmuflFont::Shared();
+    if (!font) {
+        ui.show(MsgKind::Error, std::string(MessageText(msg::PrDriverProblem)));
+        out.failed = true;
+        return out;
+    }
+    const std::string base = fileName.substr(fileName.find_last_of('/') + 1);
+    printer.setDocName(QString::fromStdString(Message(msg::PrDocumentTitle, base)));
+    printer.setFullPage(true); // device (0, 0) is the paper's corner: the offsets are not ours to add
+    printer.setCopyCount(plan.driverCopies);
+    printer.setCollateCopies(false);
+    const std::string device = printer.outputFormat() == QPrinter::PdfFormat
+                                   ? printer.outputFileName().toStdString()
+                                   : printer.printerName().toStdString();
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        ui.show(MsgKind::Error, Message(msg::PrCannotStart, device, std::string("the device refused to open")));
+        out.failed = true;
+        return out;
+    }
+    out.started = true;
+    const double ppiX = printer.resolution(), ppiY = printer.resolution();
+    bool firstPage = true;
+    const int copies = static_cast<int>(plan.passes.size());
+    for (int k = 0; k < copies && !out.cancelled && !out.failed; ++k) {
+        progress.pass(k + 1, copies);
+        const std::vector<int>& pages = plan.passes[static_cast<size_t>(k)];
+        const int n = static_cast<int>(pages.size());
+        for (int i = 0; i < n; ++i) {
+            if (!progress.page(Message(msg::PrPreparingPage, i + 1, n), out.sent, out.total)) {
+                out.cancelled = true;
+                break;
+            }
+            if (!firstPage && !printer.newPage()) {
+                out.failed = true;
+                break;
+            }
+            firstPage = false;
+            const int page = pages[static_cast<size_t>(i)];
+            if (method == PageMethod::Vector) {
+                PaintPrintedPage(painter, ppiX, score, page, *font, info);
+            } else {
+                if (!SendPageBitmap(painter, ppiX, ppiY, score, page, glyphs, info, switches, ui)) {
+                    out.failed = true;
+                    break;
+                }
+                if (!switches.slopedInBitmap) DrawVectorOverlay(painter, ppiX, score, page, info);
+                if (switches.log) ui.show(MsgKind::Information, std::string(MessageText(msg::PrDoneSending)));
+            }
+            progress.page(Message(msg::PrPrintingPage, i + 1, n), out.sent, out.total);
+            if (printer.printerState() == QPrinter::Error) {
+                out.failed = true;
+                break;
+            }
+            ++out.sent;
+        }
+    }
+    painter.end();
+    if (out.failed || printer.printerState() == QPrinter::Error) {
+        out.failed = true;
+        ui.show(MsgKind::Error, Message(msg::PrFailed, device, out.sent, out.total));
+    } else if (out.cancelled) {
+        std::string text = std::string(MessageText(msg::PrAborted)) + "\n\n" +
+                           Message(msg::PrAbortedLeft, out.sent, out.total);
+        if (printer.outputFormat() == QPrinter::PdfFormat) text += "\n" + Message(msg::PrAbortedFile, device);
+        ui.show(MsgKind::Warning, text);
+    }
+    return out;
+}
+
+} // namespace nv::output

@@ -1,0 +1,74 @@
+#include "output/printed_page.h"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QTransform>
+
+#include "model/score.h"
+#include "output/vector_canvas.h"
+#include "render/geometry.h"
+#include "render/headers_footers.h"
+#include "render/page.h"
+#include "render/page_image.h"
+
+namespace nv::output {
+
+QPointF PrintAreaOrigin(const Score& score, int page) {
+    const PageSetup& ps = score.page;
+    const int printed = page + score.header.Page1 - 1;
+    const bool gutterLeft = !ps.Facing || (printed % 2 != 0);
+    return {ps.LeftM + (gutterLeft ? ps.GutM : 0.0), ps.TopM};
+}
+
+QSizeF PrintAreaSize(const PageSetup& page) {
+    return {page.Width - page.LeftM - page.RightM - page.GutM, page.Length - page.TopM - page.BotM};
+}
+
+double PrinterPixelsPerInch(const Score& score) {
+    return 96.0 / score.StvSiz;
+}
+
+void DrawWhiteShapes(render::Canvas& canvas, const Score& score, int page) {
+    for (int s = 1; s <= score.Nstaves(); ++s) {
+        const Stave& st = score.staves[s];
+        if (st.PageNum != page) continue;
+        const int n = std::min<int>(st.Nobjec, kSlots - 1);
+        for (int k = 1; k <= n; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Drawobject && o.Data[1] != 0)
+                render::DrawObject(canvas, score, s, k, render::Colour::Ink, false);
+        }
+    }
+}
+
+void DrawPrintedPage(VectorCanvas& canvas, Score& score, int page, const render::PrintInfo& info) {
+    render::LayoutPage(score, page);
+    canvas.setOrigin(0, render::PrintOriginY(score));
+    render::DrawPage(canvas, score, page);
+    DrawWhiteShapes(canvas, score, page);
+    // The header and footer are placed from the top of the printable area.
+    canvas.setOrigin(0, 0);
+    render::DrawHeaderAndFooter(canvas, score, page, info);
+}
+
+void PaintPrintedPage(QPainter& painter, double devicePerInch, Score& score, int page,
+                      const render::SmuflFont& font, const render::PrintInfo& info) {
+    const double d = PrinterPixelsPerInch(score);
+    const QPointF origin = PrintAreaOrigin(score, page);
+    const render::ImageSize area = render::PrintPageSize(score.page, score.StvSiz);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(QTransform(devicePerInch / d, 0, 0, devicePerInch / d, origin.x() * devicePerInch,
+                                    origin.y() * devicePerInch));
+    // Nothing outside the printable area, as on the printer bitmap.
+    painter.setClipRect(QRectF(0, 0, area.width, area.height));
+    PainterSink sink(painter);
+    render::DrawContext context;
+    context.highRes = true;
+    VectorCanvas canvas(sink, font, context);
+    DrawPrintedPage(canvas, score, page, info);
+    painter.restore();
+}
+
+} // namespace nv::output

@@ -1,0 +1,421 @@
+// Importing ABC tunes: fields, keys, lengths and onsets as playback hears them, the tune list,
+// the source window's reflow, the output file's name, and input that must stay bounded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "abc/abc_import.h"
+#include "abc/abc_reflow.h"
+#include "abc/abc_text.h"
+#include "abc/abc_tunes.h"
+#include "abc_oracle.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/user_dialogs.h"
+#include "run_nvl.h"
+#include "abc/abc_export.h"
+#include "support/score_builder.h"
+
+namespace nv::test {
+namespace {
+
+using abc::AbcImportOptions;
+using abc::AbcImportResult;
+
+AbcImportResult convert(const std::string& text, const AbcImportOptions& options = {}) {
+    return abc::ConvertAbcTune(abc::SplitLines(text), options);
+}
+
+// (onset, key) of every note our playback sounds, onsets in 96ths of a crotchet (MIDI ticks).
+std::vector<std::pair<long, int>> heard(const AbcImportResult& r) {
+    std::vector<std::pair<long, int>> out;
+    if (!r.score) return out;
+    std::string messages;
+    for (const SoundingNote& n : PlaybackNotes(*r.score, messages)) out.push_back({std::lround(n.onset * 96), n.key});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<int> keys(const AbcImportResult& r) {
+    std::vector<int> out;
+    for (auto [onset, key] : heard(r)) out.push_back(key);
+    return out;
+}
+
+std::vector<long> onsets(const AbcImportResult& r) {
+    std::vector<long> out;
+    for (auto [onset, key] : heard(r)) out.push_back(onset);
+    return out;
+}
+
+const ScoreObject* first(const Score& s, ObjectType type, int stave = 1) {
+    const Stave& st = s.staves[stave];
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == type) return &st.Objects[k];
+    return nullptr;
+}
+
+TEST(AbcImportKeys, KeysModesAndTheUnsupportedKey) {
+    struct Case {
+        const char* field;
+        int sharps;
+        bool bagpipe;
+        const char* warning;
+    } cases[] = {
+        {"Am", 0, false, ""},       {"Bb mix", -3, false, ""}, {"D", 2, false, ""},
+        {"E dorian", 2, false, ""}, {"Gm clef=bass", -2, false, ""},
+        {"D#", 0, false, "D# : key not supported"},        {"HP", 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        AbcImportResult r = convert(std::string("X:1\nT:K\nK:") + c.field + "\nABcd|\n");
+        ASSERT_TRUE(r.score);
+        const ScoreObject* key = first(*r.score, ObjectType::Keysig);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(static_cast<int8_t>(key->Data[0]), c.sharps);
+        EXPECT_EQ(r.bagpipe, c.bagpipe);
+        if (*c.warning) {
+            ASSERT_EQ(r.warnings.size(), 1u);
+            EXPECT_EQ(r.warnings[0], c.warning);
+        } else {
+            EXPECT_TRUE(r.warnings.empty());
+        }
+    }
+}
+
+TEST(AbcImportFields, MeterLengthAndTempo) {
+    // Under 6/8 the default length is a quaver and a plain Q: counts dotted crotchets.
+    AbcImportResult r = convert("X:1\nT:Jig\nM:6/8\nQ:60\nK:G\nGAB cde|\n");
+    ASSERT_TRUE(r.score);
+    EXPECT_EQ(r.score->header.Tempo, 90);
+    EXPECT_EQ(onsets(r), (std::vector<long>{0, 48, 96, 144, 192, 240}));
+
+    // Under 2/4 it is a semiquaver, so C4 is a crotchet; Q:1/4=100 is plain.
+    r = convert("X:1\nT:Reel\nM:2/4\nQ:1/4=100\nK:C\nC4 D2E2|\n");
+    ASSERT_TRUE(r.score);
+    EXPECT_EQ(r.score->header.Tempo, 100);
+    EXPECT_EQ(first(*r.score, ObjectType::Note)->note.Duration, 3);
+    EXPECT_EQ(onsets(r), (std::vector<long>{0, 96, 144}));
+
+    // L:3/8 is no length: the field is reported and passed over.
+    r = convert("X:1\nT:Bad\nL:3/8\nM:4/4\nK:C\nCDEF|\n");
+    ASSERT_TRUE(r.score);
+    ASSERT_EQ(r.fieldErrors.size(), 1u);
+    EXPECT_EQ(r.fieldErrors[0], "L:3/8");
+    EXPECT_EQ(onsets(r), (std::vector<long>{0, 48, 96, 144}));
+    auto warnings = abc::ImportWarnings(r);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings[0].text.find("L:3/8"), std::string::npos);
+}
+
+TEST(AbcImportRhythm, BrokenRhythmTupletsAndLongNotes) {
+    struct Case {
+        const char* music;
+        std::vector<long> onsets;
+    } cases[] = {
+        {"A3/2B/", {0, 72}},
+        {"A>B c<d", {0, 72, 96, 120}},
+        {"(3ABC d", {0, 32, 64, 96}},
+        {"(3:2:2A2B d", {0, 64, 96}},
+        {"[CEG]2 c", {0, 0, 0, 96}},
+        {"A/B/c/d/ e", {0, 24, 48, 72, 96}},
+        {"{g}A B", {0, 48}}, // grace notes are not played
+        {"z A z2 B", {48, 192}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.music);
+        AbcImportResult r = convert(std::string("X:1\nT:R\nM:4/4\nL:1/8\nK:C\n") + c.music + "|\n");
+        EXPECT_EQ(onsets(r), c.onsets);
+    }
+    // A5 is one note of five quavers, written as tied values.
+    AbcImportResult r = convert("X:1\nT:R\nM:4/4\nL:1/8\nK:C\nA5 B3|\n");
+    std::string messages;
+    std::vector<SoundingNote> notes = PlaybackNotes(*r.score, messages);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(std::lround(notes[1].onset * 96), 240);
+    EXPECT_NEAR(notes[0].length * 96, 240, 24); // sounds until (nearly) the next note
+}
+
+TEST(AbcImportPitch, OctavesKeyAndAccidentals) {
+    EXPECT_EQ(keys(convert("X:1\nT:P\nL:1/4\nK:C\nC, C c c'|\n")), (std::vector<int>{48, 60, 72, 84}));
+    // The key's sharp applies until an accidental, which holds to the barline.
+    EXPECT_EQ(keys(convert("X:1\nT:P\nL:1/4\nK:G\nF =F F f|F\n")), (std::vector<int>{66, 65, 65, 78, 66}));
+    // Explicit accidentals of K: apply throughout, bar after bar.
+    EXPECT_EQ(keys(convert("X:1\nT:P\nL:1/4\nK:D exp _e\nE D E2|E\n")), (std::vector<int>{63, 62, 63, 63}));
+    // A tie carries its alteration over the barline.
+    EXPECT_EQ(keys(convert("X:1\nT:P\nL:1/4\nK:C\n^C2 C2-|C4\n")), (std::vector<int>{61, 61}));
+}
+
+// Readings that real tunebooks needed: each case is the notes playback sounds, as (onset, key).
+TEST(AbcImportPitch, WhatTunebooksNeeded) {
+    using Heard = std::vector<std::pair<long, int>>;
+    struct Case {
+        const char* what;
+        const char* tune;
+        Heard notes;
+    } cases[] = {
+        {"a natural after a sharp in one bar", "L:1/4\nK:C\n^F _B =F ^F|", {{0, 66}, {96, 70}, {192, 65}, {288, 66}}},
+        {"the key's own accidental after a barline", "L:1/4\nK:Dphr ^F\nD F|F f|", {{0, 62}, {96, 66}, {192, 66}, {288, 78}}},
+        {"a barline that opens a line makes no empty bar", "L:1/4\nK:C\nC D|\n|E F|", {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
+        {"a repeat with no start repeats from the beginning", "L:1/4\nK:C\nC D:|E|", {{0, 60}, {96, 62}, {192, 60}, {288, 62}, {384, 64}}},
+        {"a grace note's sharp is its own", "L:1/4\nK:C\n{^f}F F|", {{0, 65}, {96, 65}}},
+        {"a clef alone keeps the key", "L:1/4\nK:G\nF [K:bass] F|", {{0, 66}, {96, 66}}},
+        {"an octave clef moves the notes", "L:1/4\nK:C treble-8\nc C|", {{0, 60}, {96, 48}}},
+        {"a title continued with a backslash", "T:Con\\\ntinued\nL:1/4\nK:C\nC|", {{0, 60}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(heard(convert(std::string("X:1\nT:W\n") + c.tune + "\n")), c.notes);
+    }
+    // Drawn closer together to fit a narrow stave, an accidental still follows its barline.
+    AbcImportOptions narrow;
+    narrow.staveSize = 1.0;
+    std::string line;
+    for (int i = 0; i < 12; ++i) line += "^F=F ^c=c|";
+    AbcImportResult r = convert("X:1\nT:N\nL:1/8\nK:C\n" + line + "\n", narrow);
+    std::vector<int> expected;
+    for (int i = 0; i < 12; ++i) expected.insert(expected.end(), {66, 65, 73, 72});
+    EXPECT_EQ(keys(r), expected);
+}
+
+TEST(AbcImportChords, PlusSignChords) {
+    AbcImportOptions plus;
+    plus.chordChar = '+';
+    AbcImportResult r = convert("X:1\nT:C\nL:1/4\nK:C\n+CEG+ c|\n", plus);
+    EXPECT_EQ(heard(r), (std::vector<std::pair<long, int>>{{0, 60}, {0, 64}, {0, 67}, {96, 72}}));
+}
+
+TEST(AbcImportStructure, RepeatsEndingsAndTexts) {
+    AbcImportResult r = convert("X:1\nT:Rep\nC:Trad\nL:1/4\nK:C\n|:\"C\"C D|1 E:|2 F|]\n");
+    ASSERT_TRUE(r.score);
+    EXPECT_EQ(keys(r), (std::vector<int>{60, 62, 64, 60, 62, 65}));
+    const Stave& st = r.score->staves[1];
+    int voltas = 0, chordName = 0;
+    std::vector<std::string> texts;
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Line) ++voltas;
+        if (o.Type == ObjectType::Text) {
+            texts.push_back(o.text.Piece.str());
+            if (o.text.TextFlags & textflag::Transposable) ++chordName;
+        }
+    }
+    EXPECT_EQ(voltas, 2);
+    EXPECT_EQ(chordName, 1);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "1."), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Rep"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Trad"), texts.end());
+    EXPECT_EQ(r.score->header.Description, "Rep");
+    EXPECT_EQ(r.score->header.FileVer, 502);
+}
+
+TEST(AbcImportStructure, OneStavePerMusicLineAndPages) {
+    std::string text = "X:1\nT:Long\nL:1/8\nK:C\n";
+    for (int i = 0; i < 40; ++i) text += "CDEF GABc|\n";
+    AbcImportResult r = convert(text);
+    ASSERT_TRUE(r.score);
+    EXPECT_EQ(r.score->Nstaves(), 40);
+    EXPECT_GT(r.score->staves.NumberOfPages(), 2);
+    double bottom = r.score->page.musicHeight() * r.score->unitsPerInch();
+    for (int s = 1; s <= r.score->Nstaves(); ++s) EXPECT_LT(r.score->staves[s].Ycoord, bottom);
+    EXPECT_EQ(keys(r).size(), 320u);
+}
+
+TEST(AbcImportWarnings, VoicesWordsAndFieldErrorsGathered) {
+    AbcImportResult r = convert("X:1\nT:W\nM:7\nL:1/8\nV:1\nK:C\nCDEF|\nw:la la la la\nQ:fast\n");
+    ASSERT_TRUE(r.score);
+    EXPECT_TRUE(r.voices);
+    EXPECT_TRUE(r.words);
+    std::vector<abc::ImportWarning> w = abc::ImportWarnings(r);
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[0].suppressible, 0); // one warning for both bad fields
+    EXPECT_NE(w[0].text.find("M:7"), std::string::npos);
+    EXPECT_NE(w[0].text.find("Q:fast"), std::string::npos);
+    EXPECT_EQ(w[1].suppressible, 1081);
+    EXPECT_EQ(w[2].suppressible, 1080);
+}
+
+TEST(AbcImportBounds, HostileInputStaysBounded) {
+    // Each is converted without a crash; what it plays stays within reason.
+    const char* cases[] = {
+        "A99999 B|", "A////////////// B|", "(0ABC|", "(99999ABC|", "A/0 B|", "C,,,,,,,,,,,,,,,,, c''''''''''''''|",
+        "[[[[]]]] |||||::::|]", "{{{{A}}} B", "\"unterminated", "!unterminated A", "A>>>>>>>>>>B",
+        "[K:Zb][M:0/0][L:1/0] A|",
+    };
+    for (const char* music : cases) {
+        SCOPED_TRACE(music);
+        AbcImportResult r = convert(std::string("X:1\nT:B\nM:4/4\nL:1/8\nK:C\n") + music + "\n");
+        if (!r.score) continue;
+        for (int s = 1; s <= r.score->Nstaves(); ++s) {
+            const Stave& st = r.score->staves[s];
+            EXPECT_LE(st.Nobjec, kMaxEditObjects);
+            for (int k = 1; k <= st.Nobjec; ++k)
+                if (st.Objects[k].isNote()) {
+                    EXPECT_LE(std::abs(st.Objects[k].note.Pitch), 40);
+                }
+        }
+    }
+    // A line longer than a stave holds is split at its barlines.
+    std::string line;
+    for (int i = 0; i < 80; ++i) line += "CDEF|";
+    AbcImportResult r = convert("X:1\nT:L\nL:1/8\nK:C\n" + line + "\n");
+    ASSERT_TRUE(r.score);
+    EXPECT_TRUE(r.linesSplit);
+    EXPECT_GE(r.score->Nstaves(), 2);
+    EXPECT_EQ(keys(r).size(), 320u);
+    // A bar that no stave holds cannot be converted.
+    std::string bar(600, 'C');
+    EXPECT_FALSE(convert("X:1\nT:L\nL:1/8\nK:C\n" + bar + "|\n").score);
+    // Thousands of lines end in a clear refusal, not an overflow.
+    std::string many = "X:1\nT:M\nL:1/8\nK:C\n";
+    for (int i = 0; i < abc::kMaxImportStaves + 5; ++i) many += "C|\n";
+    r = convert(many);
+    EXPECT_FALSE(r.score);
+    EXPECT_FALSE(r.error.empty());
+}
+
+TEST(AbcTunes, ListingByFirstTitleAndPosition) {
+    std::vector<std::string> lines = abc::SplitLines(
+        "%abc\nX:1\nT:One\nT:Subtitle\nK:C\nC|\n\nX: 2\nT:Two\nK:C\nD|\n\nX:1\nT:Caf\\'e \\341\\777\nK:C\nE|\n");
+    std::vector<abc::TuneEntry> tunes = abc::ListTunes(lines, "book.abc");
+    ASSERT_EQ(tunes.size(), 3u);
+    EXPECT_EQ(tunes[0].label(), "1: One");
+    EXPECT_EQ(tunes[1].label(), "2: Two");
+    EXPECT_EQ(tunes[2].label(), "1: Caf\xC3\xA9 \xC3\xA1");
+    // The third tune is taken by its place, though its number repeats the first's.
+    std::vector<std::string> third = abc::TuneSource(lines, tunes[2]);
+    EXPECT_EQ(third.front(), "X:1");
+    EXPECT_EQ(keys(abc::ConvertAbcTune(third, {})), (std::vector<int>{64}));
+
+    tunes = abc::ListTunes(abc::SplitLines("T:Loose\nK:C\nCDE|\n"), "loose.abc");
+    ASSERT_EQ(tunes.size(), 1u);
+    EXPECT_EQ(tunes[0].label(), "0: loose.abc");
+}
+
+TEST(AbcText, EncodingsAndLineEnds) {
+    EXPECT_EQ(abc::SplitLines("a\r\nb\rc\nd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(abc::DecodeAbcBytes("caf\xE9"), "caf\xC3\xA9");      // Windows-1252
+    EXPECT_EQ(abc::DecodeAbcBytes("caf\xC3\xA9"), "caf\xC3\xA9");  // UTF-8 kept
+    EXPECT_EQ(abc::Utf8ToCp1252("\xE2\x82\xAC \xC3\xA9 \xE4\xB8\x80"), "\x80 \xE9 ?");
+    EXPECT_EQ(abc::ReplaceEscapes("\\\"o \\ss \\oa \\cc \\vs \\? \\% \\\\"), "\xC3\xB6 \xC3\x9F \xC3\xA5 \xC3\xA7 \xC5\xA1 \xC2\xBF % \\");
+}
+
+TEST(AbcReflow, RepeatBothSidesSplitsAndBarsPack) {
+    AbcImportOptions o;
+    o.staveSize = 0.5; // about 445 page units: 22 notes a line
+    std::vector<std::string> tune = {"X:1", "T:F", "K:C", "ABcd efga|bagf edcB::ABcd efga|bagf edcB|]"};
+    std::vector<std::string> out = abc::ReflowLines(tune, o);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[3], "ABcd efga|bagf edcB:|");
+    EXPECT_EQ(out[4], "|:ABcd efga|bagf edcB|]");
+    // A forced break and a "!" that encloses a decoration.
+    o.staveSize = 0.25;
+    o.endLineChar = '!';
+    out = abc::ReflowLines({"K:C", "!trill!AB|cd|!", "ef|"}, o);
+    EXPECT_EQ(out, (std::vector<std::string>{"K:C", "!trill!AB|cd|", "ef|"}));
+    EXPECT_NEAR(abc::SuggestedStaveSize({"K:C", std::string(40, 'c')}, o), 7.5 * 32 / ((40 * 15 + 50) * 4 / 3.0 + 5),
+                1e-9);
+}
+
+TEST(AbcImportFile, NamesAreSanitisedAndNothingIsOverwritten) {
+    EXPECT_EQ(abc::ImportFileName("The Kesh", "/m/book.abc", 3), "The Kesh.NVL");
+    EXPECT_EQ(abc::ImportFileName("../../etc/passwd", "/m/book.abc", 3), "etc passwd.NVL");
+    EXPECT_EQ(abc::ImportFileName("a\x01:b", "/m/book.abc", 3), "a b.NVL");
+    EXPECT_EQ(abc::ImportFileName("..", "/m/book.abc", 3), "book-3.NVL");
+    EXPECT_EQ(abc::ImportFileName("", "/m/book.abc", 7), "book-7.NVL");
+    EXPECT_EQ(abc::ImportFileName(std::string(200, 'x'), "/m/b.abc", 1).size(), 84u);
+
+    std::string dir = TempDir("abc_import_target");
+    std::string path = dir + "/T.NVL";
+    RecordingDialogs nobody;
+    EXPECT_EQ(abc::ChooseImportTarget(path, nobody), path);
+    std::ofstream(path) << "x";
+    RecordingDialogs ui;
+    ui.script({Answer::No, Answer::Cancel, Answer::Yes});
+    EXPECT_EQ(abc::ChooseImportTarget(path, ui), dir + "/T (2).NVL");
+    EXPECT_EQ(abc::ChooseImportTarget(path, ui), "");
+    EXPECT_EQ(abc::ChooseImportTarget(path, ui), path);
+}
+
+TEST(AbcImportCli, ImportsTheChosenTuneBesideTheBook) {
+    std::string dir = TempDir("abc_import_cli");
+    std::string book = dir + "/book.abc";
+    std::ofstream(book, std::ios::binary) << "X:1\r\nT:First\r\nK:C\r\nCDE|\r\n\r\nX:2\r\nT:Jig/Two\r\nM:6/8\r\nQ:60\r\n"
+                                             "K:G\r\nGAB cde|\r\n";
+    NvlResult list = RunNvl("abc-list '" + book + "'");
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.out, "1: First\n2: Jig/Two\n");
+
+    NvlResult none = RunNvl("abc-import '" + book + "'");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("Please choose a tune before selecting OK"), std::string::npos);
+
+    NvlResult made = RunNvl("abc-import '" + book + "' --tune 2");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/Jig Two.NVL"));
+    // Again: the first score is kept and the new one takes a free name.
+    made = RunNvl("abc-import '" + book + "' --x 2");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/Jig Two (2).NVL"));
+    // An explicit target is not replaced unless the user says yes.
+    NvlResult kept = RunNvl("abc-import '" + book + "' --x 1 -o '" + dir + "/Jig Two.NVL'");
+    EXPECT_EQ(kept.exitCode, 1);
+    NvlResult midi = RunNvl("midi '" + dir + "/Jig Two.NVL' -o '" + dir + "/j.mid'");
+    ASSERT_EQ(midi.exitCode, 0) << midi.err;
+    std::ifstream in(dir + "/j.mid", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find(std::string("\xFF\x51\x03\x0A\x2C\x2A", 6)), std::string::npos); // 90 crotchets a minute
+}
+
+} // namespace
+} // namespace nv::test
+
+namespace nv::test {
+namespace {
+
+std::string exported(const Score& score) {
+    abc::AbcExportOptions o = abc::DefaultAbcOptions(score);
+    o.versionText = "test";
+    return abc::ExportAbc(score, o);
+}
+
+TEST(AbcRoundTrip, ExportKeepsWhatImportReads) {
+    const char* tune = "X:1\nT:Round\nC:Trad\nM:6/8\nL:1/8\nQ:\"Allegro\" 3/8=100\nK:D\n"
+                       "|:\"D\"!p!dAF !fermata!A2 d|\"Em\"\"^cresc.\"e2f g>fe|1 (3dcB A d3:|2 d6|]\n";
+    AbcImportResult first = convert(tune);
+    ASSERT_TRUE(first.score);
+    std::string text = exported(*first.score);
+    EXPECT_NE(text.find("T:Round\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("C:Trad\n"), std::string::npos) << text;
+    for (const char* token : {"!p!", "!fermata!", "\"D\"", "\"Em\"", "\"^cresc.\"", "[1", "[2", "|:", ":|"})
+        EXPECT_NE(text.find(token), std::string::npos) << token << "\n" << text;
+    // What the export says, import reads back to the same music.
+    AbcImportResult second = abc::ConvertAbcTune(abc::SplitLines(text), {});
+    ASSERT_TRUE(second.score);
+    EXPECT_EQ(heard(second), heard(first));
+    EXPECT_EQ(second.score->header.Tempo, first.score->header.Tempo);
+    if (!OracleToolsPresent()) GTEST_SKIP() << "abc2midi or midicsv is missing (scripts/setup installs them)";
+    std::string messages;
+    EXPECT_EQ(CompareNotes(PlaybackNotes(*first.score, messages), PlayWithAbc2Midi(text, "", "-NGRA -NGUI -NFER").notes), "")
+        << text;
+}
+
+TEST(AbcRoundTrip, TempoTextAndVoicesOnTheirOwnLines) {
+    ScoreBuilder b;
+    FontRecord big = DefaultFont();
+    big.Size = 24;
+    b.score().fonts[2] = big;
+    b.score().fonts.setUsed(2);
+    b.system(2).clef(Treble).textAt("Air", 4, ObjectType::Text, 2).textAt("Moderato", 10, ObjectType::Text);
+    b.note(0).onStave(2).clef(Bass).note(0);
+    std::string text = exported(*b.build());
+    EXPECT_NE(text.find("\nT:Air\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nQ:\"Moderato\" 1/4=120\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nV:1\n B2\nV:2\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("^Moderato"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace nv::test

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Beaming and a block copy in the real editor: three quavers typed and beamed with Backspace, a
+# box dragged around them in Block mode, "Copy Once" chosen in the block dialog, the copy placed
+# further along with a click; the saved file holds six beamed quavers and plays them in order.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh" "$@"
+
+start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n'
+keys alt+f n
+sleep 1
+# Quavers C D E on the stave whose centre line is at y 54, each beamed back to the one before.
+keys 5 i c space d BackSpace space e BackSpace space
+sleep 0.3
+read -r px py < <("$GRAB" --page) || fail "the page is not on the screen"
+at() { xdotool mousemove $((px + $1)) $((py + $2)); sleep 0.2; }
+
+# F3, then a box from (25, 15) to (140, 80) on the page.
+keys F3
+sleep 0.3
+at 25 15
+xdotool mousedown 1; sleep 0.2
+at 80 50
+at 140 80
+xdotool mouseup 1
+# The block dialog: the keyboard follows the pointer, so the pointer goes onto it first.
+dialog=
+for _ in $(seq 50); do
+  dialog=$(xdotool search --onlyvisible --name "Block Mode Action" 2>/dev/null | tail -1 || true)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || fail "the block dialog did not appear"
+screenshot block-dialog.png
+xdotool mousemove --window "$dialog" 20 20; sleep 0.3
+keys alt+c
+sleep 0.5
+# The copy follows the pointer 300 units to the right and lands with a click.
+at 240 80
+at 440 80
+screenshot block-target.png
+xdotool click 1
+sleep 0.5
+xdotool mousemove $((px + 600)) $((py + 400))
+screenshot block-copied.png
+
+keys ctrl+s
+sleep 1.5
+xdotool type --delay 15 "$WORK/blocks.nvl"
+keys Return
+for _ in $(seq 50); do [ -s "$WORK/blocks.nvl" ] && break; sleep 0.1; done
+[ -s "$WORK/blocks.nvl" ] || fail "the score was not saved"
+cp "$WORK/blocks.nvl" "$OUT/blocks.nvl"
+
+# Every note record (type 05) carries a beam link (BeamBack at byte 0A or BeamOn at 0B).
+"$NVL" dump "$WORK/blocks.nvl" -o "$WORK/blocks.dmp" || fail "nvl dump refused the saved score"
+notes=$(awk '/Object data/ { o = 1 } o && $1 == "Record" && $8 == "05"' "$WORK/blocks.dmp" | wc -l)
+beamed=$(awk '/Object data/ { o = 1 } o && $1 == "Record" && $8 == "05" && ($13 != "00" || $14 != "00")' "$WORK/blocks.dmp" | wc -l)
+[ "$notes" = 6 ] || fail "the saved score holds $notes notes, not six"
+[ "$beamed" = 6 ] || fail "only $beamed of the six notes are beamed"
+
+"$NVL" midi "$WORK/blocks.nvl" -o "$WORK/blocks.mid" || fail "nvl midi refused the saved score"
+got=$(midicsv "$WORK/blocks.mid" | awk -F', ' '$3 == "Note_on_c" && $6 != 0 { print $5 }' | tr '\n' ' ')
+want="72 74 76 72 74 76 "
+[ "$got" = "$want" ] || fail "the saved score plays '$got', not '$want'"
+echo "the beamed quavers and their copy were saved and play in order"

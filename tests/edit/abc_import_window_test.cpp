@@ -1,0 +1,85 @@
+// File > Import ABC in the main window: the book, the tune chooser, the source window, then the
+// new score beside the book, opened in the score window. The book itself is left as it was.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/abc_import_dialogs.h"
+#include "app/main_window.h"
+#include "edit/score_window.h"
+#include "settings/settings_file.h"
+
+namespace nv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ImportAbcCommand, ChosenTuneBecomesTheOpenScore) {
+    fs::path folder = fs::temp_directory_path() / "notavel-import-abc";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    SettingsLocation location;
+    location.folder = folder;
+    SettingsFile file(location.iniPath(), SettingsContext{});
+    Settings settings = file.read();
+    settings.options.tips = false;
+    settings.user.level = 2;
+    const fs::path book = folder / "book.abc";
+    const std::string text = "X:1\r\nT:First\r\nK:C\r\nCDE|\r\n\r\nX:2\r\nT:The Second\r\nC:Trad\r\nM:6/8\r\nK:G\r\n"
+                             "GAB cde|\r\n";
+    std::ofstream(book, std::ios::binary) << text;
+
+    {
+        TMainForm window(file, settings, location, {});
+        window.setAskOpenFile([&](const QString&, const QString&) { return QString::fromStdString(book.string()); });
+        window.firstActivation();
+        QAction* command = window.findChild<QAction*>("acImportABC");
+        ASSERT_NE(command, nullptr);
+        EXPECT_TRUE(command->isEnabled());
+        EXPECT_TRUE(window.fileMenu()->actions().contains(command));
+
+        bool chose = false, used = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* chooser = dynamic_cast<TABCchoose*>(w); chooser && chooser->isVisible()) {
+                chooser->findChild<QListWidget*>("lbTunes")->setCurrentRow(1);
+                chooser->accept();
+                chose = true;
+            } else if (auto* source = dynamic_cast<Tabcshow*>(w); source && source->isVisible()) {
+                source->findChild<QPushButton*>("bbUse")->click();
+                used = true;
+            }
+        });
+        poll.start(5);
+        command->trigger();
+        poll.stop();
+        EXPECT_TRUE(chose);
+        EXPECT_TRUE(used);
+        ASSERT_NE(window.scoreWindow(), nullptr);
+        window.scoreWindow()->loadNow();
+        EXPECT_TRUE(fs::exists(folder / "The Second.NVL"));
+        EXPECT_EQ(window.history().entries().front(), (folder / "The Second.NVL").string());
+    }
+    EXPECT_EQ(readAll(book), text);
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace nv::test

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "layout/edit_hooks.h"
+#include "layout/neaten.h"
+#include "model/strings.h"
+#include "model/user_dialogs.h"
+#include "support/score_builder.h"
+
+namespace nv {
+namespace {
+
+struct CountingHooks : LayoutHooks {
+    int saves = 0, first = 0, last = 0;
+    void saveStaves(int f, int l) override {
+        ++saves;
+        first = f;
+        last = l;
+    }
+};
+
+// The x of every note (not rest) of a stave, in order.
+std::vector<int> noteXs(const Score& score, int stave) {
+    std::vector<int> xs;
+    const Stave& st = score.staves[stave];
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == ObjectType::Note) xs.push_back(st.Objects[k].X);
+    return xs;
+}
+
+int lastX(const Score& score, int stave) {
+    const Stave& st = score.staves[stave];
+    return st.Objects[st.Nobjec].X;
+}
+
+// A 4/4 bar of minim, crotchet, crotchet crowded at the start of the stave, closed by a barline.
+std::unique_ptr<Score> minimBar() {
+    test::ScoreBuilder b;
+    b.system(1).at(30).clef(0).at(50).time(4, 4);
+    b.at(80).note(0, 2).at(100).note(1, 3).at(115).note(2, 3).at(600).barline();
+    return b.build();
+}
+
+TEST(Neaten, DurationalSpacingGivesAMinimTwiceTheGapOfACrotchet) {
+    auto score = minimBar();
+    RecordingDialogs ui;
+    NeatenNotices notices;
+    NeatenSettings set;
+    set.factor = 0;
+    ASSERT_TRUE(NeatenSystem(*score, 1, set, ui, notices));
+    std::vector<int> x = noteXs(*score, 1);
+    ASSERT_EQ(x.size(), 3u);
+    const int afterMinim = x[1] - x[0], afterCrotchet = x[2] - x[1];
+    const int toBar = lastX(*score, 1) - x[2];
+    // Heads are 10 wide: the free space is the distance less a head.
+    EXPECT_NEAR(afterMinim - 10, 2 * (afterCrotchet - 10), 3);
+    // The barline (2 wide) follows the last crotchet by a crotchet's gap too.
+    EXPECT_NEAR(toBar - 6, afterCrotchet - 10, 2);
+    EXPECT_TRUE(ui.entries().empty());
+}
+
+TEST(Neaten, EqualSpacingGivesEveryColumnTheSameGap) {
+    auto score = minimBar();
+    RecordingDialogs ui;
+    NeatenNotices notices;
+    NeatenSettings set;
+    set.factor = 1;
+    ASSERT_TRUE(NeatenSystem(*score, 1, set, ui, notices));
+    std::vector<int> x = noteXs(*score, 1);
+    ASSERT_EQ(x.size(), 3u);
+    EXPECT_NEAR(x[1] - x[0], x[2] - x[1], 2);
+}
+
+TEST(Neaten, TheMusicEndsWhereItEndedOrAtTheStaveEndWithJustify) {
+    for (bool justify : {false, true}) {
+        auto score = minimBar();
+        const int before = lastX(*score, 1);
+        RecordingDialogs ui;
+        CountingHooks hooks;
+        ASSERT_TRUE(neatennotes(*score, NeatenThisSystem, justify, 1, 1, NeatenSettings{}, ui, hooks));
+        if (justify)
+            EXPECT_NEAR(lastX(*score, 1), score->staves[1].RightX, 1);
+        else
+            EXPECT_EQ(lastX(*score, 1), before);
+        // The neaten is one undo step (justify records its own as well).
+        EXPECT_EQ(hooks.saves, justify ? 2 : 1);
+    }
+}
+
+TEST(Neaten, OpeningElementsTakeTheirStandardDistances) {
+    auto score = minimBar();
+    RecordingDialogs ui;
+    NeatenNotices notices;
+    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
+    const Stave& st = score->staves[1];
+    // The clef (22 wide about its point) 8 units into the stave.
+    EXPECT_EQ(st.Objects[1].X - 11, st.LeftX + 8);
+    // The time signature (5 either side) 8 units after the clef, and the first note 18 after it.
+    EXPECT_EQ(st.Objects[2].X - 5, st.Objects[1].X + 11 + 8);
+    EXPECT_EQ(st.Objects[3].X - 5, st.Objects[2].X + 5 + 18);
+}
+
+TEST(Neaten, AnAccidentalStandsJustBeforeItsNoteAndKeepsTheNotesTime) {
+    test::ScoreBuilder b;
+    b.system(1)
+        .at(30)
+        .clef(0)
+        .at(60)
+        .note(0)
+        .at(90)
+        .accidentalAt(2, 1)
+        .note(2)
+        .at(100)
+        .note(3)
+        .at(500)
+        .barline();
+    auto score = b.build();
+    RecordingDialogs ui;
+    NeatenNotices notices;
+    NeatenSettings set;
+    set.factor = 1;
+    ASSERT_TRUE(NeatenSystem(*score, 1, set, ui, notices));
+    const Stave& st = score->staves[1];
+    int acc = 0, sharpNote = 0;
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        if (st.Objects[k].Type == ObjectType::Accidental) acc = k;
+        if (st.Objects[k].isNote() && st.Objects[k].note.Pitch == 2) sharpNote = k;
+    }
+    ASSERT_TRUE(acc && sharpNote);
+    // Drawn 3 left of its point, 10 wide: its ink ends 2 units before the head (5 left of X).
+    const int inkRight = st.Objects[acc].X - 3 + 5;
+    const int headLeft = st.Objects[sharpNote].X - 5;
+    EXPECT_GE(headLeft - inkRight, 1);
+    EXPECT_LE(headLeft - inkRight, 3);
+    EXPECT_LT(acc, sharpNote); // it still comes first
+    // Equal spacing holds with the accidental fused into its note's column.
+    std::vector<int> x = noteXs(*score, 1);
+    ASSERT_EQ(x.size(), 3u);
+    EXPECT_GT(x[2] - x[1], 0);
+}
+
+TEST(Neaten, AFirstBarOfSemibreveRestsIsCentredOnEveryStave) {
+    test::ScoreBuilder b;
+    b.system(2).at(30).clef(0).at(50).time(4, 4).at(70).rest(1).at(90).barline().at(110).note(0).at(140).note(
+        1);
+    b.at(300).barline();
+    b.onStave(2).at(30).clef(1).at(50).time(4, 4).at(70).rest(1).at(110).note(0).at(140).note(1);
+    auto score = b.build();
+    RecordingDialogs ui;
+    NeatenNotices notices;
+    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
+    int bar = 0;
+    const Stave& top = score->staves[1];
+    for (int k = 1; k <= top.Nobjec; ++k)
+        if (top.Objects[k].Type == ObjectType::Barline) {
+            bar = top.Objects[k].X;
+            break;
+        }
+    for (int s : {1, 2}) {
+        const Stave& st = score->staves[s];
+        int rest = 0, timeSig = 0;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Note && o.note.Rest) rest = o.X;
+            if (o.Type == ObjectType::Timesig) timeSig = o.X;
+        }
+        ASSERT_GT(rest, timeSig) << "stave " << s;
+        // In the middle of the bar, between the time signature and the barline.
+        EXPECT_NEAR(rest, (timeSig + bar) / 2, 12) << "stave " << s;
+        // The rest is a semibreve again, and the lower stave has no barlines of its own.
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Note && o.note.Rest) {
+                EXPECT_EQ(o.note.Duration, 1);
+            }
+            if (s == 2) {
+                EXPECT_NE(o.Type, ObjectType::Barline);
+            }
+        }
+    }
+}
+
+TEST(Neaten, OddSystemsNeitherCrashNorDivideByZero) {
+    struct Case {
+        const char* what;
+        std::unique_ptr<Score> score;
+    };
+    std::vector<Case> cases;
+    {
+        test::ScoreBuilder b; // one chord: one timed column, T and k - 1 both zero
+        b.system(1).at(40).chord({0, 1, 2}, 3, 1);
+        cases.push_back({"single chord", b.build()});
+    }
+    {
+        test::ScoreBuilder b; // everything at one x
+        b.system(2).at(40).clef(0).at(40).note(0).onStave(2).at(40).note(0);
+        cases.push_back({"all at one x", b.build()});
+    }
+    {
+        test::ScoreBuilder b; // a stave full of notes in no room at all
+        b.system(1).step(2).at(20);
+        for (int i = 0; i < 240; ++i) b.note(i % 7, 4 + i % 3);
+        cases.push_back({"crowded", b.build()});
+    }
+    for (Case& c : cases) {
+        RecordingDialogs ui;
+        CountingHooks hooks;
+        EXPECT_NO_FATAL_FAILURE(
+            neatennotes(*c.score, NeatenThisSystem, false, 1, 1, NeatenSettings{}, ui, hooks))
+            << c.what;
+        // Any warning comes once, however many objects or columns meet it.
+        int errors = 0;
+        for (const auto& e : ui.entries()) errors += e.text == "error";
+        EXPECT_LE(errors, 1) << c.what;
+        const Stave& st = c.score->staves[1];
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            EXPECT_GE(st.Objects[k].X, st.LeftX) << c.what;
+            EXPECT_LE(st.Objects[k].X, st.RightX) << c.what;
+        }
+    }
+}
+
+TEST(Neaten, ExtentsAndTheirRefusals) {
+    // Two systems: "all except last" leaves the second alone; with one system there is nothing.
+    test::ScoreBuilder b;
+    b.system(1).at(30).clef(0).at(60).note(0).at(70).note(1).at(500).barline();
+    b.system(1).at(30).clef(0).at(60).note(0).at(70).note(1).at(500).barline();
+    auto score = b.build();
+    const std::vector<int> second = noteXs(*score, 2);
+    RecordingDialogs ui;
+    CountingHooks hooks;
+    ASSERT_TRUE(neatennotes(*score, NeatenAllButLast, false, 1, 1, NeatenSettings{}, ui, hooks));
+    EXPECT_EQ(noteXs(*score, 2), second);
+    EXPECT_NE(noteXs(*score, 1)[1] - noteXs(*score, 1)[0], 10);
+    EXPECT_EQ(hooks.first, 1);
+    EXPECT_EQ(hooks.last, 1);
+
+    test::ScoreBuilder one;
+    one.system(2).at(60).note(0).onStave(2).at(60).note(0);
+    auto single = one.build();
+    RecordingDialogs ui2;
+    CountingHooks hooks2;
+    EXPECT_FALSE(neatennotes(*single, NeatenAllButLast, false, 1, 1, NeatenSettings{}, ui2, hooks2));
+    EXPECT_TRUE(ui2.saw("No notes to neaten on these staves!"));
+    EXPECT_EQ(hooks2.saves, 0);
+
+    test::ScoreBuilder empty;
+    empty.system(1).at(30).clef(0).at(60).barline();
+    auto noNotes = empty.build();
+    RecordingDialogs ui3;
+    EXPECT_FALSE(neatennotes(*noNotes, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui3, hooks2));
+    EXPECT_TRUE(ui3.saw("No notes to neaten on these staves!"));
+}
+
+TEST(Neaten, ImmobileTextsStayAndLinesFollowTheMusic) {
+    test::ScoreBuilder b;
+    b.system(1).at(30).clef(0).at(60).note(0).at(70).note(1).at(80).note(2);
+    b.at(75).text("still", 1, textflag::Immobile);
+    b.at(70).line(10, 0);
+    b.at(500).barline();
+    auto score = b.build();
+    RecordingDialogs ui;
+    NeatenNotices notices;
+    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
+    const Stave& st = score->staves[1];
+    std::vector<int> x = noteXs(*score, 1);
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Text) {
+            EXPECT_EQ(o.X, 75);
+        }
+        if (o.Type == ObjectType::Line) {
+            EXPECT_EQ(o.X, x[1]);                // the line began at the second note
+            EXPECT_EQ(o.X + o.dataI16(0), x[2]); // and ended at the third, as it still does
+        }
+    }
+}
+
+} // namespace
+} // namespace nv

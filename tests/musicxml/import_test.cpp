@@ -1,0 +1,130 @@
+// Import of a MusicXML document written by hand: what each element becomes, what the new score
+// plays, and what is reported instead of being dropped silently.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "files/save.h"
+#include "model/score.h"
+#include "model/user_dialogs.h"
+#include "musicxml/import.h"
+#include "mx_oracle.h"
+#include "run_nvl.h"
+
+namespace nv::test {
+namespace {
+
+std::string note(const std::string& step, int octave, int dur, const std::string& type, const std::string& extra = "",
+                 int alter = 0, const std::string& voice = "1", int staff = 0) {
+    std::string s = "<note>" + extra.substr(0, extra.find('|')) + "<pitch><step>" + step + "</step>";
+    if (alter) s += "<alter>" + std::to_string(alter) + "</alter>";
+    s += "<octave>" + std::to_string(octave) + "</octave></pitch><duration>" + std::to_string(dur) + "</duration>";
+    if (extra.find('|') != std::string::npos) s += extra.substr(extra.find('|') + 1);
+    s += "<voice>" + voice + "</voice><type>" + type + "</type>";
+    if (staff) s += "<staff>" + std::to_string(staff) + "</staff>";
+    return s + "</note>";
+}
+std::string backup(int d) {
+    return "<backup><duration>" + std::to_string(d) + "</duration></backup>";
+}
+
+// Two parts: a single stave in F major, 3/4, with an accidental, a chord, a triplet and a tie
+// over the barline; and a keyboard part of two staves whose upper stave has two voices and,
+// once, a third.
+std::string document() {
+    const std::string tm = "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+    std::string p1 =
+        "<measure number=\"1\"><attributes><divisions>6</divisions><key><fifths>-1</fifths></key><time><beats>3</beats>"
+        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+        note("B", 4, 6, "quarter", "", -1) + note("C", 5, 6, "quarter", "", 1) + note("E", 4, 6, "quarter") +
+        note("G", 4, 6, "quarter", "<chord/>") + "</measure>" + "<measure number=\"2\">" +
+        note("C", 5, 2, "eighth", "|" + tm) + note("D", 5, 2, "eighth", "|" + tm) + note("E", 5, 2, "eighth", "|" + tm) +
+        note("F", 5, 12, "half", "|<tie type=\"start\"/>") + "</measure>" + "<measure number=\"3\">" +
+        note("F", 5, 6, "quarter", "|<tie type=\"stop\"/>") +
+        "<note><rest/><duration>6</duration><voice>1</voice><type>quarter</type></note>" + note("A", 4, 6, "quarter") +
+        "</measure>";
+    std::string p2 = "<measure number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time>"
+                     "<beats>3</beats><beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign>"
+                     "<line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>" +
+                     note("C", 5, 12, "half", "", 0, "1", 1) + note("D", 5, 6, "quarter", "", 0, "1", 1) + backup(18) +
+                     note("A", 4, 6, "quarter", "", 0, "2", 1) + note("G", 4, 6, "quarter", "", 0, "2", 1) +
+                     note("F", 4, 6, "quarter", "", 0, "2", 1) + backup(18) + note("E", 4, 6, "quarter", "", 0, "3", 1) +
+                     backup(6) + note("C", 3, 18, "half", "<dot/>|", 0, "5", 2) + "</measure>";
+    for (int m = 2; m <= 3; ++m)
+        p2 += "<measure number=\"" + std::to_string(m) +
+              "\"><note><rest measure=\"yes\"/><duration>18</duration><voice>1</voice><staff>1</staff></note>" + backup(18) +
+              note("C", 3, 18, "half", "<dot/>|", 0, "5", 2) + "</measure>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><score-partwise version=\"4.0\"><work><work-title>Two parts"
+           "</work-title></work><part-list><score-part id=\"P1\"><part-name>Flute</part-name></score-part>"
+           "<score-part id=\"P2\"><part-name>Piano</part-name></score-part></part-list><part id=\"P1\">" +
+           p1 + "</part><part id=\"P2\">" + p2 + "</part></score-partwise>";
+}
+
+TEST(MusicXmlImport, StavesNotesAndReportOfAHandWrittenScore) {
+    musicxml::ImportResult r = musicxml::ImportMusicXml(document());
+    ASSERT_TRUE(r.score) << r.error;
+    const Score& s = *r.score;
+    EXPECT_EQ(r.report.staves, 3);
+    EXPECT_EQ(r.report.measures, 3);
+    // The third voice is reported, by kind and count, not dropped silently.
+    ASSERT_EQ(r.report.leftOut.size(), 1u);
+    EXPECT_EQ(r.report.leftOut.begin()->first, "notes in a third or later voice of a stave");
+    EXPECT_EQ(r.report.leftOut.begin()->second, 1);
+    // One system of three staves; the keyboard's staves braced; names kept.
+    ASSERT_EQ(s.Nstaves(), 3);
+    EXPECT_EQ(s.staves.SystemOf(1).last, 3);
+    EXPECT_TRUE(s.staves[2].BraceNext);
+    EXPECT_EQ(s.staves[1].StaveName.str(), "Flute");
+    // The C sharp needs an accidental; the B flat is the key's.
+    int accidentals = 0;
+    for (int k = 1; k <= s.staves[1].Nobjec; ++k)
+        if (s.staves[1].Objects[k].Type == ObjectType::Accidental) {
+            ++accidentals;
+            EXPECT_EQ(static_cast<int8_t>(s.staves[1].Objects[k].Data[1]), 1);
+        }
+    EXPECT_EQ(accidentals, 1);
+
+    if (!HaveTool("midicsv")) GTEST_SKIP() << "midicsv is missing";
+    std::string dir = TempDir("mx-import");
+    RecordingDialogs ui;
+    ASSERT_TRUE(SaveScore(dir + "/in.nvl", *r.score, ui));
+    NvlResult played = RunNvl("midi '" + dir + "/in.nvl' -o '" + dir + "/in.mid'");
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    std::string error;
+    std::vector<Onset> got = MidiOnsets(dir + "/in.mid", error);
+    ASSERT_EQ(error, "");
+    const double third = 1.0 / 3; // a triplet quaver
+    std::vector<Onset> want = {
+        {0, 70}, {0, 72}, {0, 69}, {0, 48}, {1, 73}, {1, 67}, {2, 64}, {2, 67}, {2, 74}, {2, 65},
+        {3, 72}, {3 + third, 74}, {3 + 2 * third, 76}, {3, 48}, {4, 77}, {6, 48}, {8, 69},
+    };
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(CompareOnsets(want, got), "");
+}
+
+TEST(MusicXmlImport, RefusalsSayWhy) {
+    struct Case {
+        std::string bytes;
+        std::string reason;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"<score-timewise/>", "only partwise MusicXML is read (this is a timewise document)"},
+             {"<html/>", "its root element is not score-partwise"},
+             {"<score-partwise><part-list/></score-partwise>", "it holds no parts"},
+         }) {
+        musicxml::ImportResult r = musicxml::ImportMusicXml(c.bytes);
+        EXPECT_FALSE(r.score);
+        EXPECT_EQ(r.error, c.reason);
+    }
+    NvlResult r = RunNvl("musicxml-import /nonexistent.musicxml -o /tmp/never.nvl");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("error: The MusicXML file /nonexistent.musicxml could not be read: "), std::string::npos) << r.err;
+    // A folder is refused without being read.
+    r = RunNvl("musicxml-import /tmp -o /tmp/never.nvl");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("error: The MusicXML file /tmp could not be read: "), std::string::npos) << r.err;
+}
+
+} // namespace
+} // namespace nv::test
