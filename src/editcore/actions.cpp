@@ -66,8 +66,8 @@ constexpr std::array<ActionInfo, kActCount> kActions{{
     {Act::CutRight, M::System, "Make &end of stave here", "Ctrl+R", "", true},
     {Act::JustifySystem, M::System, "&Justify system", "Ctrl+J", "", false},
     {Act::Compress, M::System, "Compre&ss Left or right", "", "", true},
-    {Act::MoveLastDown, M::System, "Move &last bar down", "", "", false},
-    {Act::MoveFirstUp, M::System, "Move &first bar up", "", "", false},
+    {Act::MoveLastDown, M::System, "Move &last bar down", "", "", true},
+    {Act::MoveFirstUp, M::System, "Move &first bar up", "", "", true},
 
     {Act::RedrawStave, M::Stave, "&Redraw stave", "", "Redraw the current stave", true},
     {Act::StaveAttributes, M::Stave, "&Properties...", "", "", true, true},

@@ -416,6 +416,8 @@ public:
     void newStave(bool above);
     void newSystem();
     void cutSystem(bool left);
+    // "Move last bar down" / "Move first bar up" on the current system.
+    void moveBar(bool down);
     void deleteOffscreen();
     // The stave attributes dialog on the current stave.
     void staveAttributes();

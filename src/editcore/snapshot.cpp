@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "editcore/controller.h"
+#include "layout/systems.h"
 #include "model/score.h"
 #include "model/strings.h"
 
@@ -110,8 +111,10 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     set(Act::SaveTemplate, music && m_options.userLevel > 1);
     if (m_score && s >= 1) {
         auto sys = m_score->staves.SystemOf(s);
-        set(Act::MoveLastDown, music && sys.last < nstaves);
-        set(Act::MoveFirstUp, music && sys.first > 1);
+        (void)sys;
+        // Bars move only between neighbouring systems of the same size.
+        set(Act::MoveLastDown, music && CanMoveLastBarDown(m_score->staves, s));
+        set(Act::MoveFirstUp, music && CanMoveFirstBarUp(m_score->staves, s));
         // Joins and braces: never from the last stave of a page.
         const Stave& st = m_score->staves[s];
         bool lastOnPage = s >= nstaves || m_score->staves[s + 1].PageNum != st.PageNum;

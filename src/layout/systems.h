@@ -8,8 +8,12 @@
 #include <random>
 #include <vector>
 
+#include "model/extent.h"
+
 namespace nv {
 
+class LayoutHooks;
+class UserDialogs;
 struct Score;
 struct Stave;
 class StaveTable;
@@ -44,6 +48,21 @@ int ReplicateAttributes(StaveTable& staves, int s);
 
 // The staves of later systems ReplicateAttributes would change.
 StaveRange ReplicateRange(const StaveTable& staves, int s);
+
+// Moving a bar between neighbouring systems of the same size. The last bar of a system is the
+// music after its last barline but one, up to its closing barline (the last barline with no note
+// after it); it goes to the start of the next system, whose music moves right to make room. The
+// first bar of a system is its music up to its first barline after a note; it goes to the end of
+// the previous system, which must end with a closing barline. Links within the bar move with it,
+// ties across the cut become ties across the system break, other links are cut. Both systems are
+// then justified. Refusals are told to the user and change nothing; `hooks` receives one snapshot
+// of both systems before anything changes.
+bool CanMoveLastBarDown(const StaveTable& staves, int s);
+bool CanMoveFirstBarUp(const StaveTable& staves, int s);
+bool MoveLastBarDown(Score& score, int s, UserDialogs& ui, LayoutHooks& hooks,
+                     const GlyphMetrics& metrics = DefaultMetrics());
+bool MoveFirstBarUp(Score& score, int s, UserDialogs& ui, LayoutHooks& hooks,
+                    const GlyphMetrics& metrics = DefaultMetrics());
 
 // Whether an object's anchor lies outside the music area.
 bool OffPaper(const Score& score, int x, int y);

@@ -292,6 +292,95 @@ TEST_F(Structure, RandomTuneOnlyOnAnEmptyStave) {
 }
 
 
+// The pitches of a stave's notes and 99 for each barline, in stored order.
+std::vector<int> sequence(const Stave& st) {
+    std::vector<int> out;
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Barline) out.push_back(99);
+        if (o.Type == ObjectType::Note) out.push_back(o.note.Pitch);
+    }
+    return out;
+}
+
+TEST_F(Structure, BarsMoveBetweenSystemsWithTheirTiesAndOneSnapshot) {
+    ScoreBuilder b;
+    b.system(2).at(100).note(0).at(150).note(2).at(200).barline().at(250).note(2).tie().at(300).note(7).at(400).barline();
+    b.onStave(2).at(100).note(1).at(260).note(3);
+    // System 2 is full: its last note stands near the stave's end, and must not be pushed off it.
+    b.system(2).at(100).note(4).at(300).barline().at(940).note(8);
+    b.onStave(4).at(100).note(5);
+    b.system(1).at(100).note(6);
+    open(b.build());
+    ASSERT_EQ(stave(1).Objects[2].note.TieRight, 4);
+
+    // The last bar of system 1 opens system 2; the tie into it now crosses the system break.
+    h->SetCurrentStave(1);
+    h->Execute(Act::MoveLastDown);
+    EXPECT_EQ(sequence(stave(1)), (std::vector<int>{0, 2, 99}));
+    EXPECT_EQ(sequence(stave(2)), (std::vector<int>{1}));
+    EXPECT_EQ(sequence(stave(3)), (std::vector<int>{2, 7, 99, 4, 99, 8}));
+    EXPECT_EQ(sequence(stave(4)), (std::vector<int>{3, 5}));
+    EXPECT_EQ(stave(1).Objects[2].note.TieRight, 255);
+    EXPECT_EQ(stave(3).Objects[1].note.TieLeft, 255);
+    // Both systems are justified to their right ends.
+    EXPECT_EQ(stave(1).Objects[stave(1).Nobjec].X, stave(1).RightX);
+    EXPECT_EQ(stave(3).Objects[stave(3).Nobjec].X, stave(3).RightX);
+    ASSERT_EQ(h.undo.snapshots.size(), 1u);
+    EXPECT_EQ(h.undo.snapshots[0], (std::pair<int, int>{1, 4}));
+
+    // And back up: system 2's first bar goes to the end of system 1.
+    h->SetCurrentStave(3);
+    h->Execute(Act::MoveFirstUp);
+    EXPECT_EQ(sequence(stave(1)), (std::vector<int>{0, 2, 99, 2, 7, 99}));
+    EXPECT_EQ(sequence(stave(2)), (std::vector<int>{1, 3}));
+    EXPECT_EQ(sequence(stave(3)), (std::vector<int>{4, 99, 8}));
+    EXPECT_EQ(sequence(stave(4)), (std::vector<int>{5}));
+    EXPECT_EQ(h.undo.snapshots.size(), 2u);
+
+    // Systems of different sizes: the commands are not offered.
+    h->SetCurrentStave(3);
+    EXPECT_FALSE(h->Snapshot()[Act::MoveLastDown].enabled);
+    h->SetCurrentStave(5);
+    EXPECT_FALSE(h->Snapshot()[Act::MoveFirstUp].enabled);
+}
+
+TEST_F(Structure, BarMovesAreRefusedWithoutClearBars) {
+    struct Case {
+        const char* what;
+        std::function<void(ScoreBuilder&)> first, second;
+        Act action;
+        int stave;
+        int message;
+    };
+    const Case cases[] = {
+        {"no barline", [](ScoreBuilder& b) { b.at(100).note(0).at(200).note(1); },
+         [](ScoreBuilder& b) { b.at(100).note(2); }, Act::MoveLastDown, 1, msg::NoClearlyDefinedBars},
+        {"one bar only", [](ScoreBuilder& b) { b.at(100).note(0).at(200).barline(); },
+         [](ScoreBuilder& b) { b.at(100).note(2); }, Act::MoveLastDown, 1, msg::NoClearBars},
+        {"open last bar", [](ScoreBuilder& b) { b.at(100).note(0).at(200).barline().at(250).note(1); },
+         [](ScoreBuilder& b) { b.at(100).note(2); }, Act::MoveLastDown, 1, msg::NoClearBars},
+        {"no first barline", [](ScoreBuilder& b) { b.at(100).note(0).at(200).barline(); },
+         [](ScoreBuilder& b) { b.at(100).note(2); }, Act::MoveFirstUp, 2, msg::NoClearBars},
+        {"target open", [](ScoreBuilder& b) { b.at(100).note(0).at(200).barline().at(250).note(1); },
+         [](ScoreBuilder& b) { b.at(100).note(2).at(200).barline(); }, Act::MoveFirstUp, 2, msg::NoClearBarsTarget},
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder b;
+        b.system(1);
+        c.first(b);
+        b.system(1);
+        c.second(b);
+        Harness local(b.build(), 3);
+        local->SetCurrentStave(c.stave);
+        const int before = local->score()->staves[1].Nobjec + local->score()->staves[2].Nobjec;
+        local->Execute(c.action);
+        EXPECT_TRUE(local.sawText(std::string(MessageText(c.message)))) << c.what;
+        EXPECT_TRUE(local.undo.snapshots.empty()) << c.what;
+        EXPECT_EQ(local->score()->staves[1].Nobjec + local->score()->staves[2].Nobjec, before) << c.what;
+    }
+}
+
 TEST(StaveForm, ControlsFollowTheirRules) {
     ScoreBuilder b;
     b.system(2).system(1);

@@ -49,6 +49,10 @@ bool EditorController::structureCommand(Act action) {
     case Act::CutRight:
         if (!refuseWhilePending()) cutSystem(action == Act::CutLeft);
         return true;
+    case Act::MoveLastDown:
+    case Act::MoveFirstUp:
+        if (!refuseWhilePending()) moveBar(action == Act::MoveLastDown);
+        return true;
     case Act::StaveAttributes:
         if (!refuseWhilePending()) staveAttributes();
         return true;
@@ -188,6 +192,17 @@ void EditorController::cutSystem(bool left) {
                             [this] { SetModified(true); }, MusicWidthUnits(*m_score));
     if (SetSystemEnd(*m_score, s, m_state.CursorX, left ? SystemSide::Left : SystemSide::Right, m_ports.ui, hooks))
         requestRedrawPage();
+}
+
+void EditorController::moveBar(bool down) {
+    int s = m_state.CurrentStave;
+    if (s < 1) return;
+    clearFocus();
+    EditorLayoutHooks hooks([this](int first, int last) { takeSnapshot(first, last); },
+                            [this] { SetModified(true); }, MusicWidthUnits(*m_score));
+    bool moved = down ? MoveLastBarDown(*m_score, s, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics())
+                      : MoveFirstBarUp(*m_score, s, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics());
+    if (moved) requestRedrawPage();
 }
 
 void EditorController::deleteOffscreen() {
