@@ -59,7 +59,7 @@ constexpr std::array<ActionInfo, kActCount> kActions{{
     {Act::Repaginate, M::Page, "Re&paginate", "Ctrl+F5", "", false},
     {Act::RenumberBarlines, M::Page, "R&enumber barlines", "Shift+F5", "", true},
     {Act::AdjustSpacing, M::Page, "&Adjust vertical stave spacing", "", "", false},
-    {Act::NeatenScore, M::Page, "&Neaten whole score", "Ctrl+F6", "", false},
+    {Act::NeatenScore, M::Page, "&Neaten whole score", "Ctrl+F6", "", true},
 
     {Act::RedrawSystem, M::System, "&Redraw System", "", "Redraw the current system", true},
     {Act::CutLeft, M::System, "Make &start of stave here", "Ctrl+L", "", true, true},
@@ -95,7 +95,7 @@ constexpr std::array<ActionInfo, kActCount> kActions{{
     {Act::AlignNotes, M::Tools, "&Fixup note Alignment", "", "", false},
     {Act::ScoreInfo, M::Tools, "Score &information", "", "", false},
     {Act::Rulers, M::Tools, "With &Rulers", "F4", "", false, true},
-    {Act::BarMaintenance, M::Tools, "Bar &Maintenance...", "", "", false},
+    {Act::BarMaintenance, M::Tools, "Bar &Maintenance...", "", "", true},
     {Act::DeleteOffscreen, M::Tools, "&Delete off-screen objects", "", "", true},
     {Act::OptimiseStems, M::Tools, "&Optimise note stems", "", "Optimise note stems", true, true},
     // Formatting for the pipes needs the pipe-music setup of the instruments.

@@ -72,6 +72,7 @@ bool EditorController::Load() {
     m_state.AttachTop = kUnboundedTop;
     m_state.AttachBottom = kUnboundedBottom;
     ShowCursor(true);
+    playmacrocommands();
     return true;
 }
 

@@ -435,10 +435,21 @@ public:
     void askForcedBarNumber();
     // The random tune on the current (empty) stave.
     void randomTune(bool bass, int length, int complexity, const std::function<int(int, int)>& random);
+    // Ctrl+Shift+M: the "Random Tune Generator" dialog, then the tune, on an empty stave.
+    void randomTuneKey();
+    // "Neaten whole score" (Ctrl+F6).
+    void neatenWholeScore();
+    // The Bar Maintenance dialog and what it asks for.
+    void barMaintenance();
+    // Command lines an importer leaves for the score it made ("TUPLET s n [i,j,...]",
+    // "NEATEN n", "GHB"): run once the score has been loaded and drawn, then forgotten.
+    void SetPostLoadCommands(std::vector<std::string> lines);
+    void playmacrocommands();
 
 private:
     void takeTailSnapshot(int first);
     EditorLayoutHooks tailHooks(int first);
+    std::vector<std::string> m_postLoad;
     void repaginate();
     void changeJoin(int s, bool join);
     // ---- end of staves, systems and bars ----

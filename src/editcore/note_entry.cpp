@@ -249,6 +249,7 @@ void EditorController::musicKeyRelease(const KeyEvent& e) {
     char32_t c = upper(e.ch);
     if (e.mods.ctrl) {
         if (c == U'X') headKey();
+        if (c == U'M' && e.mods.shift) randomTuneKey();
         return;
     }
     if (isLetter(c)) {

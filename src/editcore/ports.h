@@ -44,6 +44,7 @@ struct EditorOptions {
     bool naturalsInKeyChange = false; // new key signatures cancel the old key with naturals
     bool hardSpace = false;           // a plain space in text is a hard space (Ctrl+space splits)
     int curveDepth = 1;               // the thickness new curves start with
+    int neatenFactor = 500;           // thousandths: 0 durational .. 1000 equal spacing
 };
 
 // Reading and writing score files. Each call tells the user about its own failures.
@@ -176,6 +177,9 @@ public:
     }
     // "Stave Attributes and System Construction": false when cancelled.
     virtual bool staveAttributes(StaveAttrForm&) { return false; }
+    // "Random Tune Generator" and the Bar Maintenance dialog: false when cancelled.
+    virtual bool randomTune(RandomTuneChoice&) { return false; }
+    virtual bool barMaintenance(BarMaintenanceForm&) { return false; }
 };
 
 // The size of a text set in a font of the score, in page units: the window measures it with

@@ -106,6 +106,7 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     set(Act::Top, music && s > 1);
     set(Act::End, music && nstaves >= 2 && s < nstaves);
     set(Act::DeleteStave, music && nstaves >= 2);
+    set(Act::NeatenScore, music && s >= 1 && !m_state.ProvisionalPending);
     // Saving parts and templates is for users past the first level.
     set(Act::SavePart, music && m_options.userLevel > 1);
     set(Act::SaveTemplate, music && m_options.userLevel > 1);

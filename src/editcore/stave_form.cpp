@@ -106,4 +106,21 @@ void StaveAttrForm::applyTo(Stave& st) const {
     st.StaveName.set(name);
 }
 
+std::string BarMaintenanceForm::numberLabel() const {
+    if (!operationChanged) return word() + " &number";
+    return (operation == GoTo ? "Target " : "First ") + word() + " &number";
+}
+
+bool BarMaintenanceForm::operationEnabled(int op) const {
+    if (op == MoveFirst) return moveFirstEnabled;
+    if (op == MoveLast) return moveLastEnabled;
+    return op == GoTo || op == Refresh;
+}
+
+void BarMaintenanceForm::setOperation(int op) {
+    if (!operationEnabled(op) || op == operation) return;
+    operation = op;
+    operationChanged = true;
+}
+
 } // namespace nv::edit

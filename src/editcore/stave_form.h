@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "model/fonts.h"
+
 namespace nv {
 struct Stave;
 class StaveTable;
@@ -59,6 +61,41 @@ struct StaveAttrForm {
 
     // Writes the form into the stave (the join is changed by the caller, which moves barlines).
     void applyTo(Stave& st) const;
+};
+
+// "Random Tune Generator": the clef, the number of quavers and how varied the tune is.
+struct RandomTuneChoice {
+    bool bass = false;
+    int length = 32;     // 5..32
+    int complexity = 2;  // 0 Simple, 1 Medium, 2 Complex, 3 Hyper
+};
+
+// The Bar Maintenance dialog without its widgets: the numbering settings of the score, the number
+// to go to or to start from, and the operation, with the rules for what is shown.
+struct BarMaintenanceForm {
+    enum Operation { GoTo = 0, Refresh = 1, MoveFirst = 2, MoveLast = 3 };
+
+    long long number = 1; // the field takes 1..99999999; numbers are kept in 16 bits
+    FontRecord font;
+    bool boxed = false;
+    int position = 0;  // 0 none, 1 stave upper left, 2 left of stave, 3 above barline
+    int frequency = 5; // 1, 2, 5 or 10
+    int operation = Refresh;
+    bool operationChanged = false;
+    bool moveFirstEnabled = false;
+    bool moveLastEnabled = false;
+    bool american = false;
+
+    std::string word() const { return american ? "Measure" : "Bar"; }
+    std::string caption() const { return word() + " Maintenance"; }
+    std::string numberLabel() const;
+    bool numberShown() const { return operation == GoTo || operation == Refresh; }
+    bool positionShown() const { return operation == Refresh; }
+    bool frequencyShown() const { return operation == Refresh && position == 3; }
+    bool operationEnabled(int op) const;
+    void setOperation(int op);
+    // The number the field holds, when a bar can have it.
+    bool numberValid() const { return number >= 1 && number <= 65535; }
 };
 
 } // namespace nv::edit

@@ -107,6 +107,10 @@ public:
     Script<edit::HairpinAttributes> hairpins;
     Script<edit::StaveAttrForm> staveForms;
     bool staveAttributes(edit::StaveAttrForm& f) override { return staveForms.run(f); }
+    Script<edit::RandomTuneChoice> randomTunes;
+    bool randomTune(edit::RandomTuneChoice& c) override { return randomTunes.run(c); }
+    Script<edit::BarMaintenanceForm> barForms;
+    bool barMaintenance(edit::BarMaintenanceForm& f) override { return barForms.run(f); }
     // Popup menus: the caption of the item to choose (nothing: dismissed); the menus shown.
     std::deque<std::string> popupChoices;
     std::vector<std::vector<edit::MenuItem>> popups;

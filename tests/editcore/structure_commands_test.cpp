@@ -381,6 +381,144 @@ TEST_F(Structure, BarMovesAreRefusedWithoutClearBars) {
     }
 }
 
+TEST_F(Structure, RandomTuneKeyAsksOnAnEmptyStaveInMusicOnly) {
+    ScoreBuilder b;
+    b.system(1).at(100).note(0);
+    b.system(1);
+    open(b.build());
+    auto answer = [](edit::RandomTuneChoice& c) {
+        EXPECT_EQ(c.length, 32);
+        EXPECT_EQ(c.complexity, 2);
+        c.bass = true;
+        c.length = 8;
+        return true;
+    };
+    // A stave with objects: nothing is asked.
+    h->SetCurrentStave(1);
+    Keys(h, {"^Shift+M"});
+    EXPECT_TRUE(h.dialogs.randomTunes.shown.empty());
+    // The empty stave: cancel changes nothing, OK writes the tune in one step.
+    h->SetCurrentStave(2);
+    Keys(h, {"^Shift+M"});
+    ASSERT_EQ(h.dialogs.randomTunes.shown.size(), 1u);
+    EXPECT_EQ(stave(2).Nobjec, 0);
+    EXPECT_TRUE(h.undo.snapshots.empty());
+    h.dialogs.randomTunes.answers.push_back(answer);
+    Keys(h, {"^Shift+M"});
+    ASSERT_EQ(stave(2).Nobjec, 10);
+    EXPECT_EQ(stave(2).Objects[1].Data[0], Bass);
+    EXPECT_EQ(h.undo.snapshots, (std::vector<std::pair<int, int>>{{2, 2}}));
+
+    // Not in the header screen, where no stave is current.
+    ScoreBuilder e;
+    e.system(1);
+    Harness head(e.build(), 3);
+    head.dialogs.headFoot = edit::HeadFootChoice::Header;
+    head->Execute(Act::HeadFoot);
+    ASSERT_EQ(head.state().Mode, edit::EditMode::Head);
+    head.dialogs.randomTunes.answers.push_back(answer);
+    Keys(head, {"^Shift+M"});
+    EXPECT_TRUE(head.dialogs.randomTunes.shown.empty());
+    EXPECT_FALSE(head->Snapshot()[Act::NeatenScore].enabled);
+    EXPECT_EQ(head->score()->staves[0].Nobjec, 0);
+}
+
+TEST_F(Structure, PostLoadCommandsRunOnceAndIgnoreWhatTheyDoNotKnow) {
+    ScoreBuilder b;
+    b.system(1).at(100).note(0, 4).at(130).note(1, 4).at(160).note(2, 4).beam(3).at(250).note(3).at(400).barline();
+    open(b.build());
+    const int objects = stave(1).Nobjec;
+    h->SetPostLoadCommands({"tuplet 1 3 [1,2,3]", "TUPLET 1 3 [1,99]", "FOO 1", "NEATEN x", "ghb"});
+    EXPECT_EQ(stave(1).Nobjec, objects + 1); // one tuplet number; the bad line adds nothing
+    EXPECT_EQ(stave(1).Objects[stave(1).Nobjec].Glyph, 172);
+    EXPECT_TRUE(score().header.PipeMusic);
+    EXPECT_TRUE(h.state().Modified);
+    // The list is emptied: running again does nothing.
+    h->playmacrocommands();
+    EXPECT_EQ(stave(1).Nobjec, objects + 1);
+
+    // NEATEN respaces the notes from their durations.
+    ScoreBuilder n;
+    n.system(1).at(100).note(0, 1).at(110).note(1, 4).at(120).note(2).at(700).barline();
+    Harness neat(n.build(), 3);
+    std::vector<int> before;
+    for (int k = 1; k <= neat->score()->staves[1].Nobjec; ++k) before.push_back(neat->score()->staves[1].Objects[k].X);
+    neat->SetPostLoadCommands({"NEATEN 3"});
+    std::vector<int> after;
+    for (int k = 1; k <= neat->score()->staves[1].Nobjec; ++k) after.push_back(neat->score()->staves[1].Objects[k].X);
+    EXPECT_NE(before, after);
+}
+
+TEST_F(Structure, BarMaintenanceRefreshesFromItsNumberAndRefusesWhatABarCannotHold) {
+    ScoreBuilder b;
+    b.system(1).at(100).note(0).at(200).barline().at(300).note(0).at(400).barline();
+    b.system(1).at(100).note(0).at(200).barline();
+    open(b.build());
+    // Too large a number: refused, nothing changes.
+    h.dialogs.barForms.answers.push_back([](edit::BarMaintenanceForm& f) {
+        f.number = 70000;
+        return true;
+    });
+    h->Execute(Act::BarMaintenance);
+    EXPECT_TRUE(h.sawText(std::string(MessageText(msg::BarNumberRange))));
+    EXPECT_TRUE(h.undo.snapshots.empty());
+    ASSERT_EQ(h.dialogs.barForms.shown.size(), 1u);
+    EXPECT_EQ(h.dialogs.barForms.shown[0].operation, edit::BarMaintenanceForm::Refresh);
+    EXPECT_TRUE(h.dialogs.barForms.shown[0].moveLastEnabled);
+    EXPECT_FALSE(h.dialogs.barForms.shown[0].moveFirstEnabled);
+
+    // Refresh from 10 with numbers above every second barline.
+    h.dialogs.barForms.answers.push_back([](edit::BarMaintenanceForm& f) {
+        f.number = 10;
+        f.position = 3;
+        f.frequency = 2;
+        return true;
+    });
+    h->Execute(Act::BarMaintenance);
+    EXPECT_EQ(stave(1).StartBar, 10);
+    EXPECT_EQ(stave(1).Objects[2].dataU16(barline::Number), 11);
+    EXPECT_EQ(stave(1).Objects[4].dataU16(barline::Number), 12);
+    EXPECT_EQ(stave(2).Objects[2].dataU16(barline::Number), 13);
+    EXPECT_EQ(score().header.BarNumberPosition, 3);
+    EXPECT_EQ(stave(1).ShowBarNumbers, 1);
+    EXPECT_EQ(stave(2).ShowBarNumbers, 1);
+    EXPECT_EQ(h.undo.snapshots.size(), 1u);
+
+    // Go to bar 12: the cursor goes to its barline; nothing is renumbered or kept for undo.
+    h.dialogs.barForms.answers.push_back([](edit::BarMaintenanceForm& f) {
+        f.setOperation(edit::BarMaintenanceForm::GoTo);
+        f.number = 13;
+        return true;
+    });
+    h->Execute(Act::BarMaintenance);
+    EXPECT_EQ(h.state().CurrentStave, 2);
+    EXPECT_EQ(h.state().CursorX, 200);
+    EXPECT_EQ(h.undo.snapshots.size(), 1u);
+}
+
+TEST(BarMaintenanceForm, ShowsWhatItsOperationNeeds) {
+    edit::BarMaintenanceForm f;
+    EXPECT_EQ(f.caption(), "Bar Maintenance");
+    EXPECT_EQ(f.numberLabel(), "Bar &number");
+    EXPECT_TRUE(f.positionShown());
+    EXPECT_FALSE(f.frequencyShown());
+    f.position = 3;
+    EXPECT_TRUE(f.frequencyShown());
+    f.setOperation(edit::BarMaintenanceForm::MoveLast); // not enabled: ignored
+    EXPECT_EQ(f.operation, edit::BarMaintenanceForm::Refresh);
+    f.setOperation(edit::BarMaintenanceForm::GoTo);
+    EXPECT_EQ(f.numberLabel(), "Target Bar &number");
+    EXPECT_FALSE(f.positionShown());
+    EXPECT_FALSE(f.frequencyShown());
+    f.american = true;
+    f.moveLastEnabled = true;
+    f.setOperation(edit::BarMaintenanceForm::MoveLast);
+    EXPECT_FALSE(f.numberShown());
+    EXPECT_EQ(f.caption(), "Measure Maintenance");
+    f.setOperation(edit::BarMaintenanceForm::Refresh);
+    EXPECT_EQ(f.numberLabel(), "First Measure &number");
+}
+
 TEST(StaveForm, ControlsFollowTheirRules) {
     ScoreBuilder b;
     b.system(2).system(1);

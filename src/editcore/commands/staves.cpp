@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <cctype>
 #include <random>
+#include <sstream>
 
 #include "editcore/controller.h"
 #include "files/merge.h"
 #include "editcore/commands/layout.h"
+#include "editcore/commands/beaming.h"
 #include "layout/bars.h"
+#include "layout/neaten.h"
+#include "playback/pipe_music.h"
 #include "layout/pagination.h"
 #include "layout/systems.h"
 #include "model/score.h"
@@ -52,6 +57,12 @@ bool EditorController::structureCommand(Act action) {
     case Act::MoveLastDown:
     case Act::MoveFirstUp:
         if (!refuseWhilePending()) moveBar(action == Act::MoveLastDown);
+        return true;
+    case Act::NeatenScore:
+        if (m_state.CurrentStave >= 1 && !refuseWhilePending()) neatenWholeScore();
+        return true;
+    case Act::BarMaintenance:
+        if (!refuseWhilePending()) barMaintenance();
         return true;
     case Act::StaveAttributes:
         if (!refuseWhilePending()) staveAttributes();
@@ -331,6 +342,154 @@ void EditorController::randomTune(bool bass, int length, int complexity, const s
     takeSnapshot(s, s);
     RandomTune(m_score->staves[s], bass, length, complexity, random);
     requestRedrawPage();
+}
+
+void EditorController::randomTuneKey() {
+    int s = m_state.CurrentStave;
+    if (m_state.Mode != EditMode::Music || s < 1 || m_state.ProvisionalPending) return;
+    if (m_score->staves[s].Nobjec != 0) return;
+    RandomTuneChoice choice;
+    if (!m_ports.dialogs.randomTune(choice)) return;
+    std::mt19937 rng(std::random_device{}());
+    randomTune(choice.bass, choice.length, choice.complexity,
+               [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); });
+}
+
+namespace {
+NeatenSettings neatenSettings(const Score& score, const EditorOptions& options) {
+    NeatenSettings settings;
+    settings.proximity = score.header.Granularity;
+    settings.factor = std::clamp(options.neatenFactor, 0, 1000) / 1000.0;
+    return settings;
+}
+} // namespace
+
+void EditorController::neatenWholeScore() {
+    if (m_state.Mode != EditMode::Music || m_state.CurrentStave < 1 || m_state.ProvisionalPending) return;
+    const Answer a = m_ports.ui.suppressible(msg::NeatenWholeScoreNotice, 3, true, false);
+    if (a != Answer::Ok && a != Answer::Yes) return;
+    clearFocus();
+    EditorLayoutHooks hooks([this](int first, int last) { takeSnapshot(first, last); },
+                            [this] { SetModified(true); }, MusicWidthUnits(*m_score));
+    if (neatennotes(*m_score, NeatenWholeScore, false, m_state.CurrentStave, std::max(1, m_state.CurrentPage),
+                    neatenSettings(*m_score, m_options), m_ports.ui, hooks,
+                    m_metrics ? *m_metrics : DefaultMetrics()))
+        requestRedrawPage();
+}
+
+void EditorController::SetPostLoadCommands(std::vector<std::string> lines) {
+    m_postLoad = std::move(lines);
+    if (m_state.Loaded) playmacrocommands();
+}
+
+void EditorController::playmacrocommands() {
+    std::vector<std::string> lines = std::move(m_postLoad);
+    m_postLoad.clear();
+    if (lines.empty() || !m_score) return;
+    const GlyphMetrics& metrics = m_metrics ? *m_metrics : DefaultMetrics();
+    bool changed = false;
+    for (std::string line : lines) {
+        for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const size_t space = line.find(' ');
+        const std::string keyword = line.substr(0, space);
+        const std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
+        if (keyword == "TUPLET") {
+            changed = TupletCommand(*m_score, argument, metrics) || changed;
+        } else if (keyword == "NEATEN") {
+            std::istringstream in(argument);
+            int level = -1;
+            std::string extra;
+            if (!(in >> level) || (in >> extra) || level < NeatenThisSystem || level > NeatenWholeScore) continue;
+            LayoutHooks quiet;
+            changed = neatennotes(*m_score, level, false, std::max(1, m_state.CurrentStave),
+                                  std::max(1, m_state.CurrentPage), neatenSettings(*m_score, m_options), m_ports.ui,
+                                  quiet, metrics) ||
+                      changed;
+        } else if (keyword == "GHB") {
+            SetUpPipeMusic(*m_score, PipeSetup{});
+            changed = true;
+        }
+    }
+    if (changed) SetModified(true);
+    requestRedrawPage();
+}
+
+void EditorController::barMaintenance() {
+    if (m_score->Nstaves() < 1) return;
+    StaveTable& staves = m_score->staves;
+    ScoreHeader& header = m_score->header;
+    const int s = std::clamp(m_state.CurrentStave, 1, m_score->Nstaves());
+    BarMaintenanceForm form;
+    form.number = m_score->Nstaves() < 2 ? 1 : std::max<int>(1, staves[1].StartBar);
+    form.font = header.BarNumberFont;
+    form.boxed = header.BoxedBarNumbers;
+    form.position = std::clamp<int>(header.BarNumberPosition, 0, 3);
+    const int frequencies[] = {1, 2, 5, 10};
+    form.frequency = 5;
+    for (int f : frequencies)
+        if (header.BarNumberFrequency == f) form.frequency = f;
+    form.american = m_options.american;
+    form.moveFirstEnabled = CanMoveFirstBarUp(staves, s);
+    form.moveLastEnabled = CanMoveLastBarDown(staves, s);
+    if (!m_ports.dialogs.barMaintenance(form)) return;
+    if (form.numberShown() && !form.numberValid()) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::BarNumberRange)));
+        return;
+    }
+    const bool wasNone = header.BarNumberPosition == 0;
+    const bool settingsChanged = !(header.BarNumberFont == form.font) || header.BoxedBarNumbers != form.boxed ||
+                                 header.BarNumberPosition != form.position ||
+                                 header.BarNumberFrequency != form.frequency;
+    switch (form.operation) {
+    case BarMaintenanceForm::GoTo: {
+        // Going to a bar changes nothing but the numbering settings the dialog showed.
+        if (settingsChanged) {
+            SetModified(true);
+            header.BarNumberFont = form.font;
+            header.BoxedBarNumbers = form.boxed;
+            header.BarNumberPosition = static_cast<uint8_t>(form.position);
+            header.BarNumberFrequency = static_cast<uint8_t>(form.frequency);
+        }
+        RefreshBarNumbers(*m_score, m_ports.ui, true);
+        auto place = FindBar(*m_score, static_cast<int>(form.number));
+        if (!place) {
+            m_ports.ui.show(MsgKind::Information, Message(msg::BarNotFound, static_cast<int>(form.number)));
+            if (settingsChanged) requestRedrawPage();
+            return;
+        }
+        GoToPage(PageOfStave(place->stave));
+        SetCurrentStave(place->stave);
+        m_state.CursorX = place->x;
+        requestRedrawPage();
+        return;
+    }
+    case BarMaintenanceForm::Refresh: {
+        clearFocus();
+        takeSnapshot(1, m_score->Nstaves());
+        header.BarNumberFont = form.font;
+        header.BoxedBarNumbers = form.boxed;
+        header.BarNumberPosition = static_cast<uint8_t>(form.position);
+        header.BarNumberFrequency = static_cast<uint8_t>(form.frequency);
+        if (wasNone && form.position != 0)
+            for (int t = 1; t <= staves.Nstaves(); t = staves.SystemOf(t).last + 1) staves[t].ShowBarNumbers = 1;
+        staves[1].StartBar = static_cast<uint16_t>(form.number);
+        RenumberRequest r;
+        r.firstStave = 1;
+        r.lastStave = m_score->Nstaves();
+        r.firstNumber = static_cast<int>(form.number);
+        r.quiet = false;
+        r.frequency = form.frequency;
+        RenumberBars(*m_score, r, m_ports.ui);
+        requestRedrawPage();
+        return;
+    }
+    case BarMaintenanceForm::MoveFirst:
+    case BarMaintenanceForm::MoveLast:
+        moveBar(form.operation == BarMaintenanceForm::MoveLast);
+        return;
+    default:
+        return;
+    }
 }
 
 } // namespace nv::edit
