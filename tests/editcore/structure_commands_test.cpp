@@ -404,7 +404,14 @@ TEST_F(Structure, RandomTuneKeyAsksOnAnEmptyStaveInMusicOnly) {
     EXPECT_EQ(stave(2).Nobjec, 0);
     EXPECT_TRUE(h.undo.snapshots.empty());
     h.dialogs.randomTunes.answers.push_back(answer);
-    Keys(h, {"^Shift+M"});
+    // Ctrl let go before M: the key still counts as pressed with it.
+    edit::KeyEvent m;
+    m.key = edit::Key::Character;
+    m.ch = U'M';
+    m.mods.ctrl = m.mods.shift = true;
+    h->KeyPress(m);
+    m.mods.ctrl = false;
+    h->KeyRelease(m);
     ASSERT_EQ(stave(2).Nobjec, 10);
     EXPECT_EQ(stave(2).Objects[1].Data[0], Bass);
     EXPECT_EQ(h.undo.snapshots, (std::vector<std::pair<int, int>>{{2, 2}}));
