@@ -517,6 +517,7 @@ edit::EditorOptions TMainForm::editorOptions() const {
     o.cClef = s.cClef;
     o.threeDot = s.threeDot;
     o.naturalsInKeyChange = s.naturalsInKeyChange;
+    o.neatenFactor = std::clamp(s.neatenfactor, 0, 1000);
     return o;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editcore/attributes.h"
+#include "editcore/stave_form.h"
 
 namespace nv {
 struct Score;
@@ -43,6 +44,7 @@ struct EditorOptions {
     bool naturalsInKeyChange = false; // new key signatures cancel the old key with naturals
     bool hardSpace = false;           // a plain space in text is a hard space (Ctrl+space splits)
     int curveDepth = 1;               // the thickness new curves start with
+    int neatenFactor = 500;           // thousandths: 0 durational .. 1000 equal spacing
 };
 
 // Reading and writing score files. Each call tells the user about its own failures.
@@ -67,6 +69,8 @@ public:
     virtual bool savePart(Score& score, UserDialogs& ui) = 0;
     // Save as Template: asks for a template name and description, and writes the template.
     virtual bool saveTemplate(Score& score, const std::string& fileName, UserDialogs& ui) = 0;
+    // The score file to merge into this one, chosen in the file dialog; nothing when cancelled.
+    virtual std::optional<std::string> chooseMergeFile(UserDialogs&) { return std::nullopt; }
     // Export as ABC: shows the score as an ABC tune, which the user may save to a tunebook.
     virtual void exportAbc(const Score& score, UserDialogs& ui) = 0;
     // The automatic save; true when written.
@@ -96,6 +100,9 @@ public:
     // The steps undone since the last change, made again one at a time.
     virtual bool canRedo() const { return false; }
     virtual std::optional<Place> redo(Score&, UserDialogs&) { return std::nullopt; }
+    // Keeps staves first..Nstaves before a change that adds or deletes staves; undoing puts
+    // back exactly those staves, as many as there were.
+    virtual void saveTail(const Score& score, int first, Place place);
 };
 
 // A chosen symbol, shape or header/footer screen, for the modes that start with a dialog.
@@ -168,7 +175,11 @@ public:
         (void)r;
         return false;
     }
-
+    // "Stave Attributes and System Construction": false when cancelled.
+    virtual bool staveAttributes(StaveAttrForm&) { return false; }
+    // "Random Tune Generator" and the Bar Maintenance dialog: false when cancelled.
+    virtual bool randomTune(RandomTuneChoice&) { return false; }
+    virtual bool barMaintenance(BarMaintenanceForm&) { return false; }
 };
 
 // The size of a text set in a font of the score, in page units: the window measures it with
