@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "layout/edit_hooks.h"
 #include "layout/spacing.h"
@@ -135,6 +137,25 @@ int headShift(const Stave& st, int slot) {
     return 0;
 }
 
+// The x of every place on the stave where two or more notes stand: only there can a head stand
+// beside the stem. Sorted.
+std::vector<int> chordPlaces(const Stave& st) {
+    std::vector<int> xs;
+    for (int k = 1; k <= lastSlot(st); ++k)
+        if (st.Objects[k].isNote()) xs.push_back(st.Objects[k].X);
+    std::sort(xs.begin(), xs.end());
+    std::vector<int> shared;
+    for (size_t i = 1; i < xs.size(); ++i)
+        if (xs[i] == xs[i - 1] && (shared.empty() || shared.back() != xs[i])) shared.push_back(xs[i]);
+    return shared;
+}
+
+// headShift, asked only where a chord stands.
+int headShiftAt(const Stave& st, int slot, const std::vector<int>& chords) {
+    if (!std::binary_search(chords.begin(), chords.end(), static_cast<int>(st.Objects[slot].X))) return 0;
+    return headShift(st, slot);
+}
+
 // The picture a clef is drawn with: by its clef code, in its mid-stave form when marked so.
 int ClefGlyphCode(const ScoreObject& o) {
     static const int kByClef[] = {3, 2, 0, 1, 3}; // treble, bass, alto, tenor, percussion
@@ -147,7 +168,7 @@ int headGlyph(int duration) {
 }
 
 // The drawn extent of an object that takes a column.
-Span extentOf(const Stave& st, int slot, const GlyphMetrics& m) {
+Span extentOf(const Stave& st, int slot, const GlyphMetrics& m, const std::vector<int>& chords) {
     const ScoreObject& o = st.Objects[slot];
     const bool small = st.isSmall();
     const int x = o.X;
@@ -211,7 +232,7 @@ Span extentOf(const Stave& st, int slot, const GlyphMetrics& m) {
             if (n.Duration >= 4 && stemOf(n) == 0 && !beamed(n)) right += 4;
             return {x - 3, right};
         }
-        const int shift = headShift(st, slot);
+        const int shift = headShiftAt(st, slot, chords);
         Span head = inkOf(m, headGlyph(n.Duration), small);
         int left = x + shift + head.left;
         int right = x + shift + head.right;
@@ -313,12 +334,14 @@ enum : uint8_t { Plain, AccidentalPoint, KeyPoint, LineEnd };
 class SystemNeaten {
 public:
     SystemNeaten(Score& score, StaveTable::Range sys, const NeatenSettings& settings, UserDialogs& ui,
-                 NeatenNotices& notices, const GlyphMetrics& metrics)
+                 NeatenNotices& notices, const GlyphMetrics& metrics, StaveStateCache* staveStates = nullptr)
         : m_score(score), m_t(score.staves), m_sys(sys), m_set(settings), m_ui(ui), m_notices(notices),
-          m_metrics(metrics) {}
+          m_metrics(metrics), m_staveStates(staveStates) {}
 
     bool run();
     std::vector<NeatenColumn> columns() const { return m_cols; }
+    // The system's number in the score, when the caller knows it (0: found when needed).
+    void setSystemNumber(int n) { m_systemNumber = n; }
 
 private:
     bool hasNotes() const;
@@ -349,6 +372,8 @@ private:
     UserDialogs& m_ui;
     NeatenNotices& m_notices;
     const GlyphMetrics& m_metrics;
+    StaveStateCache* m_staveStates; // shared by the systems of a range, neatened in order
+    int m_systemNumber = 0;
     std::vector<NeatenColumn> m_cols;
     std::vector<Point> m_points;
     std::vector<int> m_alias;    // column id -> the id it was fused into (itself while it lives)
@@ -410,9 +435,10 @@ bool SystemNeaten::timing(std::vector<TimeColumn>& out) {
     Performance perf;
     PerformSettings ps;
     ps.metrics = &m_metrics;
+    ps.staveStates = m_staveStates;
     RecordingDialogs quiet;
     if (!Perform(m_score, in, quiet, perf, ps)) return false;
-    const int system = m_t.SystemNumberOf(m_sys.first);
+    const int system = m_systemNumber > 0 ? m_systemNumber : m_t.SystemNumberOf(m_sys.first);
     for (const TimeColumn& c : perf.columns)
         if (c.system() == system && c.Time >= 0) out.push_back(c);
     // A performance may number its systems from the range; take every column when none matched.
@@ -428,6 +454,7 @@ void SystemNeaten::placeAccidentals() {
     for (int s = m_sys.first; s <= m_sys.last; ++s) {
         Stave& st = m_t[s];
         const int n = lastSlot(st);
+        const std::vector<int> chords = chordPlaces(st);
         for (int k = 1; k <= n; ++k) {
             ScoreObject& acc = st.Objects[k];
             if (acc.Type != ObjectType::Accidental) continue;
@@ -466,7 +493,7 @@ void SystemNeaten::placeAccidentals() {
                 for (int j = 1; j <= n; ++j) {
                     const ScoreObject& o = st.Objects[j];
                     if (!o.isNote() || o.X != x0) continue;
-                    if (std::abs(o.note.Pitch - note.note.Pitch) < 5 && headShift(st, j) != 0) {
+                    if (std::abs(o.note.Pitch - note.note.Pitch) < 5 && headShiftAt(st, j, chords) != 0) {
                         x -= 10;
                         break;
                     }
@@ -700,6 +727,7 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
     std::vector<size_t> byKind[16];
     for (int s = m_sys.first; s <= m_sys.last; ++s) {
         const Stave& st = m_t[s];
+        const std::vector<int> chords = chordPlaces(st);
         bool noteSeen = false, clefSeen = false, keySeen = false, timeSeen = false;
         for (int k = 1; k <= lastSlot(st); ++k) {
             const ScoreObject& o = st.Objects[k];
@@ -732,7 +760,7 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
             default:
                 continue;
             }
-            const Span e = extentOf(st, k, m_metrics);
+            const Span e = extentOf(st, k, m_metrics, chords);
             const bool note = kind == column::Note || kind == column::OtherSizeNote;
             NeatenColumn* into = nullptr;
             std::vector<size_t>& same = byKind[kind];
@@ -755,19 +783,20 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
     }
 
     // Times: each time column marks the note column it falls in.
+    // The first note column (in the order made) holding a note at each x.
+    std::vector<std::pair<int, size_t>> noteAt;
+    for (size_t i = 0; i < m_cols.size(); ++i) {
+        if (m_cols[i].Kind != column::Note) continue;
+        for (const NeatenColumn::Member& mb : m_cols[i].Members)
+            noteAt.emplace_back(m_t[mb.stave].Objects[mb.index].X, i);
+    }
+    std::sort(noteAt.begin(), noteAt.end());
     for (const TimeColumn& tc : times) {
         const int x = tc.x();
         NeatenColumn* found = nullptr;
         // The column holding a note at that x; else the first whose extent takes it in.
-        for (NeatenColumn& c : m_cols) {
-            if (c.Kind != column::Note) continue;
-            for (const NeatenColumn::Member& mb : c.Members)
-                if (m_t[mb.stave].Objects[mb.index].X == x) {
-                    found = &c;
-                    break;
-                }
-            if (found) break;
-        }
+        auto at = std::lower_bound(noteAt.begin(), noteAt.end(), std::make_pair(x, size_t{0}));
+        if (at != noteAt.end() && at->first == x) found = &m_cols[at->second];
         for (size_t i = 0; i < m_cols.size() && !found; ++i)
             if (m_cols[i].Kind == column::Note && m_cols[i].Left <= x && x <= m_cols[i].Right)
                 found = &m_cols[i];
@@ -1021,10 +1050,16 @@ bool neatennotes(Score& score, int extent, bool withJustify, int currentStave, i
     }
     hooks.saveStaves(first, last);
     NeatenNotices notices;
-    for (int s = first; s <= last;) {
+    // Each system is timed on its own, as when it is neatened alone; what the staves before it
+    // set up (clef, key, time) is read once for the whole range.
+    StaveStateCache staveStates;
+    int number = t.SystemNumberOf(first);
+    for (int s = first; s <= last; ++number) {
         StaveTable::Range sys = t.SystemOf(s);
         if (withJustify) Justify(score, sys.first, 0, false, ui, hooks);
-        NeatenSystem(score, sys.first, settings, ui, notices, metrics);
+        SystemNeaten neaten(score, sys, settings, ui, notices, metrics, &staveStates);
+        neaten.setSystemNumber(number);
+        neaten.run();
         s = sys.last + 1;
     }
     hooks.markModified();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "layout/edit_hooks.h"
+#include "files/save.h"
 #include "layout/neaten.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -276,6 +277,41 @@ TEST(Neaten, ImmobileTextsStayAndLinesFollowTheMusic) {
             EXPECT_EQ(o.X + o.dataI16(0), x[2]); // and ended at the third, as it still does
         }
     }
+}
+
+// Neatening a range shares what the staves before each system set up (clef, key, time) between
+// the systems; the result must be what neatening each system alone, in order, gives.
+TEST(Neaten, AWholeScoreNeatensAsItsSystemsDoOneByOne) {
+    auto make = [] {
+        test::ScoreBuilder b;
+        // Clefs, keys and a time signature set once and changed mid-system, so that what a
+        // later system starts with comes from the systems before it.
+        b.system(2).step(12).at(30).clef(0).at(50).key(2).at(70).time(3, 4);
+        b.at(90).note(0, 2).at(102).note(1, 3).at(114).barline().at(126).accidentalAt(3, 0).note(3, 3);
+        b.at(138).note(2, 2).at(150).barline().at(160).clef(1).at(172).key(-3).at(184).note(-2, 2, 3, 1);
+        b.onStave(2).step(12).at(30).clef(1).at(50).key(2).at(70).time(3, 4);
+        b.at(90).note(-4, 2, 3, 1).at(126).rest(3).at(138).note(-3, 2).at(184).note(-5, 2, 3, 1);
+        for (int i = 0; i < 3; ++i) {
+            b.system(2).step(11).at(30).clef(i == 1 ? 2 : 0).at(60).note(0, 3).at(70).accidentalAt(1, 1);
+            b.note(1, 4).at(80).note(2, 4).at(90).note(3, 2).at(100).barline().at(110).rest(1).at(400).barline();
+            b.onStave(2).step(11).at(30).clef(1).at(60).note(-3, 2).at(80).note(-2, 2).at(110).rest(1);
+        }
+        return b.build();
+    };
+    auto whole = make();
+    auto oneByOne = make();
+    RecordingDialogs ui;
+    CountingHooks hooks;
+    NeatenSettings set;
+    set.factor = 0.3;
+    ASSERT_TRUE(neatennotes(*whole, NeatenWholeScore, false, 1, 1, set, ui, hooks));
+    NeatenNotices notices;
+    for (int s = 1; s <= oneByOne->Nstaves(); s += 2) NeatenSystem(*oneByOne, s, set, ui, notices);
+    auto bytes = [](Score& score) { return ScoreFileBytes(score); };
+    const std::vector<uint8_t> a = bytes(*whole), b = bytes(*oneByOne);
+    EXPECT_EQ(a, b);
+    auto untouched = make();
+    EXPECT_NE(a, bytes(*untouched)); // the neaten did move things
 }
 
 } // namespace
