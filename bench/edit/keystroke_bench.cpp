@@ -94,9 +94,10 @@ void key(QWidget* w, int code, const QString& text) {
 
 // Each iteration times the letter and the Space separately; the figures are their medians and
 // 99th percentiles in milliseconds.
-void BM_NoteEntryKeystroke(benchmark::State& state) {
+void runKeystrokes(benchmark::State& state, int zoom) {
     Fixture& f = fixture();
     auto child = f.open(f.write(static_cast<int>(state.range(0))));
+    child->setZoom(zoom);
     QWidget* page = child->pageView();
     std::vector<double> letter;
     std::vector<double> space;
@@ -107,6 +108,7 @@ void BM_NoteEntryKeystroke(benchmark::State& state) {
             // The stave is full of notes: start it again without timing.
             state.PauseTiming();
             child = f.open(f.write(static_cast<int>(state.range(0))));
+            child->setZoom(zoom);
             page = child->pageView();
             typed = 0;
             state.ResumeTiming();
@@ -130,6 +132,14 @@ void BM_NoteEntryKeystroke(benchmark::State& state) {
     state.counters["space_median_ms"] = percentile(space, 0.5);
     state.counters["space_p99_ms"] = percentile(space, 0.99);
 }
+void BM_NoteEntryKeystroke(benchmark::State& state) {
+    runKeystrokes(state, 100);
+}
+// The same zoomed in: each redraw draws the page a second time at three pixels per unit.
+void BM_NoteEntryKeystrokeZoomed(benchmark::State& state) {
+    runKeystrokes(state, static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_NoteEntryKeystrokeZoomed)->Args({12, 200})->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_NoteEntryKeystroke)->Arg(12)->Arg(kMaxStaves)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 } // namespace

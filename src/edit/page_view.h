@@ -21,13 +21,23 @@ class PageView : public QWidget {
 public:
     explicit PageView(QWidget* parent = nullptr);
 
+    // The page image at one pixel per page unit.
     QImage& image() { return m_image; }
     const QImage& image() const { return m_image; }
     void setImageSize(QSize size);
+    // The zoom in percent: the widget shows the page that much larger, from the high-resolution
+    // image (three pixels per unit) above 100 %, from the page image otherwise.
+    void setZoom(int percent);
+    int zoom() const { return m_zoom; }
+    // The page at three pixels per unit, made to size when a zoom above 100 % needs it; a null
+    // image otherwise.
+    QImage& highResImage();
+    void dropHighResImage() { m_hires = QImage(); }
     void setOverlay(std::vector<OverlayItem> items, const Score* score);
     // The colour of each overlay role, 0x00BBGGRR as the settings keep them.
     void setRoleColour(Role role, uint32_t bgr);
-    QSize sizeHint() const override { return m_image.size(); }
+    QSize sizeHint() const override { return shownSize(); }
+    QSize shownSize() const;
 
     // The column sounding while the score plays, in page units; an empty rectangle for none.
     void setPlayMarker(QRect marker);
@@ -52,6 +62,8 @@ private:
     QColor colour(Role role) const;
 
     QImage m_image;
+    QImage m_hires;
+    int m_zoom = 100;
     std::vector<OverlayItem> m_overlay;
     const Score* m_score = nullptr;
     std::array<uint32_t, 9> m_roles{};

@@ -23,6 +23,10 @@ public:
     ImageCanvas(QImage& image, GlyphSet& glyphs, const Palette& palette);
     // The printer bitmap: `image` must be Format_Grayscale8; `context.highRes` is taken as set.
     ImageCanvas(QImage& image, GlyphSet& glyphs, const DrawContext& context);
+    // The screen page drawn the printer's way, at three pixels per unit in the screen's colours:
+    // the page of a zoomed window. `image` must be Format_RGB32.
+    struct HighResScreen {};
+    ImageCanvas(QImage& image, GlyphSet& glyphs, const Palette& palette, HighResScreen);
 
     static QImage NewScreenImage(int width, int height);  // null when it cannot be allocated
     static QImage NewPrinterImage(int width, int height); // null when it cannot be allocated
