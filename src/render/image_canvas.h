@@ -40,6 +40,7 @@ public:
     int pixelsPerUnit() const override { return m_ppu; }
     const DrawContext& context() const override { return m_context; }
     bool canXor() const override { return !highRes(); }
+    bool paperOnly() const override { return m_grey; }
 
     void clear(Colour c) override;
     void fillRect(double x1, double y1, double x2, double y2, Colour c, bool xorMode) override;

@@ -66,7 +66,7 @@ void DrawStem(Canvas& canvas, const StemEdges& e, int stemX, double y1, double y
 
 bool ObjectColour(const Canvas& canvas, const ScoreObject& o, Colour& c) {
     if (!o.Invisible) return true;
-    if (canvas.highRes()) return false;
+    if (canvas.paperOnly()) return false;
     if (c == Colour::Ink) c = Colour::Invisible;
     return true;
 }
@@ -74,7 +74,7 @@ bool ObjectColour(const Canvas& canvas, const ScoreObject& o, Colour& c) {
 bool NoteColour(const Canvas& canvas, const ScoreObject& o, Colour& c) {
     if (o.Invisible) return ObjectColour(canvas, o, c);
     // The tint of modified notes is for the screen: printed, they are ink like the rest.
-    if (c == Colour::Ink && !canvas.highRes() && o.note.DurModNum != o.note.DurModDen) c = Colour::Modnote;
+    if (c == Colour::Ink && !canvas.paperOnly() && o.note.DurModNum != o.note.DurModDen) c = Colour::Modnote;
     return true;
 }
 

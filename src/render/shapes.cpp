@@ -65,7 +65,7 @@ void DrawShape(Canvas& canvas, const Score& score, int stave, int index, Colour 
     const PointF centre{(g.left + g.right) / 2, (g.top + g.bottom) / 2};
     const double rx = (g.right - g.left) / 2, ry = (g.bottom - g.top) / 2;
     if (canvas.highRes()) {
-        if (c != Colour::Ink) return;
+        if (canvas.paperOnly() && c != Colour::Ink) return;
         if (g.white) {
             // Paper over whatever was drawn before it.
             if (round)
