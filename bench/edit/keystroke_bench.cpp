@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QRect>
 
 #include "app/score_documents.h"
 #include "edit/page_view.h"
@@ -97,6 +98,9 @@ void key(QWidget* w, int code, const QString& text) {
 void runKeystrokes(benchmark::State& state, int zoom) {
     Fixture& f = fixture();
     auto child = f.open(f.write(static_cast<int>(state.range(0))));
+    // Zoomed, the window is shown, so that its view has its size: the sharp image covers the
+    // view and a quarter of a view around it.
+    if (zoom != 100) child->show();
     child->setZoom(zoom);
     QWidget* page = child->pageView();
     std::vector<double> letter;
@@ -108,6 +112,7 @@ void runKeystrokes(benchmark::State& state, int zoom) {
             // The stave is full of notes: start it again without timing.
             state.PauseTiming();
             child = f.open(f.write(static_cast<int>(state.range(0))));
+            if (zoom != 100) child->show();
             child->setZoom(zoom);
             page = child->pageView();
             typed = 0;
@@ -131,6 +136,8 @@ void runKeystrokes(benchmark::State& state, int zoom) {
     state.counters["letter_p99_ms"] = percentile(letter, 0.99);
     state.counters["space_median_ms"] = percentile(space, 0.5);
     state.counters["space_p99_ms"] = percentile(space, 0.99);
+    const QRect sharp = child->pageView()->highResRect();
+    state.counters["sharp_units"] = sharp.width() * sharp.height();
 }
 void BM_NoteEntryKeystroke(benchmark::State& state) {
     runKeystrokes(state, 100);

@@ -54,12 +54,14 @@ void PageView::setZoom(int percent) {
     update();
 }
 
-QImage& PageView::highResImage() {
-    const QSize want = m_image.size() * 3;
+QImage& PageView::highResImage(QRect units) {
+    units &= m_image.rect();
+    const QSize want = units.size() * 3;
     if (m_hires.size() != want) {
         m_hires = QImage(want, QImage::Format_RGB32);
         if (!m_hires.isNull()) m_hires.fill(Qt::white);
     }
+    m_hiresRect = units;
     return m_hires;
 }
 
@@ -186,11 +188,19 @@ void PageView::paintEvent(QPaintEvent* e) {
     part.fill(Qt::white);
     {
         QPainter p(&part);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 100 || !m_hires.isNull());
         p.translate(-r.topLeft());
         p.scale(scale, scale);
-        const QImage& source = !m_hires.isNull() && m_zoom > 100 ? m_hires : m_image;
-        p.drawImage(QRectF(0, 0, m_image.width(), m_image.height()), source);
+        // The page units exposed; the sharp image where it reaches, the page image elsewhere.
+        const QRectF exposed(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale);
+        const bool sharp = m_zoom > 100 && !m_hires.isNull();
+        if (!sharp || !QRectF(m_hiresRect).contains(exposed)) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 100);
+            p.drawImage(QRectF(0, 0, m_image.width(), m_image.height()), m_image);
+        }
+        if (sharp) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(QRectF(m_hiresRect), m_hires);
+        }
         paintOverlay(p);
     }
     QPainter w(this);

@@ -29,9 +29,11 @@ public:
     // image (three pixels per unit) above 100 %, from the page image otherwise.
     void setZoom(int percent);
     int zoom() const { return m_zoom; }
-    // The page at three pixels per unit, made to size when a zoom above 100 % needs it; a null
-    // image otherwise.
-    QImage& highResImage();
+    // The part `units` of the page (in page units) at three pixels per unit, made to size when a
+    // zoom above 100 % needs it: what is in view and a little around it. A null image otherwise.
+    QImage& highResImage(QRect units);
+    const QImage& highResImage() const { return m_hires; }
+    QRect highResRect() const { return m_hires.isNull() ? QRect() : m_hiresRect; }
     void dropHighResImage() { m_hires = QImage(); }
     void setOverlay(std::vector<OverlayItem> items, const Score* score);
     // The colour of each overlay role, 0x00BBGGRR as the settings keep them.
@@ -63,6 +65,7 @@ private:
 
     QImage m_image;
     QImage m_hires;
+    QRect m_hiresRect; // page units
     int m_zoom = 100;
     std::vector<OverlayItem> m_overlay;
     const Score* m_score = nullptr;

@@ -791,6 +791,11 @@ void TMDIChild::updateViewport() {
     v.maxScrollY = m_scroll->verticalScrollBar()->maximum();
     v.zoom = m_zoom;
     m_controller->SetViewport(v);
+    // Scrolled beyond the sharp part of a zoomed page: it is drawn again where the view is.
+    if (m_zoom > 100 && !m_page->image().isNull() && !m_page->highResRect().contains(visibleUnits(false))) {
+        redrawPage();
+        m_page->update();
+    }
 }
 
 void TMDIChild::redrawPage() {
@@ -807,10 +812,13 @@ void TMDIChild::redrawPage() {
     render::ImageCanvas canvas(m_page->image(), *m_glyphs, m_palette);
     drawPageOn(canvas, *score);
     // Zoomed in, the page is drawn again at the printer's resolution for the screen to show.
+    // Only what is in view and a quarter of a view around it, so that a keystroke stays quick.
     if (m_zoom > 100) {
-        QImage& hires = m_page->highResImage();
+        const QRect units = visibleUnits(true);
+        QImage& hires = m_page->highResImage(units);
         if (hires.isNull()) return; // no memory for it: the page image is shown magnified
         render::ImageCanvas sharp(hires, *m_glyphs, m_palette, render::ImageCanvas::HighResScreen{});
+        sharp.setOrigin(static_cast<int16_t>(-3 * units.x()), static_cast<int16_t>(-3 * units.y()));
         drawPageOn(sharp, *score);
     }
 }
@@ -837,6 +845,16 @@ void TMDIChild::drawPageOn(render::Canvas& canvas, Score& score) {
     if (s.provisionalStave >= 1 && score.staves[s.provisionalStave].PageNum == s.currentPage)
         render::DrawObject(canvas, score, s.provisionalStave, s.provisionalSlot, render::Colour::Putative, false);
     drawPreview(canvas, score);
+}
+
+QRect TMDIChild::visibleUnits(bool withMargin) const {
+    const QRect view = m_scroll->viewport()->rect();
+    const QPoint topLeft = m_page->mapFrom(m_scroll->viewport(), view.topLeft());
+    const PagePoint a = toPage(topLeft);
+    const PagePoint b = toPage(topLeft + QPoint(view.width(), view.height()));
+    QRect units(QPoint(a.x, a.y), QPoint(b.x + 1, b.y + 1));
+    if (withMargin) units.adjust(-units.width() / 4, -units.height() / 4, units.width() / 4, units.height() / 4);
+    return units & m_page->image().rect();
 }
 
 PagePoint TMDIChild::toPage(QPoint widget) const {

@@ -132,6 +132,8 @@ private:
     // The page unit under a point of the page widget, and the widget point of a page position.
     PagePoint toPage(QPoint widget) const;
     QPoint toWidget(int x, int y) const;
+    // The page units in view, with a quarter of a view around them when asked, within the page.
+    QRect visibleUnits(bool withMargin) const;
     void zoomAround(int percent, QPoint viewportPoint);
 
     std::unique_ptr<UndoPort> m_undo;

@@ -77,6 +77,7 @@ done
 xdotool mousemove 5 5; sleep 0.3
 screenshot zoom-200.png
 drag_f 200
+screenshot zoom-200-focus.png
 xdotool mousemove 5 5; sleep 0.3
 screenshot zoom-200-dragged.png
 keys ctrl+s

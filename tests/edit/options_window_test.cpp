@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -250,8 +251,16 @@ TEST_F(OptionsShell, ZoomDrawsThePageLargerAndMapsThePointerBack) {
     EXPECT_EQ(child->zoom(), 125);
     child->setZoom(200);
     EXPECT_EQ(page->size(), unzoomed * 2);
-    // The sharp image is drawn at three pixels per unit.
-    EXPECT_EQ(page->highResImage().size(), page->image().size() * 3);
+    // The sharp image is drawn at three pixels per unit, over what is in view and around it.
+    const QRect sharp = page->highResRect();
+    ASSERT_FALSE(sharp.isEmpty());
+    EXPECT_EQ(page->highResImage().size(), sharp.size() * 3);
+    const QRect shown(page->mapFrom(child->scrollBox()->viewport(), QPoint(0, 0)) / 2,
+                      child->scrollBox()->viewport()->size() / 2);
+    EXPECT_TRUE(sharp.contains(shown & page->image().rect())) << sharp.x() << "," << sharp.y();
+    // Scrolled to the end of the page, the sharp part follows.
+    child->scrollBox()->verticalScrollBar()->setValue(child->scrollBox()->verticalScrollBar()->maximum());
+    EXPECT_GT(page->highResRect().bottom(), sharp.bottom());
 
     // A click on the pixels that show page point (115, 38) reaches the controller as that point:
     // the coordinates shown by the main window's coordinate label are the page's.
