@@ -27,7 +27,7 @@ int LastSlot(const Stave& st) {
 void Vertical(Canvas& canvas, double x, int yTop, int yBottom, double width, Colour c, bool xorMode) {
     if (yBottom < yTop) std::swap(yTop, yBottom);
     if (canvas.highRes()) {
-        if (c != Colour::Ink) return;
+        if (canvas.paperOnly() && c != Colour::Ink) return;
         canvas.fillRect(x, yTop - 1.0 / 3, x + width, yBottom + 2.0 / 3, c, false);
     } else {
         canvas.fillRect(x, yTop - 1, x + width, yBottom, c, xorMode);

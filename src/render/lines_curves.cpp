@@ -269,7 +269,7 @@ void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour 
     if (st.isSmall()) thickness = std::max(1, MulDiv(thickness, 5, 8));
     const bool dotted = o.Data[7] & 1, editorial = o.Data[7] & 2;
     const int ppu = canvas.pixelsPerUnit();
-    if (ppu > 1 && c != Colour::Ink) return;
+    if (canvas.paperOnly() && c != Colour::Ink) return;
     if (canvas.drawsOutlines() && !dotted) {
         // One filled outline: the line through the points above, the same line moved down by the
         // thickness below, thick in the middle and one unit at the ends.

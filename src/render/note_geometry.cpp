@@ -55,9 +55,9 @@ StemEdges StemEdgesOf(const Canvas& canvas, const NoteData& n, int x, int stemX,
 void DrawStem(Canvas& canvas, const StemEdges& e, int stemX, double y1, double y2, Colour c, bool xorMode) {
     const double top = std::min(y1, y2), bottom = std::max(y1, y2);
     if (canvas.highRes()) {
-        if (c != Colour::Ink) return;
+        if (canvas.paperOnly() && c != Colour::Ink) return;
         // Corners included, as the printer's hairlines are.
-        canvas.fillRect(e.left, top, e.right, bottom + 1.0 / 3, Colour::Ink, false);
+        canvas.fillRect(e.left, top, e.right, bottom + 1.0 / 3, c, false);
         return;
     }
     DrawLine(canvas, stemX, static_cast<int>(std::lround(y1)), stemX, static_cast<int>(std::lround(y2)), -1,

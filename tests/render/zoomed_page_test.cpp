@@ -1,5 +1,7 @@
 // The page of a zoomed score window: drawn at the printer's resolution, but with the screen's own
 // marks and colours, which the printer bitmap leaves out.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "model/score.h"
@@ -55,6 +57,16 @@ TEST(ZoomedPage, KeepsTheScreensMarksAtThePrintersResolution) {
         for (int y = ledgerY - 1; y <= ledgerY + 1; ++y)
             if ((sharp.pixel(x, y) & 0xFFFFFF) == 0) blackLedger = true;
     EXPECT_FALSE(blackLedger);
+    // Nor is its stem black: about the note, black comes only in the stave lines' short rows.
+    int longestBlack = 0;
+    for (int x = 3 * 90; x < 3 * 115; ++x) {
+        int run = 0;
+        for (int y = 3 * 20; y < 3 * 90; ++y) {
+            run = (sharp.pixel(x, y) & 0xFFFFFF) == 0 ? run + 1 : 0;
+            longestBlack = std::max(longestBlack, run);
+        }
+    }
+    EXPECT_LE(longestBlack, 4);
 
     // The printer bitmap of the same page leaves the invisible note out.
     QImage print = ImageCanvas::NewPrinterImage(3 * 400, 3 * 120);
