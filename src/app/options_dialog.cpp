@@ -735,7 +735,7 @@ void TOptionForm2::useFolder() {
 void TOptionForm2::refreshPrinterPage() {
     const QString name = m_printers->currentText();
     if (name.isEmpty()) {
-        m_printerInfo->clear();
+        m_printerInfo->setText(m_printers->count() == 0 ? text(msg::NoPrinterInstalled) : QString());
         return;
     }
     QPrinter printer;
