@@ -239,10 +239,11 @@ void TMainForm::buildMenus() {
 
     m_optionsMenu = menuBar()->addMenu("&Options");
     m_optionsMenu->setToolTipsVisible(true);
-    QAction* options = m_optionsMenu->addAction("&Options");
+    QAction* options = m_optionsMenu->addAction("&Configure");
+    options->setObjectName("acConfigure");
     options->setShortcut(QKeySequence("Ctrl+O"));
-    options->setEnabled(false);
-    options->setToolTip(text(msg::NotYetAvailable));
+    options->setStatusTip("Choose your options for the program");
+    connect(options, &QAction::triggered, this, [this] { ShowOptions(); });
     QAction* monitor = m_optionsMenu->addAction("Other Monitor");
     monitor->setShortcut(QKeySequence("Ctrl+Shift+Home"));
     monitor->setVisible(QGuiApplication::screens().size() == 2);

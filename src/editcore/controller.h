@@ -200,6 +200,8 @@ public:
     std::vector<OverlayItem> Overlay() const;
 
     const EditorState& state() const { return m_state; }
+    // Where the pointer was last seen on the page, in page units.
+    PagePoint mousePosition() const { return m_mouse; }
     Score* score() { return m_score.get(); }
     const Score* score() const { return m_score.get(); }
     const Viewport& viewport() const { return m_view; }
