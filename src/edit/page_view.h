@@ -54,7 +54,7 @@ private:
     QImage m_image;
     std::vector<OverlayItem> m_overlay;
     const Score* m_score = nullptr;
-    std::array<uint32_t, 9> m_roles{};
+    std::array<uint32_t, 10> m_roles{};
     QRect m_playMarker;
 };
 

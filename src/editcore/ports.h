@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editcore/attributes.h"
+#include "editcore/inspect/align.h"
 
 namespace nv {
 struct Score;
@@ -42,6 +43,8 @@ struct EditorOptions {
     bool naturalsInKeyChange = false; // new key signatures cancel the old key with naturals
     bool hardSpace = false;           // a plain space in text is a hard space (Ctrl+space splits)
     int curveDepth = 1;               // the thickness new curves start with
+    bool rulers = false;              // the window opens with its rulers shown
+    bool rulerInches = true;          // the rulers count inches, else centimetres
 };
 
 // Reading and writing score files. Each call tells the user about its own failures.
@@ -157,6 +160,16 @@ public:
     }
     // "Insert tuplets": false when cancelled.
     virtual bool insertTuplets(TupletRequest& r) {
+        (void)r;
+        return false;
+    }
+    // The score information window; it may redefine fonts of the score. Answers whether it did.
+    virtual bool scoreInformation(Score& score, const std::string& fileName, UserDialogs& ui) {
+        (void)score, (void)fileName, (void)ui;
+        return false;
+    }
+    // "Note Alignment Tool": false when aborted.
+    virtual bool alignNotes(AlignRequest& r) {
         (void)r;
         return false;
     }
