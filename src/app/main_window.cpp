@@ -516,6 +516,8 @@ edit::EditorOptions TMainForm::editorOptions() const {
     o.cClef = s.cClef;
     o.threeDot = s.threeDot;
     o.naturalsInKeyChange = s.naturalsInKeyChange;
+    o.rulers = s.ruler;
+    o.rulerInches = s.units;
     return o;
 }
 

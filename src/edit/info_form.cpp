@@ -107,7 +107,7 @@ TInfoForm::TInfoForm(Score& score, std::string fileName, bool millimetres, bool 
         auto* grid = new QGridLayout(m_pages[0]);
         int row = 0;
         for (const char* label : {"Filename:", "Staves:", "Systems:", "Total objects:", "Pages:", "Fonts used:",
-                                  "File size when saved:", "Objects on header && footer", "Drive free space:"})
+                                  "File size when saved:", "Objects on header & footer", "Drive free space:"})
             value(grid, row++, label);
         grid->addWidget(bold("MAXIMA", m_pages[0]), row++, 0);
         for (const char* label : {"Objects on a stave:", "Staves in a system:", "Staves on a page:", "Systems on a page:"})
@@ -239,7 +239,7 @@ void TInfoForm::fillDocument() {
     set("Pages:", count(f.pages));
     set("Fonts used:", count(f.fontsUsed));
     set("File size when saved:", count(f.fileSize) + " bytes");
-    set("Objects on header && footer", count(f.headerObjects));
+    set("Objects on header & footer", count(f.headerObjects));
     set("Drive free space:", qt(FormatDrive(DriveOf(m_fileName))));
     set("Objects on a stave:", count(f.maxObjects) + " on stave " + count(f.maxObjectsStave));
     set("Staves in a system:", count(f.maxStavesPerSystem) + " per system");

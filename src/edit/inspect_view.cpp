@@ -296,7 +296,9 @@ void PreviewPanel::keyPressEvent(QKeyEvent* e) {
         previous();
         return;
     }
-    if (e->key() == Qt::Key_Escape) {
+    // Escape, and Alt+F5 again: the window's own shortcut does not reach a window that is not
+    // active, so the panel answers it too.
+    if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_F5 && e->modifiers().testFlag(Qt::AltModifier))) {
         emit closeRequested();
         return;
     }
@@ -357,6 +359,7 @@ InspectView::InspectView(EditorController& controller, QScrollArea* scroll, Page
     connect(page, &PageView::mouseMoved, this, [this](QMouseEvent* e) { pointerAt(e->position().toPoint()); });
     for (QScrollBar* bar : {scroll->horizontalScrollBar(), scroll->verticalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] { placeRulers(); });
+    scroll->viewport()->installEventFilter(this);
     m_fill = new FillTexts(controller, page);
     const render::SmuflFont* font = render::SmuflFont::Shared();
     if (font) m_glyphs = std::make_unique<render::GlyphSet>(*font);
@@ -389,6 +392,10 @@ void InspectView::setInches(bool inches) {
 }
 
 bool InspectView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        emit viewportResized();
+        return false;
+    }
     if (watched == m_attachments || watched == m_notePositions) {
         const auto tool = watched == m_attachments ? EditorController::InspectTool::Attachments
                                                    : EditorController::InspectTool::NotePositions;

@@ -138,6 +138,10 @@ public:
     QToolButton* notePositionsButton() const { return m_notePositions; }
     QLabel* coordinates() const { return m_coords; }
 
+signals:
+    // The page's scroll box changed size (the rulers came or went): the page is placed again.
+    void viewportResized();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -18,6 +18,8 @@ xdotool mousemove $((px + 63)) $((py + 46)); sleep 0.3
 keys ctrl+Left
 xdotool mousemove $((px + 400)) $((py + 400)); sleep 0.3
 keys F10
+# Without a window manager nothing gives the main window the focus back when a dialog closes.
+refocus() { xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true; sleep 0.3; }
 
 keys F4
 sleep 0.5
@@ -33,12 +35,14 @@ sleep 0.3
 screenshot information-fonts.png
 keys Escape
 sleep 0.5
+refocus
 
 keys alt+F5
 sleep 1
 screenshot preview.png
 keys alt+F5
 sleep 0.5
+refocus
 
 keys alt+t f
 sleep 1
@@ -47,6 +51,8 @@ keys alt+s alt+p ctrl+a 2 0
 screenshot align-dialog.png
 keys Return
 sleep 0.5
+refocus
+xdotool mousemove $((px + 200)) $((py + 120)); sleep 0.3
 screenshot aligned.png
 
 keys ctrl+s
