@@ -31,6 +31,9 @@ bool QtEditorDialogs::alignNotes(AlignRequest& r) {
     stave->setObjectName("rbStave");
     system->setObjectName("rbSystem");
     score->setObjectName("rbScore");
+    stave->setWhatsThis("Align the notes of the current stave only.");
+    system->setWhatsThis("Align the notes of all the staves of the current system.");
+    score->setWhatsThis("Align the notes of every system of the score, each system on its own.");
     for (QRadioButton* b : {stave, system, score}) extentBox->addWidget(b);
     (r.extent == AlignRequest::Extent::Stave    ? stave
      : r.extent == AlignRequest::Extent::System ? system
@@ -57,12 +60,15 @@ bool QtEditorDialogs::alignNotes(AlignRequest& r) {
     auto* leftmost = new QRadioButton("Use &Leftmost note", method);
     average->setObjectName("rbAverage");
     leftmost->setObjectName("rbLeftmost");
+    average->setWhatsThis("Each group of notes moves to the average of their positions.");
+    leftmost->setWhatsThis("Each group of notes moves to the position of its leftmost note.");
     (r.average ? average : leftmost)->setChecked(true);
     methodBox->addWidget(average);
     methodBox->addWidget(leftmost);
     auto* grace = new QCheckBox("Include &Grace notes", method);
     grace->setObjectName("cbGrace");
     grace->setChecked(r.grace);
+    grace->setWhatsThis("Small notes are aligned too; otherwise they stay where they are. Semibreve rests never move.");
     methodBox->addWidget(grace);
     layout->addWidget(method);
 

@@ -33,6 +33,12 @@ namespace nv::edit {
 
 namespace {
 
+// How much larger than the page image (one pixel per unit) the page widget shows it.
+double shownScale(const PageView& page) {
+    const int w = page.image().width();
+    return w > 0 && page.width() > 0 ? static_cast<double>(page.width()) / w : 1.0;
+}
+
 QString qt(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -50,7 +56,7 @@ Mods modsOf(Qt::KeyboardModifiers m) {
 // Writes the bar fill percentages over the page, in magenta; clicks go through to the page.
 class FillTexts : public QWidget {
 public:
-    FillTexts(EditorController& c, QWidget* page) : QWidget(page), m_controller(c) {
+    FillTexts(EditorController& c, PageView* page) : QWidget(page), m_controller(c), m_page(*page) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setObjectName("fillTexts");
@@ -61,6 +67,8 @@ protected:
         const std::vector<FillText>& texts = m_controller.fillTexts();
         if (texts.empty()) return;
         QPainter p(this);
+        const double k = shownScale(m_page);
+        p.scale(k, k);
         QFont f("Liberation Sans");
         f.setPointSize(10);
         p.setFont(f);
@@ -70,6 +78,7 @@ protected:
 
 private:
     EditorController& m_controller;
+    const PageView& m_page;
 };
 
 } // namespace
@@ -89,9 +98,11 @@ QSize RulerBar::sizeHint() const {
     return m_orientation == Qt::Horizontal ? QSize(200, kThickness) : QSize(kThickness, 200);
 }
 
-void RulerBar::setScale(double stvSiz, bool inches) {
+void RulerBar::setScale(double stvSiz, bool inches, double shown) {
+    if (stvSiz == m_stvSiz && inches == m_inches && shown == m_shown) return;
     m_stvSiz = stvSiz;
     m_inches = inches;
+    m_shown = shown > 0 ? shown : 1.0;
     update();
 }
 
@@ -117,7 +128,8 @@ void RulerBar::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(kRulerGreen);
     // The ruler reaches 25 pixels beyond the page image.
-    for (const RulerTick& t : RulerTicks(m_stvSiz, m_inches, m_length + kThickness)) {
+    // A page shown larger than one pixel a unit has proportionally more pixels to the inch.
+    for (const RulerTick& t : RulerTicks(m_stvSiz / m_shown, m_inches, m_length + kThickness)) {
         const int at = m_origin + t.pos;
         const QString label = QString::number(t.label);
         if (across) {
@@ -420,17 +432,20 @@ void InspectView::placeRulers() {
     const Score* score = m_controller.score();
     if (!score || !m_top->isVisible()) return;
     QPoint origin = m_page->mapTo(m_scroll->viewport(), QPoint(0, 0));
-    m_top->setScale(score->StvSiz, m_inches);
-    m_left->setScale(score->StvSiz, m_inches);
+    const double k = shownScale(*m_page);
+    m_top->setScale(score->StvSiz, m_inches, k);
+    m_left->setScale(score->StvSiz, m_inches, k);
     m_top->setSpan(origin.x(), m_page->width());
     m_left->setSpan(origin.y(), m_page->height());
 }
 
-void InspectView::pointerAt(QPoint page) {
+void InspectView::pointerAt(QPoint widget) {
     if (!m_top->isVisible()) return;
-    m_top->setMarker(page.x());
-    m_left->setMarker(page.y());
-    m_coords->setText(QString("%1\n%2").arg(page.x()).arg(page.y()));
+    m_top->setMarker(widget.x());
+    m_left->setMarker(widget.y());
+    // The labels give the pointer in page units.
+    const double k = shownScale(*m_page);
+    m_coords->setText(QString("%1\n%2").arg(qRound(widget.x() / k)).arg(qRound(widget.y() / k)));
 }
 
 void InspectView::rulerMenu(QPoint global) {

@@ -41,10 +41,11 @@ class RulerBar : public QWidget {
 public:
     static constexpr int kThickness = 25;
     RulerBar(Qt::Orientation orientation, QWidget* parent);
-    void setScale(double stvSiz, bool inches);
+    // `shown`: how many pixels of the page widget a page unit takes (the zoom).
+    void setScale(double stvSiz, bool inches, double shown = 1.0);
     // Where the page image's origin is along the ruler, and how long the image is.
     void setSpan(int origin, int length);
-    // The pointer's page coordinate along the ruler; -1 for none.
+    // The pointer's position along the ruler in pixels from the page's origin; -1 for none.
     void setMarker(int pos);
     int marker() const { return m_marker; }
     bool inches() const { return m_inches; }
@@ -61,6 +62,7 @@ private:
     Qt::Orientation m_orientation;
     double m_stvSiz = 0.25;
     bool m_inches = true;
+    double m_shown = 1.0;
     int m_origin = 0;
     int m_length = 0;
     int m_marker = -1;
@@ -147,7 +149,7 @@ protected:
 
 private:
     void placeRulers();
-    void pointerAt(QPoint page);
+    void pointerAt(QPoint widget);
     void rulerMenu(QPoint global);
 
     EditorController& m_controller;

@@ -128,6 +128,8 @@ private:
         double seconds() const override;
     } m_clock;
     std::unique_ptr<EditorController> m_controller;
+    // The rulers, the preview and the inspection buttons (inspect_view.cpp).
+    std::unique_ptr<InspectView> m_inspect;
     UserDialogs& m_ui;
     std::unique_ptr<render::GlyphSet> m_glyphs; // none when the music font cannot be found
     render::Palette m_palette;
@@ -166,7 +168,6 @@ private:
     bool m_textKeysTaken = false;
     bool m_closed = false;
     CommandHook m_commandHook;
-    std::unique_ptr<InspectView> m_inspect;
 };
 
 } // namespace nv::edit
