@@ -390,6 +390,22 @@ TEST(ScoreInfo, MachineFacts) {
     fs::remove_all(dir);
 }
 
+TEST(ScoreInfo, OpensFromTheToolsMenuAndThePagePopupAndAFontChangeRedraws) {
+    Harness h(notesAcross({100}), 3);
+    h->Execute(Act::ScoreInfo);
+    EXPECT_EQ(h.dialogs.informationShown, 1);
+    EXPECT_FALSE(h.state().Modified);
+    // A right click on the page away from the staves: the page's menu.
+    h.dialogs.popupChoices.push_back("Information");
+    h.dialogs.informationChangesFont = true;
+    h.press(400, 600, edit::Button::Right);
+    h.release(400, 600, edit::Button::Right);
+    EXPECT_EQ(h.dialogs.informationShown, 2);
+    EXPECT_TRUE(h.state().Modified);
+    edit::Outputs out = h->TakeOutputs();
+    EXPECT_FALSE(out.redraws.empty());
+}
+
 // ---- Preview, rulers and the inspection buttons ----
 
 TEST(Preview, PagePairsAndTheirButtons) {
