@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -249,8 +250,18 @@ PreviewPanel::PreviewPanel(UserDialogs& ui, QWidget* parent) : QWidget(parent), 
     connect(m_previous, &QPushButton::clicked, this, &PreviewPanel::previous);
     connect(m_next, &QPushButton::clicked, this, &PreviewPanel::next);
     connect(close, &QPushButton::clicked, this, &PreviewPanel::closeRequested);
-    connect(m_bare, &QCheckBox::toggled, this, &PreviewPanel::redraw);
-    connect(m_margins, &QCheckBox::toggled, this, &PreviewPanel::redraw);
+    for (QCheckBox* box : {m_bare, m_margins})
+        connect(box, &QCheckBox::toggled, this, [this] {
+            redraw();
+            emit choicesChanged(!m_bare->isChecked(), m_margins->isChecked());
+        });
+}
+
+void PreviewPanel::setChoices(bool details, bool margins) {
+    QSignalBlocker bare(m_bare);
+    QSignalBlocker edges(m_margins);
+    m_bare->setChecked(!details);
+    m_margins->setChecked(margins);
 }
 
 void PreviewPanel::open(Score* score, int page, render::GlyphSet* glyphs, const std::string& path) {
@@ -358,6 +369,7 @@ InspectView::InspectView(EditorController& controller, QScrollArea* scroll, Page
     grid->addWidget(scroll, 1, 1);
     m_stack->addWidget(body);
     m_preview = new PreviewPanel(ui, m_stack);
+    m_preview->setChoices(controller.options().previewDetails, controller.options().previewMargins);
     m_stack->addWidget(m_preview);
     for (RulerBar* r : {m_top, m_left}) {
         r->hide();

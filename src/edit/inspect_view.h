@@ -93,8 +93,13 @@ public:
     const QImage& leftImage() const { return m_leftImage; }
     const QImage& rightImage() const { return m_rightImage; }
 
+    // The choices the panel starts with: the music shown (not the bare outline), the margins.
+    void setChoices(bool details, bool margins);
+
 signals:
     void closeRequested();
+    // "Bare Outline only" or "Show Margins" was changed by the user.
+    void choicesChanged(bool details, bool margins);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -45,6 +45,8 @@ struct EditorOptions {
     int curveDepth = 1;               // the thickness new curves start with
     bool rulers = false;              // the window opens with its rulers shown
     bool rulerInches = true;          // the rulers count inches, else centimetres
+    bool previewDetails = true;       // the preview shows the music, not only the outline
+    bool previewMargins = true;       // and the margins
 };
 
 // Reading and writing score files. Each call tells the user about its own failures.

@@ -119,8 +119,17 @@ std::unique_ptr<Score> threePages() {
 }
 
 TEST(InspectWindow, PreviewShowsPagePairsAndReturns) {
+    edit::EditorOptions options;
+    options.previewDetails = false; // the settings ask for the bare outline
+    Window bare(threePages(), options);
+    EXPECT_TRUE(bare.inspect().preview()->bare()->isChecked());
+    EXPECT_TRUE(bare.inspect().preview()->margins()->isChecked());
+
     Window w(threePages());
     edit::PreviewPanel* preview = w.inspect().preview();
+    std::vector<std::pair<bool, bool>> told;
+    QObject::connect(preview, &edit::PreviewPanel::choicesChanged,
+                     [&](bool details, bool margins) { told.push_back({details, margins}); });
     auto* stack = qobject_cast<QStackedWidget*>(w.inspect().body());
     w.child->action(Act::Preview)->trigger();
     ASSERT_EQ(stack->currentWidget(), preview);
@@ -152,6 +161,7 @@ TEST(InspectWindow, PreviewShowsPagePairsAndReturns) {
     preview->bare()->setChecked(true);
     EXPECT_TRUE(has(preview->leftImage(), qRgb(0, 0, 255)));
     EXPECT_TRUE(has(preview->leftImage(), qRgb(255, 0, 0)));
+    EXPECT_EQ(told, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}}));
 
     preview->previousButton()->click();
     EXPECT_EQ(preview->pageNumbers()->text(), "Page 1");
