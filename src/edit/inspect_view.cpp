@@ -26,7 +26,9 @@
 #include "model/strings.h"
 #include "render/geometry.h"
 #include "render/glyph_set.h"
+#include "output/printed_page.h"
 #include "render/headers_footers.h"
+#include "render/image_canvas.h"
 #include "render/page_image.h"
 #include "render/smufl.h"
 
@@ -197,6 +199,31 @@ QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool ma
             p.setPen(QPen(QColor(255, 0, 0), 0));
             for (int x : {static_cast<int>(st.LeftX), static_cast<int>(st.RightX)})
                 p.drawLine(QPointF(X(x), Y(top)), QPointF(X(x), Y(bottom)));
+        }
+    }
+    // Filled white shapes over everything, as printed: their areas, found on a black sheet of the
+    // printer's size, are whitened on the preview.
+    bool whiteShapes = false;
+    for (int s = 1; s <= score.Nstaves() && !whiteShapes; ++s) {
+        const Stave& st = score.staves[s];
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
+            if (st.PageNum == page && st.Objects[k].Type == ObjectType::Drawobject && st.Objects[k].Data[1] != 0)
+                whiteShapes = true;
+    }
+    if (!bare && glyphs && whiteShapes) {
+        QImage mask = render::CreatePrintImage(score, ui);
+        if (!mask.isNull()) {
+            mask.fill(0);
+            render::DrawContext context;
+            context.highRes = true;
+            context.originY = render::PrintOriginY(score);
+            render::ImageCanvas canvas(mask, *glyphs, context);
+            output::DrawWhiteShapes(canvas, score, page);
+            QRectF target(areas.music.left, ps.TopM * scale, areas.music.width(), (ps.Length - ps.TopM - ps.BotM) * scale);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+            p.drawImage(target, mask.convertToFormat(QImage::Format_RGB32));
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
     }
     if (margins) {

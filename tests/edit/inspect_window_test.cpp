@@ -28,6 +28,8 @@
 #include "model/score.h"
 #include "model/user_dialogs.h"
 #include "modal.h"
+#include "render/glyph_set.h"
+#include "render/smufl.h"
 #include "support/score_builder.h"
 
 namespace nv::test {
@@ -168,6 +170,31 @@ TEST(InspectWindow, PreviewShowsPagePairsAndReturns) {
     w.child->action(Act::Preview)->trigger(); // Alt+F5 again
     EXPECT_NE(stack->currentWidget(), preview);
     EXPECT_EQ(w.child->controller().state().Mode, edit::EditMode::Music);
+}
+
+TEST(InspectWindow, PreviewSheetsRedrawStaveLinesAndKeepWhiteShapesWhite) {
+    const render::SmuflFont* font = render::SmuflFont::Shared();
+    ASSERT_NE(font, nullptr);
+    render::GlyphSet glyphs(*font);
+    ScoreBuilder b;
+    b.system(1).clef(0).at(200).shape(1, 12, 0, 0, true, true); // a white square on the middle line
+    std::unique_ptr<Score> score = b.build();
+    RecordingDialogs ui;
+    const double scale = 100; // pixels per inch
+    QImage sheet = edit::DrawPreviewSheet(*score, 1, scale, false, false, &glyphs, "", ui);
+    edit::PreviewAreas areas = edit::PreviewSheet(score->page, scale, 1);
+    ASSERT_EQ(sheet.size(), QSize(areas.width, areas.height));
+    const double perUnit = scale / score->unitsPerInch();
+    const int centre = static_cast<int>(areas.music.top + score->staves[1].Ycoord * perUnit);
+    // The darkest pixel of a short column across the centre line.
+    auto darkest = [&](int unitX) {
+        int x = static_cast<int>(areas.music.left + unitX * perUnit);
+        int v = 255;
+        for (int y = centre - 2; y <= centre + 2; ++y) v = std::min(v, qGray(sheet.pixel(x, y)));
+        return v;
+    };
+    EXPECT_LT(darkest(400), 100); // the stave line, drawn again in black
+    EXPECT_GT(darkest(200), 200); // under the white square
 }
 
 TEST(InspectWindow, RulersFollowThePointerAndChangeUnits) {
