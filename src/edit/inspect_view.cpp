@@ -422,7 +422,19 @@ QWidget* InspectView::body() const {
     return m_stack;
 }
 
-void InspectView::addButtons(QToolBar* bar) {
+void InspectView::addButtons(QStackedWidget* toolBars) {
+    auto* bar = new QToolBar(toolBars->parentWidget());
+    bar->setObjectName("toolbarinspect");
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (auto* column = qobject_cast<QBoxLayout*>(toolBars->parentWidget()->layout())) {
+        const int at = column->indexOf(toolBars);
+        column->removeWidget(toolBars);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(toolBars, 1);
+        row->addWidget(bar);
+        column->insertLayout(std::max(at, 0), row);
+    }
     auto make = [&](const char* name, const QString& text, int hint) {
         auto* b = new QToolButton(bar);
         b->setObjectName(name);
@@ -432,7 +444,6 @@ void InspectView::addButtons(QToolBar* bar) {
         bar->addWidget(b);
         return b;
     };
-    bar->addSeparator();
     m_attachments = make("tbstrings", "Strings", msg::HintAttachments);
     m_notePositions = make("tbnotepos", "Note pos", msg::HintNotePositions);
 }

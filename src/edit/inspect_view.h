@@ -134,7 +134,9 @@ public:
     ~InspectView() override;
     // The window's body: the page in its scroll box with the rulers, or the preview.
     QWidget* body() const;
-    void addButtons(QToolBar* bar);
+    // The attachments and note-position buttons, on a tool bar of their own at the right of the
+    // window's tool bars (which hold more than a narrow window shows), always in view.
+    void addButtons(QStackedWidget* toolBars);
     void setInches(bool inches);
     void apply(const UiSnapshot& s);
 

@@ -229,7 +229,7 @@ TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const 
     m_scroll->viewport()->setPalette(pal);
     // The rulers around the scroll box, and the preview in its place (inspect_view.cpp).
     m_inspect = std::make_unique<InspectView>(*m_controller, m_scroll, m_page, services.ui, [this] { sync(); }, this);
-    m_inspect->addButtons(m_toolBars[static_cast<size_t>(ToolBar::Main)]);
+    m_inspect->addButtons(m_toolStack);
     connect(m_inspect.get(), &InspectView::viewportResized, this, [this] { placeImage(); });
     layout->addWidget(m_inspect->body(), 1);
     m_diagnostic = new QLabel(this);
