@@ -388,6 +388,13 @@ TEST(ScoreInfo, MachineFacts) {
     EXPECT_NE(edit::FormatDrive(d).find(" bytes on drive " + d.mountPoint), std::string::npos);
     EXPECT_EQ(edit::FormatDrive({}), "No disk in drive");
     fs::remove_all(dir);
+    // A file system mounted below another is named by its own mount point.
+    if (fs::is_directory("/dev/shm")) {
+        edit::DriveFacts shm = edit::DriveOf("/dev/shm/not-a-score.nvl");
+        edit::DriveFacts root = edit::DriveOf("/");
+        if (shm.known && root.known && shm.mountPoint != "/") EXPECT_EQ(shm.mountPoint, "/dev/shm");
+        EXPECT_EQ(root.mountPoint, "/");
+    }
 }
 
 TEST(ScoreInfo, OpensFromTheToolsMenuAndThePagePopupAndAFontChangeRedraws) {
