@@ -47,6 +47,7 @@
 #include "files/save.h"
 #include "musicxml/export.h"
 #include "musicxml/import.h"
+#include "render/glyph_metrics.h"
 
 namespace nv {
 
@@ -701,6 +702,7 @@ void TMainForm::importMusicXml() {
         for (const auto& [kind, count] : r.report.leftOut) list += "  " + std::to_string(count) + " " + kind + "\n";
         m_ui->show(MsgKind::Warning, Message(msg::MxlImportLeftOut, list));
     }
+    musicxml::LayOutImportedScore(*r.score, *m_ui, render::MusicMetrics());
     // The new score is saved under a name of the user's choosing, then opened like any other.
     QFileInfo source(name);
     QString target = QFileDialog::getSaveFileName(this, text(msg::ImportSaveDialogTitle),

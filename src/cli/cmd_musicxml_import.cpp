@@ -6,15 +6,20 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/save.h"
+#include "model/extent.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "musicxml/import.h"
 #include "output/safe_file.h"
 
+#ifdef NOTAVEL_WITH_RENDER
+#include "render/glyph_metrics.h"
+#endif
+
 namespace nv::cli {
 namespace {
 
-const char* kUsageLine = "IN.musicxml|IN.mxl -o OUT.nvl";
+const char* kUsageLine = "IN.musicxml|IN.mxl -o OUT.nvl [--no-neaten]";
 
 int runMusicXmlImport(const Args& args) {
     if (args.positional.size() != 1 || args.value("-o").empty()) return UsageError("musicxml-import");
@@ -38,13 +43,21 @@ int runMusicXmlImport(const Args& args) {
         list.pop_back();
         ui.show(MsgKind::Warning, Message(msg::MxlImportLeftOut, list));
     }
+    if (!args.has("--no-neaten")) {
+#ifdef NOTAVEL_WITH_RENDER
+        musicxml::LayOutImportedScore(*r.score, ui, render::MusicMetrics());
+#else
+        musicxml::LayOutImportedScore(*r.score, ui, DefaultMetrics());
+#endif
+    }
     if (!SaveScore(out, *r.score, ui)) return kRefused;
     ui.status(Message(msg::MxlImportedAs, r.report.staves, r.report.measures));
     return kOk;
 }
 
 const Register reg({"musicxml-import", kUsageLine,
-                    "a MusicXML score as a new score, laid out in systems and pages", {"-o"}, runMusicXmlImport});
+                    "a MusicXML score as a new score, laid out in systems and pages and neatened (unless --no-neaten)",
+                    {"-o"}, runMusicXmlImport});
 
 } // namespace
 } // namespace nv::cli

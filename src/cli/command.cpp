@@ -226,7 +226,7 @@ int ExecSibling(const char* name, char** argv) {
 
 bool CommandDraws(const std::string& name) {
     // Layout measures glyphs with the music font's own metrics, which need the drawing code.
-    static const char* const kDrawing[] = {"render", "print", "glyphs", "neaten", "abc-import", "help", "--help", "-h"};
+    static const char* const kDrawing[] = {"render", "print", "glyphs", "neaten", "abc-import", "musicxml-import", "help", "--help", "-h"};
     for (const char* d : kDrawing)
         if (name == d) return true;
     return false;

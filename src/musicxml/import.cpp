@@ -14,6 +14,9 @@
 #include "model/tidy.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
+#include "layout/edit_hooks.h"
+#include "layout/neaten.h"
+#include "layout/pagination.h"
 #include "musicxml/container.h"
 #include "musicxml/reader.h"
 #include "musicxml/text.h"
@@ -870,6 +873,14 @@ ImportResult ImportMusicXml(const std::string& bytes) {
     Builder b(x, result.report);
     result.score = b.run(result.error);
     return result;
+}
+
+void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
+    NeatenSettings settings;
+    settings.proximity = score.header.Granularity;
+    LayoutHooks hooks; // a new score: nothing to undo, nothing to mark
+    neatennotes(score, NeatenWholeScore, false, 1, 1, settings, ui, hooks, metrics);
+    Repaginate(score, MusicHeightUnits(score), ui);
 }
 
 ImportResult ImportMusicXmlFile(const std::string& path) {

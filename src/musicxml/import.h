@@ -7,8 +7,10 @@
 #include <string>
 
 namespace nv {
+struct GlyphMetrics;
 struct Score;
-}
+class UserDialogs;
+} // namespace nv
 
 namespace nv::musicxml {
 
@@ -30,5 +32,9 @@ ImportResult ImportMusicXml(const std::string& bytes);
 
 // Reads a file; refuses files larger than 256 MB.
 ImportResult ImportMusicXmlFile(const std::string& path);
+
+// The layout an imported score gets before it is saved: every system neatened from the music's
+// timing (as the editor's Neaten whole score does), then the systems put on pages.
+void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics);
 
 } // namespace nv::musicxml
