@@ -40,6 +40,7 @@
 #include "app/score_documents.h"
 #include "app/shared_dialogs.h"
 #include "app/template_dialog.h"
+#include "edit/inspect_view.h"
 #include "edit/score_window.h"
 #include "files/load.h"
 #include "model/strings.h"
@@ -512,11 +513,17 @@ edit::EditorOptions TMainForm::editorOptions() const {
     o.cursorThickness = std::max(1, s.cursorthickness);
     o.lineWidth = std::max(1, s.linewidth);
     o.american = m_settings.americanTerms(m_file.context());
+    o.pictureFolder = m_settings.startup.picDirectory;
     o.toolbarMask = s.toolbar;
     o.diagnostics = m_settings.debug.any();
     o.cClef = s.cClef;
     o.threeDot = s.threeDot;
     o.naturalsInKeyChange = s.naturalsInKeyChange;
+    o.neatenFactor = std::clamp(s.neatenfactor, 0, 1000);
+    o.rulers = s.ruler;
+    o.rulerInches = s.units;
+    o.previewDetails = m_settings.preview.details;
+    o.previewMargins = m_settings.preview.margins;
     return o;
 }
 
@@ -560,6 +567,11 @@ void TMainForm::OpenScoreWindow(const QString& name, bool modified, int template
     connect(child, &edit::TMDIChild::closeRequested, this,
             [this] { QTimer::singleShot(0, this, [this] { closeScoreWindow(); }); });
     connect(child, &edit::TMDIChild::closed, this, &TMainForm::scoreWindowClosed);
+    // The preview's choices are kept in the settings.
+    connect(child->inspection()->preview(), &edit::PreviewPanel::choicesChanged, this, [this](bool details, bool margins) {
+        m_settings.preview.details = details;
+        m_settings.preview.margins = margins;
+    });
     m_stack->addWidget(child);
     m_stack->setCurrentWidget(child);
     child->SetModified(modified);

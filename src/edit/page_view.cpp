@@ -33,6 +33,7 @@ PageView::PageView(QWidget* parent) : QWidget(parent) {
     setRoleColour(Role::Selecting, 16711680);
     setRoleColour(Role::Marked, 16711680);
     setRoleColour(Role::Putative, 8421504);
+    setRoleColour(Role::Aligned, 0x00FF00); // the note-position lines: pure green
 }
 
 void PageView::setImageSize(QSize size) {

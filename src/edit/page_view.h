@@ -69,7 +69,7 @@ private:
     int m_zoom = 100;
     std::vector<OverlayItem> m_overlay;
     const Score* m_score = nullptr;
-    std::array<uint32_t, 9> m_roles{};
+    std::array<uint32_t, 10> m_roles{};
     QRect m_playMarker;
 };
 

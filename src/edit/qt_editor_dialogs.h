@@ -32,14 +32,20 @@ public:
     bool text(TextAttributes& a) override;
     bool hairpin(HairpinAttributes& a) override;
     std::optional<int> popup(const std::vector<MenuItem>& items) override;
+    bool staveAttributes(StaveAttrForm& form) override;
+    // "Random Tune Generator" and Bar Maintenance (structure_dialogs.cpp).
+    bool randomTune(RandomTuneChoice& choice) override;
+    bool barMaintenance(BarMaintenanceForm& form) override;
 
     // Whether note values are named the American way ("Quarter note") in the dialogs.
     void setAmericanTerms(bool american) { m_americanTerms = american; }
+    void setPictureFolder(const std::string& folder) { m_pictureFolder = folder; }
 
     // Transposing, printing and page pictures (transpose_dialog.cpp, print_dialog.cpp, ...).
     bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) override;
     void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) override;
-    void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) override;
+    void pagePicture(Score& score, int page, const std::optional<PictureBox>& box, bool toClipboard,
+                     UserDialogs& ui) override;
 
     // Block mode and the beaming of a selection (block_dialogs.cpp).
     std::optional<BlockAction> blockAction() override;
@@ -47,9 +53,20 @@ public:
     std::optional<int> tremoloBeams(int preset) override;
     bool insertTuplets(TupletRequest& r) override;
 
+    // The note alignment tool and the score information window (inspect_dialogs.cpp). After a
+    // command the window calls commandFinished, which takes away the hourglass a run put up.
+    bool alignNotes(AlignRequest& r) override;
+    bool scoreInformation(Score& score, const std::string& fileName, UserDialogs& ui) override;
+    void commandFinished();
+    // Lengths in the information window: millimetres or inches.
+    void setMillimetres(bool on) { m_millimetres = on; }
+
 private:
     QWidget* m_parent;
     bool m_americanTerms = false;
+    std::string m_pictureFolder;
+    bool m_millimetres = false;
+    bool m_waitCursor = false;
 };
 
 } // namespace nv::edit

@@ -23,6 +23,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "edit/inspect_view.h"
 #include "edit/page_painter.h"
 #include "edit/page_view.h"
 #include "edit/qt_editor_dialogs.h"
@@ -197,6 +198,8 @@ TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const 
       m_ui(services.ui) {
     setObjectName("TMDIChild");
     m_dialogs->setAmericanTerms(options.american);
+    m_dialogs->setPictureFolder(options.pictureFolder);
+    m_dialogs->setMillimetres(!options.rulerInches);
     m_controller = std::make_unique<EditorController>(
         EditorController::Ports{services.ui, *m_dialogs, services.documents, *m_undo, m_clock}, options,
         fileName.toStdString(), newScore, templateIndex);
@@ -226,7 +229,11 @@ TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const 
     m_scroll->setWidget(m_content);
     m_scroll->viewport()->setAutoFillBackground(true);
     m_scroll->viewport()->setPalette(pal);
-    layout->addWidget(m_scroll, 1);
+    // The rulers around the scroll box, and the preview in its place (inspect_view.cpp).
+    m_inspect = std::make_unique<InspectView>(*m_controller, m_scroll, m_page, services.ui, [this] { sync(); }, this);
+    m_inspect->addButtons(m_toolStack);
+    connect(m_inspect.get(), &InspectView::viewportResized, this, [this] { placeImage(); });
+    layout->addWidget(m_inspect->body(), 1);
     m_diagnostic = new QLabel(this);
     m_diagnostic->setObjectName("labinfo");
     m_diagnostic->hide();
@@ -574,6 +581,8 @@ void TMDIChild::SetModified(bool on) {
 
 void TMDIChild::setOptions(const EditorOptions& options) {
     m_dialogs->setAmericanTerms(options.american);
+    m_dialogs->setPictureFolder(options.pictureFolder);
+    m_dialogs->setMillimetres(!options.rulerInches);
     m_controller->SetOptions(options);
     sync();
 }
@@ -910,12 +919,14 @@ void TMDIChild::sync() {
     // A dialog opened by the controller runs an event loop; the outer call finishes the work.
     if (m_syncing) return;
     m_syncing = true;
+    m_dialogs->commandFinished();
     Outputs out = m_controller->TakeOutputs();
     m_shown = m_controller->Snapshot();
     applyOutputs(out);
     applySnapshot(m_shown);
     m_page->setOverlay(m_controller->Overlay(), m_controller->score());
     m_page->update();
+    if (m_inspect) m_inspect->apply(m_shown);
     m_syncing = false;
     if (out.close) emit closeRequested();
 }

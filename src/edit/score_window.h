@@ -34,6 +34,7 @@ class GlyphSet;
 
 namespace nv::edit {
 
+class InspectView;
 class PageView;
 class QtEditorDialogs;
 
@@ -54,6 +55,8 @@ public:
     EditorController& controller() { return *m_controller; }
     PageView* pageView() const { return m_page; }
     QScrollArea* scrollBox() const { return m_scroll; }
+    // The rulers, the preview and the inspection buttons.
+    InspectView* inspection() const { return m_inspect.get(); }
     // The window's menus (File, Add, Mode, Page, System, Stave, Goto, Tools) for the main window
     // to merge with its own.
     const QList<QMenu*>& menus() const { return m_menus; }
@@ -142,6 +145,8 @@ private:
         double seconds() const override;
     } m_clock;
     std::unique_ptr<EditorController> m_controller;
+    // The rulers, the preview and the inspection buttons (inspect_view.cpp).
+    std::unique_ptr<InspectView> m_inspect;
     UserDialogs& m_ui;
     std::unique_ptr<render::GlyphSet> m_glyphs; // none when the music font cannot be found
     render::Palette m_palette;

@@ -17,6 +17,7 @@
 #include "editcore/commands/layout.h"
 #include "editcore/edit_mode.h"
 #include "editcore/input.h"
+#include "editcore/inspect/views.h"
 #include "editcore/outputs.h"
 #include "editcore/ports.h"
 #include "editcore/viewport.h"
@@ -323,6 +324,22 @@ public:
     void acAlignVExecute();
     // ---- end of beams and blocks ----
 
+    // ---- Looking at the score: note alignment, rulers, the inspection buttons (inspect/commands.cpp) ----
+    // "Fixup note Alignment": the dialog, then the alignment as one undo step. No event is
+    // handled while it runs.
+    void AlignNotes1Click();
+    // True while a command runs that must not be interrupted: events that arrive meanwhile (from
+    // a message box's own event loop, say) are dropped.
+    bool busy() const { return m_busy; }
+    bool rulersShown() const { return m_rulers; }
+    // The attachments and note-position tool buttons, pressed and released with a mouse button.
+    enum class InspectTool { Attachments, NotePositions };
+    void InspectPress(InspectTool tool, Button button, Mods mods);
+    void InspectRelease(InspectTool tool, Button button, Mods mods);
+    // The bar fill percentages written over the page; they go at the next redraw.
+    const std::vector<FillText>& fillTexts() const { return m_fillTexts; }
+    // ---- end of looking at the score ----
+
 private:
     void enterMusicFrom(EditMode old);
     void enterMode(EditMode mode, EditMode old);
@@ -405,6 +422,57 @@ private:
     void braceKey(bool brace);
     void joinKey();
     void applyClef(ScoreObject& o, const ClefAttributes& a);
+
+    // ---- Staves, systems and bars (commands/staves.cpp, commands/bars.cpp) ----
+public:
+    // The commands that change the structure of the score; false for other commands.
+    bool structureCommand(Act action);
+    void changeStaveSize();
+    void joinDown();
+    void separateDown();
+    void braceBelow(bool on);
+    void deleteStave();
+    void newStave(bool above);
+    void newSystem();
+    void cutSystem(bool left);
+    // "Move last bar down" / "Move first bar up" on the current system.
+    void moveBar(bool down);
+    void deleteOffscreen();
+    // The stave attributes dialog on the current stave.
+    void staveAttributes();
+    // The multi-bar rest count of the focus object, asked for in an input box.
+    void multiBarRestValue();
+    // Merges a file after stave `after`; answers whether it was merged.
+    bool MergeScoreFile(int after, const std::string& path);
+    void mergeCommand(Act action);
+    void renumberBarlines();
+    void gotoBar();
+    // Forces the number of the barline `slot` of stave `stave` (0: follows the sequence).
+    void forceBarNumber(int stave, int slot, int number);
+    // The forced number of the focus barline, asked for in an input box (empty: the barline
+    // follows the sequence).
+    void askForcedBarNumber();
+    // The random tune on the current (empty) stave.
+    void randomTune(bool bass, int length, int complexity, const std::function<int(int, int)>& random);
+    // Ctrl+Shift+M: the "Random Tune Generator" dialog, then the tune, on an empty stave.
+    void randomTuneKey();
+    // "Neaten whole score" (Ctrl+F6).
+    void neatenWholeScore();
+    // The Bar Maintenance dialog and what it asks for.
+    void barMaintenance();
+    // Command lines an importer leaves for the score it made ("TUPLET s n [i,j,...]",
+    // "NEATEN n", "GHB"): run once the score has been loaded and drawn, then forgotten.
+    void SetPostLoadCommands(std::vector<std::string> lines);
+    void playmacrocommands();
+
+private:
+    void takeTailSnapshot(int first);
+    EditorLayoutHooks tailHooks(int first);
+    std::vector<std::string> m_postLoad;
+    void repaginate();
+    void changeJoin(int s, bool join);
+    // ---- end of staves, systems and bars ----
+
     bool applyTimesig(ScoreObject& o, const TimesigAttributes& a);
     void propagateSignature(int stave, const ScoreObject& obj);
     void detachPendingLinks(Stave& st, int slot);
@@ -477,6 +545,10 @@ private:
     void applyNoteAttributes(int stave, int slot, const NoteAttributes& a);
     bool checkDurMod(const NoteAttributes& a);
     bool editAttributes(const std::vector<std::pair<int, int>>& targets);
+    // The note dialog's beam settings over the notes given as (stave, slot).
+    bool hasDuplicateNotes(const std::vector<std::pair<int, int>>& notes) const;
+    bool principalBeamEligible(const std::vector<std::pair<int, int>>& notes) const;
+    void beamTogether(const std::vector<std::pair<int, int>>& notes);
     bool editTextAttributes(const std::vector<std::pair<int, int>>& targets);
     bool replaceText(int s, int slot, const std::string& bytes);
     void selectionProperties();
@@ -560,6 +632,15 @@ private:
     void finishBlock(int stave);
     BlockTarget m_block;
     // ---- end of beams and blocks ----
+
+    // ---- Looking at the score (private) ----
+    void inspectOverlay(std::vector<OverlayItem>& items) const;
+    bool m_busy = false;
+    bool m_rulers = false;
+    bool m_showAttachments = false;
+    bool m_showNotePositions = false;
+    std::vector<FillText> m_fillTexts;
+    // ---- end of looking at the score ----
 };
 
 } // namespace nv::edit

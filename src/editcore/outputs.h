@@ -16,7 +16,7 @@
 namespace nv::edit {
 
 // The colour roles the overlay uses; the window maps them to the colours of the settings.
-enum class Role : uint8_t { Ink, Cursor, Strings, Edit, Block, Line, Selecting, Marked, Putative };
+enum class Role : uint8_t { Ink, Cursor, Strings, Edit, Block, Line, Selecting, Marked, Putative, Aligned };
 
 // Feedback drawn over the page image, never into it. Inverting items are drawn with XOR so that
 // they stay visible on black and white alike.

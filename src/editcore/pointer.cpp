@@ -44,7 +44,7 @@ int EditorController::staveUnder(int y) const {
 }
 
 void EditorController::KeyPress(const KeyEvent& e) {
-    if (!m_score || !m_state.Loaded || m_closing) return;
+    if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     if (e.key == Key::Control) {
         m_ctrlHeld = true;
         refreshMouseCursor();
@@ -114,12 +114,19 @@ void EditorController::pointToNearestObject() {
 }
 
 void EditorController::KeyRelease(const KeyEvent& e) {
+    if (m_busy) return;
     if (e.key == Key::Control) {
         m_ctrlHeld = false;
         refreshMouseCursor();
         return;
     }
     auto down = m_keysDown.find(keyIdentity(e));
+    if (down == m_keysDown.end() && !e.mods.ctrl) {
+        // Ctrl let go before the key itself: the key was pressed with it.
+        KeyEvent withCtrl = e;
+        withCtrl.mods.ctrl = true;
+        down = m_keysDown.find(keyIdentity(withCtrl));
+    }
     if (down == m_keysDown.end()) return;
     // The modifiers held when the key went down decide, whatever was let go first.
     KeyEvent key = e;
@@ -158,7 +165,7 @@ void EditorController::startDragging(const MouseEvent& e) {
 }
 
 void EditorController::MousePress(const MouseEvent& e) {
-    if (!m_score || !m_state.Loaded || m_closing) return;
+    if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     m_mouse = e.page;
     m_pressPage = e.page;
     if (blockMousePress(e)) return;
@@ -221,7 +228,7 @@ void EditorController::MousePress(const MouseEvent& e) {
 }
 
 void EditorController::MouseMove(const MouseEvent& e) {
-    if (!m_score || !m_state.Loaded || m_closing) return;
+    if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     m_mouse = e.page;
     if (blockMouseMove(e)) return;
     switch (m_state.Mode) {
@@ -294,7 +301,7 @@ void EditorController::finishMovestave(const MouseEvent& e) {
 }
 
 void EditorController::MouseRelease(const MouseEvent& e) {
-    if (!m_score || !m_state.Loaded || m_closing) return;
+    if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     m_mouse = e.page;
     if (blockMouseRelease(e)) return;
     switch (m_state.Mode) {
@@ -356,7 +363,7 @@ void EditorController::MouseRelease(const MouseEvent& e) {
 }
 
 void EditorController::Wheel(int delta, Mods mods) {
-    if (!m_score || m_state.Mode == EditMode::Preview) return;
+    if (!m_score || m_state.Mode == EditMode::Preview || m_busy) return;
     int x = m_view.scrollX;
     int y = m_view.scrollY;
     if (mods.any())

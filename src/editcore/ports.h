@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "editcore/attributes.h"
+#include "editcore/stave_form.h"
+#include "editcore/inspect/align.h"
 
 namespace nv {
 struct Score;
@@ -35,6 +37,7 @@ struct EditorOptions {
     int cursorThickness = 1;
     int lineWidth = 1;
     bool american = false; // terminology
+    std::string pictureFolder; // where the picture file dialog starts
     uint32_t toolbarMask = 0x3FFFFF;
     bool diagnostics = false; // shows the redraw time and the selection counter
     bool cClef = false;               // the clef key offers alto and tenor too
@@ -42,6 +45,11 @@ struct EditorOptions {
     bool naturalsInKeyChange = false; // new key signatures cancel the old key with naturals
     bool hardSpace = false;           // a plain space in text is a hard space (Ctrl+space splits)
     int curveDepth = 1;               // the thickness new curves start with
+    int neatenFactor = 500;           // thousandths: 0 durational .. 1000 equal spacing
+    bool rulers = false;              // the window opens with its rulers shown
+    bool rulerInches = true;          // the rulers count inches, else centimetres
+    bool previewDetails = true;       // the preview shows the music, not only the outline
+    bool previewMargins = true;       // and the margins
 };
 
 // Reading and writing score files. Each call tells the user about its own failures.
@@ -66,6 +74,8 @@ public:
     virtual bool savePart(Score& score, UserDialogs& ui) = 0;
     // Save as Template: asks for a template name and description, and writes the template.
     virtual bool saveTemplate(Score& score, const std::string& fileName, UserDialogs& ui) = 0;
+    // The score file to merge into this one, chosen in the file dialog; nothing when cancelled.
+    virtual std::optional<std::string> chooseMergeFile(UserDialogs&) { return std::nullopt; }
     // Export as ABC: shows the score as an ABC tune, which the user may save to a tunebook.
     virtual void exportAbc(const Score& score, UserDialogs& ui) = 0;
     // The automatic save; true when written.
@@ -95,6 +105,9 @@ public:
     // The steps undone since the last change, made again one at a time.
     virtual bool canRedo() const { return false; }
     virtual std::optional<Place> redo(Score&, UserDialogs&) { return std::nullopt; }
+    // Keeps staves first..Nstaves before a change that adds or deletes staves; undoing puts
+    // back exactly those staves, as many as there were.
+    virtual void saveTail(const Score& score, int first, Place place);
 };
 
 // A chosen symbol, shape or header/footer screen, for the modes that start with a dialog.
@@ -110,6 +123,11 @@ struct ShapeChoice {
 enum class HeadFootChoice { Header, Footer };
 
 // The buttons of the "Block Mode Action" dialog.
+// A box of the page in page units, edges included.
+struct PictureBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 enum class BlockAction { CopyOnce, CopyMany, Move, Delete, Attributes, AlignH, AlignV, PictureFile, PictureClipboard };
 
 // What the "Insert tuplets" dialog asks: N notes in the time of M between two chosen notes.
@@ -140,8 +158,10 @@ public:
     virtual bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) { return false; }
     // The print dialog, then printing (to a printer or a PDF file); the score is only read.
     virtual void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) {}
-    // Page `page` as a picture file (PCX, BMP, PNG or SVG), or on the clipboard.
-    virtual void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) {}
+    // Page `page` (or the box of it marked in block mode, in page units) as a picture file (PCX,
+    // BMP, PNG or SVG), or on the clipboard.
+    virtual void pagePicture(Score& score, int page, const std::optional<PictureBox>& box, bool toClipboard,
+                             UserDialogs& ui) {}
     // The block dialogs and the beaming dialogs of the selection. Where nobody can be asked they
     // answer "cancelled".
     virtual std::optional<BlockAction> blockAction() { return std::nullopt; }
@@ -157,6 +177,21 @@ public:
     }
     // "Insert tuplets": false when cancelled.
     virtual bool insertTuplets(TupletRequest& r) {
+        (void)r;
+        return false;
+    }
+    // "Stave Attributes and System Construction": false when cancelled.
+    virtual bool staveAttributes(StaveAttrForm&) { return false; }
+    // "Random Tune Generator" and the Bar Maintenance dialog: false when cancelled.
+    virtual bool randomTune(RandomTuneChoice&) { return false; }
+    virtual bool barMaintenance(BarMaintenanceForm&) { return false; }
+    // The score information window; it may redefine fonts of the score. Answers whether it did.
+    virtual bool scoreInformation(Score& score, const std::string& fileName, UserDialogs& ui) {
+        (void)score, (void)fileName, (void)ui;
+        return false;
+    }
+    // "Note Alignment Tool": false when aborted.
+    virtual bool alignNotes(AlignRequest& r) {
         (void)r;
         return false;
     }

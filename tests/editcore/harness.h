@@ -43,6 +43,8 @@ public:
         return saveSucceeds;
     }
     void exportAbc(const Score&, UserDialogs&) override { ++abcExports; }
+    std::optional<std::string> mergeFile; // the file the merge dialog chooses
+    std::optional<std::string> chooseMergeFile(UserDialogs&) override { return mergeFile; }
     bool autoSave(Score&, UserDialogs&) override;
     bool isAutoSaveFile(const std::string& path) const override { return path == autoSavePath; }
 };
@@ -103,6 +105,12 @@ public:
     Script<edit::ArpeggiandoAttributes> arpeggios;
     Script<edit::TextAttributes> texts;
     Script<edit::HairpinAttributes> hairpins;
+    Script<edit::StaveAttrForm> staveForms;
+    bool staveAttributes(edit::StaveAttrForm& f) override { return staveForms.run(f); }
+    Script<edit::RandomTuneChoice> randomTunes;
+    bool randomTune(edit::RandomTuneChoice& c) override { return randomTunes.run(c); }
+    Script<edit::BarMaintenanceForm> barForms;
+    bool barMaintenance(edit::BarMaintenanceForm& f) override { return barForms.run(f); }
     // Popup menus: the caption of the item to choose (nothing: dismissed); the menus shown.
     std::deque<std::string> popupChoices;
     std::vector<std::vector<edit::MenuItem>> popups;
@@ -129,6 +137,11 @@ public:
     std::vector<int> tremoloPresets;
     std::deque<std::function<bool(edit::TupletRequest&)>> tuplets;
     std::vector<edit::TupletRequest> tupletShown;
+    // Page pictures asked for: the box (none: the whole page) and whether to the clipboard.
+    std::vector<std::pair<std::optional<edit::PictureBox>, bool>> pictures;
+    void pagePicture(Score&, int, const std::optional<edit::PictureBox>& box, bool toClipboard, UserDialogs&) override {
+        pictures.emplace_back(box, toClipboard);
+    }
     std::optional<edit::BlockAction> blockAction() override {
         ++blockDialogs;
         if (blockActions.empty()) return std::nullopt;
@@ -149,6 +162,23 @@ public:
         int n = tremolos.front();
         tremolos.pop_front();
         return n;
+    }
+    // The score information window: how often it opened, and whether it redefines a font.
+    int informationShown = 0;
+    bool informationChangesFont = false;
+    bool scoreInformation(Score&, const std::string&, UserDialogs&) override {
+        ++informationShown;
+        return informationChangesFont;
+    }
+    // The note alignment dialog: each answer edits the request; without one it is aborted.
+    std::deque<std::function<bool(edit::AlignRequest&)>> aligns;
+    std::vector<edit::AlignRequest> alignShown;
+    bool alignNotes(edit::AlignRequest& r) override {
+        alignShown.push_back(r);
+        if (aligns.empty()) return false;
+        auto f = std::move(aligns.front());
+        aligns.pop_front();
+        return f(r);
     }
     bool insertTuplets(edit::TupletRequest& r) override {
         tupletShown.push_back(r);
