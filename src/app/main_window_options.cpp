@@ -1,11 +1,14 @@
 // The main window's Configure command: the options dialog, and its values put into effect.
 #include <QTabBar>
+#include <QTabWidget>
 
 #include "app/main_window.h"
 #include "app/options_dialog.h"
 #include "app/page_setup_dialog.h"
 #include "app/shared_dialogs.h"
+#include "edit/info_form.h"
 #include "edit/score_window.h"
+#include "layout/bars.h"
 #include "model/score.h"
 
 namespace nv {
@@ -16,6 +19,20 @@ void TMainForm::ShowOptions(int page) {
         m_optionsForm = new TOptionForm2(m_settings, m_file.context(), *m_ui, m_shared->dialogColour(), this);
     }
     TOptionForm2& form = *m_optionsForm;
+    // The Score page's Information buttons: the score information window at its document (0) or
+    // fonts (1) page.
+    form.setScoreInformation([this](int page) {
+        Score* open = m_child ? m_child->controller().score() : nullptr;
+        if (!open) return;
+        edit::TInfoForm info(*open, m_child->controller().state().FileName, !m_settings.options.units,
+                             m_settings.americanTerms(m_file.context()), *m_ui, m_optionsForm);
+        info.tabs()->setCurrentIndex(page);
+        info.exec();
+        if (info.changed()) {
+            m_child->SetModified(true);
+            m_child->redraw();
+        }
+    });
     form.fill(score, !m_autoSave.owned());
     if (page >= 0) form.selectPage(static_cast<TOptionForm2::Page>(page));
     if (form.exec() != QDialog::Accepted) return;
@@ -34,8 +51,16 @@ void TMainForm::ShowOptions(int page) {
             score->header.Spacing = static_cast<uint8_t>(spacing);
         }
         void renumberBars(int first) override {
+            // Stave 1 takes the number and the bars are counted again from it.
             w.m_child->saveForUndo(1, score->Nstaves());
-            ShiftBarNumbers(*score, first);
+            score->staves[1].StartBar = static_cast<uint16_t>(first);
+            RenumberRequest r;
+            r.firstStave = 1;
+            r.lastStave = score->Nstaves();
+            r.firstNumber = first;
+            r.quiet = false;
+            r.frequency = score->header.BarNumberFrequency;
+            RenumberBars(*score, r, *w.m_ui);
         }
         void pipeMusic(bool on) override { SetPipeMusic(*score, on); }
         void firstPageNumber(int n) override {

@@ -11,7 +11,6 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include "model/object.h"
 #include "model/score.h"
 #include "model/strings.h"
 
@@ -321,29 +320,6 @@ void ApplyOptions(Settings& live, const Settings& edited, bool americanBefore, b
     }
     // 12. The terms.
     if (americanBefore != americanAfter) target.terminologyChanged(americanAfter);
-}
-
-void ShiftBarNumbers(Score& score, int firstBar) {
-    if (score.Nstaves() < 1) return;
-    const int delta = firstBar - static_cast<int>(score.staves[1].StartBar);
-    if (delta == 0) return;
-    auto shifted = [&](int n) { return static_cast<uint16_t>(std::clamp(n + delta, 0, 65535)); };
-    // The numbers move up to the first barline with a forced number: from there on the bars
-    // count from that number, which stays.
-    for (int s = 1; s <= score.Nstaves(); ++s) {
-        Stave& st = score.staves[s];
-        st.StartBar = shifted(st.StartBar);
-        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-            ScoreObject& o = st.Objects[k];
-            if (o.Type != ObjectType::Barline) continue;
-            if (o.dataU16(2) != 0) {
-                score.staves[1].StartBar = static_cast<uint16_t>(std::clamp(firstBar, 1, 65535));
-                return;
-            }
-            o.setDataU16(4, shifted(o.dataU16(4)));
-        }
-    }
-    score.staves[1].StartBar = static_cast<uint16_t>(std::clamp(firstBar, 1, 65535));
 }
 
 } // namespace nv

@@ -124,9 +124,4 @@ void ApplyOptions(Settings& live, const Settings& edited, bool americanBefore, b
                   const std::optional<ScoreOptions>& before, const std::optional<ScoreOptions>& score,
                   OptionsTarget& target);
 
-// Moves every bar number of the score so that stave 1 starts at `firstBar`: the start bar of
-// every stave and the number after every barline shift by the same amount, keeping forced
-// numbers as they are.
-void ShiftBarNumbers(Score& score, int firstBar);
-
 } // namespace nv

@@ -27,6 +27,7 @@
 
 #include "app/main_window.h"
 #include "app/options_dialog.h"
+#include "edit/info_form.h"
 #include "edit/page_view.h"
 #include "edit/score_window.h"
 #include "model/score.h"
@@ -228,6 +229,28 @@ TEST_F(OptionsShell, OkFromTheMenuWritesTheNewValuesAndAppliesThemToTheScore) {
     }
     EXPECT_EQ(score->staves[1].StartBar, 12);
     EXPECT_TRUE(child->controller().state().Modified);
+}
+
+TEST_F(OptionsShell, TheInformationButtonsOpenTheScoreInformationAtTheirPage) {
+    TMainForm& w = start({QString::fromStdString(kSample)});
+    ASSERT_NE(w.scoreWindow(), nullptr);
+    w.scoreWindow()->loadNow();
+    for (auto [button, page] : {std::pair{"fontsInformation", 1}, std::pair{"documentStatistics", 0}}) {
+        int shown = -1;
+        auto info = ModalWatch::on<edit::TInfoForm>([&shown](edit::TInfoForm* form) {
+            shown = form->tabs()->currentIndex();
+            form->reject();
+        });
+        const char* name = button;
+        auto options = ModalWatch::on<TOptionForm2>([name](TOptionForm2* form) {
+            form->selectPage(TOptionForm2::ScorePage);
+            form->findChild<QPushButton*>(name)->click();
+            form->reject();
+        });
+        w.ShowOptions();
+        EXPECT_TRUE(info->fired()) << button;
+        EXPECT_EQ(shown, page) << button;
+    }
 }
 
 TEST_F(OptionsShell, ZoomDrawsThePageLargerAndMapsThePointerBack) {

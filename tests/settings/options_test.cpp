@@ -239,26 +239,5 @@ TEST(ApplyOptions, TheStepsComeInTheirOrderAndARefusedPageKeepsTheRest) {
                                                    "toolbar 1023", "timer 1 2400000"}));
 }
 
-TEST(ShiftBarNumbers, StaveOneStartsAtTheNewNumberAndForcedNumbersStay) {
-    auto score = NewScore();
-    ASSERT_GE(score->Nstaves(), 1);
-    Stave& st = score->staves[1];
-    st.StartBar = 1;
-    auto barline = [&](int number, int forced) {
-        ScoreObject& o = st.Objects[++st.Nobjec];
-        o.Type = ObjectType::Barline;
-        o.setDataU16(2, static_cast<uint16_t>(forced));
-        o.setDataU16(4, static_cast<uint16_t>(number));
-        return st.Nobjec;
-    };
-    int a = barline(2, 0), b = barline(3, 0), f = barline(20, 20), c = barline(21, 0);
-    ShiftBarNumbers(*score, 10);
-    EXPECT_EQ(st.StartBar, 10);
-    EXPECT_EQ(st.Objects[a].dataU16(4), 11);
-    EXPECT_EQ(st.Objects[b].dataU16(4), 12);
-    EXPECT_EQ(st.Objects[f].dataU16(4), 20);
-    EXPECT_EQ(st.Objects[c].dataU16(4), 21);
-}
-
 } // namespace
 } // namespace nv
