@@ -63,8 +63,15 @@ sleep 0.4
 screenshot zoom-125.png
 keys ctrl+0
 sleep 0.4
-view_home
-read -r x y < <("$GRAB" --page) || fail "the page is not on the screen after Ctrl+0"
+# The window may still be repainting at the new size: look again for a few seconds.
+x= y=
+for _ in $(seq 10); do
+  view_home
+  read -r x y < <("$GRAB" --page) || true
+  [ "$x $y" = "$x100 $y100" ] && break
+  sleep 0.3
+done
+[ -n "$x" ] || fail "the page is not on the screen after Ctrl+0"
 [ "$x $y" = "$x100 $y100" ] || fail "after Ctrl+0 the page is at $x $y, not at $x100 $y100 as at 100 %"
 
 # Ctrl+wheel with the pointer on the page's top left corner: 125, 150, 200 %.
