@@ -40,6 +40,7 @@
 #include "app/score_documents.h"
 #include "app/shared_dialogs.h"
 #include "app/template_dialog.h"
+#include "edit/inspect_view.h"
 #include "edit/score_window.h"
 #include "files/load.h"
 #include "model/strings.h"
@@ -239,10 +240,11 @@ void TMainForm::buildMenus() {
 
     m_optionsMenu = menuBar()->addMenu("&Options");
     m_optionsMenu->setToolTipsVisible(true);
-    QAction* options = m_optionsMenu->addAction("&Options");
+    QAction* options = m_optionsMenu->addAction("&Configure");
+    options->setObjectName("acConfigure");
     options->setShortcut(QKeySequence("Ctrl+O"));
-    options->setEnabled(false);
-    options->setToolTip(text(msg::NotYetAvailable));
+    options->setStatusTip("Choose your options for the program");
+    connect(options, &QAction::triggered, this, [this] { ShowOptions(); });
     QAction* monitor = m_optionsMenu->addAction("Other Monitor");
     monitor->setShortcut(QKeySequence("Ctrl+Shift+Home"));
     monitor->setVisible(QGuiApplication::screens().size() == 2);
@@ -518,6 +520,10 @@ edit::EditorOptions TMainForm::editorOptions() const {
     o.threeDot = s.threeDot;
     o.naturalsInKeyChange = s.naturalsInKeyChange;
     o.neatenFactor = std::clamp(s.neatenfactor, 0, 1000);
+    o.rulers = s.ruler;
+    o.rulerInches = s.units;
+    o.previewDetails = m_settings.preview.details;
+    o.previewMargins = m_settings.preview.margins;
     return o;
 }
 
@@ -561,6 +567,11 @@ void TMainForm::OpenScoreWindow(const QString& name, bool modified, int template
     connect(child, &edit::TMDIChild::closeRequested, this,
             [this] { QTimer::singleShot(0, this, [this] { closeScoreWindow(); }); });
     connect(child, &edit::TMDIChild::closed, this, &TMainForm::scoreWindowClosed);
+    // The preview's choices are kept in the settings.
+    connect(child->inspection()->preview(), &edit::PreviewPanel::choicesChanged, this, [this](bool details, bool margins) {
+        m_settings.preview.details = details;
+        m_settings.preview.margins = margins;
+    });
     m_stack->addWidget(child);
     m_stack->setCurrentWidget(child);
     child->SetModified(modified);

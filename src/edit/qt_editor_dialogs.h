@@ -53,10 +53,20 @@ public:
     std::optional<int> tremoloBeams(int preset) override;
     bool insertTuplets(TupletRequest& r) override;
 
+    // The note alignment tool and the score information window (inspect_dialogs.cpp). After a
+    // command the window calls commandFinished, which takes away the hourglass a run put up.
+    bool alignNotes(AlignRequest& r) override;
+    bool scoreInformation(Score& score, const std::string& fileName, UserDialogs& ui) override;
+    void commandFinished();
+    // Lengths in the information window: millimetres or inches.
+    void setMillimetres(bool on) { m_millimetres = on; }
+
 private:
     QWidget* m_parent;
     bool m_americanTerms = false;
     std::string m_pictureFolder;
+    bool m_millimetres = false;
+    bool m_waitCursor = false;
 };
 
 } // namespace nv::edit

@@ -28,6 +28,7 @@ EditorController::~EditorController() = default;
 void EditorController::FormCreate() {
     // "With objects unlocked": editing starts released.
     m_state.EditingReleased = m_options.objectsUnlocked;
+    m_rulers = m_options.rulers;
     m_out.startTimers.push_back({Timer::Activate, kActivateDelayMs});
     if (m_options.autoBackup && !m_options.programFolderReadOnly) {
         int ms = m_options.backupMinutes > 0 ? m_options.backupMinutes * 60000 : kBackupRetryMs;
@@ -158,10 +159,12 @@ Outputs EditorController::TakeOutputs() {
     UpdateExtents();
     Outputs out = std::move(m_out);
     m_out = Outputs{};
+    if (!out.redraws.empty()) m_fillTexts.clear(); // written over the page until it is redrawn
     return out;
 }
 
 void EditorController::TimerTick(Timer timer) {
+    if (m_busy) return;
     switch (timer) {
     case Timer::Activate:
         Load();

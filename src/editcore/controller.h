@@ -17,6 +17,7 @@
 #include "editcore/commands/layout.h"
 #include "editcore/edit_mode.h"
 #include "editcore/input.h"
+#include "editcore/inspect/views.h"
 #include "editcore/outputs.h"
 #include "editcore/ports.h"
 #include "editcore/viewport.h"
@@ -200,6 +201,8 @@ public:
     std::vector<OverlayItem> Overlay() const;
 
     const EditorState& state() const { return m_state; }
+    // Where the pointer was last seen on the page, in page units.
+    PagePoint mousePosition() const { return m_mouse; }
     Score* score() { return m_score.get(); }
     const Score* score() const { return m_score.get(); }
     const Viewport& viewport() const { return m_view; }
@@ -320,6 +323,22 @@ public:
     void acAlignHExecute();
     void acAlignVExecute();
     // ---- end of beams and blocks ----
+
+    // ---- Looking at the score: note alignment, rulers, the inspection buttons (inspect/commands.cpp) ----
+    // "Fixup note Alignment": the dialog, then the alignment as one undo step. No event is
+    // handled while it runs.
+    void AlignNotes1Click();
+    // True while a command runs that must not be interrupted: events that arrive meanwhile (from
+    // a message box's own event loop, say) are dropped.
+    bool busy() const { return m_busy; }
+    bool rulersShown() const { return m_rulers; }
+    // The attachments and note-position tool buttons, pressed and released with a mouse button.
+    enum class InspectTool { Attachments, NotePositions };
+    void InspectPress(InspectTool tool, Button button, Mods mods);
+    void InspectRelease(InspectTool tool, Button button, Mods mods);
+    // The bar fill percentages written over the page; they go at the next redraw.
+    const std::vector<FillText>& fillTexts() const { return m_fillTexts; }
+    // ---- end of looking at the score ----
 
 private:
     void enterMusicFrom(EditMode old);
@@ -613,6 +632,15 @@ private:
     void finishBlock(int stave);
     BlockTarget m_block;
     // ---- end of beams and blocks ----
+
+    // ---- Looking at the score (private) ----
+    void inspectOverlay(std::vector<OverlayItem>& items) const;
+    bool m_busy = false;
+    bool m_rulers = false;
+    bool m_showAttachments = false;
+    bool m_showNotePositions = false;
+    std::vector<FillText> m_fillTexts;
+    // ---- end of looking at the score ----
 };
 
 } // namespace nv::edit

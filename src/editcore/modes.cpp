@@ -260,6 +260,7 @@ void EditorController::enterKey() {
 }
 
 void EditorController::Execute(Act action) {
+    if (m_busy) return;
     if (!m_score || m_closing) {
         if (action == Act::Close) m_out.close = true;
         return;
@@ -409,6 +410,19 @@ void EditorController::Execute(Act action) {
     case Act::PageToClip:
         if (m_state.Mode == EditMode::Music && !refuseWhilePending())
             m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), std::nullopt, true, m_ports.ui);
+        break;
+    case Act::AlignNotes:
+        AlignNotes1Click();
+        break;
+    case Act::Rulers:
+        m_rulers = !m_rulers;
+        break;
+    case Act::ScoreInfo:
+        if ((m_state.Mode == EditMode::Music || m_state.Mode == EditMode::Preview) &&
+            m_ports.dialogs.scoreInformation(*m_score, m_state.FileName, m_ports.ui)) {
+            SetModified(true);
+            requestRedrawPage();
+        }
         break;
     case Act::Compress:
         // A drag from the cursor then squeezes or stretches the system (commands/layout.cpp).

@@ -16,7 +16,7 @@
 namespace nv::edit {
 
 // The colour roles the overlay uses; the window maps them to the colours of the settings.
-enum class Role : uint8_t { Ink, Cursor, Strings, Edit, Block, Line, Selecting, Marked, Putative };
+enum class Role : uint8_t { Ink, Cursor, Strings, Edit, Block, Line, Selecting, Marked, Putative, Aligned };
 
 // Feedback drawn over the page image, never into it. Inverting items are drawn with XOR so that
 // they stay visible on black and white alike.
@@ -57,7 +57,7 @@ constexpr int kTimerCount = 2;
 struct Outputs {
     std::vector<Redraw> redraws;
     std::optional<std::pair<int, int>> scrollTo;    // new scroll position
-    std::optional<std::pair<int, int>> warpBy;      // move the mouse pointer by this many pixels
+    std::optional<std::pair<int, int>> warpBy;      // move the mouse pointer by this many page units
     std::vector<std::pair<Timer, int>> startTimers; // timer and interval in ms
     std::vector<Timer> stopTimers;
     std::vector<std::string> addToHistory;

@@ -44,7 +44,7 @@ int EditorController::staveUnder(int y) const {
 }
 
 void EditorController::KeyPress(const KeyEvent& e) {
-    if (!m_score || !m_state.Loaded || m_closing) return;
+    if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     if (e.key == Key::Control) {
         m_ctrlHeld = true;
         refreshMouseCursor();
@@ -114,6 +114,7 @@ void EditorController::pointToNearestObject() {
 }
 
 void EditorController::KeyRelease(const KeyEvent& e) {
+    if (m_busy) return;
     if (e.key == Key::Control) {
         m_ctrlHeld = false;
         refreshMouseCursor();
@@ -164,7 +165,7 @@ void EditorController::startDragging(const MouseEvent& e) {
 }
 
 void EditorController::MousePress(const MouseEvent& e) {
-    if (!m_score || !m_state.Loaded || m_closing) return;
+    if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     m_mouse = e.page;
     m_pressPage = e.page;
     if (blockMousePress(e)) return;
@@ -227,7 +228,7 @@ void EditorController::MousePress(const MouseEvent& e) {
 }
 
 void EditorController::MouseMove(const MouseEvent& e) {
-    if (!m_score || !m_state.Loaded || m_closing) return;
+    if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     m_mouse = e.page;
     if (blockMouseMove(e)) return;
     switch (m_state.Mode) {
@@ -300,7 +301,7 @@ void EditorController::finishMovestave(const MouseEvent& e) {
 }
 
 void EditorController::MouseRelease(const MouseEvent& e) {
-    if (!m_score || !m_state.Loaded || m_closing) return;
+    if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     m_mouse = e.page;
     if (blockMouseRelease(e)) return;
     switch (m_state.Mode) {
@@ -362,7 +363,7 @@ void EditorController::MouseRelease(const MouseEvent& e) {
 }
 
 void EditorController::Wheel(int delta, Mods mods) {
-    if (!m_score || m_state.Mode == EditMode::Preview) return;
+    if (!m_score || m_state.Mode == EditMode::Preview || m_busy) return;
     int x = m_view.scrollX;
     int y = m_view.scrollY;
     if (mods.any())

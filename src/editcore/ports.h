@@ -13,6 +13,7 @@
 
 #include "editcore/attributes.h"
 #include "editcore/stave_form.h"
+#include "editcore/inspect/align.h"
 
 namespace nv {
 struct Score;
@@ -45,6 +46,10 @@ struct EditorOptions {
     bool hardSpace = false;           // a plain space in text is a hard space (Ctrl+space splits)
     int curveDepth = 1;               // the thickness new curves start with
     int neatenFactor = 500;           // thousandths: 0 durational .. 1000 equal spacing
+    bool rulers = false;              // the window opens with its rulers shown
+    bool rulerInches = true;          // the rulers count inches, else centimetres
+    bool previewDetails = true;       // the preview shows the music, not only the outline
+    bool previewMargins = true;       // and the margins
 };
 
 // Reading and writing score files. Each call tells the user about its own failures.
@@ -180,6 +185,17 @@ public:
     // "Random Tune Generator" and the Bar Maintenance dialog: false when cancelled.
     virtual bool randomTune(RandomTuneChoice&) { return false; }
     virtual bool barMaintenance(BarMaintenanceForm&) { return false; }
+    // The score information window; it may redefine fonts of the score. Answers whether it did.
+    virtual bool scoreInformation(Score& score, const std::string& fileName, UserDialogs& ui) {
+        (void)score, (void)fileName, (void)ui;
+        return false;
+    }
+    // "Note Alignment Tool": false when aborted.
+    virtual bool alignNotes(AlignRequest& r) {
+        (void)r;
+        return false;
+    }
+
 };
 
 // The size of a text set in a font of the score, in page units: the window measures it with

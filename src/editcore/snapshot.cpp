@@ -137,6 +137,8 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     check(Act::HeadFoot, headFoot);
     check(Act::Preview, mode == EditMode::Preview);
     check(Act::ToggleEdit, m_state.EditingReleased);
+    check(Act::Rulers, m_rulers);
+    set(Act::Rulers, music || mode == EditMode::Preview);
 
     for (const ActionInfo& info : AllActions())
         snap.actions[static_cast<size_t>(info.id)].hint = std::string(info.hint);
@@ -245,6 +247,7 @@ std::vector<OverlayItem> EditorController::Overlay() const {
         items.push_back(cursor);
     }
     blockOverlay(items);
+    inspectOverlay(items);
     return items;
 }
 

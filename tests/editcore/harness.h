@@ -163,6 +163,23 @@ public:
         tremolos.pop_front();
         return n;
     }
+    // The score information window: how often it opened, and whether it redefines a font.
+    int informationShown = 0;
+    bool informationChangesFont = false;
+    bool scoreInformation(Score&, const std::string&, UserDialogs&) override {
+        ++informationShown;
+        return informationChangesFont;
+    }
+    // The note alignment dialog: each answer edits the request; without one it is aborted.
+    std::deque<std::function<bool(edit::AlignRequest&)>> aligns;
+    std::vector<edit::AlignRequest> alignShown;
+    bool alignNotes(edit::AlignRequest& r) override {
+        alignShown.push_back(r);
+        if (aligns.empty()) return false;
+        auto f = std::move(aligns.front());
+        aligns.pop_front();
+        return f(r);
+    }
     bool insertTuplets(edit::TupletRequest& r) override {
         tupletShown.push_back(r);
         if (tuplets.empty()) return false;
