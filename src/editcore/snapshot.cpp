@@ -111,8 +111,6 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     set(Act::SavePart, music && m_options.userLevel > 1);
     set(Act::SaveTemplate, music && m_options.userLevel > 1);
     if (m_score && s >= 1) {
-        auto sys = m_score->staves.SystemOf(s);
-        (void)sys;
         // Bars move only between neighbouring systems of the same size.
         set(Act::MoveLastDown, music && CanMoveLastBarDown(m_score->staves, s));
         set(Act::MoveFirstUp, music && CanMoveFirstBarUp(m_score->staves, s));

@@ -174,6 +174,17 @@ TEST_F(Entry, SmallStavesTakeNoNotesAndBadTimeSignaturesAreRefused) {
     EXPECT_TRUE(h.sawText(std::string(MessageText(msg::BadLowerNumber))));
     Keys(h, {"Esc"});
     EXPECT_EQ(stave().Nobjec, 0);
+    // A numerator its byte cannot hold is refused rather than wrapped to 0.
+    h.dialogs.timesigs.answers.push_back([](edit::TimesigAttributes& a) {
+        a.kind = 0;
+        a.upper = 256;
+        a.lower = "4";
+        return true;
+    });
+    Keys(h, {"^T"});
+    EXPECT_TRUE(h.sawText(std::string(MessageText(msg::TimesigTooLarge))));
+    Keys(h, {"Esc"});
+    EXPECT_EQ(stave().Nobjec, 0);
 }
 
 TEST_F(Entry, KeysChangeThePendingNote) {

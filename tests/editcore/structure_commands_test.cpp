@@ -130,6 +130,23 @@ TEST_F(Structure, BraceAndBracketKeysNeedAJoinWhichCtrlBracketMakes) {
     EXPECT_TRUE(h.sawText(std::string(MessageText(msg::JoinLastStave))));
 }
 
+TEST_F(Structure, AJoinAcrossAPageBreakBringsTheSystemOntoOnePage) {
+    ScoreBuilder b;
+    b.system(1).at(100).barline();
+    b.page();
+    b.system(1).at(200).barline();
+    open(b.build());
+    ASSERT_NE(stave(1).PageNum, stave(2).PageNum);
+    h->SetCurrentStave(1);
+    EXPECT_FALSE(h->Snapshot()[Act::JoinDown].enabled); // the menu's join stops at the page's end
+    Keys(h, {"^["});
+    ASSERT_EQ(stave(1).JoinNext, 1);
+    EXPECT_EQ(stave(1).PageNum, stave(2).PageNum);
+    EXPECT_GT(stave(2).Ycoord, stave(1).Ycoord);
+    EXPECT_EQ(barXs(stave(1)), (std::vector<int>{100, 200}));
+    EXPECT_EQ(h.undo.snapshots, (std::vector<std::pair<int, int>>{{1, 2}}));
+}
+
 TEST_F(Structure, SeparatingFromTheMenuKeepsTheBarlinesThroughTheNextTidy) {
     ScoreBuilder b;
     b.system(2).at(100).barline().at(300).barline();

@@ -303,6 +303,12 @@ TEST_F(MergeFiles, RefusalsChangeNothingAndTakeNoUndoRecord) {
         EXPECT_FALSE(recorded);
         EXPECT_EQ(score->Nstaves(), 2);
     }
+    // Never inside a system.
+    ui.clear();
+    EXPECT_FALSE(MergeScore(*score, 1, path, ui, record).merged);
+    EXPECT_TRUE(ui.saw(std::string(MessageText(msg::MergeAfterRefused))));
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(score->Nstaves(), 2);
     ui.clear();
     ui.script({Answer::Ok});
     MergeResult r = MergeScore(*score, 2, path, ui, record);
