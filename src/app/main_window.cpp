@@ -512,6 +512,7 @@ edit::EditorOptions TMainForm::editorOptions() const {
     o.cursorThickness = std::max(1, s.cursorthickness);
     o.lineWidth = std::max(1, s.linewidth);
     o.american = m_settings.americanTerms(m_file.context());
+    o.pictureFolder = m_settings.startup.picDirectory;
     o.toolbarMask = s.toolbar;
     o.diagnostics = m_settings.debug.any();
     o.cClef = s.cClef;

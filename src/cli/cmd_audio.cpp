@@ -16,17 +16,8 @@
 namespace nv::cli {
 namespace {
 
-std::string helperPath() {
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "nvl-audio";
-    std::string path(self, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "nvl-audio";
-}
-
 int runAudio(const Args& args) {
-    std::string helper = helperPath();
+    std::string helper = SiblingPath("nvl-audio");
     if (::access(helper.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "error: this nvl was built without FluidSynth, so it cannot make sound (%s is missing)\n",
                      helper.c_str());

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "model/strings.h"
 #include "output/safe_file.h"
@@ -196,6 +201,36 @@ int finish(int code) {
 }
 
 } // namespace
+
+std::string SiblingPath(const char* name) {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return name;
+    std::string path(self, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+}
+
+int ExecSibling(const char* name, char** argv) {
+    const std::string helper = SiblingPath(name);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::vector<char*> args(argv, argv + 1);
+    args[0] = const_cast<char*>(helper.c_str());
+    for (char** a = argv + 1; *a; ++a) args.push_back(*a);
+    args.push_back(nullptr);
+    ::execv(helper.c_str(), args.data());
+    std::fprintf(stderr, "error: %s could not be run: %s\n", helper.c_str(), std::strerror(errno));
+    return kRefused;
+}
+
+bool CommandDraws(const std::string& name) {
+    // Layout measures glyphs with the music font's own metrics, which need the drawing code.
+    static const char* const kDrawing[] = {"render", "print", "glyphs", "neaten", "abc-import", "help", "--help", "-h"};
+    for (const char* d : kDrawing)
+        if (name == d) return true;
+    return false;
+}
 
 int Main(int argc, char** argv) {
     // A file size limit then shows as a write error with its reason, not as a killed process.

@@ -66,4 +66,12 @@ bool InputWasRepaired();
 
 int Main(int argc, char** argv);
 
+// The path of a helper program that lives beside this one (nvl-audio, nvl-draw).
+std::string SiblingPath(const char* name);
+// Replaces this process by the helper `name` beside it, with the same arguments; answers (with a
+// message) only when that cannot be done.
+int ExecSibling(const char* name, char** argv);
+// Whether a command (or the help that lists them all) draws, so that it runs where Qt is.
+bool CommandDraws(const std::string& name);
+
 } // namespace nv::cli

@@ -55,10 +55,9 @@ std::optional<BlockAction> QtEditorDialogs::blockAction() {
         {"bbAttributes", "Alt&er Attributes", "Change attributes of objects in the block", BlockAction::Attributes, true},
         {"bbAlignH", "Al&ign", "Align to same horizontal position", BlockAction::AlignH, true},
         {"bbAlignV", "Alig&n", "Align to same vertical position", BlockAction::AlignV, true},
-        // Pictures of a block come with the picture output.
         {"bbPcx", "&PCX File", "Export marked block to a PCX file for inclusion in a Word-processor",
-         BlockAction::PictureFile, false},
-        {"bbClipboard", "Pic to Clip&board", "", BlockAction::PictureClipboard, false},
+         BlockAction::PictureFile, true},
+        {"bbClipboard", "Pic to Clip&board", "Copy marked block to the clipboard", BlockAction::PictureClipboard, true},
         {"bbCancel", "C&ancel", "Cancel block mode", std::nullopt, true},
     };
     int i = 0;

@@ -56,6 +56,7 @@ public:
         a.slur = m_slur->value();
         a.size = m_size->value();
         storeDurMod(a);
+        a.beams = m_beams->value();
         a.flatBeam = m_flatBeam->value();
         a.singleBeam = m_singleBeam->value();
         a.emphasis = m_emphasis->value();
@@ -120,11 +121,13 @@ private:
     }
 
     void otherPages(const NoteAttributes& a) {
-        m_flatBeam = YesNoGroup(" &Flat beam ", "flatBeam", "No change", false);
+        m_beams = new ChoiceGroup(" Beams ", "beams", {{0, "Not beame&d"}, {1, "Beam bac&k/together"}}, "No change");
+        m_flatBeam = new ChoiceGroup(" Angle of beam ", "flatBeam", {{0, "Allo&w angled"}, {1, "&Force Flat"}}, "No change");
         m_singleBeam = YesNoGroup(" &Principal beam only ", "singleBeam", "No change", false);
+        m_beams->setValue(a.beams);
         m_flatBeam->setValue(a.flatBeam);
         m_singleBeam->setValue(a.singleBeam);
-        Page(m_pages, "&Beams", "beams", Row({m_flatBeam, m_singleBeam}));
+        Page(m_pages, "&Beams", "beams", Row({m_beams, m_flatBeam, m_singleBeam}));
 
         m_emphasis = new ChoiceGroup(" Note Acc&ent ", "emphasis",
                                      {{0, "None"},
@@ -243,7 +246,7 @@ private:
     QGroupBox* m_durMod;
     QLineEdit *m_num, *m_den;
     QString m_numGiven, m_denGiven;
-    ChoiceGroup *m_flatBeam, *m_singleBeam, *m_emphasis, *m_staccato, *m_head, *m_headColour;
+    ChoiceGroup *m_beams, *m_flatBeam, *m_singleBeam, *m_emphasis, *m_staccato, *m_head, *m_headColour;
     QSpinBox* m_lengthIncr;
     QCheckBox* m_noShorten;
     ChoiceGroup *m_single, *m_singleCount, *m_beam, *m_beamCount;

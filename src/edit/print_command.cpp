@@ -133,12 +133,16 @@ void QtEditorDialogs::print(Score& score, int currentPage, const std::string& fi
                          ui, fileName);
 }
 
-void QtEditorDialogs::pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) {
+void QtEditorDialogs::pagePicture(Score& score, int page, const std::optional<PictureBox>& marked, bool toClipboard,
+                                  UserDialogs& ui) {
     render::GlyphSet* glyphs = Glyphs(ui);
     if (!glyphs) return;
     const render::PrintInfo info = render::PrintInfoNow("");
-    // The whole page until a box can be marked in block mode.
-    const std::optional<output::PageBox> box;
+    // The printer bitmap has three pixels to the page unit, from the printable area's top-left.
+    std::optional<output::PageBox> box;
+    if (marked)
+        box = output::PageBox{3 * marked->left, 3 * marked->top, 3 * (marked->right - marked->left),
+                              3 * (marked->bottom - marked->top)};
     if (toClipboard) {
         output::CopyPagePicture(score, page, box, *glyphs, info, ui);
         return;
@@ -147,6 +151,8 @@ void QtEditorDialogs::pagePicture(Score& score, int page, bool toClipboard, User
     dialog.setObjectName("SaveDialog2");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("pcx");
+    if (!m_pictureFolder.empty() && QFileInfo(QString::fromStdString(m_pictureFolder)).isDir())
+        dialog.setDirectory(QString::fromStdString(m_pictureFolder));
     dialog.setNameFilters({"Paintbrush PCX (*.pcx)", "Windows bitmap BMP (*.bmp)", "Portable Network Graphics PNG (*.png)",
                            "Scalable Vector Graphics SVG (*.svg)"});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;

@@ -35,11 +35,13 @@ public:
 
     // Whether note values are named the American way ("Quarter note") in the dialogs.
     void setAmericanTerms(bool american) { m_americanTerms = american; }
+    void setPictureFolder(const std::string& folder) { m_pictureFolder = folder; }
 
     // Transposing, printing and page pictures (transpose_dialog.cpp, print_dialog.cpp, ...).
     bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) override;
     void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) override;
-    void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) override;
+    void pagePicture(Score& score, int page, const std::optional<PictureBox>& box, bool toClipboard,
+                     UserDialogs& ui) override;
 
     // Block mode and the beaming of a selection (block_dialogs.cpp).
     std::optional<BlockAction> blockAction() override;
@@ -60,6 +62,7 @@ private:
     bool m_americanTerms = false;
     bool m_millimetres = false;
     bool m_waitCursor = false;
+    std::string m_pictureFolder;
 };
 
 } // namespace nv::edit

@@ -199,6 +199,7 @@ TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const 
     setObjectName("TMDIChild");
     m_dialogs->setAmericanTerms(options.american);
     m_dialogs->setMillimetres(!options.rulerInches);
+    m_dialogs->setPictureFolder(options.pictureFolder);
     m_controller = std::make_unique<EditorController>(
         EditorController::Ports{services.ui, *m_dialogs, services.documents, *m_undo, m_clock}, options,
         fileName.toStdString(), newScore, templateIndex);
@@ -551,6 +552,7 @@ void TMDIChild::SetModified(bool on) {
 void TMDIChild::setOptions(const EditorOptions& options) {
     m_dialogs->setAmericanTerms(options.american);
     m_dialogs->setMillimetres(!options.rulerInches);
+    m_dialogs->setPictureFolder(options.pictureFolder);
     m_controller->SetOptions(options);
     sync();
 }

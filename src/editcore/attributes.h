@@ -44,7 +44,8 @@ struct NoteAttributes {
     int size = kNoChange;       // 0 normal, 1 small, 2 acciaccatura
     int durModNum = kNoChange;  // "Modify note duration" n:m, 1..63 each (the dialog may return
     int durModDen = kNoChange;  // values out of range: the controller refuses them)
-    int flatBeam = kNoChange;   // Beams: 0/1
+    int beams = kNoChange;      // Beams: 0 not beamed, 1 beamed back/together in order
+    int flatBeam = kNoChange;   // Angle of beam: 0 allow angled, 1 force flat
     int singleBeam = kNoChange; // Beams: one beam only, 0/1
     int emphasis = kNoChange;   // 0 none, 1 tenuto, 2 >, 3 marcato, 4..6 the same at the tail
     int staccato = kNoChange;   // 0 none, 1 dot, 2 ', 3 dot at tail, 4 ' at tail

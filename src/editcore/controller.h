@@ -492,6 +492,10 @@ private:
     void applyNoteAttributes(int stave, int slot, const NoteAttributes& a);
     bool checkDurMod(const NoteAttributes& a);
     bool editAttributes(const std::vector<std::pair<int, int>>& targets);
+    // The note dialog's beam settings over the notes given as (stave, slot).
+    bool hasDuplicateNotes(const std::vector<std::pair<int, int>>& notes) const;
+    bool principalBeamEligible(const std::vector<std::pair<int, int>>& notes) const;
+    void beamTogether(const std::vector<std::pair<int, int>>& notes);
     bool editTextAttributes(const std::vector<std::pair<int, int>>& targets);
     bool replaceText(int s, int slot, const std::string& bytes);
     void selectionProperties();

@@ -36,6 +36,7 @@ struct EditorOptions {
     int cursorThickness = 1;
     int lineWidth = 1;
     bool american = false; // terminology
+    std::string pictureFolder; // where the picture file dialog starts
     uint32_t toolbarMask = 0x3FFFFF;
     bool diagnostics = false; // shows the redraw time and the selection counter
     bool cClef = false;               // the clef key offers alto and tenor too
@@ -115,6 +116,11 @@ struct ShapeChoice {
 enum class HeadFootChoice { Header, Footer };
 
 // The buttons of the "Block Mode Action" dialog.
+// A box of the page in page units, edges included.
+struct PictureBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 enum class BlockAction { CopyOnce, CopyMany, Move, Delete, Attributes, AlignH, AlignV, PictureFile, PictureClipboard };
 
 // What the "Insert tuplets" dialog asks: N notes in the time of M between two chosen notes.
@@ -145,8 +151,10 @@ public:
     virtual bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) { return false; }
     // The print dialog, then printing (to a printer or a PDF file); the score is only read.
     virtual void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) {}
-    // Page `page` as a picture file (PCX, BMP, PNG or SVG), or on the clipboard.
-    virtual void pagePicture(Score& score, int page, bool toClipboard, UserDialogs& ui) {}
+    // Page `page` (or the box of it marked in block mode, in page units) as a picture file (PCX,
+    // BMP, PNG or SVG), or on the clipboard.
+    virtual void pagePicture(Score& score, int page, const std::optional<PictureBox>& box, bool toClipboard,
+                             UserDialogs& ui) {}
     // The block dialogs and the beaming dialogs of the selection. Where nobody can be asked they
     // answer "cancelled".
     virtual std::optional<BlockAction> blockAction() { return std::nullopt; }

@@ -2,8 +2,11 @@
 // selected object at once, and how each dialog's answer is written into the objects.
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
+#include <tuple>
 
+#include "editcore/commands/beaming.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
 #include "model/encoding.h"
@@ -28,6 +31,24 @@ void merge(int& into, int value, bool first) {
 
 void set(uint8_t& field, int value, int lo, int hi) {
     if (value != kNoChange) field = static_cast<uint8_t>(std::clamp(value, lo, hi));
+}
+
+// The beams (or flags) of a note and the tremolo strokes on its stem.
+int StemStrokes(const NoteData& n) {
+    if (n.Rest) return 0;
+    int strokes = n.Duration >= 4 ? n.Duration - 3 : 0;
+    if (n.BeamStemA || n.BeamStemB) strokes += n.Tremulobars;
+    return strokes;
+}
+
+// A standard stem holds two strokes; each further one asks a space (two steps) more.
+bool LengthenStemForStrokes(NoteData& n) {
+    if (n.Rest || n.Stem == 2) return false;
+    const int needed = std::max(0, StemStrokes(n) - 2) * 2;
+    if (n.LengthIncr >= needed) return false;
+    n.LengthIncr = static_cast<int8_t>(needed);
+    n.Validated = 0;
+    return true;
 }
 
 NoteAttributes noteAttributesOf(const std::vector<const ScoreObject*>& notes) {
@@ -109,6 +130,56 @@ void EditorController::applyNoteAttributes(int stave, int slot, const NoteAttrib
     setNoteGlyph(o);
 }
 
+// Two of the notes share a place and a pitch: beaming them together would be nonsense.
+bool EditorController::hasDuplicateNotes(const std::vector<std::pair<int, int>>& notes) const {
+    std::set<std::tuple<int, int, int>> seen;
+    for (auto [s, k] : notes) {
+        const ScoreObject& o = m_score->staves[s].Objects[k];
+        if (o.note.Rest) continue;
+        if (!seen.insert({s, o.X, o.note.Pitch}).second) return true;
+    }
+    return false;
+}
+
+// Only the principal beam may join a note to its predecessor when the note is beamed back, has
+// two beams or more, and its partner has too and is itself beamed back.
+bool EditorController::principalBeamEligible(const std::vector<std::pair<int, int>>& notes) const {
+    auto partnerStave = [&](int s, const NoteData& n) {
+        return n.BeamBackUp ? s - 1 : n.BeamBackDown ? s + 1 : s;
+    };
+    for (auto [s, k] : notes) {
+        const NoteData& n = m_score->staves[s].Objects[k].note;
+        if (n.Rest || !n.BeamBack || n.Duration < 5) return false;
+        const int ps = partnerStave(s, n);
+        if (ps < 1 || ps > m_score->Nstaves() || n.BeamBack > m_score->staves[ps].Nobjec) return false;
+        const NoteData& p = m_score->staves[ps].Objects[n.BeamBack].note;
+        if (p.Rest || p.Duration < 5 || !p.BeamBack) return false;
+    }
+    return true;
+}
+
+// "Beam back/together": on each stave the beamable notes of the selection are chained in the
+// order of their x, one note per place (the chord's beam holder), after their old links go.
+void EditorController::beamTogether(const std::vector<std::pair<int, int>>& notes) {
+    std::map<int, std::map<int, int>> byStave; // stave -> x -> slot
+    for (auto [s, k] : notes) {
+        const Stave& st = m_score->staves[s];
+        const ScoreObject& o = st.Objects[k];
+        if (!Beamable(o.note)) continue;
+        const int holder = ChordBeamHolder(st, k);
+        byStave[s].emplace(o.X, holder ? holder : k);
+    }
+    for (auto& [s, places] : byStave) {
+        if (places.size() < 2) continue;
+        for (auto [x, k] : places) unbeam(s, k);
+        int previous = 0;
+        for (auto [x, k] : places) {
+            if (previous) linkBeam(s, previous, s, k);
+            previous = k;
+        }
+    }
+}
+
 bool EditorController::checkDurMod(const NoteAttributes& a) {
     auto bad = [](int v) { return v != kNoChange && (v < 1 || v > 63); };
     if (!bad(a.durModNum) && !bad(a.durModDen)) return true;
@@ -131,8 +202,28 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
         NoteAttributes a = noteAttributesOf(notes);
         if (!m_ports.dialogs.note(a)) return false;
         if (!checkDurMod(a)) a.durModNum = a.durModDen = kNoChange;
+        std::vector<std::pair<int, int>> noteTargets;
         for (auto t : targets)
-            if (obj(t).Type == ObjectType::Note) applyNoteAttributes(t.first, t.second, a);
+            if (obj(t).Type == ObjectType::Note) noteTargets.push_back(t);
+        if (a.beams == 1 && hasDuplicateNotes(noteTargets)) {
+            m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::BeamDuplicateNotes)));
+            m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::BeamFixDuplicates)));
+            return false;
+        }
+        if (a.singleBeam == 1 && !principalBeamEligible(noteTargets)) {
+            m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::PrincipalNotEligible)));
+            m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::PrincipalRule)));
+            return false;
+        }
+        for (auto t : noteTargets) applyNoteAttributes(t.first, t.second, a);
+        if (a.beams == 0)
+            for (auto t : noteTargets) unbeam(t.first, t.second);
+        else if (a.beams == 1)
+            beamTogether(noteTargets);
+        int lengthened = 0;
+        for (auto t : noteTargets) lengthened += LengthenStemForStrokes(obj(t).note);
+        if (lengthened)
+            m_ports.ui.suppressible(lengthened == 1 ? msg::StemIncrementOne : msg::StemIncrementSome, 4, false, true);
         return true;
     }
     case ObjectType::Clef: {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 #include <pugixml.hpp>
@@ -110,7 +111,29 @@ private:
     const Timeline& m_t;
     ExportReport* m_report;
     int m_multiRest = 0; // bars of the multi-bar rest starting in the measure being written
+    // The number (1..16) each open slur of the part is written with, by its timeline number: a
+    // number is taken at whichever end comes first in the document and freed at the other.
+    std::map<int, int> m_slurNumbers;
+    int slurNumber(int id);
 };
+
+int Writer::slurNumber(int id) {
+    auto f = m_slurNumbers.find(id);
+    if (f != m_slurNumbers.end()) {
+        int n = f->second;
+        m_slurNumbers.erase(f);
+        return n;
+    }
+    for (int n = 1; n <= 16; ++n) {
+        bool taken = false;
+        for (const auto& [other, number] : m_slurNumbers) taken |= number == n;
+        if (!taken) {
+            m_slurNumbers[id] = n;
+            return n;
+        }
+    }
+    return 0; // more than sixteen slurs open at once: this one is left out
+}
 
 std::string Writer::run() {
     pugi::xml_document doc;
@@ -221,6 +244,7 @@ void Writer::partList(pugi::xml_node root) {
 }
 
 void Writer::part(pugi::xml_node root, size_t p) {
+    m_slurNumbers.clear();
     pugi::xml_node px = root.append_child("part");
     px.append_attribute("id") = ("P" + std::to_string(p + 1)).c_str();
     for (size_t m = 0; m < m_t.measures.size(); ++m) {
@@ -449,6 +473,13 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
     };
     if (e.tieStop) notations().append_child("tied").append_attribute("type") = "stop";
     if (e.tieStart) notations().append_child("tied").append_attribute("type") = "start";
+    for (auto [ids, type] : {std::pair{&e.slurStops, "stop"}, {&e.slurStarts, "start"}})
+        for (int id : *ids)
+            if (int n = slurNumber(id)) {
+                pugi::xml_node sl = notations().append_child("slur");
+                sl.append_attribute("type") = type;
+                sl.append_attribute("number") = n;
+            }
     if (tuplet & 1) {
         pugi::xml_node t = notations().append_child("tuplet");
         t.append_attribute("type") = "start";
@@ -483,6 +514,13 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
         pugi::xml_node tr = notations().append_child("ornaments").append_child("tremolo");
         tr.append_attribute("type") = "single";
         tr.text().set(e.tremolo);
+    }
+    for (const NoteEvent::Lyric& l : e.lyrics) {
+        static const char* const kSyllabic[] = {"single", "begin", "middle", "end"};
+        pugi::xml_node lx = nx.append_child("lyric");
+        lx.append_attribute("number") = std::to_string(l.verse).c_str();
+        text(lx, "syllabic", kSyllabic[l.syllabic]);
+        text(lx, "text", l.text);
     }
     if (m_report && !e.rest && !e.sounding)
         m_report->silent.push_back({e.crotchets, e.midi, e.grace});

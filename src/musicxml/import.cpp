@@ -117,6 +117,8 @@ struct Pending {
     int tieTo = -1;   // id of the note this one is tied to; -2 into the next system
     bool tieFromPrev = false; // tied from the previous system
     int beamTo = -1;  // id of the next chord holder of the beam
+    int slurTo = -1;  // id of the note a slur from this one ends at
+    bool slurOver = false;
 };
 
 struct Column {
@@ -302,6 +304,34 @@ void Builder::fillSystem(const System& sys, size_t index) {
             place(r, t, 2);
         }
     }
+
+    // A text in pieces of ten characters, linked after sorting through beamTo; a centred one
+    // (a lyric syllable) stands with its middle at x. Answers the text's width.
+    auto placeText = [&](size_t r, const std::string& utf8, int x, int y, bool centred) {
+        std::string text = Utf8ToScoreText(utf8);
+        if (text.empty()) return 0;
+        if (text.size() > 120) text.resize(120);
+        static QuietDialogs quiet;
+        const int font = m_score->fonts.AddFont(DefaultFont(), quiet);
+        const double unitsPerPoint = m_score->unitsPerInch() / 72.0;
+        const int width = static_cast<int>(std::lround(0.5 * DefaultFont().Size * unitsPerPoint * text.size()));
+        if (centred) x = std::max(m_left, x - width / 2);
+        int prevId = -1;
+        for (size_t at = 0; at < text.size(); at += 10) {
+            ScoreObject t = blank(ObjectType::Text, at == 0 ? x : 0, at == 0 ? y : 0);
+            t.text.FontNumber = static_cast<uint8_t>(font);
+            t.text.TextFlags = at == 0 ? 0 : textflag::Continuation;
+            t.text.Piece.set(std::string_view(text).substr(at, 10));
+            Pending& p = place(r, t, at == 0 ? 8 : 9);
+            if (prevId >= 0)
+                for (Pending& q : objs[r])
+                    if (q.id == prevId) q.beamTo = p.id;
+            prevId = p.id;
+        }
+        return width;
+    };
+    // Slurs waiting for their end, per row: slur number -> pending id of the start.
+    std::vector<std::map<int, int>> slurWait(m_rows);
 
     // Notes waiting for the note they are tied to, per row: step position -> pending id.
     std::vector<std::map<int, int>> tieWait(m_rows);
@@ -539,6 +569,31 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     }
                     if (n.tieStart && !n.grace) tieWait[r][pos * 4 + v] = id;
 
+                    // Slurs join two notes of one stave and system, as a slur to the previous note.
+                    for (int number : n.slurStops) {
+                        auto w = slurWait[r].find(number);
+                        if (w == slurWait[r].end()) {
+                            ++m_report.leftOut["slurs across systems"];
+                            continue;
+                        }
+                        for (Pending& q : objs[r])
+                            if (q.id == w->second) q.slurTo = id;
+                        slurWait[r].erase(w);
+                    }
+                    for (int number : n.slurStarts) {
+                        slurWait[r][number] = id;
+                        objs[r].back().slurOver = n.slurAbove || (!n.slurAbove && d.Stem == 1);
+                    }
+
+                    // Lyrics: each syllable centred under its note, a hyphen after a word's
+                    // first and middle syllables.
+                    if (!n.chord && !n.grace)
+                        for (const XNote::Lyric& l : n.lyrics) {
+                            const int ly = yc + 26 + 18 * (l.verse - 1);
+                            const int width = placeText(r, l.text, nx, ly, true);
+                            if (l.hyphenAfter) placeText(r, "-", nx + width / 2 + 4, ly, false);
+                        }
+
                     // Beams join chord holders: the highest note of an up stem, the lowest of a down stem.
                     if (!n.grace) {
                         if (!n.chord) {
@@ -561,29 +616,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
             for (const XDirection& dir : row.directions) {
                 int dx = xAt(dir.time);
                 if (dir.kind == XDirection::Words) {
-                    std::string text = Utf8ToScoreText(dir.text);
-                    if (text.empty()) continue;
-                    if (text.size() > 120) text.resize(120);
-                    static QuietDialogs quiet;
-                    int font = m_score->fonts.AddFont(DefaultFont(), quiet);
-                    int y = dir.below ? yc + 40 : yc - 40;
-                    Pending* firstPiece = nullptr;
-                    int prevId = -1;
-                    for (size_t at = 0; at < text.size(); at += 10) {
-                        ScoreObject t = blank(ObjectType::Text, at == 0 ? dx : 0, at == 0 ? y : 0);
-                        t.text.FontNumber = static_cast<uint8_t>(font);
-                        t.text.TextFlags = at == 0 ? 0 : textflag::Continuation;
-                        t.text.Piece.set(std::string_view(text).substr(at, 10));
-                        Pending& p = place(r, t, 8);
-                        if (at == 0) firstPiece = &p;
-                        // Continuation pieces are linked after sorting, through beamTo.
-                        if (prevId >= 0)
-                            for (Pending& q : objs[r])
-                                if (q.id == prevId) q.beamTo = p.id;
-                        prevId = p.id;
-                        if (at > 0) objs[r].back().rank = 9;
-                    }
-                    (void)firstPiece;
+                    placeText(r, dir.text, dx, dir.below ? yc + 40 : yc - 40, false);
                 } else if (dir.kind == XDirection::Dynamic) {
                     int glyph = dynamicGlyph(dir.text);
                     if (!glyph) {
@@ -662,6 +695,11 @@ void Builder::fillSystem(const System& sys, size_t index) {
         }
         std::map<int, int> slotOf;
         for (size_t k = 0; k < list.size(); ++k) slotOf[list[k].id] = static_cast<int>(k) + 1;
+        std::set<int> tieTargets; // notes a tie ends at, or that are tied from the previous system
+        for (const Pending& p : list) {
+            if (p.tieTo >= 0) tieTargets.insert(p.tieTo);
+            if (p.tieFromPrev) tieTargets.insert(p.id);
+        }
         std::set<int> tiedOn; // notes whose tie runs on into the next system
         for (const auto& [key, id] : tieWait[r]) tiedOn.insert(id);
         m_openTies[r].clear();
@@ -678,6 +716,15 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 }
                 if (p.tieFromPrev) o.note.TieLeft = 255;
                 if (p.beamTo >= 0 && slotOf.count(p.beamTo)) o.note.BeamOn = static_cast<uint8_t>(slotOf[p.beamTo]);
+                // A slur is the link a tie would use: a note tied on, or tied into, keeps its tie.
+                if (p.slurTo >= 0 && slotOf.count(p.slurTo)) {
+                    if (o.note.TieRight || tieTargets.count(p.slurTo)) {
+                        ++m_report.leftOut["slurs on tied notes"];
+                    } else {
+                        o.note.TieRight = static_cast<uint8_t>(slotOf[p.slurTo]);
+                        o.note.TieOver = p.slurOver ? 1 : 0;
+                    }
+                }
             }
             if (o.Type == ObjectType::Text && p.beamTo >= 0 && slotOf.count(p.beamTo))
                 o.text.NextPiece = static_cast<uint8_t>(slotOf[p.beamTo]);
@@ -687,7 +734,10 @@ void Builder::fillSystem(const System& sys, size_t index) {
         for (int k = 1; k <= st.Nobjec; ++k) {
             ScoreObject& o = st.Objects[k];
             if (o.Type != ObjectType::Note || o.note.Rest) continue;
-            if (o.note.TieRight && o.note.TieRight != 255) st.Objects[o.note.TieRight].note.TieLeft = static_cast<uint8_t>(k);
+            if (o.note.TieRight && o.note.TieRight != 255) {
+                st.Objects[o.note.TieRight].note.TieLeft = static_cast<uint8_t>(k);
+                st.Objects[o.note.TieRight].note.TieOver = o.note.TieOver;
+            }
             if (o.note.BeamOn) st.Objects[o.note.BeamOn].note.BeamBack = static_cast<uint8_t>(k);
         }
         // Beam links belong to the chord's note nearest the beam.

@@ -309,10 +309,32 @@ void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, 
         pugi::xml_node tr = nt.child("ornaments").child("tremolo");
         if (tr && is(tr.attribute("type").as_string("single"), "single")) x.tremolo = integer(tr.child_value(), 1, 1, 4);
         else if (tr) left("two-note tremolos");
-        if (nt.child("slur")) left("slurs");
+        for (pugi::xml_node sl : nt.children("slur")) {
+            const int number = integer(sl.attribute("number").as_string("1"), 1, 1, 16);
+            const std::string type = sl.attribute("type").as_string();
+            if (type == "start") {
+                x.slurStarts.push_back(number);
+                x.slurAbove = is(sl.attribute("placement").as_string(), "above") ||
+                              is(sl.attribute("orientation").as_string(), "over");
+            } else if (type == "stop") {
+                x.slurStops.push_back(number);
+            }
+        }
         if (nt.child("fermata")) left("fermatas");
     }
-    if (n.child("lyric")) left("lyrics");
+    for (pugi::xml_node l : n.children("lyric")) {
+        XNote::Lyric lyric;
+        lyric.verse = integer(l.attribute("number").as_string("1"), 1, 1, 8);
+        for (pugi::xml_node t : l.children("text")) lyric.text += t.child_value();
+        const std::string syllabic = l.child_value("syllabic");
+        lyric.hyphenAfter = syllabic == "begin" || syllabic == "middle";
+        if (lyric.text.empty()) continue;
+        if (x.lyrics.size() >= 8) {
+            left("lyrics beyond the eighth verse of a note");
+            continue;
+        }
+        x.lyrics.push_back(std::move(lyric));
+    }
 
     // The stave's first two voices are kept; later ones cannot be represented.
     std::string voice = n.child_value("voice");

@@ -30,6 +30,14 @@ struct XNote {
     int head = 0;  // the score's head code
     int emphasis = 0, stacc = 0;
     int tremolo = 0;
+    std::vector<int> slurStarts, slurStops; // slur numbers
+    bool slurAbove = false;                 // a starting slur's placement
+    struct Lyric {
+        int verse = 1;
+        std::string text; // UTF-8
+        bool hyphenAfter = false; // "begin" or "middle": a hyphen to the next syllable
+    };
+    std::vector<Lyric> lyrics;
 };
 
 struct XAttribute {

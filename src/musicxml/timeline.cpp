@@ -70,6 +70,7 @@ private:
     void collectBoundaries();
     void collectAttributes();
     void collectDirections();
+    void collectSlursAndLyrics();
     void makeMeasures();
     void cutAtBarlines();
     int partOf(int stave) const { return stave - m_staves.SystemOf(stave).first + 1; }
@@ -98,6 +99,7 @@ private:
         bool closed;
     };
     std::vector<Volta> m_voltas;
+    std::set<std::pair<int, int>> m_lyricTexts; // (stave, slot) of texts written as lyrics
     std::vector<int64_t> m_repeatEnds;
 };
 
@@ -405,7 +407,7 @@ void Builder::collectDirections() {
             DirectionEvent d;
             d.below = o.Y > st.Ycoord;
             if (o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Continuation)) {
-                if (skipTexts.count({s, k})) continue;
+                if (skipTexts.count({s, k}) || m_lyricTexts.count({s, k})) continue;
                 d.kind = DirectionEvent::Words;
                 d.text = ScoreTextToUtf8(ChainText(st, k));
                 if (d.text.find_first_not_of(' ') == std::string::npos) continue;
@@ -459,6 +461,127 @@ void Builder::collectDirections() {
         for (DirectionEvent& d : part.directions) d.time = std::clamp<int64_t>(d.time, 0, std::max<int64_t>(0, ticks(m_end) - 1));
         std::stable_sort(part.directions.begin(), part.directions.end(),
                          [](const DirectionEvent& a, const DirectionEvent& b) { return a.time < b.time; });
+    }
+}
+
+// Slurs: a note's slur to a previous note of another pitch (the same pitch is a tie), and a curve
+// whose ends lie at two notes of its stave. Lyrics: the syllables of a line of one-word texts
+// under the stave, each centred under a note, joined by hyphen texts between them.
+void Builder::collectSlursAndLyrics() {
+    // The events of each note, in play order (a repeated passage plays a note more than once).
+    std::map<NoteKey, std::vector<std::pair<size_t, size_t>>> eventsOf; // (part, index)
+    for (size_t p = 0; p < m_t.parts.size(); ++p)
+        for (size_t i = 0; i < m_t.parts[p].notes.size(); ++i) {
+            const NoteEvent& e = m_t.parts[p].notes[i];
+            if (e.slot && !e.rest) eventsOf[{e.stave, e.slot}].push_back({p, i});
+        }
+    auto events = [&](int s, int k) -> const std::vector<std::pair<size_t, size_t>>* {
+        auto f = eventsOf.find({s, k});
+        return f == eventsOf.end() ? nullptr : &f->second;
+    };
+    int nextSlur = 0;
+    std::set<std::pair<NoteKey, NoteKey>> slurred;
+    auto addSlur = [&](int s, int from, int to) {
+        const auto* a = events(s, from);
+        const auto* b = events(s, to);
+        if (!a || !b || !slurred.insert({{s, from}, {s, to}}).second) return false;
+        for (size_t i = 0; i < std::min(a->size(), b->size()); ++i) {
+            if ((*a)[i].first != (*b)[i].first) continue; // the ends must share a part
+            ++nextSlur;
+            m_t.parts[(*a)[i].first].notes[(*a)[i].second].slurStarts.push_back(nextSlur);
+            m_t.parts[(*b)[i].first].notes[(*b)[i].second].slurStops.push_back(nextSlur);
+        }
+        return true;
+    };
+    const double unitsPerPoint = m_score.unitsPerInch() / 72.0;
+    for (int s = 1; s <= m_staves.Nstaves(); ++s) {
+        const Stave& st = m_staves[s];
+        const int count = std::min<int>(st.Nobjec, kSlots - 1);
+        auto nearestNote = [&](double x, int y, int reach) {
+            int best = 0;
+            double bestDist = reach + 0.5;
+            for (int k = 1; k <= count; ++k) {
+                const ScoreObject& o = st.obj(k);
+                if (!o.isNote() || o.note.Rest || !events(s, k)) continue;
+                if (y != INT32_MIN && std::abs(o.Y - y) > 48) continue;
+                const double d = std::abs(o.X - x);
+                if (d < bestDist) best = k, bestDist = d;
+            }
+            return best;
+        };
+        for (int k = 1; k <= count; ++k) {
+            const ScoreObject& o = st.obj(k);
+            if (o.isNote() && !o.note.Rest && o.note.TieLeft >= 1 && o.note.TieLeft <= count) {
+                const ScoreObject& from = st.obj(o.note.TieLeft);
+                if (from.isNote() && from.note.Pitch != o.note.Pitch) addSlur(s, o.note.TieLeft, k);
+            } else if (o.Type == ObjectType::Curve && o.Data[2] == 0 && o.Data[1] != 0) {
+                // The curve's points, from this first one along the chain.
+                std::vector<std::pair<int, int>> pts;
+                std::set<int> seen;
+                for (int j = k; j >= 1 && j <= count && seen.insert(j).second; j = st.obj(j).Data[1]) {
+                    if (st.obj(j).Type != ObjectType::Curve) break;
+                    pts.push_back({st.obj(j).X, st.obj(j).Y});
+                }
+                std::sort(pts.begin(), pts.end());
+                int a = pts.size() >= 2 ? nearestNote(pts.front().first, pts.front().second, 14) : 0;
+                int b = pts.size() >= 2 ? nearestNote(pts.back().first, pts.back().second, 14) : 0;
+                if (!a || !b || st.obj(a).X >= st.obj(b).X || !addSlur(s, a, b)) ++m_t.leftOut["curves that join no two notes"];
+            }
+        }
+
+        // Lyrics: one-word texts under the bottom line; a line of them needs two at one height.
+        struct Syllable {
+            int slot, y, note;
+            double left, right;
+            std::string text;
+        };
+        std::vector<Syllable> words, hyphens;
+        const int bottom = st.Ycoord + 4 * std::max<int>(1, st.Lines - 1);
+        for (int k = 1; k <= count; ++k) {
+            const ScoreObject& o = st.obj(k);
+            if (o.Type != ObjectType::Text || (o.text.TextFlags & textflag::Continuation) || o.Y <= bottom) continue;
+            std::string text = ScoreTextToUtf8(ChainText(st, k));
+            if (text.empty() || text.find(' ') != std::string::npos) continue;
+            const int font = o.text.FontNumber;
+            const double size = m_score.fonts.used(font) && m_score.fonts[font].Size ? m_score.fonts[font].Size : 12;
+            const double width = 0.5 * size * unitsPerPoint * static_cast<double>(text.size());
+            Syllable syl{k, o.Y, 0, double(o.X), o.X + width, text};
+            if (text == "-" || text == "_") {
+                hyphens.push_back(syl);
+                continue;
+            }
+            syl.note = nearestNote(o.X + width / 2, INT32_MIN, std::max(12, static_cast<int>(width / 2) + 4));
+            if (syl.note) words.push_back(syl);
+        }
+        std::map<int, std::vector<Syllable*>> lines; // by height
+        for (Syllable& w : words) lines[w.y].push_back(&w);
+        int verse = 0;
+        for (auto& [y, line] : lines) {
+            if (line.size() < 2) continue;
+            ++verse;
+            std::sort(line.begin(), line.end(), [](const Syllable* a, const Syllable* b) { return a->left < b->left; });
+            for (const Syllable* w : line) m_lyricTexts.insert({s, w->slot});
+            for (const Syllable& h : hyphens)
+                if (std::abs(h.y - y) <= 2) m_lyricTexts.insert({s, h.slot});
+            for (size_t i = 0; i < line.size(); ++i) {
+                auto joined = [&](const Syllable* a, const Syllable* b) {
+                    for (const Syllable& h : hyphens)
+                        if (std::abs(h.y - y) <= 2 && h.left >= a->left && h.left <= b->left) return true;
+                    return false;
+                };
+                const bool before = i > 0 && joined(line[i - 1], line[i]);
+                const bool after = i + 1 < line.size() && joined(line[i], line[i + 1]);
+                NoteEvent::Lyric lyric;
+                lyric.verse = verse;
+                lyric.text = line[i]->text;
+                lyric.syllabic = before && after ? NoteEvent::Lyric::Middle
+                                 : before        ? NoteEvent::Lyric::End
+                                 : after         ? NoteEvent::Lyric::Begin
+                                                 : NoteEvent::Lyric::Single;
+                if (const auto* ev = events(s, line[i]->note))
+                    for (auto [p, e] : *ev) m_t.parts[p].notes[e].lyrics.push_back(lyric);
+            }
+        }
     }
 }
 
@@ -582,7 +705,13 @@ void Builder::cutAtBarlines() {
                     p.tieStart = last ? e.tieStart : true;
                     if (!first) p.sounding = true, p.tremolo = 0;
                 }
-                if (!first) p.crotchets = static_cast<double>(from) / static_cast<double>(m_div);
+                if (!first) {
+                    p.crotchets = static_cast<double>(from) / static_cast<double>(m_div);
+                    // A slur or a syllable belongs to the note's start.
+                    p.slurStarts.clear();
+                    p.slurStops.clear();
+                    p.lyrics.clear();
+                }
                 out.push_back(p);
                 from += p.length;
                 first = false;
@@ -655,6 +784,7 @@ Timeline Builder::run() {
     collectNotes();
     collectBoundaries();
     collectAttributes();
+    collectSlursAndLyrics();
     collectDirections();
     makeMeasures();
     cutAtBarlines();

@@ -34,6 +34,14 @@ struct NoteEvent {
     int tremolo = 0;          // strokes of a single-note tremolo
     bool piece = false;       // a part of a note cut at a barline: its value comes from its length
     double crotchets = 0;     // onset in crotchets, for reports
+    std::vector<int> slurStarts; // slurs (by their number in the timeline) that start here
+    std::vector<int> slurStops;  // and that end here
+    struct Lyric {
+        int verse = 1;
+        std::string text; // UTF-8
+        enum Syllabic { Single, Begin, Middle, End } syllabic = Single;
+    };
+    std::vector<Lyric> lyrics;
 };
 
 // A clef, key or time signature change of a part, at its time.

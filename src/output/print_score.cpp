@@ -261,6 +261,7 @@ void DrawVectorOverlay(QPainter& painter, double devicePerInch, Score& score, in
     VectorCanvas whites(sink, *font, context);
     whites.setOrigin(0, render::PrintOriginY(score));
     DrawWhiteShapes(whites, score, page);
+    sink.flush();
     painter.restore();
 }
 

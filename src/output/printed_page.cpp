@@ -68,6 +68,7 @@ void PaintPrintedPage(QPainter& painter, double devicePerInch, Score& score, int
     context.highRes = true;
     VectorCanvas canvas(sink, font, context);
     DrawPrintedPage(canvas, score, page, info);
+    sink.flush();
     painter.restore();
 }
 

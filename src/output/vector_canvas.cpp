@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include <QFile>
 #include <QFont>
@@ -65,11 +66,43 @@ QFont textFont(const render::TextStyle& style) {
 
 } // namespace
 
+namespace {
+
+// An upright rectangle given as its four corners (and the first again), as addRect makes it.
+std::optional<QRectF> UprightRect(const QPainterPath& path) {
+    const int n = path.elementCount();
+    if (n != 4 && n != 5) return std::nullopt;
+    const QRectF box = path.boundingRect();
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (i == 0 ? !e.isMoveTo() : !e.isLineTo()) return std::nullopt;
+        if ((e.x != box.left() && e.x != box.right()) || (e.y != box.top() && e.y != box.bottom())) return std::nullopt;
+        if (i > 0) {
+            const QPainterPath::Element p = path.elementAt(i - 1);
+            if ((e.x != p.x) == (e.y != p.y)) return std::nullopt; // along one side at a time
+        }
+    }
+    if (n == 5 && (path.elementAt(4).x != path.elementAt(0).x || path.elementAt(4).y != path.elementAt(0).y))
+        return std::nullopt;
+    return box;
+}
+
+} // namespace
+
 void PainterSink::fillPath(const QPainterPath& path, bool white) {
+    flushGlyphs();
+    if (std::optional<QRectF> r = UprightRect(path)) {
+        if (!m_rects.isEmpty() && white != m_rectsWhite) flushRects();
+        m_rectsWhite = white;
+        m_rects.push_back(*r);
+        return;
+    }
+    flushRects();
     m_painter.fillPath(path, colourOf(white));
 }
 
 void PainterSink::strokePath(const QPainterPath& path, const QPen& pen, bool white) {
+    flush();
     QPen p = pen;
     p.setColor(colourOf(white));
     m_painter.strokePath(path, p);
@@ -105,18 +138,52 @@ void PainterSink::glyph(const QRawFont& font, quint32 index, char32_t, const QTr
     const bool embedded = m_music.isValid();
     const QRawFont& raw = embedded ? m_music : font;
     const double scale = embedded ? font.pixelSize() / m_music.pixelSize() : 1.0;
+    const QTransform full = QTransform::fromScale(scale, scale) * t * m_painter.transform();
+    const QTransform linear(full.m11(), full.m12(), full.m21(), full.m22(), 0, 0);
+    if (!linear.isInvertible()) return; // a glyph squeezed to nothing
+    flushRects();
+    if (!m_runGlyphs.isEmpty() && (white != m_runWhite || linear != m_runLinear || !(raw == m_runFont))) flushGlyphs();
+    if (m_runGlyphs.isEmpty()) {
+        m_runFont = raw;
+        m_runLinear = linear;
+        m_runInverse = linear.inverted();
+        m_runWhite = white;
+    }
+    m_runGlyphs.push_back(index);
+    m_runPositions.push_back(m_runInverse.map(QPointF(full.dx(), full.dy())));
+}
+
+void PainterSink::flush() {
+    flushGlyphs();
+    flushRects();
+}
+
+void PainterSink::flushRects() {
+    if (m_rects.isEmpty()) return;
+    // Every other drawing here sets the pen or brush it needs, so these are left as they are.
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(colourOf(m_rectsWhite));
+    m_painter.drawRects(m_rects.constData(), static_cast<int>(m_rects.size()));
+    m_rects.clear();
+}
+
+void PainterSink::flushGlyphs() {
+    if (m_runGlyphs.isEmpty()) return;
     QGlyphRun run;
-    run.setRawFont(raw);
-    run.setGlyphIndexes({index});
-    run.setPositions({QPointF(0, 0)});
+    run.setRawFont(m_runFont);
+    run.setGlyphIndexes(m_runGlyphs);
+    run.setPositions(m_runPositions);
     const QTransform saved = m_painter.transform();
-    m_painter.setTransform(QTransform::fromScale(scale, scale) * t * saved);
-    m_painter.setPen(colourOf(white));
+    m_painter.setTransform(m_runLinear);
+    m_painter.setPen(colourOf(m_runWhite));
     m_painter.drawGlyphRun(QPointF(0, 0), run);
     m_painter.setTransform(saved);
+    m_runGlyphs.clear();
+    m_runPositions.clear();
 }
 
 void PainterSink::text(const QFont& font, const QString& s, QPointF baseline, const QTransform& t, bool white) {
+    flush();
     m_painter.save();
     m_painter.setTransform(t, true);
     m_painter.setFont(font);

@@ -41,17 +41,35 @@ public:
 // Draws on a QPainter (a PDF writer, a printer, an image): type stays type. The music font is
 // set from its TrueType copy where there is one (see MusicTrueTypeFamily), which a PDF embeds
 // as a font; otherwise its glyphs go as outlines.
+// Glyphs that follow one another with the same font, size, slant and colour are drawn as one
+// glyph run, and upright rectangles filled one after another in one colour (stave lines, stems,
+// barlines, beams of a flat group) as one list of rectangles: a PDF then holds one text object
+// or one fill for each run instead of one for each glyph or rectangle. Anything else drawn, and
+// flush(), draws the waiting run first, so the order of painting stays as asked.
 class PainterSink : public VectorSink {
 public:
     explicit PainterSink(QPainter& painter);
+    ~PainterSink() override { flush(); }
     void fillPath(const QPainterPath& path, bool white) override;
     void strokePath(const QPainterPath& path, const QPen& pen, bool white) override;
     void glyph(const QRawFont& font, quint32 index, char32_t codepoint, const QTransform& t, bool white) override;
     void text(const QFont& font, const QString& s, QPointF baseline, const QTransform& t, bool white) override;
+    // Draws the glyphs waiting in the run; call before the painter's state is restored.
+    void flush();
 
 private:
     QPainter& m_painter;
     QRawFont m_music; // the music font's TrueType copy, when there is one
+    QRawFont m_runFont;
+    QTransform m_runLinear;  // the run's transform without its translation
+    QTransform m_runInverse; // takes a glyph's device origin into the run's coordinates
+    bool m_runWhite = false;
+    QList<quint32> m_runGlyphs;
+    QList<QPointF> m_runPositions;
+    QList<QRectF> m_rects; // rectangles waiting, in m_rectsWhite's colour
+    bool m_rectsWhite = false;
+    void flushGlyphs();
+    void flushRects();
 };
 
 // The family of the music font's TrueType copy, registered with the font database on first use;

@@ -51,10 +51,11 @@ for _ in $(seq 50); do [ -s "$WORK/blocks.nvl" ] && break; sleep 0.1; done
 [ -s "$WORK/blocks.nvl" ] || fail "the score was not saved"
 cp "$WORK/blocks.nvl" "$OUT/blocks.nvl"
 
-# Every note record (type 05) carries a beam link (BeamBack at byte 0A or BeamOn at 0B).
+# Every note record (type 05 at byte 07) carries a beam link (BeamBack at byte 0C or BeamOn at 0D);
+# in the dump, byte k of a record is field k + 3.
 "$NVL" dump "$WORK/blocks.nvl" -o "$WORK/blocks.dmp" || fail "nvl dump refused the saved score"
-notes=$(awk '/Object data/ { o = 1 } o && $1 == "Record" && $8 == "05"' "$WORK/blocks.dmp" | wc -l)
-beamed=$(awk '/Object data/ { o = 1 } o && $1 == "Record" && $8 == "05" && ($13 != "00" || $14 != "00")' "$WORK/blocks.dmp" | wc -l)
+notes=$(awk '/Object data/ { o = 1 } o && $1 == "Record" && $10 == "05"' "$WORK/blocks.dmp" | wc -l)
+beamed=$(awk '/Object data/ { o = 1 } o && $1 == "Record" && $10 == "05" && ($15 != "00" || $16 != "00")' "$WORK/blocks.dmp" | wc -l)
 [ "$notes" = 6 ] || fail "the saved score holds $notes notes, not six"
 [ "$beamed" = 6 ] || fail "only $beamed of the six notes are beamed"
 

@@ -33,7 +33,7 @@ auto Fields(const KeysigAttributes& a) { return std::tuple(a.sharps, a.number, a
 auto Fields(const TimesigAttributes& a) { return std::tuple(a.kind, a.upper, a.lower); }
 auto Fields(const NoteAttributes& a) {
     return std::tuple(a.rest, a.duration, a.stem, a.dots, a.tie, a.slur, a.size, a.durModNum, a.durModDen,
-                      a.flatBeam, a.singleBeam, a.emphasis, a.staccato, a.lengthIncr, a.noShorten, a.head,
+                      a.beams, a.flatBeam, a.singleBeam, a.emphasis, a.staccato, a.lengthIncr, a.noShorten, a.head,
                       a.headColour, a.singleTremolo, a.beamTremolo);
 }
 auto Fields(const AccidentalAttributes& a) { return std::tuple(a.type, a.size, a.courtesy); }
@@ -305,7 +305,8 @@ TEST(AttributeDialogs, NoteShowsAndWritesItsPages) {
            {"headColour", "Always white"},
            {"beamTremolo", "B&eam tremulo"},
            {"beamCount", "3"},
-           {"flatBeam", "Yes"}},
+           {"flatBeam", "&Force Flat"},
+           {"beams", "Beam bac&k/together"}},
           [](QDialog* d) {
               // A beam tremolo replaces the single-note one.
               EXPECT_EQ(Checked(d, "singleTremolo"), "No");
@@ -322,6 +323,7 @@ TEST(AttributeDialogs, NoteShowsAndWritesItsPages) {
                    a.singleTremolo = 0;
                    a.beamTremolo = 3;
                    a.flatBeam = 1;
+                   a.beams = 1;
                    a.lengthIncr = -3;
                    a.noShorten = 1;
                })},

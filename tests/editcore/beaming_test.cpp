@@ -3,7 +3,10 @@
 // and the tuplet mark and its post-load command.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "editcore/commands/beaming.h"
+#include "files/save.h"
 #include "key_script.h"
 #include "model/score.h"
 #include "model/strings.h"
@@ -295,6 +298,75 @@ TEST_F(Beaming, InsertTupletsRefusesBeforeChangingAnything) {
         EXPECT_TRUE(h.undo.snapshots.empty());
         EXPECT_FALSE(h.state().Modified);
     }
+}
+
+// A two-stave system edited through the commands one after another, as a user would: beamed
+// quavers made a triplet, crotchets given a bracketed triplet, a 5:4 tuplet inserted, a beam
+// across the staves, a flat beam, and a beamed pair moved to the stave below as a block. The
+// result is saved as edited_beams.nvl where the test runs, for looking at its pages
+// (nvl render edited_beams.nvl -o page.png [--hires]).
+TEST_F(Beaming, OneScoreEditedThroughEveryGroupingCommand) {
+    open(build(
+        [](ScoreBuilder& b) {
+            b.at(100).note(0, 4, 1).note(1, 4, 1).note(2, 4, 1).beam(3); // 1..3
+            b.at(260).note(-1, 3, 0).note(0, 3, 0).note(2, 3, 0);        // 4..6
+            b.at(420).note(1, 4, 1).at(520).note(1, 4, 1);               // 7, 8
+            b.at(620).note(-3, 4, 0);                                    // 9
+            b.at(720).note(3, 4, 1).note(5, 4, 1).note(4, 4, 1).beam(3); // 10..12
+            b.at(880).note(0, 4, 1).note(2, 4, 1).beam(2);               // 13, 14
+            b.onStave(2).at(660).note(2, 4, 1);
+        },
+        2));
+
+    // Slots change as the stave is tidied after each command: notes are found by their x.
+    auto slotAt = [&](int x, int s = 1) {
+        for (int k = 1; k <= stave(s).Nobjec; ++k)
+            if (obj(k, s).isNote() && obj(k, s).X == x) return k;
+        return 0;
+    };
+    focusOn(11);
+    h->miFlatbeamClick();
+    for (int k : {10, 11, 12}) EXPECT_EQ(obj(k).note.Flat, 1) << k;
+
+    select({{1, 1}, {1, 2}, {1, 3}});
+    h->Execute(Act::Triplets);
+    select({{1, slotAt(260)}, {1, slotAt(290)}, {1, slotAt(320)}});
+    h->Execute(Act::Triplets);
+    EXPECT_EQ(count(ObjectType::Tilde), 2);
+    ASSERT_EQ(count(ObjectType::Line), 1);
+    EXPECT_EQ(obj(find(ObjectType::Line)).X, 260 - 4) << "the bracket spans the crotchets";
+
+    select({{1, slotAt(420)}, {1, slotAt(520)}});
+    h.dialogs.tuplets.push_back([](edit::TupletRequest& r) {
+        r.count = 5;
+        r.time = 4;
+        r.beamed = true;
+        r.includeLast = true;
+        return true;
+    });
+    h->Execute(Act::Tuplets);
+    for (int x : {420, 445, 470, 495, 520}) EXPECT_EQ(obj(slotAt(x)).note.DurModNum, 5) << x;
+
+    select({{1, slotAt(620)}, {2, slotAt(660, 2)}});
+    h->Execute(Act::CrossStaveBeam);
+    EXPECT_EQ(obj(slotAt(620)).note.BeamOnDown, 1);
+
+    // The pair at 880 goes to the stave below with PgDn in block mode.
+    int y = obj(slotAt(880)).Y;
+    h->Execute(Act::BlockMode);
+    h.dialogs.blockActions.push_back(edit::BlockAction::Move);
+    h.move(870, y - 40);
+    h.press(870, y - 40);
+    h.move(930, y + 30, true);
+    h.release(930, y + 30);
+    h.key(edit::Key::PageDown);
+    h.key(edit::Key::Enter);
+    EXPECT_EQ(slotAt(880), 0);
+    ASSERT_NE(slotAt(880, 2), 0);
+    EXPECT_EQ(obj(slotAt(880, 2), 2).note.BeamOn, slotAt(910, 2)) << "the beam moves with its notes";
+
+    std::vector<uint8_t> bytes = ScoreFileBytes(*h->score());
+    std::ofstream("edited_beams.nvl", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 TEST(TupletMark, PostLoadLinesAreCheckedAndDigitsExist) {

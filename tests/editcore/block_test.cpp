@@ -254,6 +254,62 @@ TEST_F(Block, AttributesOfOneKindForTheWholeBlock) {
     EXPECT_EQ(h.state().Mode, EditMode::Music);
 }
 
+// The note dialog's beam settings over a block: beaming together in order (a chord by its beam
+// holder), duplicates refused, the principal beam only where every note is eligible, stems
+// lengthened for many beams.
+TEST_F(Block, NoteDialogBeamSettings) {
+    auto answer = [&](std::function<void(edit::NoteAttributes&)> f) {
+        h.dialogs.notes.answers.push_back([f](edit::NoteAttributes& a) {
+            f(a);
+            return true;
+        });
+    };
+    // Three quavers and a chord of two, beamed together: one chain through the chord's holder.
+    open(build([](ScoreBuilder& b) { b.at(100).note(0, 4, 1).note(1, 4, 1).note(2, 4, 1).chord({-2, 3}, 4, 1); }));
+    answer([](edit::NoteAttributes& a) { a.beams = 1; });
+    box(90, 0, 200, 100, BlockAction::Attributes);
+    std::vector<int> chain;
+    for (int k = 1; k && chain.size() < 10; k = obj(k).note.BeamOn) chain.push_back(k);
+    ASSERT_EQ(chain.size(), 4u);
+    EXPECT_EQ(obj(chain[3]).X, 190);
+    EXPECT_EQ(obj(chain[3]).note.Pitch, -2) << "stems down: the lowest chord note holds the beam";
+    // "Not beamed" takes every link away again.
+    answer([](edit::NoteAttributes& a) { a.beams = 0; });
+    box(90, 0, 200, 100, BlockAction::Attributes);
+    for (int k = 1; k <= stave().Nobjec; ++k) EXPECT_EQ(obj(k).note.BeamOn + obj(k).note.BeamBack, 0) << k;
+
+    // Two notes on top of each other stop the beaming, and the rest of the dialog with it.
+    open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).at(100).note(0, 4).at(140).note(1, 4); }));
+    std::vector<uint8_t> before = ScoreFileBytes(*h->score());
+    answer([](edit::NoteAttributes& a) {
+        a.beams = 1;
+        a.staccato = 1;
+    });
+    box(90, 0, 160, 100, BlockAction::Attributes);
+    EXPECT_TRUE(h.sawText(std::string(MessageText(msg::BeamDuplicateNotes))));
+    EXPECT_EQ(ScoreFileBytes(*h->score()), before);
+
+    // Semiquavers 1-2-3 beamed: only the third is beamed back to a note that is beamed back.
+    for (auto [x2, eligible] : {std::pair{160, true}, {130, false}}) {
+        SCOPED_TRACE(x2);
+        h.ui.clear();
+        open(build([](ScoreBuilder& b) { b.at(100).note(0, 5).note(1, 5).note(2, 5).beam(3); }));
+        answer([](edit::NoteAttributes& a) { a.singleBeam = 1; });
+        box(x2 - 15, 0, 175, 100, BlockAction::Attributes);
+        EXPECT_EQ(h.sawText(std::string(MessageText(msg::PrincipalNotEligible))), !eligible);
+        EXPECT_EQ(obj(3).note.SingleBeam, eligible ? 1 : 0);
+    }
+
+    // A hemidemisemiquaver's four beams ask two spaces more of its stem.
+    h.ui.clear();
+    open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).note(1, 4); }));
+    answer([](edit::NoteAttributes& a) { a.duration = 7; });
+    box(90, 0, 140, 100, BlockAction::Attributes);
+    EXPECT_EQ(obj(1).note.LengthIncr, 4);
+    EXPECT_EQ(obj(2).note.LengthIncr, 4);
+    EXPECT_TRUE(h.sawText(std::string(MessageText(msg::StemIncrementSome))));
+}
+
 TEST_F(Block, WhatTheBoxEncloses) {
     // Nothing enclosed: the note at level 2, the cursor at the release.
     open(build([](ScoreBuilder& b) { b.at(100).note(0, 3); }), 2);
@@ -277,6 +333,26 @@ TEST_F(Block, WhatTheBoxEncloses) {
     EXPECT_EQ(h.dialogs.blockDialogs, 1);
     EXPECT_EQ(h.state().Mode, EditMode::Music);
     EXPECT_TRUE(h.undo.snapshots.empty());
+}
+
+TEST_F(Block, PicturesOfTheMarkedBoxLeaveTheScoreAlone) {
+    for (auto [action, clipboard] : {std::pair{BlockAction::PictureFile, false}, {BlockAction::PictureClipboard, true}}) {
+        h.dialogs.pictures.clear();
+        open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).note(1, 4).beam(2); }));
+        std::vector<uint8_t> before = ScoreFileBytes(*h->score());
+        box(90, 20, 140, 80, action);
+        ASSERT_EQ(h.dialogs.pictures.size(), 1u);
+        const auto& [picture, toClipboard] = h.dialogs.pictures[0];
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(std::tie(picture->left, picture->top, picture->right, picture->bottom),
+                  std::tie(h->blockTarget().left, h->blockTarget().top, h->blockTarget().right, h->blockTarget().bottom));
+        EXPECT_EQ(picture->right - picture->left, 50);
+        EXPECT_EQ(toClipboard, clipboard);
+        EXPECT_EQ(h.state().Mode, EditMode::Music);
+        EXPECT_FALSE(h.state().Modified);
+        EXPECT_TRUE(h.undo.snapshots.empty());
+        EXPECT_EQ(ScoreFileBytes(*h->score()), before);
+    }
 }
 
 } // namespace

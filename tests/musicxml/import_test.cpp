@@ -103,6 +103,46 @@ TEST(MusicXmlImport, StavesNotesAndReportOfAHandWrittenScore) {
     EXPECT_EQ(CompareOnsets(want, got), "");
 }
 
+// A slur over three notes becomes the first note's slur to the third; "Hap-py day" becomes
+// syllables centred under their notes with a hyphen between the first two; a slur from an
+// earlier system is reported.
+TEST(MusicXmlImport, SlursAndLyrics) {
+    auto lyric = [](const std::string& syllabic, const std::string& text) {
+        return "<lyric number=\"1\"><syllabic>" + syllabic + "</syllabic><text>" + text + "</text></lyric>";
+    };
+    std::string m = note("C", 5, 1, "quarter", "|<notations><slur type=\"start\" number=\"1\" placement=\"above\"/></notations>" + lyric("begin", "Hap")) +
+                    note("D", 5, 1, "quarter", "|" + lyric("end", "py")) +
+                    note("E", 5, 1, "quarter", "|<notations><slur type=\"stop\" number=\"1\"/></notations>" + lyric("single", "day")) +
+                    note("F", 5, 1, "quarter", "|<notations><slur type=\"stop\" number=\"2\"/></notations>");
+    const std::string bytes =
+        "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part id=\"P1\"><part-name/>"
+        "</score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+        "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+        m + "</measure></part></score-partwise>";
+    musicxml::ImportResult r = musicxml::ImportMusicXml(bytes);
+    ASSERT_TRUE(r.score) << r.error;
+    const Stave& st = r.score->staves[1];
+    std::vector<int> notes;
+    std::vector<std::pair<std::string, int>> texts; // text, x
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.isNote()) notes.push_back(k);
+        if (o.Type == ObjectType::Text) texts.push_back({o.text.Piece.str(), o.X});
+    }
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(st.Objects[notes[0]].note.TieRight, notes[2]);
+    EXPECT_EQ(st.Objects[notes[2]].note.TieLeft, notes[0]);
+    EXPECT_EQ(st.Objects[notes[0]].note.TieOver, 1);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].first, "Hap");
+    EXPECT_EQ(texts[1].first, "-");
+    EXPECT_EQ(texts[2].first, "py");
+    EXPECT_EQ(texts[3].first, "day");
+    EXPECT_LT(texts[0].second, st.Objects[notes[0]].X) << "centred under its note";
+    EXPECT_GT(texts[0].second, st.Objects[notes[0]].X - 30);
+    EXPECT_EQ(r.report.leftOut["slurs across systems"], 1);
+}
+
 TEST(MusicXmlImport, RefusalsSayWhy) {
     struct Case {
         std::string bytes;

@@ -204,7 +204,10 @@ void EditorController::blockAction(BlockAction action) {
         break;
     case BlockAction::PictureFile:
     case BlockAction::PictureClipboard:
-        m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::NotYetAvailable)));
+        // The picture is of the page as printed, cut to the box; the score is only read.
+        m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage),
+                                    PictureBox{m_block.left, m_block.top, m_block.right, m_block.bottom},
+                                    action == BlockAction::PictureClipboard, m_ports.ui);
         m_selection.clear();
         SetMode(EditMode::Music);
         requestRedrawPage();
