@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QRect>
 
 #include "app/score_documents.h"
 #include "edit/page_view.h"
@@ -94,9 +95,13 @@ void key(QWidget* w, int code, const QString& text) {
 
 // Each iteration times the letter and the Space separately; the figures are their medians and
 // 99th percentiles in milliseconds.
-void BM_NoteEntryKeystroke(benchmark::State& state) {
+void runKeystrokes(benchmark::State& state, int zoom) {
     Fixture& f = fixture();
     auto child = f.open(f.write(static_cast<int>(state.range(0))));
+    // Zoomed, the window is shown, so that its view has its size: the sharp image covers the
+    // view and a quarter of a view around it.
+    if (zoom != 100) child->show();
+    child->setZoom(zoom);
     QWidget* page = child->pageView();
     std::vector<double> letter;
     std::vector<double> space;
@@ -107,6 +112,8 @@ void BM_NoteEntryKeystroke(benchmark::State& state) {
             // The stave is full of notes: start it again without timing.
             state.PauseTiming();
             child = f.open(f.write(static_cast<int>(state.range(0))));
+            if (zoom != 100) child->show();
+            child->setZoom(zoom);
             page = child->pageView();
             typed = 0;
             state.ResumeTiming();
@@ -129,7 +136,17 @@ void BM_NoteEntryKeystroke(benchmark::State& state) {
     state.counters["letter_p99_ms"] = percentile(letter, 0.99);
     state.counters["space_median_ms"] = percentile(space, 0.5);
     state.counters["space_p99_ms"] = percentile(space, 0.99);
+    const QRect sharp = child->pageView()->highResRect();
+    state.counters["sharp_units"] = sharp.width() * sharp.height();
 }
+void BM_NoteEntryKeystroke(benchmark::State& state) {
+    runKeystrokes(state, 100);
+}
+// The same zoomed in: each redraw draws the page a second time at three pixels per unit.
+void BM_NoteEntryKeystrokeZoomed(benchmark::State& state) {
+    runKeystrokes(state, static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_NoteEntryKeystrokeZoomed)->Args({12, 200})->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_NoteEntryKeystroke)->Arg(12)->Arg(kMaxStaves)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 } // namespace

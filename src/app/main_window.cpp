@@ -240,10 +240,11 @@ void TMainForm::buildMenus() {
 
     m_optionsMenu = menuBar()->addMenu("&Options");
     m_optionsMenu->setToolTipsVisible(true);
-    QAction* options = m_optionsMenu->addAction("&Options");
+    QAction* options = m_optionsMenu->addAction("&Configure");
+    options->setObjectName("acConfigure");
     options->setShortcut(QKeySequence("Ctrl+O"));
-    options->setEnabled(false);
-    options->setToolTip(text(msg::NotYetAvailable));
+    options->setStatusTip("Choose your options for the program");
+    connect(options, &QAction::triggered, this, [this] { ShowOptions(); });
     QAction* monitor = m_optionsMenu->addAction("Other Monitor");
     monitor->setShortcut(QKeySequence("Ctrl+Shift+Home"));
     monitor->setVisible(QGuiApplication::screens().size() == 2);
@@ -518,6 +519,7 @@ edit::EditorOptions TMainForm::editorOptions() const {
     o.cClef = s.cClef;
     o.threeDot = s.threeDot;
     o.naturalsInKeyChange = s.naturalsInKeyChange;
+    o.neatenFactor = std::clamp(s.neatenfactor, 0, 1000);
     o.rulers = s.ruler;
     o.rulerInches = s.units;
     o.previewDetails = m_settings.preview.details;

@@ -28,6 +28,7 @@ class PlaybackControls;
 class QtDialogs;
 class ScoreDocuments;
 class SharedDialogs;
+class TOptionForm2;
 
 namespace edit {
 class TMDIChild;
@@ -69,6 +70,9 @@ public:
     void helpTopic(int topic);
     void notationGuide();
     void tipOfTheDay();
+    // Configure: the options dialog filled, shown (at `page` when given) and applied on OK.
+    void ShowOptions(int page = -1);
+    TOptionForm2* optionsForm() const { return m_optionsForm; }
 
     // The first activation: history, the score named on the command line, recovery of the
     // automatic save. Runs once, just after the window is first shown.
@@ -128,6 +132,7 @@ private:
     std::unique_ptr<ScoreDocuments> m_documents;
     ChooseTemplate m_chooseTemplate;
     PlaybackControls* m_playback = nullptr;
+    TOptionForm2* m_optionsForm = nullptr; // made at the first showing, kept for the run
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_background = nullptr;

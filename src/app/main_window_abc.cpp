@@ -11,6 +11,7 @@
 #include "app/abc_import_dialogs.h"
 #include "app/main_window.h"
 #include "app/score_documents.h"
+#include "edit/score_window.h"
 #include "app/shared_dialogs.h"
 #include "model/strings.h"
 #include "render/glyph_metrics.h"
@@ -79,8 +80,8 @@ void TMainForm::importAbc() {
     options.titleFont = FavouriteFor(m_settings, "Title");
     options.composerFont = FavouriteFor(m_settings, "Composer");
 
-    // The score is neatened as it is written ("NEATEN 3"); the pipe-music setup of a highland
-    // pipes tune ("GHB") is not made here.
+    // The score is neatened as it is written ("NEATEN 3"); a highland pipes tune gets the pipe
+    // set-up ("GHB") once the score window has loaded it.
     abc::ImportedScore done =
         abc::ImportTuneAsScore(source.lines(), options, path, "", *m_ui, render::MusicMetrics());
     if (!done.ok) return;
@@ -88,6 +89,7 @@ void TMainForm::importAbc() {
     m_newScoreNext = false;
     AddToHistory(scorePath);
     OpenScoreWindow(scorePath, false);
+    if (done.bagpipe && m_child) m_child->controller().SetPostLoadCommands({"GHB"});
 }
 
 } // namespace nv

@@ -433,4 +433,30 @@ void StaveSizeCommand(edit::TMDIChild& window, LengthUnit unit, UserDialogs& ui,
     window.SetModified(true);
 }
 
+bool ApplyScorePageSetup(edit::TMDIChild& window, const PageSetup& page, UserDialogs& ui) {
+    Score* score = window.controller().score();
+    if (!score) return false;
+    const PageSetup backup = score->page;
+    const int old = UsableWidth(score->page, score->StvSiz);
+    score->page = page;
+    WindowHooks hooks(window);
+    window.SetModified(true);
+    bool kept = ApplyPageSetup(*score, old, backup, ui, hooks, [&](const Score&) { return window.remakePage(); });
+    DropUnplacedHeaderTexts(*score, hooks);
+    window.remakePage();
+    return kept;
+}
+
+bool ApplyScoreStaveSize(edit::TMDIChild& window, double inches, UserDialogs& ui) {
+    Score* score = window.controller().score();
+    if (!score) return false;
+    const double old = score->StvSiz;
+    score->StvSiz = ClampStvSiz(inches);
+    WindowHooks hooks(window);
+    bool kept = ApplyStaveSize(*score, old, ui, hooks, [&](const Score&) { return window.remakePage(); });
+    if (!kept) window.remakePage();
+    window.SetModified(true);
+    return kept;
+}
+
 } // namespace nv

@@ -124,6 +124,10 @@ namespace nv {
 // measuring unit, which the form may change.
 void PageSetupCommand(edit::TMDIChild& window, LengthUnit& unit, UserDialogs& ui, uint32_t background,
                       QWidget* parent);
+// The options dialog's page setup and stave size for the open score: the new value set, the
+// staves brought in line and the page image made again; false when the old value was put back.
+bool ApplyScorePageSetup(edit::TMDIChild& window, const PageSetup& page, UserDialogs& ui);
+bool ApplyScoreStaveSize(edit::TMDIChild& window, double inches, UserDialogs& ui);
 // The score window's "Stave Size" command.
 void StaveSizeCommand(edit::TMDIChild& window, LengthUnit unit, UserDialogs& ui, uint32_t background,
                       QWidget* parent);

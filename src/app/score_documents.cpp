@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include <QFileDialog>
+
 #include "app/export_abc_form.h"
 #include "app/save_dialogs.h"
 #include "files/load.h"
@@ -129,6 +131,14 @@ bool ScoreDocuments::autoSave(Score& score, UserDialogs& ui) {
 bool ScoreDocuments::isAutoSaveFile(const std::string& path) const {
     std::error_code ec;
     return fs::equivalent(fs::path(path), m_autoSave.path(), ec);
+}
+
+// The file to merge: the open dialog in the last folder used, score files first.
+std::optional<std::string> ScoreDocuments::chooseMergeFile(UserDialogs&) {
+    QString name = QFileDialog::getOpenFileName(m_parent, "Merge File", QString::fromStdString(m_settings.startup.fileDirectory),
+                                                "Score files (*.nvl *.NVL);;All files (*)");
+    if (name.isEmpty()) return std::nullopt;
+    return name.toStdString();
 }
 
 } // namespace nv

@@ -42,6 +42,7 @@ public:
     bool savePart(Score& score, UserDialogs& ui) override;
     bool saveTemplate(Score& score, const std::string& fileName, UserDialogs& ui) override;
     void exportAbc(const Score& score, UserDialogs& ui) override;
+    std::optional<std::string> chooseMergeFile(UserDialogs& ui) override;
     bool autoSave(Score& score, UserDialogs& ui) override;
     bool isAutoSaveFile(const std::string& path) const override;
 

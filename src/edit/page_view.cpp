@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "editcore/viewport.h"
 #include "model/score.h"
 
 namespace nv::edit {
@@ -40,7 +41,29 @@ void PageView::setImageSize(QSize size) {
         m_image = QImage(size, QImage::Format_RGB32);
         m_image.fill(Qt::white);
     }
-    setFixedSize(size);
+    setFixedSize(shownSize());
+}
+
+QSize PageView::shownSize() const {
+    return {PageToPixel(m_image.width(), m_zoom), PageToPixel(m_image.height(), m_zoom)};
+}
+
+void PageView::setZoom(int percent) {
+    m_zoom = ClampZoom(percent);
+    if (m_zoom <= 100) m_hires = QImage();
+    setFixedSize(shownSize());
+    update();
+}
+
+QImage& PageView::highResImage(QRect units) {
+    units &= m_image.rect();
+    const QSize want = units.size() * 3;
+    if (m_hires.size() != want) {
+        m_hires = QImage(want, QImage::Format_RGB32);
+        if (!m_hires.isNull()) m_hires.fill(Qt::white);
+    }
+    m_hiresRect = units;
+    return m_hires;
 }
 
 void PageView::setOverlay(std::vector<OverlayItem> items, const Score* score) {
@@ -60,6 +83,10 @@ void PageView::setPlayMarker(QRect marker) {
     if (marker == m_playMarker) return;
     QRect old = m_playMarker;
     m_playMarker = marker;
+    if (m_zoom != 100) {
+        update();
+        return;
+    }
     update(old.adjusted(-1, -1, 1, 1));
     update(marker.adjusted(-1, -1, 1, 1));
 }
@@ -139,13 +166,42 @@ QImage PageView::composed() const {
 }
 
 void PageView::paintEvent(QPaintEvent* e) {
-    QRect r = e->rect() & m_image.rect();
+    if (m_zoom == 100) {
+        QRect r = e->rect() & m_image.rect();
+        if (r.isEmpty()) return;
+        // The feedback goes on a copy of the exposed part of the page.
+        QImage part = m_image.copy(r);
+        {
+            QPainter p(&part);
+            p.translate(-r.topLeft());
+            paintOverlay(p);
+        }
+        QPainter w(this);
+        w.drawImage(r.topLeft(), part);
+        return;
+    }
+    // Zoomed: the exposed part of the page drawn at its size on the screen, from the sharpest
+    // image there is, with the feedback over it in page units.
+    const double scale = m_zoom / 100.0;
+    QRect r = e->rect() & rect();
     if (r.isEmpty()) return;
-    // The feedback goes on a copy of the exposed part of the page.
-    QImage part = m_image.copy(r);
+    QImage part(r.size(), QImage::Format_RGB32);
+    part.fill(Qt::white);
     {
         QPainter p(&part);
         p.translate(-r.topLeft());
+        p.scale(scale, scale);
+        // The page units exposed; the sharp image where it reaches, the page image elsewhere.
+        const QRectF exposed(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale);
+        const bool sharp = m_zoom > 100 && !m_hires.isNull();
+        if (!sharp || !QRectF(m_hiresRect).contains(exposed)) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 100);
+            p.drawImage(QRectF(0, 0, m_image.width(), m_image.height()), m_image);
+        }
+        if (sharp) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(QRectF(m_hiresRect), m_hires);
+        }
         paintOverlay(p);
     }
     QPainter w(this);

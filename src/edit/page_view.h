@@ -21,13 +21,25 @@ class PageView : public QWidget {
 public:
     explicit PageView(QWidget* parent = nullptr);
 
+    // The page image at one pixel per page unit.
     QImage& image() { return m_image; }
     const QImage& image() const { return m_image; }
     void setImageSize(QSize size);
+    // The zoom in percent: the widget shows the page that much larger, from the high-resolution
+    // image (three pixels per unit) above 100 %, from the page image otherwise.
+    void setZoom(int percent);
+    int zoom() const { return m_zoom; }
+    // The part `units` of the page (in page units) at three pixels per unit, made to size when a
+    // zoom above 100 % needs it: what is in view and a little around it. A null image otherwise.
+    QImage& highResImage(QRect units);
+    const QImage& highResImage() const { return m_hires; }
+    QRect highResRect() const { return m_hires.isNull() ? QRect() : m_hiresRect; }
+    void dropHighResImage() { m_hires = QImage(); }
     void setOverlay(std::vector<OverlayItem> items, const Score* score);
     // The colour of each overlay role, 0x00BBGGRR as the settings keep them.
     void setRoleColour(Role role, uint32_t bgr);
-    QSize sizeHint() const override { return m_image.size(); }
+    QSize sizeHint() const override { return shownSize(); }
+    QSize shownSize() const;
 
     // The column sounding while the score plays, in page units; an empty rectangle for none.
     void setPlayMarker(QRect marker);
@@ -52,6 +64,9 @@ private:
     QColor colour(Role role) const;
 
     QImage m_image;
+    QImage m_hires;
+    QRect m_hiresRect; // page units
+    int m_zoom = 100;
     std::vector<OverlayItem> m_overlay;
     const Score* m_score = nullptr;
     std::array<uint32_t, 10> m_roles{};

@@ -32,6 +32,10 @@ public:
     bool text(TextAttributes& a) override;
     bool hairpin(HairpinAttributes& a) override;
     std::optional<int> popup(const std::vector<MenuItem>& items) override;
+    bool staveAttributes(StaveAttrForm& form) override;
+    // "Random Tune Generator" and Bar Maintenance (structure_dialogs.cpp).
+    bool randomTune(RandomTuneChoice& choice) override;
+    bool barMaintenance(BarMaintenanceForm& form) override;
 
     // Whether note values are named the American way ("Quarter note") in the dialogs.
     void setAmericanTerms(bool american) { m_americanTerms = american; }
@@ -60,9 +64,9 @@ public:
 private:
     QWidget* m_parent;
     bool m_americanTerms = false;
+    std::string m_pictureFolder;
     bool m_millimetres = false;
     bool m_waitCursor = false;
-    std::string m_pictureFolder;
 };
 
 } // namespace nv::edit

@@ -198,8 +198,8 @@ TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const 
       m_ui(services.ui) {
     setObjectName("TMDIChild");
     m_dialogs->setAmericanTerms(options.american);
-    m_dialogs->setMillimetres(!options.rulerInches);
     m_dialogs->setPictureFolder(options.pictureFolder);
+    m_dialogs->setMillimetres(!options.rulerInches);
     m_controller = std::make_unique<EditorController>(
         EditorController::Ports{services.ui, *m_dialogs, services.documents, *m_undo, m_clock}, options,
         fileName.toStdString(), newScore, templateIndex);
@@ -208,6 +208,7 @@ TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildActions();
+    buildZoomActions();
     m_toolStack = new QStackedWidget(this);
     buildToolBars(m_toolStack);
     layout->addWidget(m_toolStack);
@@ -310,6 +311,35 @@ void TMDIChild::buildActions() {
     for (Act a : {Act::TextMode, Act::Lyric, Act::SymbolMode, Act::LineMode, Act::CurveMode, Act::HairpinMode,
                   Act::ShapeMode, Act::BlockMode, Act::HeadFoot, Act::Preview, Act::ToggleEdit, Act::Rulers})
         action(a)->setCheckable(true);
+}
+
+void TMDIChild::buildZoomActions() {
+    // On the Page menu: Ctrl+plus, Ctrl+minus and Ctrl+0 (Ctrl+wheel zooms too).
+    QMenu* page = nullptr;
+    for (QMenu* m : m_menus)
+        if (m->objectName() == QString("menu%1").arg(static_cast<int>(Menu::Page))) page = m;
+    struct Z {
+        const char* caption;
+        const char* keys;
+        const char* name;
+        std::function<int(int)> next;
+    } zooms[] = {{"Zoom &in", "Ctrl++; Ctrl+=", "zoomIn", [](int z) { return ZoomIn(z); }},
+                 {"Zoom &out", "Ctrl+-", "zoomOut", [](int z) { return ZoomOut(z); }},
+                 {"&Actual size", "Ctrl+0", "zoomReset", [](int) { return 100; }}};
+    if (page) page->addSeparator();
+    for (const Z& z : zooms) {
+        auto* a = new QAction(z.caption, this);
+        a->setObjectName(z.name);
+        a->setShortcuts(QKeySequence::listFromString(z.keys));
+        a->setShortcutContext(Qt::WindowShortcut);
+        auto next = z.next;
+        connect(a, &QAction::triggered, this, [this, next] {
+            setZoom(next(m_zoom));
+            sync();
+        });
+        addAction(a);
+        if (page) page->addAction(a);
+    }
 }
 
 void TMDIChild::buildToolBars(QWidget* host) {
@@ -551,8 +581,8 @@ void TMDIChild::SetModified(bool on) {
 
 void TMDIChild::setOptions(const EditorOptions& options) {
     m_dialogs->setAmericanTerms(options.american);
-    m_dialogs->setMillimetres(!options.rulerInches);
     m_dialogs->setPictureFolder(options.pictureFolder);
+    m_dialogs->setMillimetres(!options.rulerInches);
     m_controller->SetOptions(options);
     sync();
 }
@@ -608,8 +638,8 @@ void TMDIChild::showPlayPosition(int stave, int x) {
     int bottom = staves[sys.last].Ycoord + half(sys.last);
     m_page->setPlayMarker(QRect(x - 6, top, 22, bottom - top));
     // Keep the sounding column in view.
-    QPoint p = m_page->mapTo(m_content, QPoint(x, (top + bottom) / 2));
-    m_scroll->ensureVisible(p.x(), p.y(), 60, std::max(40, (bottom - top) / 2));
+    QPoint p = m_page->mapTo(m_content, toWidget(x, (top + bottom) / 2));
+    m_scroll->ensureVisible(p.x(), p.y(), 60, std::max(40, PageToPixel((bottom - top) / 2, m_zoom)));
 }
 
 void TMDIChild::clearPlayPosition() {
@@ -683,7 +713,7 @@ void TMDIChild::setColours(const render::Palette& palette) {
 MouseEvent TMDIChild::mouseEvent(QMouseEvent* e) const {
     MouseEvent m;
     QPoint p = e->position().toPoint();
-    m.page = {p.x(), p.y()};
+    m.page = toPage(p);
     QPoint v = m_page->mapTo(m_scroll->viewport(), p);
     m.viewport = {v.x(), v.y()};
     switch (e->button()) {
@@ -725,6 +755,13 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Wheel: {
             auto* w = static_cast<QWheelEvent*>(event);
             int delta = w->angleDelta().y() ? w->angleDelta().y() : w->angleDelta().x();
+            if (w->modifiers().testFlag(Qt::ControlModifier)) {
+                // Ctrl+wheel zooms about the point under the pointer.
+                if (delta != 0)
+                    zoomAround(delta > 0 ? ZoomIn(m_zoom) : ZoomOut(m_zoom),
+                               m_page->mapTo(m_scroll->viewport(), w->position().toPoint()));
+                return true;
+            }
             m_controller->Wheel(delta, modsOf(w->modifiers()));
             sync();
             return true;
@@ -761,45 +798,113 @@ void TMDIChild::updateViewport() {
     v.scrollY = m_scroll->verticalScrollBar()->value();
     v.maxScrollX = m_scroll->horizontalScrollBar()->maximum();
     v.maxScrollY = m_scroll->verticalScrollBar()->maximum();
+    v.zoom = m_zoom;
     m_controller->SetViewport(v);
+    // Scrolled beyond the sharp part of a zoomed page: it is drawn again where the view is.
+    if (m_zoom > 100 && !m_page->image().isNull() && !m_page->highResRect().contains(visibleUnits(false))) {
+        redrawPage();
+        m_page->update();
+    }
 }
 
 void TMDIChild::redrawPage() {
     Score* score = m_controller->score();
     if (!score || m_page->image().isNull()) return;
+    if (!m_glyphs) {
+        m_page->dropHighResImage();
+        if (m_shown.currentPage < 1)
+            m_page->image().fill(Qt::white);
+        else // No music font: the staves at least, so that the score can still be moved around in.
+            DrawScorePage(m_page->image(), *score, m_shown.currentPage);
+        return;
+    }
+    render::ImageCanvas canvas(m_page->image(), *m_glyphs, m_palette);
+    drawPageOn(canvas, *score);
+    // Zoomed in, the page is drawn again at the printer's resolution for the screen to show.
+    // Only what is in view and a quarter of a view around it, so that a keystroke stays quick.
+    if (m_zoom > 100) {
+        const QRect units = visibleUnits(true);
+        QImage& hires = m_page->highResImage(units);
+        if (hires.isNull()) return; // no memory for it: the page image is shown magnified
+        render::ImageCanvas sharp(hires, *m_glyphs, m_palette, render::ImageCanvas::HighResScreen{});
+        sharp.setOrigin(static_cast<int16_t>(-3 * units.x()), static_cast<int16_t>(-3 * units.y()));
+        drawPageOn(sharp, *score);
+    }
+}
+
+void TMDIChild::drawPageOn(render::Canvas& canvas, Score& score) {
     const UiSnapshot& s = m_shown;
     if (s.currentPage < 1) {
         // The header and footer screen: the header stave's texts as typed, over the page.
-        if (!m_glyphs) {
-            m_page->image().fill(Qt::white);
-            return;
-        }
-        render::ImageCanvas canvas(m_page->image(), *m_glyphs, m_palette);
-        render::DrawHeaderFooterPage(canvas, *score, m_scroll->viewport()->width());
-        if (s.focusStave == 0) render::DrawObject(canvas, *score, 0, s.focusSlot, render::Colour::Edit, false);
-        drawPreview(canvas, *score);
+        render::DrawHeaderFooterPage(canvas, score, m_scroll->viewport()->width() * 100 / m_zoom);
+        if (s.focusStave == 0) render::DrawObject(canvas, score, 0, s.focusSlot, render::Colour::Edit, false);
+        drawPreview(canvas, score);
         return;
     }
-    if (!m_glyphs) {
-        // No music font: the staves at least, so that the score can still be moved around in.
-        DrawScorePage(m_page->image(), *score, s.currentPage);
-        return;
-    }
-    render::LayoutPage(*score, s.currentPage);
-    render::ImageCanvas canvas(m_page->image(), *m_glyphs, m_palette);
-    render::DrawPage(canvas, *score, s.currentPage);
+    render::LayoutPage(score, s.currentPage);
+    render::DrawPage(canvas, score, s.currentPage);
     // The grey object being entered, the selection and the focus object in their colours.
     auto onPage = [&](int stave) {
-        return stave >= 0 && stave <= score->Nstaves() && (stave == 0 || score->staves[stave].PageNum == s.currentPage);
+        return stave >= 0 && stave <= score.Nstaves() && (stave == 0 || score.staves[stave].PageNum == s.currentPage);
     };
     for (auto [stave, slot] : s.selected)
-        if (onPage(stave)) render::DrawObject(canvas, *score, stave, slot, render::Colour::Selecting, false);
+        if (onPage(stave)) render::DrawObject(canvas, score, stave, slot, render::Colour::Selecting, false);
     if (s.focusStave >= 1 && onPage(s.focusStave))
-        render::DrawObject(canvas, *score, s.focusStave, s.focusSlot, render::Colour::Edit, false);
-    if (s.provisionalStave >= 1 && score->staves[s.provisionalStave].PageNum == s.currentPage)
-        render::DrawObject(canvas, *score, s.provisionalStave, s.provisionalSlot, render::Colour::Putative,
-                           false);
-    drawPreview(canvas, *score);
+        render::DrawObject(canvas, score, s.focusStave, s.focusSlot, render::Colour::Edit, false);
+    if (s.provisionalStave >= 1 && score.staves[s.provisionalStave].PageNum == s.currentPage)
+        render::DrawObject(canvas, score, s.provisionalStave, s.provisionalSlot, render::Colour::Putative, false);
+    drawPreview(canvas, score);
+}
+
+QRect TMDIChild::visibleUnits(bool withMargin) const {
+    const QRect view = m_scroll->viewport()->rect();
+    const QPoint topLeft = m_page->mapFrom(m_scroll->viewport(), view.topLeft());
+    const PagePoint a = toPage(topLeft);
+    const PagePoint b = toPage(topLeft + QPoint(view.width(), view.height()));
+    QRect units(QPoint(a.x, a.y), QPoint(b.x + 1, b.y + 1));
+    if (withMargin) units.adjust(-units.width() / 4, -units.height() / 4, units.width() / 4, units.height() / 4);
+    return units & m_page->image().rect();
+}
+
+PagePoint TMDIChild::toPage(QPoint widget) const {
+    return PixelToPage(widget.x(), widget.y(), m_zoom);
+}
+
+QPoint TMDIChild::toWidget(int x, int y) const {
+    return {PageToPixel(x, m_zoom), PageToPixel(y, m_zoom)};
+}
+
+void TMDIChild::setZoom(int percent) {
+    zoomAround(percent, QPoint(m_scroll->viewport()->width() / 2, m_scroll->viewport()->height() / 2));
+}
+
+void TMDIChild::zoomAround(int percent, QPoint viewportPoint) {
+    percent = ClampZoom(percent);
+    if (percent == m_zoom) return;
+    // The page point under `viewportPoint` stays there.
+    const PagePoint anchor = toPage(m_page->mapFrom(m_scroll->viewport(), viewportPoint));
+    m_zoom = percent;
+    m_page->setZoom(percent);
+    redrawPage();
+    placeImage();
+    const QPoint at = m_page->mapTo(m_content, toWidget(anchor.x, anchor.y));
+    m_scroll->horizontalScrollBar()->setValue(at.x() - viewportPoint.x());
+    m_scroll->verticalScrollBar()->setValue(at.y() - viewportPoint.y());
+    updateViewport();
+    m_page->update();
+    emit zoomChanged(m_zoom);
+}
+
+void TMDIChild::setScrollbars(bool on) {
+    const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    m_scroll->setHorizontalScrollBarPolicy(policy);
+    m_scroll->setVerticalScrollBarPolicy(policy);
+    updateViewport();
+}
+
+void TMDIChild::redraw() {
+    redrawPage();
+    sync();
 }
 
 void TMDIChild::startTimer(Timer t, int ms) {
@@ -838,7 +943,8 @@ void TMDIChild::applyOutputs(const Outputs& out) {
         updateViewport();
     }
     if (out.warpBy && isVisible() && (out.warpBy->first || out.warpBy->second))
-        QCursor::setPos(QCursor::pos() + QPoint(out.warpBy->first, out.warpBy->second));
+        QCursor::setPos(QCursor::pos() +
+                        QPoint(PageToPixel(out.warpBy->first, m_zoom), PageToPixel(out.warpBy->second, m_zoom)));
     for (const std::string& name : out.addToHistory) emit addToHistory(qt(name));
     if (out.showHint && !m_shown.instruction.empty() && isVisible())
         QToolTip::showText(QCursor::pos(), qt(m_shown.instruction), m_scroll);

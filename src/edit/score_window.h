@@ -90,6 +90,14 @@ public:
     // Marks the column sounding at `x` on `stave` while the score plays, turning to its page.
     void showPlayPosition(int stave, int x);
     void clearPlayPosition();
+    // Zoom, 50 % to 400 %: the page drawn that much larger (at the printer's resolution above
+    // 100 %), every pointer position mapped back to page units.
+    void setZoom(int percent);
+    int zoom() const { return m_zoom; }
+    // Scroll bars shown or hidden (the options' "With scrollbars").
+    void setScrollbars(bool on);
+    // The current page drawn again from the score.
+    void redraw();
     // A change of the whole score made outside the controller: an undo snapshot of every stave
     // first, then the change, the score marked modified and the page drawn again.
     void changeWholeScore(const std::function<void(Score&)>& change);
@@ -103,6 +111,7 @@ signals:
     void closeRequested();
     // The window has closed; the automatic save file should go when `deleteAutoSave`.
     void closed(bool deleteAutoSave);
+    void zoomChanged(int percent);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +119,8 @@ protected:
 
 private:
     void buildActions();
+    void buildZoomActions();
+    void drawPageOn(render::Canvas& canvas, Score& score);
     void buildToolBars(QWidget* host);
     void placeImage();
     void sync();
@@ -121,6 +132,12 @@ private:
     void startTimer(Timer t, int ms);
     void stopTimer(Timer t);
     MouseEvent mouseEvent(QMouseEvent* e) const;
+    // The page unit under a point of the page widget, and the widget point of a page position.
+    PagePoint toPage(QPoint widget) const;
+    QPoint toWidget(int x, int y) const;
+    // The page units in view, with a quarter of a view around them when asked, within the page.
+    QRect visibleUnits(bool withMargin) const;
+    void zoomAround(int percent, QPoint viewportPoint);
 
     std::unique_ptr<UndoPort> m_undo;
     std::unique_ptr<QtEditorDialogs> m_dialogs;
@@ -168,6 +185,7 @@ private:
     bool m_textKeysTaken = false;
     bool m_closed = false;
     CommandHook m_commandHook;
+    int m_zoom = 100;
 };
 
 } // namespace nv::edit

@@ -73,6 +73,7 @@ bool EditorController::Load() {
     m_state.AttachTop = kUnboundedTop;
     m_state.AttachBottom = kUnboundedBottom;
     ShowCursor(true);
+    playmacrocommands();
     return true;
 }
 
@@ -204,6 +205,14 @@ void EditorController::UpdateExtents() {
     for (int s : m_changedStaves)
         if (s >= 1 && s <= m_score->Nstaves()) ComputeExtent(*m_score, s, m_metrics ? *m_metrics : DefaultMetrics());
     m_changedStaves.clear();
+}
+
+} // namespace nv::edit
+
+namespace nv::edit {
+
+void UndoPort::saveTail(const Score& score, int first, Place place) {
+    saveStaves(score, first, score.Nstaves(), place);
 }
 
 } // namespace nv::edit

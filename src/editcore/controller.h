@@ -201,6 +201,8 @@ public:
     std::vector<OverlayItem> Overlay() const;
 
     const EditorState& state() const { return m_state; }
+    // Where the pointer was last seen on the page, in page units.
+    PagePoint mousePosition() const { return m_mouse; }
     Score* score() { return m_score.get(); }
     const Score* score() const { return m_score.get(); }
     const Viewport& viewport() const { return m_view; }
@@ -420,6 +422,57 @@ private:
     void braceKey(bool brace);
     void joinKey();
     void applyClef(ScoreObject& o, const ClefAttributes& a);
+
+    // ---- Staves, systems and bars (commands/staves.cpp, commands/bars.cpp) ----
+public:
+    // The commands that change the structure of the score; false for other commands.
+    bool structureCommand(Act action);
+    void changeStaveSize();
+    void joinDown();
+    void separateDown();
+    void braceBelow(bool on);
+    void deleteStave();
+    void newStave(bool above);
+    void newSystem();
+    void cutSystem(bool left);
+    // "Move last bar down" / "Move first bar up" on the current system.
+    void moveBar(bool down);
+    void deleteOffscreen();
+    // The stave attributes dialog on the current stave.
+    void staveAttributes();
+    // The multi-bar rest count of the focus object, asked for in an input box.
+    void multiBarRestValue();
+    // Merges a file after stave `after`; answers whether it was merged.
+    bool MergeScoreFile(int after, const std::string& path);
+    void mergeCommand(Act action);
+    void renumberBarlines();
+    void gotoBar();
+    // Forces the number of the barline `slot` of stave `stave` (0: follows the sequence).
+    void forceBarNumber(int stave, int slot, int number);
+    // The forced number of the focus barline, asked for in an input box (empty: the barline
+    // follows the sequence).
+    void askForcedBarNumber();
+    // The random tune on the current (empty) stave.
+    void randomTune(bool bass, int length, int complexity, const std::function<int(int, int)>& random);
+    // Ctrl+Shift+M: the "Random Tune Generator" dialog, then the tune, on an empty stave.
+    void randomTuneKey();
+    // "Neaten whole score" (Ctrl+F6).
+    void neatenWholeScore();
+    // The Bar Maintenance dialog and what it asks for.
+    void barMaintenance();
+    // Command lines an importer leaves for the score it made ("TUPLET s n [i,j,...]",
+    // "NEATEN n", "GHB"): run once the score has been loaded and drawn, then forgotten.
+    void SetPostLoadCommands(std::vector<std::string> lines);
+    void playmacrocommands();
+
+private:
+    void takeTailSnapshot(int first);
+    EditorLayoutHooks tailHooks(int first);
+    std::vector<std::string> m_postLoad;
+    void repaginate();
+    void changeJoin(int s, bool join);
+    // ---- end of staves, systems and bars ----
+
     bool applyTimesig(ScoreObject& o, const TimesigAttributes& a);
     void propagateSignature(int stave, const ScoreObject& obj);
     void detachPendingLinks(Stave& st, int slot);

@@ -106,7 +106,7 @@ bool ActsOnRelease(const KeyEvent& e) {
         return true;
     case Key::Character: {
         char32_t c = upper(e.ch);
-        if (e.mods.ctrl) return c == U'X';
+        if (e.mods.ctrl) return c == U'X' || (c == U'M' && e.mods.shift);
         return (c >= U'A' && c <= U'H') || c == U'K' || c == U'0';
     }
     default:

@@ -460,8 +460,9 @@ void EditorController::Execute(Act action) {
         tbtupletClick();
         break;
     default:
-        // The other commands belong to editing work this window does not do yet; their menu
-        // items are shown disabled.
+        // The structure commands; the rest belong to editing work this window does not do yet
+        // and their menu items are shown disabled.
+        structureCommand(action);
         break;
     }
 }

@@ -70,9 +70,11 @@ void EditorController::KeepVisible(PagePoint point) {
     m_view.scrollX = r.scrollX;
     m_view.scrollY = r.scrollY;
     m_out.scrollTo = std::pair{r.scrollX, r.scrollY};
-    // The pointer stays over the same point of the page.
+    // The pointer stays over the same point of the page: the view moved by pixels of the shown
+    // image, the pointer moves by page units.
     auto warp = m_out.warpBy.value_or(std::pair{0, 0});
-    m_out.warpBy = std::pair{warp.first - r.dx, warp.second - r.dy};
+    const int zoom = ClampZoom(m_view.zoom);
+    m_out.warpBy = std::pair{warp.first - r.dx * 100 / zoom, warp.second - r.dy * 100 / zoom};
 }
 
 void EditorController::GoToPage(int page) {

@@ -249,6 +249,7 @@ void EditorController::musicKeyRelease(const KeyEvent& e) {
     char32_t c = upper(e.ch);
     if (e.mods.ctrl) {
         if (c == U'X') headKey();
+        if (c == U'M' && e.mods.shift) randomTuneKey();
         return;
     }
     if (isLetter(c)) {
@@ -921,6 +922,7 @@ void EditorController::atKey() {
 
 void EditorController::sizeKey() {
     int s = m_state.CurrentStave;
+    if (s < 1) return;
     if (m_state.ProvisionalPending) AbandonProvisional();
     takeSnapshot(s, s);
     Stave& st = currentStave();
@@ -928,63 +930,42 @@ void EditorController::sizeKey() {
     st.SizeCode = st.SizeCode ? 0 : 1;
     recomputeAttachRange();
     requestRedrawPage();
+    if (st.SizeCode) m_ports.ui.suppressible(msg::SmallStaveWarning, 3, false, false);
 }
 
 void EditorController::braceKey(bool brace) {
     int s = m_state.CurrentStave;
-    if (s >= m_score->Nstaves()) return;
+    if (s < 1) return;
+    if (s >= m_score->Nstaves() || !m_score->staves[s].JoinNext) {
+        m_ports.ui.suppressible(brace ? msg::BraceNeedsJoin : msg::BracketNeedsJoin, 3, false, false);
+        return;
+    }
     if (m_state.ProvisionalPending) AbandonProvisional();
-    takeSnapshot(s, s + 1);
+    auto sys = m_score->staves.SystemOf(s);
+    takeSnapshot(sys.first, sys.last);
     Stave& st = currentStave();
-    if (brace)
+    if (brace) {
         st.BraceNext = st.BraceNext ? 0 : 1;
-    else
+    } else {
         st.BracketNext = st.BracketNext ? 0 : 1;
+        if (st.BracketNext) {
+            st.Bracket = 1;
+            m_score->staves[s + 1].Bracket = 1;
+        }
+    }
     requestRedrawPage();
 }
 
+// Ctrl+[: the join to the next stave toggled, with the system's barlines moved to where the
+// barlines of the new systems live.
 void EditorController::joinKey() {
     int s = m_state.CurrentStave;
-    if (s >= m_score->Nstaves() || m_state.ProvisionalPending) return;
-    bool joining = !m_score->staves[s].JoinNext;
-    auto before = m_score->staves.SystemOf(s);
-    int last = joining ? m_score->staves.SystemOf(s + 1).last : before.last;
-    takeSnapshot(before.first, last);
-    if (joining) {
-        // The lower system's barlines move to its new top stave, where barlines of a system live.
-        int lowerTop = s + 1;
-        Stave& top = m_score->staves[before.first];
-        Stave& low = m_score->staves[lowerTop];
-        for (int k = 1; k <= low.Nobjec && k < kSlots; ++k) {
-            ScoreObject& o = low.Objects[k];
-            if (o.Type != ObjectType::Barline) continue;
-            bool there = false;
-            for (int j = 1; j <= top.Nobjec; ++j)
-                if (top.Objects[j].Type == ObjectType::Barline && std::abs(top.Objects[j].X - o.X) < 3) there = true;
-            if (!there && top.Nobjec < kMaxEditObjects) {
-                ScoreObject copy = o;
-                copy.Y = static_cast<int16_t>(copy.Y + top.Ycoord - low.Ycoord);
-                top.Objects[++top.Nobjec] = copy;
-            }
-        }
-        m_score->staves[s].JoinNext = 1;
-        TidyStave(m_score->staves, before.first, false);
-    } else {
-        // The new lower system takes a copy of the barlines it had through the system above.
-        Stave& top = m_score->staves[before.first];
-        Stave& low = m_score->staves[s + 1];
-        for (int k = 1; k <= top.Nobjec && k < kSlots; ++k) {
-            const ScoreObject& o = top.Objects[k];
-            if (o.Type != ObjectType::Barline || low.Nobjec >= kMaxEditObjects) continue;
-            ScoreObject copy = o;
-            copy.Y = static_cast<int16_t>(copy.Y + low.Ycoord - top.Ycoord);
-            low.Objects[++low.Nobjec] = copy;
-        }
-        m_score->staves[s].JoinNext = 0;
-        TidyStave(m_score->staves, s + 1, false);
+    if (s < 1 || m_state.ProvisionalPending) return;
+    if (s >= m_score->Nstaves()) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::JoinLastStave)));
+        return;
     }
-    m_score->staves.ComputePartLinks();
-    requestRedrawPage();
+    changeJoin(s, !m_score->staves[s].JoinNext);
 }
 
 // Add menu: the clef, key signature and time signature with their dialogs. The object stays

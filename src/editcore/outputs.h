@@ -57,7 +57,7 @@ constexpr int kTimerCount = 2;
 struct Outputs {
     std::vector<Redraw> redraws;
     std::optional<std::pair<int, int>> scrollTo;    // new scroll position
-    std::optional<std::pair<int, int>> warpBy;      // move the mouse pointer by this many pixels
+    std::optional<std::pair<int, int>> warpBy;      // move the mouse pointer by this many page units
     std::vector<std::pair<Timer, int>> startTimers; // timer and interval in ms
     std::vector<Timer> stopTimers;
     std::vector<std::string> addToHistory;

@@ -121,6 +121,12 @@ void EditorController::KeyRelease(const KeyEvent& e) {
         return;
     }
     auto down = m_keysDown.find(keyIdentity(e));
+    if (down == m_keysDown.end() && !e.mods.ctrl) {
+        // Ctrl let go before the key itself: the key was pressed with it.
+        KeyEvent withCtrl = e;
+        withCtrl.mods.ctrl = true;
+        down = m_keysDown.find(keyIdentity(withCtrl));
+    }
     if (down == m_keysDown.end()) return;
     // The modifiers held when the key went down decide, whatever was let go first.
     KeyEvent key = e;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "editcore/controller.h"
+#include "layout/bars.h"
 #include "editcore/entry_rules.h"
 #include "model/encoding.h"
 #include "model/fonts.h"
@@ -62,6 +63,8 @@ enum : int {
     kStaveProperties,
     kPagePrev = 1300,
     kPageNext,
+    kMultiRestValue = 1400,
+    kBarForceNumber,
     kActBase = 5000, // + an Act: the window's own command
 };
 
@@ -166,6 +169,7 @@ std::vector<MenuItem> EditorController::focusMenu() const {
         bool joined = m_state.FocusStave >= 1 && m_score->staves[m_state.FocusStave].JoinNext;
         items.push_back(item(kBarIndependent, "Independent", o.Data[1] != 0, joined, true));
         items.push_back(item(kBarSystem, "System barline", o.Data[1] == 0, joined));
+        items.push_back(item(kBarForceNumber, "Force bar number to be...", false, true, true));
         break;
     }
     case ObjectType::Line: {
@@ -232,6 +236,7 @@ std::vector<MenuItem> EditorController::focusMenu() const {
         break;
     default:
         common("Delete");
+        if (IsMultiBarRest(o)) items.push_back(item(kMultiRestValue, "Change multi-bar rest value", false, true, true));
         break;
     }
     items.push_back(item(kGuide, "Notation Guide", false, true, true));
@@ -377,6 +382,12 @@ void EditorController::focusMenuChoice(int id) {
         return;
     case kGuide:
         notationGuide();
+        return;
+    case kMultiRestValue:
+        multiBarRestValue();
+        return;
+    case kBarForceNumber:
+        askForcedBarNumber();
         return;
     case kBeamPrevious:
         acBeamExecute();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editcore/attributes.h"
+#include "editcore/stave_form.h"
 #include "editcore/inspect/align.h"
 
 namespace nv {
@@ -44,6 +45,7 @@ struct EditorOptions {
     bool naturalsInKeyChange = false; // new key signatures cancel the old key with naturals
     bool hardSpace = false;           // a plain space in text is a hard space (Ctrl+space splits)
     int curveDepth = 1;               // the thickness new curves start with
+    int neatenFactor = 500;           // thousandths: 0 durational .. 1000 equal spacing
     bool rulers = false;              // the window opens with its rulers shown
     bool rulerInches = true;          // the rulers count inches, else centimetres
     bool previewDetails = true;       // the preview shows the music, not only the outline
@@ -72,6 +74,8 @@ public:
     virtual bool savePart(Score& score, UserDialogs& ui) = 0;
     // Save as Template: asks for a template name and description, and writes the template.
     virtual bool saveTemplate(Score& score, const std::string& fileName, UserDialogs& ui) = 0;
+    // The score file to merge into this one, chosen in the file dialog; nothing when cancelled.
+    virtual std::optional<std::string> chooseMergeFile(UserDialogs&) { return std::nullopt; }
     // Export as ABC: shows the score as an ABC tune, which the user may save to a tunebook.
     virtual void exportAbc(const Score& score, UserDialogs& ui) = 0;
     // The automatic save; true when written.
@@ -101,6 +105,9 @@ public:
     // The steps undone since the last change, made again one at a time.
     virtual bool canRedo() const { return false; }
     virtual std::optional<Place> redo(Score&, UserDialogs&) { return std::nullopt; }
+    // Keeps staves first..Nstaves before a change that adds or deletes staves; undoing puts
+    // back exactly those staves, as many as there were.
+    virtual void saveTail(const Score& score, int first, Place place);
 };
 
 // A chosen symbol, shape or header/footer screen, for the modes that start with a dialog.
@@ -173,6 +180,11 @@ public:
         (void)r;
         return false;
     }
+    // "Stave Attributes and System Construction": false when cancelled.
+    virtual bool staveAttributes(StaveAttrForm&) { return false; }
+    // "Random Tune Generator" and the Bar Maintenance dialog: false when cancelled.
+    virtual bool randomTune(RandomTuneChoice&) { return false; }
+    virtual bool barMaintenance(BarMaintenanceForm&) { return false; }
     // The score information window; it may redefine fonts of the score. Answers whether it did.
     virtual bool scoreInformation(Score& score, const std::string& fileName, UserDialogs& ui) {
         (void)score, (void)fileName, (void)ui;

@@ -1,5 +1,7 @@
 #include "editcore/ring_undo.h"
 
+#include <algorithm>
+
 #include "model/score.h"
 #include "model/user_dialogs.h"
 #include "undo/undo.h"
@@ -14,6 +16,7 @@ RingUndo::~RingUndo() {
 
 void RingUndo::reset(Score& score) {
     m_redo.clear();
+    m_tails.clear();
     m_ring = std::make_unique<UndoRing>(score, m_ui);
     m_ring->setDepth(m_depth);
     m_ring->setPlaceSource([this] { return UndoPlace{m_place.stave, m_place.cursorX}; });
@@ -41,12 +44,65 @@ void RingUndo::saveStaves(const Score&, int first, int last, Place place) {
     }
 }
 
+void RingUndo::saveTail(const Score& score, int first, Place place) {
+    m_redo.clear();
+    if (!m_ring) return;
+    m_place = place;
+    // Only a few such steps are kept in memory; older history is given up rather than undone
+    // wrongly.
+    constexpr size_t kMaxTails = 8;
+    if (m_tails.size() >= kMaxTails) {
+        m_tails.clear();
+        try {
+            m_ring->ResetUndo();
+        } catch (const UndoFileError& e) {
+            m_ui.show(MsgKind::Error, e.what());
+            m_ring.reset();
+            return;
+        }
+    }
+    TailStep step;
+    step.first = std::clamp(first, 1, std::max(1, score.Nstaves()));
+    step.staves.reserve(static_cast<size_t>(score.Nstaves() - step.first + 1));
+    for (int s = step.first; s <= score.Nstaves(); ++s) step.staves.push_back(score.staves[s]);
+    try {
+        m_ring->SaveStave(step.first, kUndoChange);
+    } catch (const UndoFileError& e) {
+        m_ui.show(MsgKind::Error, e.what());
+        return;
+    }
+    step.position = m_ring->position();
+    step.count = m_ring->count();
+    m_tails.push_back(std::move(step));
+}
+
 bool RingUndo::canUndo() const {
     return m_ring && m_ring->canUndo();
 }
 
 std::optional<edit::UndoPort::Place> RingUndo::undo(Score& score, UserDialogs&) {
     if (!m_ring) return std::nullopt;
+    // Forget tail steps whose marker has gone from the ring.
+    while (!m_tails.empty() && m_tails.back().count > m_ring->count()) m_tails.pop_back();
+    if (!m_tails.empty() && m_tails.back().count == m_ring->count() &&
+        m_tails.back().position == m_ring->position()) {
+        TailStep step = std::move(m_tails.back());
+        m_tails.pop_back();
+        int n = step.first - 1 + static_cast<int>(step.staves.size());
+        // The stave count comes back first, so that the marker has its stave to go to.
+        score.staves.resize(n);
+        try {
+            UndoResult r = m_ring->Undo();
+            for (int s = step.first; s <= n; ++s) score.staves[s] = step.staves[static_cast<size_t>(s - step.first)];
+            score.staves.ComputePartLinks();
+            m_redo.clear();
+            if (!r.undone) return std::nullopt;
+            return Place{r.place.stave, r.place.cursorX};
+        } catch (const UndoFileError& e) {
+            m_ui.show(MsgKind::Error, e.what());
+            return std::nullopt;
+        }
+    }
     // Keep what the step's staves are now, so that Redo can put them back; a step that
     // inserted, deleted or moved staves is not redone.
     RedoStep step;

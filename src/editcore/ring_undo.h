@@ -25,6 +25,7 @@ public:
     std::optional<Place> undo(Score& score, UserDialogs& ui) override;
     bool canRedo() const override { return !m_redo.empty(); }
     std::optional<Place> redo(Score& score, UserDialogs& ui) override;
+    void saveTail(const Score& score, int first, Place place) override;
 
 private:
     // The staves of an undone step as they were before the undo.
@@ -38,6 +39,16 @@ private:
     Place m_place;
     std::unique_ptr<UndoRing> m_ring;
     std::vector<RedoStep> m_redo;
+    // Steps that added or deleted staves: the staves from `first` to the end as they were. The
+    // ring holds a marker record for each (a copy of stave `first`), so the order of steps is
+    // the ring's; `position` and `count` are the ring's just after the marker was written.
+    struct TailStep {
+        int first = 0;
+        std::vector<Stave> staves;
+        int position = 0;
+        int count = 0;
+    };
+    std::vector<TailStep> m_tails;
 };
 
 } // namespace nv

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "editcore/controller.h"
+#include "layout/systems.h"
 #include "model/score.h"
 #include "model/strings.h"
 
@@ -105,13 +106,23 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     set(Act::Top, music && s > 1);
     set(Act::End, music && nstaves >= 2 && s < nstaves);
     set(Act::DeleteStave, music && nstaves >= 2);
+    set(Act::NeatenScore, music && s >= 1 && !m_state.ProvisionalPending);
     // Saving parts and templates is for users past the first level.
     set(Act::SavePart, music && m_options.userLevel > 1);
     set(Act::SaveTemplate, music && m_options.userLevel > 1);
     if (m_score && s >= 1) {
         auto sys = m_score->staves.SystemOf(s);
-        set(Act::MoveLastDown, music && sys.last < nstaves);
-        set(Act::MoveFirstUp, music && sys.first > 1);
+        (void)sys;
+        // Bars move only between neighbouring systems of the same size.
+        set(Act::MoveLastDown, music && CanMoveLastBarDown(m_score->staves, s));
+        set(Act::MoveFirstUp, music && CanMoveFirstBarUp(m_score->staves, s));
+        // Joins and braces: never from the last stave of a page.
+        const Stave& st = m_score->staves[s];
+        bool lastOnPage = s >= nstaves || m_score->staves[s + 1].PageNum != st.PageNum;
+        set(Act::JoinDown, music && !lastOnPage && !st.JoinNext);
+        set(Act::NoJoinDown, music && !lastOnPage && st.JoinNext);
+        set(Act::BraceBelow, music && !lastOnPage && st.JoinNext && !st.BraceNext);
+        set(Act::NoBraceBelow, music && !lastOnPage && st.BraceNext);
     }
 
     auto check = [&](Act a, bool on) { snap.actions[static_cast<size_t>(a)].checked = on; };

@@ -19,6 +19,9 @@ struct Viewport {
     // Automatic scrolling is off while the window is narrower than the main window's client
     // area (the user is arranging windows).
     bool suppressed = false;
+    // The page image is shown at this many percent of one pixel per page unit; the image origin,
+    // the content, the view and the scroll positions are in pixels of the shown image.
+    int zoom = 100;
 };
 
 struct ScrollResult {
@@ -35,6 +38,17 @@ struct ScrollResult {
 // the visible area and 20 pixels inside its sides (sideways only when the page is wider than
 // the view), stopping where the scroll range ends.
 ScrollResult KeepVisible(const Viewport& view, PagePoint point, int step);
+
+// Zoom of the score window, 50 % to 400 %: the steps Ctrl+plus and Ctrl+minus go through.
+constexpr int kMinZoom = 50;
+constexpr int kMaxZoom = 400;
+int ZoomIn(int percent);
+int ZoomOut(int percent);
+int ClampZoom(int percent);
+// The one mapping between the shown page image and the page: the page unit under a pixel (the
+// unit that holds the pixel's centre) and the first pixel whose centre lies in a unit.
+PagePoint PixelToPage(int x, int y, int zoom);
+int PageToPixel(int units, int zoom);
 
 // The page image's left edge in the content: centred when narrower than the view, else 10.
 int ImageLeftFor(int imageWidth, int viewWidth);

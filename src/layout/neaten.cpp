@@ -1,10 +1,13 @@
 #include "layout/neaten.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "layout/edit_hooks.h"
 #include "layout/spacing.h"
@@ -135,6 +138,27 @@ int headShift(const Stave& st, int slot) {
     return 0;
 }
 
+// The x of every place on the stave where two or more notes stand: only there can a head stand
+// beside the stem. Sorted.
+std::vector<int> chordPlaces(const Stave& st) {
+    std::vector<int> xs;
+    for (int k = 1; k <= lastSlot(st); ++k)
+        if (st.Objects[k].isNote()) xs.push_back(st.Objects[k].X);
+    std::sort(xs.begin(), xs.end());
+    std::vector<int> shared;
+    for (size_t i = 1; i < xs.size(); ++i)
+        if (xs[i] == xs[i - 1] && (shared.empty() || shared.back() != xs[i])) shared.push_back(xs[i]);
+    return shared;
+}
+
+// headShift, asked only where a chord stands.
+int headShiftAt(const Stave& st, int slot, const std::vector<int>& chords) {
+    if (!std::binary_search(chords.begin(), chords.end(), static_cast<int>(st.Objects[slot].X))) return 0;
+    return headShift(st, slot);
+}
+
+int receiverOf(const Stave& st, int k);
+
 // The picture a clef is drawn with: by its clef code, in its mid-stave form when marked so.
 int ClefGlyphCode(const ScoreObject& o) {
     static const int kByClef[] = {3, 2, 0, 1, 3}; // treble, bass, alto, tenor, percussion
@@ -147,7 +171,7 @@ int headGlyph(int duration) {
 }
 
 // The drawn extent of an object that takes a column.
-Span extentOf(const Stave& st, int slot, const GlyphMetrics& m) {
+Span extentOf(const Stave& st, int slot, const GlyphMetrics& m, const std::vector<int>& chords) {
     const ScoreObject& o = st.Objects[slot];
     const bool small = st.isSmall();
     const int x = o.X;
@@ -211,7 +235,7 @@ Span extentOf(const Stave& st, int slot, const GlyphMetrics& m) {
             if (n.Duration >= 4 && stemOf(n) == 0 && !beamed(n)) right += 4;
             return {x - 3, right};
         }
-        const int shift = headShift(st, slot);
+        const int shift = headShiftAt(st, slot, chords);
         Span head = inkOf(m, headGlyph(n.Duration), small);
         int left = x + shift + head.left;
         int right = x + shift + head.right;
@@ -313,12 +337,14 @@ enum : uint8_t { Plain, AccidentalPoint, KeyPoint, LineEnd };
 class SystemNeaten {
 public:
     SystemNeaten(Score& score, StaveTable::Range sys, const NeatenSettings& settings, UserDialogs& ui,
-                 NeatenNotices& notices, const GlyphMetrics& metrics)
+                 NeatenNotices& notices, const GlyphMetrics& metrics, StaveStateCache* staveStates = nullptr)
         : m_score(score), m_t(score.staves), m_sys(sys), m_set(settings), m_ui(ui), m_notices(notices),
-          m_metrics(metrics) {}
+          m_metrics(metrics), m_staveStates(staveStates) {}
 
     bool run();
     std::vector<NeatenColumn> columns() const { return m_cols; }
+    // The system's number in the score, when the caller knows it (0: found when needed).
+    void setSystemNumber(int n) { m_systemNumber = n; }
 
 private:
     bool hasNotes() const;
@@ -335,6 +361,8 @@ private:
     void absorbOpening();
     void mapAll();
     void centreWholeBarRests();
+    void keepAccidentalsAttached();
+    bool readingOrderKept(const std::vector<Stave>& before) const;
     void tidyIfDisordered(int s);
     void addMember(NeatenColumn& c, int stave, int slot);
     NeatenColumn& newColumn(uint8_t kind, int left, int right);
@@ -349,6 +377,8 @@ private:
     UserDialogs& m_ui;
     NeatenNotices& m_notices;
     const GlyphMetrics& m_metrics;
+    StaveStateCache* m_staveStates; // shared by the systems of a range, neatened in order
+    int m_systemNumber = 0;
     std::vector<NeatenColumn> m_cols;
     std::vector<Point> m_points;
     std::vector<int> m_alias;    // column id -> the id it was fused into (itself while it lives)
@@ -410,9 +440,10 @@ bool SystemNeaten::timing(std::vector<TimeColumn>& out) {
     Performance perf;
     PerformSettings ps;
     ps.metrics = &m_metrics;
+    ps.staveStates = m_staveStates;
     RecordingDialogs quiet;
     if (!Perform(m_score, in, quiet, perf, ps)) return false;
-    const int system = m_t.SystemNumberOf(m_sys.first);
+    const int system = m_systemNumber > 0 ? m_systemNumber : m_t.SystemNumberOf(m_sys.first);
     for (const TimeColumn& c : perf.columns)
         if (c.system() == system && c.Time >= 0) out.push_back(c);
     // A performance may number its systems from the range; take every column when none matched.
@@ -428,6 +459,7 @@ void SystemNeaten::placeAccidentals() {
     for (int s = m_sys.first; s <= m_sys.last; ++s) {
         Stave& st = m_t[s];
         const int n = lastSlot(st);
+        const std::vector<int> chords = chordPlaces(st);
         for (int k = 1; k <= n; ++k) {
             ScoreObject& acc = st.Objects[k];
             if (acc.Type != ObjectType::Accidental) continue;
@@ -466,7 +498,7 @@ void SystemNeaten::placeAccidentals() {
                 for (int j = 1; j <= n; ++j) {
                     const ScoreObject& o = st.Objects[j];
                     if (!o.isNote() || o.X != x0) continue;
-                    if (std::abs(o.note.Pitch - note.note.Pitch) < 5 && headShift(st, j) != 0) {
+                    if (std::abs(o.note.Pitch - note.note.Pitch) < 5 && headShiftAt(st, j, chords) != 0) {
                         x -= 10;
                         break;
                     }
@@ -700,6 +732,20 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
     std::vector<size_t> byKind[16];
     for (int s = m_sys.first; s <= m_sys.last; ++s) {
         const Stave& st = m_t[s];
+        const std::vector<int> chords = chordPlaces(st);
+        // Accidentals of one stave share a column only when they stand before one chord: those
+        // of neighbouring notes often touch, and would chain into one column across the bar.
+        std::vector<int> chordOf(kSlots, 0);
+        for (int k = 1; k <= lastSlot(st); ++k)
+            if (st.Objects[k].Type == ObjectType::Accidental) {
+                const int r = receiverOf(st, k);
+                chordOf[static_cast<size_t>(k)] = r ? st.Objects[r].X : st.Objects[k].X + 10;
+            }
+        auto otherChord = [&](const NeatenColumn& c, int slot) {
+            for (const NeatenColumn::Member& mb : c.Members)
+                if (mb.stave == s && chordOf[mb.index] != chordOf[static_cast<size_t>(slot)]) return true;
+            return false;
+        };
         bool noteSeen = false, clefSeen = false, keySeen = false, timeSeen = false;
         for (int k = 1; k <= lastSlot(st); ++k) {
             const ScoreObject& o = st.Objects[k];
@@ -732,13 +778,14 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
             default:
                 continue;
             }
-            const Span e = extentOf(st, k, m_metrics);
+            const Span e = extentOf(st, k, m_metrics, chords);
             const bool note = kind == column::Note || kind == column::OtherSizeNote;
             NeatenColumn* into = nullptr;
             std::vector<size_t>& same = byKind[kind];
             for (auto it = same.rbegin(); it != same.rend(); ++it) {
                 NeatenColumn& c = m_cols[*it];
-                if (e.left <= c.Right && c.Left <= e.right && !(note && sameStaveApart(c, s, o.X))) {
+                if (e.left <= c.Right && c.Left <= e.right && !(note && sameStaveApart(c, s, o.X)) &&
+                    !(o.Type == ObjectType::Accidental && otherChord(c, k))) {
                     into = &c;
                     break;
                 }
@@ -755,19 +802,20 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
     }
 
     // Times: each time column marks the note column it falls in.
+    // The first note column (in the order made) holding a note at each x.
+    std::vector<std::pair<int, size_t>> noteAt;
+    for (size_t i = 0; i < m_cols.size(); ++i) {
+        if (m_cols[i].Kind != column::Note) continue;
+        for (const NeatenColumn::Member& mb : m_cols[i].Members)
+            noteAt.emplace_back(m_t[mb.stave].Objects[mb.index].X, i);
+    }
+    std::sort(noteAt.begin(), noteAt.end());
     for (const TimeColumn& tc : times) {
         const int x = tc.x();
         NeatenColumn* found = nullptr;
         // The column holding a note at that x; else the first whose extent takes it in.
-        for (NeatenColumn& c : m_cols) {
-            if (c.Kind != column::Note) continue;
-            for (const NeatenColumn::Member& mb : c.Members)
-                if (m_t[mb.stave].Objects[mb.index].X == x) {
-                    found = &c;
-                    break;
-                }
-            if (found) break;
-        }
+        auto at = std::lower_bound(noteAt.begin(), noteAt.end(), std::make_pair(x, size_t{0}));
+        if (at != noteAt.end() && at->first == x) found = &m_cols[at->second];
         for (size_t i = 0; i < m_cols.size() && !found; ++i)
             if (m_cols[i].Kind == column::Note && m_cols[i].Left <= x && x <= m_cols[i].Right)
                 found = &m_cols[i];
@@ -845,10 +893,13 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
             newB[2 * z + 1] = newB[2 * z] + (c.Right - c.Left);
         }
     }
-    // The music ends where it ended, or at the stave's end when it reached beyond.
-    const int target = std::min<int>(top.RightX, R0);
+    // The music ends where it ended, or at the stave's end when it reached beyond. Music that no
+    // longer fits before its old end (no free space) takes the room it needs up to the stave's
+    // end: squeezed further, its columns would overlap, heads would collide and notes could pass
+    // their barlines.
     const int nr1 = newB[1];
     const int lastNew = newB.back();
+    const int target = std::min<int>(top.RightX, F > 0 ? R0 : std::max(R0, lastNew));
     if (lastNew != nr1) {
         const double s = static_cast<double>(target - nr1) / (lastNew - nr1);
         if (s != 1.0)
@@ -944,8 +995,179 @@ void SystemNeaten::tidyIfDisordered(int s) {
         }
 }
 
+// The note an accidental belongs to as playback reads it: the first note after it on its step,
+// at the first note position after it, before any barline; 0 when there is none.
+int receiverOf(const Stave& st, int k) {
+    const int n = lastSlot(st);
+    const int step = static_cast<int8_t>(st.Objects[k].Data[0]);
+    int x0 = 0;
+    bool found = false;
+    for (int j = k + 1; j <= n; ++j) {
+        const ScoreObject& o = st.Objects[j];
+        if (o.Type == ObjectType::Barline) return 0;
+        if (!o.isNote()) continue;
+        if (!found) {
+            x0 = o.X;
+            found = true;
+        }
+        if (o.X != x0) return 0;
+        if (o.note.Pitch == step) return j;
+    }
+    return 0;
+}
+
+bool isMusical(const ScoreObject& o) {
+    switch (o.Type) {
+    case ObjectType::Note:
+    case ObjectType::Barline:
+    case ObjectType::Accidental:
+    case ObjectType::Clef:
+    case ObjectType::Keysig:
+    case ObjectType::Timesig:
+    case ObjectType::CommonTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Playback reads an accidental ten units before its x (the stave's reading order). Squeezed
+// between its note and the note, barline or clef before it, an accidental placed just before
+// its note can be read before that object instead: it would alter the note before, or be
+// cleared by the barline. It moves right, towards its note, until it is read after them.
+void SystemNeaten::keepAccidentalsAttached() {
+    std::vector<int> bars; // the top stave's barlines, which playback gives the staves below
+    const Stave& top = m_t[m_sys.first];
+    for (int k = 1; k <= lastSlot(top); ++k)
+        if (top.Objects[k].Type == ObjectType::Barline) bars.push_back(ReadingOrderKey(top.Objects[k]));
+    for (int s = m_sys.first; s <= m_sys.last; ++s) {
+        Stave& st = m_t[s];
+        for (int k = 1; k <= lastSlot(st); ++k) {
+            ScoreObject& acc = st.Objects[k];
+            if (acc.Type != ObjectType::Accidental) continue;
+            const int r = receiverOf(st, k);
+            if (!r) continue;
+            const int noteX = st.Objects[r].X;
+            int need = std::numeric_limits<int>::min();
+            for (int j = 1; j < k; ++j) {
+                const ScoreObject& o = st.Objects[j];
+                if (o.X >= noteX) continue; // the note's own chord
+                bool matters = o.isNote() || o.Type == ObjectType::Barline || o.Type == ObjectType::Clef;
+                if (o.Type == ObjectType::Accidental) {
+                    const int other = receiverOf(st, j);
+                    matters = other != 0 && st.Objects[other].X != noteX;
+                }
+                if (matters) need = std::max(need, ReadingOrderKey(o) + 11);
+            }
+            if (s != m_sys.first)
+                for (int b : bars)
+                    if (b < noteX) need = std::max(need, b + 11);
+            // Read no later than its note: at most ten units right of it.
+            if (acc.X < need) acc.X = clampX(std::min(need, noteX + 10));
+        }
+    }
+}
+
+// How playback reads each note and rest of a stave: which place in the stave's sequence of
+// note positions it has (notes within `proximity` of the one before sharing one), in which bar, and under which clef, key and accidental. Semibreve rests
+// are left out of the sequence: they stand in the middle of their bar by design.
+struct NoteReading {
+    int group = 0;
+    int bar = 0;
+    int clef = 0;
+    int key = 0;
+    int accidental = 0;
+    bool operator==(const NoteReading&) const = default;
+};
+
+std::vector<NoteReading> readStave(const Stave& st, const std::vector<int>& extraBars, int proximity) {
+    struct Item {
+        int key;
+        int order; // accidentals first where keys tie; the top stave's barlines before the rest
+        int slot;  // 0 for a barline of the top stave
+    };
+    std::vector<Item> items;
+    const int n = lastSlot(st);
+    for (int k = 1; k <= n; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (!isMusical(o)) continue;
+        items.push_back({ReadingOrderKey(o), o.Type == ObjectType::Accidental ? 0 : 2, k});
+    }
+    for (int b : extraBars) items.push_back({b, 1, 0});
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.key != b.key ? a.key < b.key : a.order < b.order;
+    });
+    std::vector<NoteReading> out(static_cast<size_t>(n + 1));
+    int clef = 0, key = 0, bar = 0, group = -1, groupKey = std::numeric_limits<int>::min();
+    std::array<int8_t, 256> acc{};
+    for (const Item& it : items) {
+        if (it.slot == 0) {
+            ++bar;
+            acc.fill(0);
+            continue;
+        }
+        const ScoreObject& o = st.Objects[it.slot];
+        const int step = std::clamp(static_cast<int8_t>(o.Data[0]) + 128, 0, 255);
+        switch (o.Type) {
+        case ObjectType::Clef:
+            clef = o.Data[0];
+            acc.fill(0);
+            break;
+        case ObjectType::Barline:
+            ++bar;
+            acc.fill(0);
+            break;
+        case ObjectType::Keysig:
+            key = static_cast<int8_t>(o.Data[0]);
+            break;
+        case ObjectType::Accidental:
+            acc[static_cast<size_t>(step)] = static_cast<int8_t>(16 + static_cast<int8_t>(o.Data[1]));
+            break;
+        case ObjectType::Note: {
+            if (isSemibreveRest(o)) break;
+            // Notes closer than the proximity are one position to playback.
+            if (group < 0 || it.key > groupKey + proximity) ++group;
+            groupKey = it.key;
+            NoteReading& r = out[static_cast<size_t>(it.slot)];
+            r.group = group;
+            r.bar = bar;
+            r.clef = clef;
+            r.key = key;
+            r.accidental = o.note.Rest ? 0 : acc[static_cast<size_t>(std::clamp(o.note.Pitch + 128, 0, 255))];
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+// Whether every note and rest is read as it was before the neaten (a system too crowded for its
+// music can fail this).
+bool SystemNeaten::readingOrderKept(const std::vector<Stave>& before) const {
+    auto topBars = [&](const Stave& top) {
+        std::vector<int> bars;
+        for (int k = 1; k <= lastSlot(top); ++k)
+            if (top.Objects[k].Type == ObjectType::Barline) bars.push_back(ReadingOrderKey(top.Objects[k]));
+        return bars;
+    };
+    const std::vector<int> barsBefore = topBars(before.front()), barsAfter = topBars(m_t[m_sys.first]);
+    const int proximity = std::clamp(m_set.proximity, 0, 40);
+    for (int s = m_sys.first; s <= m_sys.last; ++s) {
+        const bool lower = s != m_sys.first;
+        if (readStave(before[static_cast<size_t>(s - m_sys.first)], lower ? barsBefore : std::vector<int>{},
+                      proximity) != readStave(m_t[s], lower ? barsAfter : std::vector<int>{}, proximity))
+            return false;
+    }
+    return true;
+}
+
 bool SystemNeaten::run() {
     if (!hasNotes()) return false;
+    std::vector<Stave> before;
+    before.reserve(static_cast<size_t>(m_sys.last - m_sys.first + 1));
+    for (int s = m_sys.first; s <= m_sys.last; ++s) before.push_back(m_t[s]);
     firstBarRests();
     std::vector<TimeColumn> times;
     timing(times);
@@ -953,6 +1175,18 @@ bool SystemNeaten::run() {
     computeColumns(times);
     for (const Remembered& r : m_rests) m_t[r.stave].Objects[r.slot].note.Duration = kSemibreve;
     centreWholeBarRests();
+    keepAccidentalsAttached();
+    // Neatening never changes what the music sounds: a system it would change stays as it was.
+    if (!readingOrderKept(before)) {
+        for (int s = m_sys.first; s <= m_sys.last; ++s) m_t[s] = before[static_cast<size_t>(s - m_sys.first)];
+        if (!m_notices.changesMusic) {
+            m_notices.changesMusic = true;
+            m_ui.show(MsgKind::Warning,
+                      Message(msg::NeatenWouldChangeMusic,
+                              m_systemNumber > 0 ? m_systemNumber : m_t.SystemNumberOf(m_sys.first)));
+        }
+        return true;
+    }
     for (int s = m_sys.first; s <= m_sys.last; ++s) tidyIfDisordered(s);
     return true;
 }
@@ -1021,10 +1255,16 @@ bool neatennotes(Score& score, int extent, bool withJustify, int currentStave, i
     }
     hooks.saveStaves(first, last);
     NeatenNotices notices;
-    for (int s = first; s <= last;) {
+    // Each system is timed on its own, as when it is neatened alone; what the staves before it
+    // set up (clef, key, time) is read once for the whole range.
+    StaveStateCache staveStates;
+    int number = t.SystemNumberOf(first);
+    for (int s = first; s <= last; ++number) {
         StaveTable::Range sys = t.SystemOf(s);
         if (withJustify) Justify(score, sys.first, 0, false, ui, hooks);
-        NeatenSystem(score, sys.first, settings, ui, notices, metrics);
+        SystemNeaten neaten(score, sys, settings, ui, notices, metrics, &staveStates);
+        neaten.setSystemNumber(number);
+        neaten.run();
         s = sys.last + 1;
     }
     hooks.markModified();

@@ -59,6 +59,7 @@ struct NeatenColumn {
 struct NeatenNotices {
     bool tooComplex = false;
     bool noFreeSpace = false;
+    bool changesMusic = false; // a system left as it was: neatening it would change how it plays
 };
 
 // Neatens the system of `stave`. A system without notes or rests is left alone (false).

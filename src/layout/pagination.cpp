@@ -147,6 +147,11 @@ void Unpaginate(Score& score) {
     }
 }
 
+int RepaginateStrip(Score& score, const std::vector<long long>& strip, int H, UserDialogs& ui) {
+    if (strip.size() != static_cast<size_t>(score.Nstaves()) + 1) return Repaginate(score, H, ui);
+    return paginateStrip(score, strip, H, ui);
+}
+
 int Repaginate(Score& score, int H, UserDialogs& ui) {
     StaveTable& t = score.staves;
     bool stacked = true;
@@ -227,7 +232,7 @@ bool DeleteStave(Score& score, int stave, int& currentStave, int H, UserDialogs&
         return false;
     }
     stave = std::clamp(stave, 1, N);
-    const Answer answer = ui.suppressible(msg::ConfirmDeleteStave, 5, true, false);
+    const Answer answer = ui.suppressible(msg::ConfirmDeleteStave, 3, true, false);
     if (answer != Answer::Ok && answer != Answer::Yes) return false;
     if (stave == N) {
         hooks.saveStave(stave, kUndoDeleted);

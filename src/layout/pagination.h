@@ -30,6 +30,10 @@ std::vector<long long> StackedPositions(const Score& score);
 // scores that fit in it; the stave operations below never store it.
 void Unpaginate(Score& score);
 
+// Pagination from given stacked positions (index 1 .. Nstaves, as StackedPositions gives them):
+// for callers that rearrange staves without storing the stacked form. Answers the number of pages.
+int RepaginateStrip(Score& score, const std::vector<long long>& strip, int H, UserDialogs& ui);
+
 // Adds an empty stave after stave a (0: above stave 1) and repaginates.
 bool InsertStave(Score& score, int a, int H, UserDialogs& ui, LayoutHooks& hooks,
                  const GlyphMetrics& metrics = DefaultMetrics());

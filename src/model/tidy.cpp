@@ -266,6 +266,10 @@ bool IsRemovable(const ScoreObject& o, const StaveTable& staves, int s, bool dro
     }
 }
 
+int ReadingOrderKey(const ScoreObject& o) {
+    return sortKey(o);
+}
+
 bool ObjectBefore(const ScoreObject& a, const ScoreObject& b) {
     int ka = sortKey(a), kb = sortKey(b);
     if (ka != kb) return ka < kb;

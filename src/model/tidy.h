@@ -12,6 +12,9 @@ struct Stave;
 void TidyStave(StaveTable& staves, int stave, bool dropLowerBarlines);
 void RepairLinks(StaveTable& staves, int stave);
 bool ObjectBefore(const ScoreObject& a, const ScoreObject& b);
+// The x an object is read at in reading order: accidentals ten units and octave signs twenty
+// units before their own x, repeat ends five (playback reads a stave in this order too).
+int ReadingOrderKey(const ScoreObject& o);
 bool IsRemovable(const ScoreObject& obj, const StaveTable& staves, int stave, bool dropLowerBarlines);
 
 // Notes whose tie crosses a system break (255) are joined to the nearest note of the same

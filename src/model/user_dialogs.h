@@ -49,6 +49,19 @@ public:
     Answer ask(MsgKind kind, const std::string& text, Buttons buttons, Answer fallback) override;
     Answer suppressible(int number, int level, bool withCancel, bool information) override;
     void status(const std::string& text) override { m_status.push_back(text); }
+    // Input boxes take the scripted texts in order (nothing left: the initial text); the titles
+    // asked are kept.
+    bool input(const std::string& title, const std::string& prompt, std::string& text) override {
+        m_inputTitles.push_back(title);
+        (void)prompt;
+        if (m_inputNext < m_inputs.size()) text = m_inputs[m_inputNext++];
+        return true;
+    }
+    void scriptInputs(std::vector<std::string> texts) {
+        m_inputs = std::move(texts);
+        m_inputNext = 0;
+    }
+    const std::vector<std::string>& inputTitles() const { return m_inputTitles; }
 
     // Answers given to the next questions, in order; after them the fallback is taken.
     void script(std::vector<Answer> answers) {
@@ -70,6 +83,9 @@ private:
     std::vector<std::string> m_status;
     std::vector<Answer> m_script;
     size_t m_next = 0;
+    std::vector<std::string> m_inputs;
+    size_t m_inputNext = 0;
+    std::vector<std::string> m_inputTitles;
 };
 
 } // namespace nv

@@ -134,7 +134,7 @@ int PitchState::pitchOf(int position) const {
 PerformWork::PerformWork(const Score& s, const PerformInput& input, const PerformSettings& settings,
                          UserDialogs& dialogs, Performance& result)
     : score(s), in(input), ui(dialogs), out(result),
-      metrics(settings.metrics ? *settings.metrics : DefaultMetrics()) {
+      metrics(settings.metrics ? *settings.metrics : DefaultMetrics()), staveStates(settings.staveStates) {
     temperament = settings.temperament >= 0 ? settings.temperament : score.header.Temperament;
     if (temperament < 0 || temperament > 4) temperament = 0; // a value from outside the table plays equal
     defaultInstrument = std::clamp(settings.defaultInstrument, 0, 129);
@@ -160,6 +160,13 @@ int PerformWork::systemLast(int s) const {
 }
 
 void PerformWork::computeLinks() {
+    if (const StaveStateCache::Links* kept = staveStates ? staveStates->links(N) : nullptr) {
+        systemNumber = kept->systemNumber;
+        systemPosition = kept->systemPosition;
+        nextInPart = kept->nextInPart;
+        prevInPart = kept->prevInPart;
+        return;
+    }
     const StaveTable& t = score.staves;
     auto n = static_cast<size_t>(N + 1);
     systemNumber.assign(n, 0);
@@ -184,6 +191,7 @@ void PerformWork::computeLinks() {
         s = lastOfSystem + 1;
         ++number;
     }
+    if (staveStates) staveStates->keepLinks({systemNumber, systemPosition, nextInPart, prevInPart});
 }
 
 void PerformWork::copyStaves() {
@@ -237,30 +245,57 @@ void PerformWork::unload(PlayStave& st) {
     std::vector<bool>().swap(st.TremoloPartners);
 }
 
+StaveStateCache::State StaveStateCache::Scan(const Score& score, int s, const State& before) {
+    State f = before;
+    const Stave& src = score.staves[s];
+    int n = std::min<int>(src.Nobjec, kSlots - 1);
+    for (int k = 1; k <= n; ++k) {
+        const ScoreObject& o = src.Objects[k];
+        if (o.Type == ObjectType::Clef) {
+            f.clef = o.Data[0] <= Percussion ? int{o.Data[0]} : int{Treble};
+        } else if (o.Type == ObjectType::Keysig) {
+            f.hasKey = true;
+            f.key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
+        } else if (o.Type == ObjectType::Timesig) {
+            f.hasTime = true;
+            f.barLength =
+                (o.Data[3] == 1 || o.Data[3] == 2) ? 4.0 : o.Data[0] * 4.0 / (o.Data[1] ? o.Data[1] : 1);
+        }
+    }
+    return f;
+}
+
+const StaveStateCache::State& StaveStateCache::atEnd(const Score& score, int s, int last,
+                                                     const std::vector<uint16_t>& prevInPart) {
+    // A score of another size is another score: start again.
+    if (m_staves != score.Nstaves()) {
+        m_atEnd.assign(1, State{});
+        m_done = 0;
+        m_staves = score.Nstaves();
+    }
+    for (int t = m_done + 1; t <= last; ++t) {
+        const int p = prevInPart[static_cast<size_t>(t)];
+        const State before = p ? m_atEnd[static_cast<size_t>(p)] : State{};
+        m_atEnd.push_back(Scan(score, t, before));
+    }
+    m_done = std::max(m_done, last);
+    return m_atEnd[static_cast<size_t>(std::clamp(s, 0, m_done))];
+}
+
 void PerformWork::computeInForce() {
     // What a stave starts with is what the stave before it in its part ended with.
     std::vector<InForce> atEnd(static_cast<size_t>(copyLast + 1));
     inForce.assign(static_cast<size_t>(copyLast + 1), InForce{});
-    for (int s = 1; s <= copyLast; ++s) {
+    // The staves before the copy are only read for what they end with; a shared cache keeps
+    // that from one system to the next.
+    const int from = staveStates && copyFirst > 1 ? copyFirst : 1;
+    for (int s = from; s <= copyLast; ++s) {
         int p = prevInPart[static_cast<size_t>(s)];
-        InForce f = p ? atEnd[static_cast<size_t>(p)] : InForce{};
+        InForce f = !p         ? InForce{}
+                    : p < from ? staveStates->atEnd(score, p, from - 1, prevInPart)
+                               : atEnd[static_cast<size_t>(p)];
         inForce[static_cast<size_t>(s)] = f;
-        const Stave& src = score.staves[s];
-        int n = std::min<int>(src.Nobjec, kSlots - 1);
-        for (int k = 1; k <= n; ++k) {
-            const ScoreObject& o = src.Objects[k];
-            if (o.Type == ObjectType::Clef) {
-                f.clef = o.Data[0] <= Percussion ? int{o.Data[0]} : int{Treble};
-            } else if (o.Type == ObjectType::Keysig) {
-                f.hasKey = true;
-                f.key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
-            } else if (o.Type == ObjectType::Timesig) {
-                f.hasTime = true;
-                f.barLength =
-                    (o.Data[3] == 1 || o.Data[3] == 2) ? 4.0 : o.Data[0] * 4.0 / (o.Data[1] ? o.Data[1] : 1);
-            }
-        }
-        atEnd[static_cast<size_t>(s)] = f;
+        atEnd[static_cast<size_t>(s)] = StaveStateCache::Scan(score, s, f);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nv {
@@ -55,11 +56,48 @@ struct PerformInput {
     bool noFile = false;     // the whole performance, events too, but no file written
 };
 
+// What is in force at the end of each stave (clef, key and time signature), kept for a run of
+// performances of one system after another over a score that changes only in its positions, as
+// neatening a range does: each stave before the system performed is read once, when the first
+// system after it is reached, and never again. Systems must come in score order.
+class StaveStateCache {
+public:
+    struct State {
+        int clef = 0;
+        bool hasKey = false;
+        int key = 0;
+        bool hasTime = false;
+        double barLength = 4;
+    };
+    // What stave `s` ends with, given what the stave before it in its part ended with.
+    static State Scan(const Score& score, int s, const State& before);
+    // Brings the cache up to stave `last` (reading the staves not yet read) and answers the
+    // state at the end of stave `s` <= last; `prevInPart` gives each stave's predecessor.
+    const State& atEnd(const Score& score, int s, int last, const std::vector<uint16_t>& prevInPart);
+    // The staves read so far.
+    int done() const { return m_done; }
+
+    // The systems and parts of the score (see PerformWork::computeLinks), kept once worked out:
+    // a run of systems never changes which staves are joined.
+    struct Links {
+        std::vector<uint16_t> systemNumber, systemPosition, nextInPart, prevInPart;
+    };
+    const Links* links(int staves) const { return m_links.systemNumber.size() == static_cast<size_t>(staves) + 1 ? &m_links : nullptr; }
+    void keepLinks(Links links) { m_links = std::move(links); }
+
+private:
+    Links m_links;
+    std::vector<State> m_atEnd{State{}}; // 0: nothing before the first stave
+    int m_done = 0;
+    int m_staves = -1; // the score's stave count when the cache began
+};
+
 // Program-wide choices the performance uses besides its inputs.
 struct PerformSettings {
     int temperament = -1;                  // 0..4; -1 takes the score's own
     int defaultInstrument = 0;             // for staves without an instrument; 0 none
     const GlyphMetrics* metrics = nullptr; // glyph widths for octave signs; null: the default sizes
+    StaveStateCache* staveStates = nullptr; // shared by a run of systems; null: read afresh
 };
 
 // The note fields the performance reads, copied from the object's NoteData.

@@ -59,13 +59,7 @@ struct PlayStave {
 
 // What is in force at the start of a stave, found by walking back through the earlier staves
 // of its part: the clef, the key signature and the time signature.
-struct InForce {
-    int clef = 0;
-    bool hasKey = false;
-    int key = 0;
-    bool hasTime = false;
-    double barLength = 4;
-};
+using InForce = StaveStateCache::State;
 
 // The pitch state of a walk along one stave.
 struct PitchState {
@@ -118,6 +112,7 @@ public:
     UserDialogs& ui;
     Performance& out;
     const GlyphMetrics& metrics;
+    StaveStateCache* staveStates = nullptr;
     int temperament = 0;
     int defaultInstrument = 0;
     int instrument = 0;

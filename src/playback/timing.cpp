@@ -51,25 +51,22 @@ void SortForWalk(std::vector<PerformanceItem>& items) {
     // At one position the markers come first, a repeat end before any other marker, so that a
     // repeat returns to before the notes at its start and a first-time bar is skipped whole.
     // Sorting small keys and moving each item once is much faster than sorting the items.
+    // Key, rank, part and stem packed into one number, compared at once.
     struct SortKey {
-        PositionKey key;
-        uint8_t rank;
-        int16_t part;
-        uint8_t stem;
+        uint64_t order;
         uint32_t index;
     };
     std::vector<SortKey> keys(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         const PerformanceItem& it = items[i];
-        keys[i] = {it.Key, static_cast<uint8_t>(it.IsMarker ? (it.IsRepeatEnd ? 0 : 1) : 2), it.PartNumber,
-                   static_cast<uint8_t>(stemOf(it)), static_cast<uint32_t>(i)};
+        const uint64_t rank = it.IsMarker ? (it.IsRepeatEnd ? 0 : 1) : 2;
+        const uint64_t part = static_cast<uint16_t>(static_cast<int32_t>(it.PartNumber) + 32768);
+        keys[i] = {(static_cast<uint64_t>(static_cast<uint32_t>(it.Key) ^ 0x80000000u) << 32) | (rank << 24) |
+                       (part << 8) | static_cast<uint64_t>(stemOf(it)),
+                   static_cast<uint32_t>(i)};
     }
     std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-        if (a.key != b.key) return a.key < b.key;
-        if (a.rank != b.rank) return a.rank < b.rank;
-        if (a.part != b.part) return a.part < b.part;
-        if (a.stem != b.stem) return a.stem < b.stem;
-        return a.index < b.index;
+        return a.order != b.order ? a.order < b.order : a.index < b.index;
     });
     // Position i takes the item now at keys[i].index; the permutation is applied cycle by cycle,
     // in place, so that no second list of items is needed.

@@ -27,7 +27,7 @@ int LastSlot(const Stave& st) {
 void Vertical(Canvas& canvas, double x, int yTop, int yBottom, double width, Colour c, bool xorMode) {
     if (yBottom < yTop) std::swap(yTop, yBottom);
     if (canvas.highRes()) {
-        if (c != Colour::Ink) return;
+        if (canvas.paperOnly() && c != Colour::Ink) return;
         canvas.fillRect(x, yTop - 1.0 / 3, x + width, yBottom + 2.0 / 3, c, false);
     } else {
         canvas.fillRect(x, yTop - 1, x + width, yBottom, c, xorMode);
@@ -184,7 +184,7 @@ void DrawStaveFurniture(Canvas& canvas, const Score& score, int stave, Colour c)
         Vertical(canvas, st.LeftX - 5, TopLineY(st), BottomLineY(*next), 4, own, false);
 
     // A page break forced after this stave, marked across the screen page.
-    if (st.ForcedBk && !canvas.highRes()) {
+    if (st.ForcedBk && !canvas.paperOnly()) {
         const int width = static_cast<int>(std::lround(score.page.musicWidth() * 32.0 / score.StvSiz));
         DrawLine(canvas, 0, st.MaxY, width, st.MaxY, 2, Colour::Nonprinting, false);
     }
@@ -196,7 +196,7 @@ void DrawStaveFurniture(Canvas& canvas, const Score& score, int stave, Colour c)
         ((position == 1 || position == 2) && st.ShowBarNumbers) || (position == 3 && st.ShowStartBarNumber);
     if (!shown) return;
     Colour numberColour = own;
-    if (numberColour == Colour::Ink && !canvas.highRes()) numberColour = Colour::UniversalText;
+    if (numberColour == Colour::Ink && !canvas.paperOnly()) numberColour = Colour::UniversalText;
     const TextStyle face = FontStyle(score.header.BarNumberFont, canvas.pixelsPerUnit(), st.isSmall());
     const std::string text = std::to_string(st.StartBar);
     if (position == 2) {

@@ -147,7 +147,7 @@ void DrawBeamGroup(Canvas& canvas, const Score& score, int stave, int index, Col
     BeamGroupGeometry g = ComputeBeamGroup(score, stave, index);
     if (g.members.empty()) return;
     const StaveTable& staves = score.staves;
-    if (canvas.highRes() && c != Colour::Ink) return;
+    if (canvas.paperOnly() && c != Colour::Ink) return;
     const ScoreObject& firstObj = staves[g.members[0].stave].Objects[g.members[0].slot];
     Colour beamColour = c;
     if (!NoteColour(canvas, firstObj, beamColour)) return;
@@ -164,7 +164,7 @@ void DrawBeamGroup(Canvas& canvas, const Score& score, int stave, int index, Col
         Colour sc = c;
         if (!NoteColour(canvas, o, sc)) continue;
         if (mem.virtualStem) {
-            if (canvas.highRes()) continue; // shown on the screen only
+            if (canvas.paperOnly()) continue; // shown on the screen only
             sc = Colour::Virtualstem;
         }
         const NoteLayout l = LayoutOf(staves, mem.stave, mem.slot);

@@ -108,6 +108,11 @@ public:
     // 1 for the screen page image, 3 for the printer bitmap.
     virtual int pixelsPerUnit() const = 0;
     bool highRes() const { return pixelsPerUnit() > 1; }
+    // Whether only what reaches paper is drawn: every mark in ink, and the screen's own marks
+    // (invisible objects, virtual stems, anchors, the colours of modified notes and global texts)
+    // left out. The printer's canvases; a zoomed screen page is drawn at the printer's resolution
+    // but keeps the screen's marks.
+    virtual bool paperOnly() const { return highRes(); }
     virtual const DrawContext& context() const = 0;
     // Whether xorMode is honoured (raster images); other canvases draw XOR as copy.
     virtual bool canXor() const = 0;

@@ -197,7 +197,7 @@ void DrawKeySignature(Canvas& canvas, const Score& score, int stave, int index, 
     const Stave& st = score.staves[stave];
     if (!ObjectColour(canvas, st.Objects[index], c)) return;
     // The tiny accidentals of a small stave are already drawn at the small stave's size.
-    Stamp(canvas, KeySignatureGlyphs(score, stave, index, !canvas.highRes()), c, xorMode, false);
+    Stamp(canvas, KeySignatureGlyphs(score, stave, index, !canvas.paperOnly()), c, xorMode, false);
 }
 
 std::vector<PlacedGlyph> NumberGlyphs(int number, int x, int y, bool small) {

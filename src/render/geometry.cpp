@@ -109,7 +109,7 @@ void StyledLine(Canvas& canvas, PointF a, PointF b, int width, Colour c, LineSty
         canvas.line(a, b, widthUnits, c, xorMode);
 }
 
-void FillInk(Canvas& canvas, int x1, int y1, int x2, int y2) {
+void FillInk(Canvas& canvas, int x1, int y1, int x2, int y2, Colour c) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     ++x1;
@@ -125,7 +125,7 @@ void FillInk(Canvas& canvas, int x1, int y1, int x2, int y2) {
     }
     // Corners are included; the canvas adds the origin.
     const double ppu = canvas.pixelsPerUnit();
-    canvas.fillRect(x1 / ppu, y1 / ppu, (x2 + 1) / ppu, (y2 + 1) / ppu, Colour::Ink, false);
+    canvas.fillRect(x1 / ppu, y1 / ppu, (x2 + 1) / ppu, (y2 + 1) / ppu, c, false);
 }
 
 void DrawLine(Canvas& canvas, int x1, int y1, int x2, int y2, int thickness, Colour c, bool xorMode) {
@@ -137,7 +137,7 @@ void DrawLine(Canvas& canvas, int x1, int y1, int x2, int y2, int thickness, Col
         return;
     }
     // Everything not in ink is non-printing.
-    if (c != Colour::Ink) return;
+    if (canvas.paperOnly() && c != Colour::Ink) return;
     const int t = thickness < 1 ? 1 : thickness;
     if (!horizontal && !vertical) {
         if (!canvas.context().slopedLinesEnabled) return;
@@ -148,7 +148,7 @@ void DrawLine(Canvas& canvas, int x1, int y1, int x2, int y2, int thickness, Col
         return;
     }
     if (vertical && thickness == -1) {
-        FillInk(canvas, 3 * x1 - 1, 3 * y1, 3 * x1 + 1, 3 * y2);
+        FillInk(canvas, 3 * x1 - 1, 3 * y1, 3 * x1 + 1, 3 * y2, c);
         return;
     }
     if (horizontal && vertical) return;
@@ -168,7 +168,7 @@ void DrawStaveLines(Canvas& canvas, const Stave& stave, Colour c) {
     for (int i = 0; i < lines; ++i) {
         const int y = stave.Ycoord + spacing * LineOffset(i);
         if (canvas.highRes()) {
-            FillInk(canvas, 3 * stave.LeftX, 3 * y - 1, 3 * stave.RightX - 3, 3 * y + 1);
+            FillInk(canvas, 3 * stave.LeftX, 3 * y - 1, 3 * stave.RightX - 3, 3 * y + 1, c);
         } else {
             StyledLine(canvas, {double(stave.LeftX), double(y - 1)}, {double(stave.RightX), double(y - 1)}, 1,
                        c, LineStyle::Solid, 0, 0, false, false);

@@ -60,7 +60,7 @@ void DrawLine(Canvas& canvas, int x1, int y1, int x2, int y2, int thickness, Col
 // Printer resolution only: fills in black the rectangle between the two corners, given in
 // printer pixels before the origin is added, corners included. The rectangle moves one pixel
 // right, and a zero width or height grows to three pixels (two with the "K" debug switch).
-void FillInk(Canvas& canvas, int x1, int y1, int x2, int y2);
+void FillInk(Canvas& canvas, int x1, int y1, int x2, int y2, Colour c = Colour::Ink);
 
 // The stave's lines from LeftX to RightX, in `c` on the screen and in ink when printing;
 // nothing for a stave whose lines are hidden.

@@ -41,7 +41,7 @@ void DrawHeaderAndFooter(Canvas& canvas, const Score& score, int page, const Pri
 }
 
 void DrawHeaderFooterPage(Canvas& canvas, const Score& score, int screenWidth) {
-    if (canvas.highRes()) return;
+    if (canvas.paperOnly()) return;
     const PageSetup& p = score.page;
     const double upi = 32.0 / score.StvSiz;
     const int h = static_cast<int>(std::lround(p.Header * upi));

@@ -78,6 +78,11 @@ ImageCanvas::ImageCanvas(QImage& image, GlyphSet& glyphs, const DrawContext& con
     m_context.highRes = true;
 }
 
+ImageCanvas::ImageCanvas(QImage& image, GlyphSet& glyphs, const Palette& palette, HighResScreen)
+    : m_image(image), m_glyphs(glyphs), m_palette(palette), m_ppu(3), m_grey(false) {
+    m_context.highRes = true;
+}
+
 QImage ImageCanvas::NewScreenImage(int width, int height) {
     if (width <= 0 || height <= 0) return {};
     return QImage(width, height, QImage::Format_RGB32);
@@ -234,7 +239,7 @@ void ImageCanvas::ellipse(PointF centre, double rx, double ry, double penWidth, 
 void ImageCanvas::glyph(const GlyphRequest& g, Colour c, bool xorMode) {
     int x = static_cast<int>(std::lround(g.x * m_ppu)) + m_context.originX;
     int y = static_cast<int>(std::lround(g.y * m_ppu)) + m_context.originY;
-    if (m_grey) {
+    if (m_ppu > 1) {
         Offset h = GlyphSet::highResAnchorOffset(g.id);
         x += h.dx;
         y += h.dy;

@@ -23,6 +23,10 @@ public:
     ImageCanvas(QImage& image, GlyphSet& glyphs, const Palette& palette);
     // The printer bitmap: `image` must be Format_Grayscale8; `context.highRes` is taken as set.
     ImageCanvas(QImage& image, GlyphSet& glyphs, const DrawContext& context);
+    // The screen page drawn the printer's way, at three pixels per unit in the screen's colours:
+    // the page of a zoomed window. `image` must be Format_RGB32.
+    struct HighResScreen {};
+    ImageCanvas(QImage& image, GlyphSet& glyphs, const Palette& palette, HighResScreen);
 
     static QImage NewScreenImage(int width, int height);  // null when it cannot be allocated
     static QImage NewPrinterImage(int width, int height); // null when it cannot be allocated
@@ -36,6 +40,7 @@ public:
     int pixelsPerUnit() const override { return m_ppu; }
     const DrawContext& context() const override { return m_context; }
     bool canXor() const override { return !highRes(); }
+    bool paperOnly() const override { return m_grey; }
 
     void clear(Colour c) override;
     void fillRect(double x1, double y1, double x2, double y2, Colour c, bool xorMode) override;

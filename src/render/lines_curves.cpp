@@ -44,7 +44,7 @@ void DrawSolid(Canvas& canvas, const Segment& s, int thickness, Colour c, bool x
         return;
     }
     if (canvas.highRes()) {
-        if (c != Colour::Ink) return;
+        if (canvas.paperOnly() && c != Colour::Ink) return;
         const bool sloped = s.a.x != s.b.x && s.a.y != s.b.y;
         if (sloped && !canvas.context().slopedLinesEnabled) return;
         if (sloped) {
@@ -269,7 +269,7 @@ void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour 
     if (st.isSmall()) thickness = std::max(1, MulDiv(thickness, 5, 8));
     const bool dotted = o.Data[7] & 1, editorial = o.Data[7] & 2;
     const int ppu = canvas.pixelsPerUnit();
-    if (ppu > 1 && c != Colour::Ink) return;
+    if (canvas.paperOnly() && c != Colour::Ink) return;
     if (canvas.drawsOutlines() && !dotted) {
         // One filled outline: the line through the points above, the same line moved down by the
         // thickness below, thick in the middle and one unit at the ends.
@@ -299,7 +299,7 @@ void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour 
         const double ym = SplineAt(pts, SplineSecondDerivatives(pts), xm);
         canvas.fillRect(xm, ym - 5, xm + 1.0 / ppu, ym + thickness + 5, c, xorMode);
     }
-    if (anchors && !canvas.highRes())
+    if (anchors && !canvas.paperOnly())
         for (const PointF& p : pts) DrawAnchorMark(canvas, int(p.x), int(p.y));
 }
 

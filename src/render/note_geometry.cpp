@@ -55,9 +55,9 @@ StemEdges StemEdgesOf(const Canvas& canvas, const NoteData& n, int x, int stemX,
 void DrawStem(Canvas& canvas, const StemEdges& e, int stemX, double y1, double y2, Colour c, bool xorMode) {
     const double top = std::min(y1, y2), bottom = std::max(y1, y2);
     if (canvas.highRes()) {
-        if (c != Colour::Ink) return;
+        if (canvas.paperOnly() && c != Colour::Ink) return;
         // Corners included, as the printer's hairlines are.
-        canvas.fillRect(e.left, top, e.right, bottom + 1.0 / 3, Colour::Ink, false);
+        canvas.fillRect(e.left, top, e.right, bottom + 1.0 / 3, c, false);
         return;
     }
     DrawLine(canvas, stemX, static_cast<int>(std::lround(y1)), stemX, static_cast<int>(std::lround(y2)), -1,
@@ -66,7 +66,7 @@ void DrawStem(Canvas& canvas, const StemEdges& e, int stemX, double y1, double y
 
 bool ObjectColour(const Canvas& canvas, const ScoreObject& o, Colour& c) {
     if (!o.Invisible) return true;
-    if (canvas.highRes()) return false;
+    if (canvas.paperOnly()) return false;
     if (c == Colour::Ink) c = Colour::Invisible;
     return true;
 }
@@ -74,7 +74,7 @@ bool ObjectColour(const Canvas& canvas, const ScoreObject& o, Colour& c) {
 bool NoteColour(const Canvas& canvas, const ScoreObject& o, Colour& c) {
     if (o.Invisible) return ObjectColour(canvas, o, c);
     // The tint of modified notes is for the screen: printed, they are ink like the rest.
-    if (c == Colour::Ink && !canvas.highRes() && o.note.DurModNum != o.note.DurModDen) c = Colour::Modnote;
+    if (c == Colour::Ink && !canvas.paperOnly() && o.note.DurModNum != o.note.DurModDen) c = Colour::Modnote;
     return true;
 }
 

@@ -110,7 +110,8 @@ void DrawLedgerLines(Canvas& canvas, const NoteData& n, const Stave& st, int x, 
     for (int p : LedgerPitches(n.Pitch)) {
         const int y = st.Ycoord - p * spacing / 2;
         if (canvas.highRes()) {
-            if (c == Colour::Ink) FillInk(canvas, 3 * (x - w), 3 * y - 1, 3 * (x + w) + 3, 3 * y + 1);
+            if (c == Colour::Ink || !canvas.paperOnly())
+                FillInk(canvas, 3 * (x - w), 3 * y - 1, 3 * (x + w) + 3, 3 * y + 1, c);
         } else {
             DrawLine(canvas, x - w, y - 1, x + w + 1, y - 1, 1, c, xorMode);
         }
@@ -378,8 +379,8 @@ void DrawAccidental(Canvas& canvas, const Score& score, int stave, int index, Co
     TextStyle face{"Times New Roman", 16.0 * (st.isSmall() ? 5.0 / 8 : 1.0)};
     const double top = centreY - 0.656 * face.height;
     const double open = canvas.textWidth("(", face);
-    canvas.text({centreX - half - 1 - open, top}, "(", face, canvas.highRes() ? Colour::Ink : c, xorMode);
-    canvas.text({centreX + half + 1, top}, ")", face, canvas.highRes() ? Colour::Ink : c, xorMode);
+    canvas.text({centreX - half - 1 - open, top}, "(", face, canvas.paperOnly() ? Colour::Ink : c, xorMode);
+    canvas.text({centreX + half + 1, top}, ")", face, canvas.paperOnly() ? Colour::Ink : c, xorMode);
 }
 
 void DrawRest(Canvas& canvas, const Score& score, int stave, int index, Colour c, bool xorMode) {
@@ -404,8 +405,8 @@ void DrawRest(Canvas& canvas, const Score& score, int stave, int index, Colour c
             const int w = st.isSmall() ? 5 : 8;
             const int line = StaveY(st, n.Duration == 1 ? o.Y - 8 : o.Y);
             if (canvas.highRes()) {
-                if (c == Colour::Ink)
-                    FillInk(canvas, 3 * (o.X - w), 3 * line - 1, 3 * (o.X + w) + 3, 3 * line + 1);
+                if (c == Colour::Ink || !canvas.paperOnly())
+                    FillInk(canvas, 3 * (o.X - w), 3 * line - 1, 3 * (o.X + w) + 3, 3 * line + 1, c);
             } else {
                 DrawLine(canvas, o.X - w, line - 1, o.X + w + 1, line - 1, 1, c, xorMode);
             }

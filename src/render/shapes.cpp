@@ -65,7 +65,7 @@ void DrawShape(Canvas& canvas, const Score& score, int stave, int index, Colour 
     const PointF centre{(g.left + g.right) / 2, (g.top + g.bottom) / 2};
     const double rx = (g.right - g.left) / 2, ry = (g.bottom - g.top) / 2;
     if (canvas.highRes()) {
-        if (c != Colour::Ink) return;
+        if (canvas.paperOnly() && c != Colour::Ink) return;
         if (g.white) {
             // Paper over whatever was drawn before it.
             if (round)
@@ -76,11 +76,11 @@ void DrawShape(Canvas& canvas, const Score& score, int stave, int index, Colour 
         }
         const double pen = 2.0 / 3; // two printer pixels
         if (round) {
-            if (g.filled) canvas.ellipse(centre, rx, ry, 0, true, Colour::Ink, false);
-            canvas.ellipse(centre, rx, ry, pen, false, Colour::Ink, false);
+            if (g.filled) canvas.ellipse(centre, rx, ry, 0, true, c, false);
+            canvas.ellipse(centre, rx, ry, pen, false, c, false);
         } else {
-            if (g.filled) canvas.fillRect(g.left, g.top, g.right, g.bottom, Colour::Ink, false);
-            Frame(canvas, g, pen, Colour::Ink, false);
+            if (g.filled) canvas.fillRect(g.left, g.top, g.right, g.bottom, c, false);
+            Frame(canvas, g, pen, c, false);
         }
         return;
     }

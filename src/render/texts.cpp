@@ -177,7 +177,7 @@ void DrawTextObject(Canvas& canvas, const Score& score, int stave, int index, Co
     const bool boxed = flags & textflag::Boxed;
     const int y = (boxed || (flags & textflag::Immobile)) ? o.Y : StaveY(st, o.Y);
     // Global texts show in navy on the screen.
-    if ((flags & textflag::Global) && c == Colour::Ink && !canvas.highRes()) c = Colour::UniversalText;
+    if ((flags & textflag::Global) && c == Colour::Ink && !canvas.paperOnly()) c = Colour::UniversalText;
     DrawText(canvas, JoinTextPieces(st, index),
              FontStyle(TextFont(score, o.text.FontNumber), canvas.pixelsPerUnit(), small), o.X, y, c, xorMode,
              boxed);

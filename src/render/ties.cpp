@@ -64,7 +64,7 @@ int TieHeight(int x1, int x2, int spacing) {
 
 void DrawTieCurve(Canvas& canvas, PointF a, PointF b, double height, bool over, double scale, Colour c,
                   bool xorMode) {
-    if (canvas.highRes() && c != Colour::Ink) return;
+    if (canvas.paperOnly() && c != Colour::Ink) return;
     const double dir = over ? -1.0 : 1.0;
     const PointF mid{(a.x + b.x) / 2, (a.y + b.y) / 2 + dir * height};
     // The quadratic through both ends and the middle point; the outer edge is a second one whose

@@ -43,6 +43,8 @@ public:
         return saveSucceeds;
     }
     void exportAbc(const Score&, UserDialogs&) override { ++abcExports; }
+    std::optional<std::string> mergeFile; // the file the merge dialog chooses
+    std::optional<std::string> chooseMergeFile(UserDialogs&) override { return mergeFile; }
     bool autoSave(Score&, UserDialogs&) override;
     bool isAutoSaveFile(const std::string& path) const override { return path == autoSavePath; }
 };
@@ -103,6 +105,12 @@ public:
     Script<edit::ArpeggiandoAttributes> arpeggios;
     Script<edit::TextAttributes> texts;
     Script<edit::HairpinAttributes> hairpins;
+    Script<edit::StaveAttrForm> staveForms;
+    bool staveAttributes(edit::StaveAttrForm& f) override { return staveForms.run(f); }
+    Script<edit::RandomTuneChoice> randomTunes;
+    bool randomTune(edit::RandomTuneChoice& c) override { return randomTunes.run(c); }
+    Script<edit::BarMaintenanceForm> barForms;
+    bool barMaintenance(edit::BarMaintenanceForm& f) override { return barForms.run(f); }
     // Popup menus: the caption of the item to choose (nothing: dismissed); the menus shown.
     std::deque<std::string> popupChoices;
     std::vector<std::vector<edit::MenuItem>> popups;

@@ -59,5 +59,43 @@ TEST(KeepVisible, ImagePlacement) {
     EXPECT_EQ(ImageLeftFor(1000, 600), 10);
 }
 
+TEST(Zoom, StepsStayBetweenFiftyAndFourHundred) {
+    EXPECT_EQ(ZoomIn(100), 125);
+    EXPECT_EQ(ZoomIn(300), 400);
+    EXPECT_EQ(ZoomIn(400), 400);
+    EXPECT_EQ(ZoomOut(100), 75);
+    EXPECT_EQ(ZoomOut(50), 50);
+    EXPECT_EQ(ZoomOut(110), 100); // a zoom between steps goes to the step below
+    EXPECT_EQ(ClampZoom(10), 50);
+    EXPECT_EQ(ClampZoom(1000), 400);
+}
+
+TEST(Zoom, ThePointerMapsBackToThePageUnitItShows) {
+    // Every pixel of a unit maps back to it, at every zoom of 100 % and above.
+    for (int zoom : {100, 125, 150, 200, 250, 300, 400})
+        for (int unit : {-3, 0, 1, 7, 45, 333}) {
+            const int first = PageToPixel(unit, zoom), next = PageToPixel(unit + 1, zoom);
+            for (int px = first; px < next; ++px) {
+                PagePoint p = PixelToPage(px, px, zoom);
+                EXPECT_EQ(p.x, unit) << "zoom " << zoom << " pixel " << px;
+            }
+        }
+    // Below 100 % a pixel covers more than a unit: the unit at its centre.
+    EXPECT_EQ(PixelToPage(10, 0, 50).x, 21);
+    EXPECT_EQ(PixelToPage(0, 0, 50).x, 1);
+    EXPECT_EQ(PixelToPage(15, 15, 100).y, 15);
+    EXPECT_EQ(PageToPixel(80, 200), 160);
+}
+
+TEST(KeepVisible, MeasuresThePointAtTheZoom) {
+    Viewport v = View();
+    v.zoom = 200;
+    // Page y 200 is 420 pixels down the content: 50 above the bottom of the view is 650.
+    ScrollResult r = KeepVisible(v, {100, 200}, 10);
+    EXPECT_EQ(r.scrollY, 300);
+    r = KeepVisible(v, {100, 350}, 10);
+    EXPECT_EQ(r.scrollY, 370); // 20 + 700 must sit 50 above the bottom: 370 + 400 - 50 = 720
+}
+
 } // namespace
 } // namespace nv::edit

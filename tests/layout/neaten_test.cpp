@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "layout/edit_hooks.h"
+#include "files/save.h"
 #include "layout/neaten.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
+#include "playback/perform.h"
 #include "support/score_builder.h"
 
 namespace nv {
@@ -276,6 +280,123 @@ TEST(Neaten, ImmobileTextsStayAndLinesFollowTheMusic) {
             EXPECT_EQ(o.X + o.dataI16(0), x[2]); // and ended at the third, as it still does
         }
     }
+}
+
+// Neatening a range shares what the staves before each system set up (clef, key, time) between
+// the systems; the result must be what neatening each system alone, in order, gives.
+TEST(Neaten, AWholeScoreNeatensAsItsSystemsDoOneByOne) {
+    auto make = [] {
+        test::ScoreBuilder b;
+        // Clefs, keys and a time signature set once and changed mid-system, so that what a
+        // later system starts with comes from the systems before it.
+        b.system(2).step(12).at(30).clef(0).at(50).key(2).at(70).time(3, 4);
+        b.at(90).note(0, 2).at(102).note(1, 3).at(114).barline().at(126).accidentalAt(3, 0).note(3, 3);
+        b.at(138).note(2, 2).at(150).barline().at(160).clef(1).at(172).key(-3).at(184).note(-2, 2, 3, 1);
+        b.onStave(2).step(12).at(30).clef(1).at(50).key(2).at(70).time(3, 4);
+        b.at(90).note(-4, 2, 3, 1).at(126).rest(3).at(138).note(-3, 2).at(184).note(-5, 2, 3, 1);
+        for (int i = 0; i < 3; ++i) {
+            b.system(2).step(11).at(30).clef(i == 1 ? 2 : 0).at(60).note(0, 3).at(70).accidentalAt(1, 1);
+            b.note(1, 4).at(80).note(2, 4).at(90).note(3, 2).at(100).barline().at(110).rest(1).at(400).barline();
+            b.onStave(4 + 2 * i).step(11).at(30).clef(1).at(60).note(-3, 2).at(80).note(-2, 2).at(110).rest(1);
+        }
+        return b.build();
+    };
+    auto whole = make();
+    auto oneByOne = make();
+    RecordingDialogs ui;
+    CountingHooks hooks;
+    NeatenSettings set;
+    set.factor = 0.3;
+    ASSERT_TRUE(neatennotes(*whole, NeatenWholeScore, false, 1, 1, set, ui, hooks));
+    NeatenNotices notices;
+    for (int s = 1; s <= oneByOne->Nstaves(); s += 2) NeatenSystem(*oneByOne, s, set, ui, notices);
+    auto bytes = [](Score& score) { return ScoreFileBytes(score); };
+    const std::vector<uint8_t> a = bytes(*whole), b = bytes(*oneByOne);
+    EXPECT_EQ(a, b);
+    auto untouched = make();
+    EXPECT_NE(a, bytes(*untouched)); // the neaten did move things
+}
+
+// The notes and their times as playback hears the whole score.
+std::vector<std::tuple<int, int, int, int>> heard(const Score& score) {
+    PerformInput in;
+    in.noFile = true;
+    in.quiet = true;
+    in.rangeKind = WholePiece;
+    in.toEnd = true;
+    in.lastStave = score.staves.SystemOf(1).last;
+    Performance perf;
+    RecordingDialogs ui;
+    EXPECT_TRUE(Perform(score, in, ui, perf));
+    std::vector<std::tuple<int, int, int, int>> notes;
+    for (const MidiEvent& e : perf.events)
+        if (e.Kind == NoteOn || e.Kind == NoteOff) notes.emplace_back(e.Tick, e.Track, e.Kind, e.Data1);
+    return notes;
+}
+
+// Flats and naturals on neighbouring steps, a quaver each, typed close together as the ABC
+// import does: no free space before the old end, so the music takes the stave up to its end. Each accidental must still be read after the note before
+// it (playback reads it ten units early), or D flat would sound as D and the flat would fall on C.
+TEST(Neaten, SqueezedAccidentalsStayWithTheirNotes) {
+    test::ScoreBuilder b;
+    b.system(1).at(30).clef(0).at(50).time(13, 8).step(16).at(70).note(0, 4);
+    for (int i = 0; i < 3; ++i) {
+        for (int pitch : {1, 2}) {
+            b.accidentalAt(pitch, -1).note(pitch, 4);
+            b.accidentalAt(pitch, 0).note(pitch, 4);
+        }
+    }
+    b.barline();
+    auto score = b.build();
+    // Room enough to the stave's end for the music, but not for an accidental ten units clear
+    // of each note: a few units less and the system cannot be neatened without changing what
+    // it plays; without the accidentals kept in reading order this one could not either.
+    score->staves[1].RightX = 335;
+    const auto before = heard(*score);
+    ASSERT_FALSE(before.empty());
+    RecordingDialogs ui;
+    NeatenNotices notices;
+    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
+    EXPECT_TRUE(notices.noFreeSpace); // squeezed indeed
+    EXPECT_FALSE(notices.changesMusic); // and neatened, not left as it was
+    EXPECT_EQ(heard(*score), before);
+    const Stave& st = score->staves[1];
+    int previousNote = -1000;
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.isNote()) previousNote = o.X;
+        if (o.Type == ObjectType::Accidental) {
+            EXPECT_GT(o.X - 10, previousNote) << "slot " << k;
+        }
+    }
+}
+
+// A system whose music cannot be neatened without changing how it plays (here the notes would
+// cross the barline the key change pushes right) is left as it was, with one warning.
+TEST(Neaten, ASystemThatWouldPlayDifferentlyIsLeftAsItWas) {
+    auto make = [] {
+        test::ScoreBuilder b;
+        for (int i = 0; i < 2; ++i) {
+            b.system(1).at(30).clef(0).at(55).key(7).at(130).key(-7).at(200).note(-6).at(215).note(-4);
+            b.at(230).note(-2).at(245).note(1).at(260).barline();
+        }
+        auto score = b.build();
+        for (int s : {1, 2}) score->staves[s].RightX = 270;
+        return score;
+    };
+    auto score = make();
+    auto untouched = make();
+    const auto before = heard(*score);
+    RecordingDialogs ui;
+    CountingHooks hooks;
+    ASSERT_TRUE(neatennotes(*score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui, hooks));
+    EXPECT_EQ(heard(*score), before);
+    int warnings = 0;
+    for (const auto& e : ui.entries()) warnings += e.text.find("too crowded to neaten") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(ui.saw("System 1 is too crowded to neaten without changing how it plays: it is left as it was."));
+    for (int k = 1; k <= score->staves[1].Nobjec; ++k)
+        EXPECT_EQ(score->staves[1].Objects[k].X, untouched->staves[1].Objects[k].X);
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+// Bar numbers: renumbering from the menu, forced numbers and going to a bar.
+#include <algorithm>
+#include <cstdlib>
+
+#include "editcore/controller.h"
+#include "layout/bars.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/user_dialogs.h"
+
+namespace nv::edit {
+
+void EditorController::renumberBarlines() {
+    int n = m_score->Nstaves();
+    if (n < 1) return;
+    clearFocus();
+    takeSnapshot(1, n);
+    RefreshBarNumbers(*m_score, m_ports.ui);
+    requestRedrawPage();
+}
+
+void EditorController::forceBarNumber(int stave, int slot, int number) {
+    if (!m_score->staves.exists(stave) || stave < 1) return;
+    ScoreObject& o = m_score->staves[stave].Objects[slot];
+    if (o.Type != ObjectType::Barline || number < 0 || number > barline::kMaxNumber) return;
+    if (o.dataU16(barline::Forced) == number) return;
+    // The renumbering changes the first stave of every system, so every stave is kept.
+    takeSnapshot(1, m_score->Nstaves());
+    o.setDataU16(barline::Forced, static_cast<uint16_t>(number));
+    RenumberRequest r;
+    r.firstStave = 1;
+    r.lastStave = m_score->Nstaves();
+    r.firstNumber = std::max<int>(1, m_score->staves[1].StartBar);
+    r.quiet = false;
+    r.excluded = BarRef{stave, slot};
+    r.frequency = m_score->header.BarNumberFrequency;
+    RenumberBars(*m_score, r, m_ports.ui);
+    requestRedrawPage();
+}
+
+void EditorController::gotoBar() {
+    if (m_state.Mode != EditMode::Music || m_score->Nstaves() < 1) return;
+    std::string text;
+    if (!m_ports.ui.input(std::string(MessageText(msg::GotoBarCaption)), std::string(MessageText(msg::GotoBarPrompt)),
+                          text))
+        return;
+    char* end = nullptr;
+    long v = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0') {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::BadNumberFormat)));
+        return;
+    }
+    if (v < 1 || v > barline::kMaxNumber) {
+        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::BarNumberRange)));
+        return;
+    }
+    // Only the computed numbers are brought up to date: no barline is merged or deleted.
+    RefreshBarNumbers(*m_score, m_ports.ui, true);
+    auto place = FindBar(*m_score, static_cast<int>(v));
+    if (!place) {
+        m_ports.ui.show(MsgKind::Information, Message(msg::BarNotFound, static_cast<int>(v)));
+        return;
+    }
+    GoToPage(PageOfStave(place->stave));
+    SetCurrentStave(place->stave);
+    m_state.CursorX = place->x;
+    requestRedrawPage();
+}
+
+} // namespace nv::edit
+
+namespace nv::edit {
+
+void EditorController::askForcedBarNumber() {
+    ScoreObject* o = focusObject();
+    if (!o || o->Type != ObjectType::Barline) return;
+    int s = m_state.FocusStave;
+    int slot = m_state.FocusIndex;
+    int forced = o->dataU16(barline::Forced);
+    std::string text = forced ? std::to_string(forced) : std::string();
+    std::string word = m_options.american ? "Measure" : "Bar";
+    std::string refused;
+    // The box stays until it holds a number the field can keep, is emptied, or is cancelled; an
+    // answer repeated unchanged after a refusal counts as a cancel.
+    while (m_ports.ui.input("Forced bar number", word + " number (empty: follow sequence)", text)) {
+        std::string digits;
+        for (char c : text)
+            if (c >= '0' && c <= '9') digits += c;
+        if (digits.empty()) {
+            forceBarNumber(s, slot, 0);
+            return;
+        }
+        if (digits.size() <= 5 && std::stol(digits) >= 1 && std::stol(digits) <= barline::kMaxNumber) {
+            forceBarNumber(s, slot, static_cast<int>(std::stol(digits)));
+            return;
+        }
+        if (text == refused) return;
+        refused = text;
+        m_ports.ui.show(MsgKind::Error, word + " " + std::string(MessageText(msg::NumberImpossible)));
+    }
+}
+
+} // namespace nv::edit

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Stave and bar commands in the real editor: two bars typed, a new system added with Ctrl+N and
+# filled by the random tune generator (Ctrl+Shift+M), the stave joined to the new one with
+# Ctrl+[, the bars renumbered with Shift+F5; the saved file holds one system of two staves whose
+# barlines carry the numbers 2 and 3, the lower stave a clef, a key signature and 32 quavers.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh" "$@"
+
+start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n'
+keys alt+f n
+sleep 1
+keys 4 c space d space slash space e space f space slash space
+keys ctrl+n
+sleep 0.5
+keys ctrl+shift+m
+sleep 1
+screenshot random_tune.png
+keys Return
+sleep 0.5
+keys Prior
+keys ctrl+bracketleft
+sleep 0.3
+keys shift+F5
+sleep 0.5
+screenshot structure.png
+
+keys ctrl+s
+sleep 1.5
+xdotool type --delay 15 "$WORK/structure.nvl"
+keys Return
+for _ in $(seq 50); do [ -s "$WORK/structure.nvl" ] && break; sleep 0.1; done
+[ -s "$WORK/structure.nvl" ] || fail "the score was not saved"
+cp "$WORK/structure.nvl" "$OUT/structure.nvl"
+
+"$NVL" info "$WORK/structure.nvl" --json >"$WORK/info.json" || fail "nvl info refused the saved score"
+python3 - "$WORK/info.json" <<'PY' || fail "the saved score has another structure"
+import json, sys
+info = json.load(open(sys.argv[1]))
+staves = [s for s in info["staves"] if s["n"] >= 1]
+assert info["nstaves"] == 2, info["nstaves"]
+assert staves[0]["join_next"] == 1, "stave 1 is not joined to the new stave"
+numbers = [o["data"][4] + 256 * o["data"][5] for o in staves[0]["objects"] if o["type"] == 4]
+assert numbers == [2, 3], numbers
+assert all(o["type"] != 4 for o in staves[1]["objects"]), "a barline stayed on the lower stave"
+tune = [o["type"] for o in staves[1]["objects"]]
+assert len(tune) == 34 and tune.count(5) == 32, tune
+PY
+echo "the new system was joined and the bars numbered"
