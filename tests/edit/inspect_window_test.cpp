@@ -228,6 +228,38 @@ TEST(InspectWindow, RulersFollowThePointerAndChangeUnits) {
     EXPECT_FALSE(top->isVisible());
 }
 
+TEST(InspectWindow, RulersAndPointerMarkersFollowTheZoom) {
+    Window w(twoStaves());
+    w.child->action(Act::Rulers)->trigger();
+    w.child->setZoom(200);
+    QApplication::processEvents();
+    edit::RulerBar* top = w.inspect().topRuler();
+    const int origin = w.child->pageView()->mapTo(w.child->scrollBox()->viewport(), QPoint(0, 0)).x();
+    QImage ruler = top->grab().toImage();
+    // An inch is 256 pixels at 200 %: whole inches have the long tick, half inches the middle one.
+    // (Zooming keeps the middle of the view, so the page's origin may be off to the left.)
+    int inch = 0;
+    while (origin + 256 * inch < 0) ++inch;
+    const int whole = origin + 256 * inch;
+    ASSERT_LT(whole + 128, ruler.width());
+    EXPECT_EQ(ruler.pixelColor(whole, 18), QColor(0, 128, 0));
+    EXPECT_EQ(ruler.pixelColor(whole + 128, 12), QColor(0, 128, 0));
+    EXPECT_EQ(ruler.pixelColor(whole + 128, 18), QColor(Qt::white));
+    EXPECT_EQ(ruler.pixelColor(whole + 26, 5), QColor(0, 128, 0)); // a tenth: 25.6 pixels
+    // The pointer 400 pixels in is 200 units into the page.
+    QPointF at(400, 180);
+    QMouseEvent move(QEvent::MouseMove, at, w.child->pageView()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w.child->pageView(), &move);
+    EXPECT_EQ(top->marker(), 400);
+    EXPECT_EQ(w.inspect().coordinates()->text(), "200\n90");
+    // The inspection buttons still leave the page untouched at this zoom.
+    const QImage image = w.child->pageView()->image().copy();
+    click(w.inspect().attachmentsButton(), Qt::LeftButton, QEvent::MouseButtonPress);
+    click(w.inspect().attachmentsButton(), Qt::LeftButton, QEvent::MouseButtonRelease);
+    EXPECT_EQ(w.child->pageView()->image(), image);
+}
+
 TEST(InspectWindow, ScoreInformationCountsAndRedefinesAFont) {
     ScoreBuilder b;
     b.system(2);
