@@ -47,6 +47,10 @@ public:
     std::optional<int> tremoloBeams(int preset) override;
     bool insertTuplets(TupletRequest& r) override;
 
+    // "Neaten Stave(s)" and "Vertical Spacing" (layout_dialogs.cpp).
+    bool neaten(NeatenRequest& r) override;
+    std::optional<bool> verticalSpacing() override;
+
 private:
     QWidget* m_parent;
     bool m_americanTerms = false;
