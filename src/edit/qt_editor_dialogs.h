@@ -60,6 +60,9 @@ public:
     void commandFinished();
     // Lengths in the information window: millimetres or inches.
     void setMillimetres(bool on) { m_millimetres = on; }
+    // "Neaten Stave(s)" and "Vertical Spacing" (layout_dialogs.cpp).
+    bool neaten(NeatenRequest& r) override;
+    std::optional<bool> verticalSpacing() override;
 
 private:
     QWidget* m_parent;

@@ -615,6 +615,14 @@ private:
     const TextMetrics* m_textMetrics = nullptr;
     DrawingState m_drawing;
     CompressDrag m_compress;
+    // The layout commands of the Page and System menus (commands/layout.cpp).
+    EditorLayoutHooks layoutHooks();
+    void neatenCommand(int extent); // -1: the "Neaten Stave(s)" dialog first
+    void repaginateCommand();
+    void respaceCommand();
+    void systemEndCommand(bool left);
+    int m_neatenLeftSpacing = 1; // kept per window
+    int m_neatenFactor = 500;    // thousandths: 0 durational .. 1000 equal
 
 
     // ---- Beams, stems and tuplets; block mode (private) ----

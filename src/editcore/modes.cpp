@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "editcore/controller.h"
+#include "layout/neaten.h"
 
 #include "model/score.h"
 #include "model/strings.h"
@@ -423,6 +424,28 @@ void EditorController::Execute(Act action) {
             SetModified(true);
             requestRedrawPage();
         }
+        break;
+    case Act::NeatenSystem:
+        neatenCommand(NeatenThisSystem);
+        break;
+    case Act::NeatenPage:
+        neatenCommand(NeatenThisPage);
+        break;
+    case Act::NeatenScore:
+        neatenCommand(NeatenAllButLast);
+        break;
+    case Act::NeatenBars:
+        neatenCommand(-1);
+        break;
+    case Act::Repaginate:
+        repaginateCommand();
+        break;
+    case Act::AdjustSpacing:
+        respaceCommand();
+        break;
+    case Act::CutLeft:
+    case Act::CutRight:
+        systemEndCommand(action == Act::CutLeft);
         break;
     case Act::Compress:
         // A drag from the cursor then squeezes or stretches the system (commands/layout.cpp).

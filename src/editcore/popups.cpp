@@ -266,7 +266,7 @@ std::vector<MenuItem> EditorController::staveMenu(int stave) const {
     act(Act::CutRight, "Make end of stave here");
     act(Act::MoveLastDown, "Move last bar down");
     act(Act::MoveFirstUp, "Move first bar up");
-    act(Act::AdjustSpacing, "Neaten notes in this system", true);
+    act(Act::NeatenSystem, "Neaten notes in this system", true);
     act(Act::Transpose, "Transpose/change clef...");
     act(Act::OptimiseStems, "Optimise note stems");
     items.push_back(item(kGuide, "Notation Guide", false, true, true));

@@ -139,6 +139,15 @@ struct TupletRequest {
     bool includeLast = false;
 };
 
+// What the "Neaten Stave(s)" dialog asks: the extent, right justify and the neaten settings.
+struct NeatenRequest {
+    int extent = 0; // 0 this system, 1 this page, 2 all except last, 3 whole score
+    bool withJustify = false;
+    int proximity = 5;   // 0..99
+    int leftSpacing = 1; // 0 tight, 1 standard, 2 broad
+    int factor = 50;     // note spacing, 0 durational .. 100 equal, steps of 5
+};
+
 // Dialogs that ask for more than a message box can, the attribute dialogs and popup menus
 // included.
 class EditorDialogs : public AttributeDialogs {
@@ -195,6 +204,14 @@ public:
         (void)r;
         return false;
     }
+    // "Neaten Stave(s)": false when cancelled.
+    virtual bool neaten(NeatenRequest& r) {
+        (void)r;
+        return false;
+    }
+    // "Vertical Spacing": equally spaced systems (true) or equal gaps (false); nothing when
+    // cancelled.
+    virtual std::optional<bool> verticalSpacing() { return std::nullopt; }
 
 };
 

@@ -187,6 +187,17 @@ public:
         tuplets.pop_front();
         return f(r);
     }
+    // "Neaten Stave(s)": what it was shown, and the answer (none: cancelled).
+    std::vector<edit::NeatenRequest> neatenShown;
+    std::optional<edit::NeatenRequest> neatenAnswer;
+    bool neaten(edit::NeatenRequest& r) override {
+        neatenShown.push_back(r);
+        if (!neatenAnswer) return false;
+        r = *neatenAnswer;
+        return true;
+    }
+    std::optional<bool> spacingAnswer;
+    std::optional<bool> verticalSpacing() override { return spacingAnswer; }
 };
 
 class FakeClock : public edit::Clock {

@@ -40,9 +40,15 @@ std::optional<OverlayItem> CompressDrag::marker() const {
 
 } // namespace nv::edit
 
-// The controller's side of the drag.
+// The controller's side of the drag, and the neaten, pagination and system commands.
+#include <algorithm>
+#include <cmath>
+
 #include "editcore/controller.h"
+#include "layout/neaten.h"
 #include "layout/pagination.h"
+#include "model/strings.h"
+#include "model/user_dialogs.h"
 
 namespace nv::edit {
 
@@ -63,6 +69,84 @@ void EditorController::compressRelease(int x) {
     }
     m_compress.cancel();
     SetMode(EditMode::Music);
+}
+
+EditorLayoutHooks EditorController::layoutHooks() {
+    return EditorLayoutHooks([this](int first, int last) { takeSnapshot(first, last); },
+                             [this] { SetModified(true); }, MusicWidthUnits(*m_score));
+}
+
+// "Neaten this system", "Neaten this page", "Neaten whole score" and "Neaten Bars...": one undo
+// step for the whole neaten (with right justify, one more per system justified).
+void EditorController::neatenCommand(int extent) {
+    if (m_state.Mode != EditMode::Music || refuseWhilePending() || !m_score || m_score->Nstaves() < 1) return;
+    NeatenSettings settings;
+    settings.proximity = std::clamp<int>(m_score->header.Granularity, 0, 99);
+    settings.leftSpacing = m_neatenLeftSpacing;
+    settings.factor = m_neatenFactor / 1000.0;
+    bool withJustify = false;
+    if (extent < 0) {
+        NeatenRequest r;
+        r.proximity = settings.proximity;
+        r.leftSpacing = m_neatenLeftSpacing;
+        r.factor = static_cast<int>(std::lround(m_neatenFactor / 10.0));
+        if (!m_ports.dialogs.neaten(r)) return;
+        extent = std::clamp(r.extent, 0, 3);
+        withJustify = r.withJustify;
+        m_neatenLeftSpacing = std::clamp(r.leftSpacing, 0, 2);
+        m_neatenFactor = std::clamp(r.factor, 0, 100) * 10;
+        settings.leftSpacing = m_neatenLeftSpacing;
+        settings.factor = m_neatenFactor / 1000.0;
+        settings.proximity = std::clamp(r.proximity, 0, 99);
+        if (m_score->header.Granularity != settings.proximity) {
+            m_score->header.Granularity = static_cast<decltype(m_score->header.Granularity)>(settings.proximity);
+            SetModified(true);
+        }
+    } else if (extent == NeatenThisPage || extent == NeatenAllButLast) {
+        const int notice = extent == NeatenThisPage ? msg::NeatenPageNotice : msg::NeatenWholeScoreNotice;
+        if (m_ports.ui.suppressible(notice, 3, true, false) == Answer::Cancel) return;
+    }
+    EditorLayoutHooks hooks = layoutHooks();
+    if (!neatennotes(*m_score, extent, withJustify, std::max(1, m_state.CurrentStave), std::max(1, m_state.CurrentPage),
+                     settings, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics()))
+        return;
+    if (extent == NeatenThisSystem) {
+        const StaveTable::Range sys = m_score->staves.SystemOf(std::max(1, m_state.CurrentStave));
+        requestRedrawStaves(sys.first, sys.last);
+    } else {
+        requestRedrawPage();
+    }
+}
+
+// "Repaginate": whole systems on pages from the top; one undo step puts every stave back.
+void EditorController::repaginateCommand() {
+    if (m_state.Mode != EditMode::Music || refuseWhilePending() || !m_score || m_score->Nstaves() < 1) return;
+    takeSnapshot(1, m_score->Nstaves());
+    Repaginate(*m_score, MusicHeightUnits(*m_score), m_ports.ui);
+    GoToPage(PageOfStave(std::clamp(m_state.CurrentStave, 1, m_score->Nstaves())));
+    requestRedrawPage();
+}
+
+// "Adjust vertical stave spacing": the "Vertical Spacing" dialog, then the systems of the page
+// shown are respaced between its first and last.
+void EditorController::respaceCommand() {
+    if (m_state.Mode != EditMode::Music || refuseWhilePending() || !m_score || m_score->Nstaves() < 1) return;
+    const std::optional<bool> equalSystems = m_ports.dialogs.verticalSpacing();
+    if (!equalSystems) return;
+    EditorLayoutHooks hooks = layoutHooks();
+    if (RespacePage(*m_score, std::max(1, m_state.CurrentPage), *equalSystems, m_ports.ui, hooks))
+        requestRedrawPage();
+}
+
+// "Make start of stave here" / "Make end of stave here" at the cursor.
+void EditorController::systemEndCommand(bool left) {
+    if (m_state.Mode != EditMode::Music || refuseWhilePending() || !m_score) return;
+    const int stave = m_state.CurrentStave;
+    if (stave < 1 || stave > m_score->Nstaves()) return;
+    EditorLayoutHooks hooks = layoutHooks();
+    if (SetSystemEnd(*m_score, stave, m_state.CursorX, left ? SystemSide::Left : SystemSide::Right, m_ports.ui,
+                     hooks))
+        requestRedrawPage();
 }
 
 } // namespace nv::edit
