@@ -241,6 +241,7 @@ private:
     std::string m_voltaNumber;                  // the number of the ending being read
     bool m_firstEndingRepeated = false;         // a first ending closed with a repeat, no start since
     std::pair<int, int> m_closingRepeat{0, 0};  // (stave, slot) of a repeat sign closing a last ending
+    std::pair<int, int> m_bareBar{0, 0};        // (stave, slot) of a barline with no music after it yet
     void openRepeat();
     void settleClosingRepeat(bool anotherEnding);
     void noteMusicAt(int) {
@@ -280,6 +281,7 @@ bool Converter::readKey(const std::string& value, const std::string& line, int& 
     // Clef and other settings ("clef=bass", "middle=d", "bass") say nothing about the key.
     std::string kept;
     size_t i = 0;
+    bool first = true;
     while (i < value.size()) {
         size_t j = value.find_first_of(" \t", i);
         if (j == std::string::npos) j = value.size();
@@ -288,6 +290,13 @@ bool Converter::readKey(const std::string& value, const std::string& line, int& 
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         i = j + 1;
         if (word.empty()) continue;
+        // "none" first is the key (no signature); after it, "none" is a clef.
+        const bool keyWord = first && lower == "none";
+        first = false;
+        if (keyWord) {
+            kept += "none ";
+            continue;
+        }
         int octave = 0;
         if (clefWord(lower, octave)) {
             m_octaveShift = octave;
@@ -1315,7 +1324,10 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             if (place == '>') tx = m_x + 12;
             addText(body.substr(0, 10), m_chordFont, tx, ty, placed ? 0 : transposable);
         }
-        if (e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest) settleClosingRepeat(false);
+        if (e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest) {
+            settleClosingRepeat(false);
+            m_bareBar = {0, 0};
+        }
         switch (e.kind) {
         case Kind::Notes:
             staveHasMusic = true;
@@ -1382,11 +1394,25 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             // A plain barline that opens a line repeats the one that closed the line before;
             // kept, it would make an empty bar, which plays as a bar of rest.
             if ((e.style == 0 || e.style == 1) && !staveHasMusic) break;
+            // Two barlines with nothing between ("| |", "|\" and a line opening with "|") make no
+            // empty bar, which would play as a bar of rest: a plain second one is dropped, and a
+            // plain first one takes the second one's kind.
+            const bool afterBar = m_bareBar.first == m_stave;
+            if (afterBar && e.style == 0) break;
+            if (afterBar && e.style == 2 && st.Objects[m_bareBar.second].Data[0] == 3) {
+                st.Objects[m_bareBar.second].Data[0] = 4; // ":| |:" is "::"
+                m_repeatOpen = true;
+                m_firstEndingRepeated = false;
+                break;
+            }
             int glyph = e.style == 1 ? kDoubleBarGlyph : e.style == 5 ? kFinalBarGlyph : kBarlineGlyph;
-            m_x += 4;
-            ScoreObject& b = add(ObjectType::Barline, m_x, y0, glyph);
+            const bool reuse = afterBar && st.Objects[m_bareBar.second].Data[0] == 0;
+            if (!reuse) m_x += 4;
+            ScoreObject& b = reuse ? st.Objects[m_bareBar.second] : add(ObjectType::Barline, m_x, y0, glyph);
+            b.Glyph = static_cast<uint8_t>(glyph);
             b.Data[0] = static_cast<uint8_t>(e.style);
-            const int barSlot = st.Nobjec;
+            const int barSlot = reuse ? m_bareBar.second : st.Nobjec;
+            m_bareBar = {m_stave, barSlot};
             const bool closesEnding = m_voltaSlot != 0;
             const bool firstEnding = closesEnding && m_voltaNumber.find('1') != std::string::npos;
             if (e.style == 3 && closesEnding && !firstEnding && m_firstEndingRepeated) {
@@ -1614,6 +1640,8 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
             continue;
         }
         if (continuing) {
+            // Comments and directives between continued lines leave the line going on.
+            if (!line.empty() && line[0] == '%') continue;
             // Field lines such as w: between continued music lines are kept for what they say.
             if (!IsFieldLine(pending) && IsFieldLine(line) && line.compare(0, 1, "|") != 0) {
                 lines.push_back(line);

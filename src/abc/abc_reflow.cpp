@@ -15,6 +15,11 @@ std::vector<std::string> joined(const std::vector<std::string>& lines) {
     std::string pending;
     bool continuing = false;
     for (const std::string& line : lines) {
+        // A comment between continued lines goes before the joined line.
+        if (continuing && !line.empty() && line[0] == '%') {
+            out.push_back(line);
+            continue;
+        }
         std::string text = continuing ? pending + line : line;
         size_t end = text.find_last_not_of(" \t");
         if (IsMusicLine(text) && end != std::string::npos && text[end] == '\\') {

@@ -1,5 +1,5 @@
-// abc_corpus [--roundtrip] [--no-neaten] [FILE.abc | FOLDER]...: how far the scores `nvl abc-import` makes
-// from public tunebooks sound like abc2midi's reading of the same tunes.
+// abc_corpus [--roundtrip] [--no-neaten] [--keep DIR] [FILE.abc | FOLDER]...: how far the scores `nvl abc-import` makes from
+// public tunebooks sound like abc2midi's reading of the same tunes.
 //
 // Each single-voice tune is written alone to a file, imported with `nvl abc-import`, played with
 // `nvl midi`, and compared with what abc2midi makes of the same text (grace notes left out on both
@@ -137,6 +137,9 @@ std::vector<VoiceTune> splitVoices(const std::vector<std::string>& tune, bool& o
             segments.push_back({current, l, true});
             continue;
         }
+        // How the voices share staves is no part of one voice (and abc2midi starts its voices
+        // again at each such line).
+        if (l.rfind("%%staves", 0) == 0 || l.rfind("%%score", 0) == 0) continue;
         if (l.empty() || l[0] == '%' || (abc::IsFieldLine(l) && l[0] != '|')) {
             segments.push_back({current, l, true});
             continue;
@@ -195,12 +198,16 @@ std::string quote(const std::string& s) {
 
 int main(int argc, char** argv) {
     bool roundtrip = false;
+    std::string keep; // a folder that receives each tune or voice as compared, numbered
+    int kept = 0;
     std::string importFlags;
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--roundtrip")
             roundtrip = true;
+        else if (a == "--keep" && i + 1 < argc)
+            keep = argv[++i];
         else if (a == "--no-neaten")
             importFlags = " --no-neaten";
         else
@@ -249,6 +256,7 @@ int main(int argc, char** argv) {
                     if (l.rfind("%%MIDI", 0) != 0) text += l + "\n";
                 std::string abcPath = dir + "/t.abc";
                 std::ofstream(abcPath, std::ios::binary) << text;
+                if (!keep.empty()) std::ofstream(keep + "/" + std::to_string(++kept) + ".abc", std::ios::binary) << text;
                 fs::remove(dir + "/t.nvl");
                 fs::remove(dir + "/t.mid");
                 NvlResult imported =
@@ -277,7 +285,8 @@ int main(int argc, char** argv) {
                 agreeing += m;
                 ++tunes;
                 if (!voice.id.empty()) voiceTotal += n, voiceAgreeing += m;
-                std::printf("%-50.50s  %5zu / %5zu%s\n", name.c_str(), m, n, m == n ? "" : "  DIFFERS");
+                std::printf("%-50.50s  %5zu / %5zu%s%s\n", name.c_str(), m, n, m == n ? "" : "  DIFFERS",
+                        keep.empty() ? "" : ("  (" + std::to_string(kept) + ".abc)").c_str());
                 if (m != n)
                     std::printf("    first of ours unmatched: %s; of abc2midi's: %s\n", ourMiss.c_str(),
                                 theirMiss.c_str());
