@@ -179,7 +179,12 @@ std::vector<VoiceTune> splitVoices(const std::vector<std::string>& tune, bool& o
             t.lines.push_back(l);
         }
         bool music = false;
+        std::string lastField; // a voice field repeated as it stands says nothing new
         for (const Segment& s : segments) {
+            if (s.voice == v && s.field && s.text.rfind("V:", 0) == 0) {
+                if (s.text == lastField) continue;
+                lastField = s.text;
+            }
             // Fields before the first voice (a key or meter for all) hold for every voice.
             if (s.voice == v || (s.field && s.voice.empty() && s.text.rfind("V:", 0) != 0))
                 t.lines.push_back(s.text);
