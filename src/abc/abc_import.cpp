@@ -238,7 +238,12 @@ private:
     bool m_repeatOpen = false;                  // a repeat start waits for its end
     std::pair<int, int> m_lastRepeatEnd{0, 0};  // (stave, slot) of the last repeat end
     std::pair<int, int> m_firstMusic{0, 0};     // (stave, slot) of the first note or rest
+    std::string m_voltaNumber;                  // the number of the ending being read
+    bool m_firstEndingRepeated = false;         // a first ending closed with a repeat, no start since
+    std::pair<int, int> m_closingRepeat{0, 0};  // (stave, slot) of a repeat sign closing a last ending
+    std::pair<int, int> m_bareBar{0, 0};        // (stave, slot) of a barline with no music after it yet
     void openRepeat();
+    void settleClosingRepeat(bool anotherEnding);
     void noteMusicAt(int) {
         if (!m_firstMusic.first) m_firstMusic = {m_stave, m_score->staves[m_stave].Nobjec + 1};
     }
@@ -276,6 +281,7 @@ bool Converter::readKey(const std::string& value, const std::string& line, int& 
     // Clef and other settings ("clef=bass", "middle=d", "bass") say nothing about the key.
     std::string kept;
     size_t i = 0;
+    bool first = true;
     while (i < value.size()) {
         size_t j = value.find_first_of(" \t", i);
         if (j == std::string::npos) j = value.size();
@@ -284,6 +290,13 @@ bool Converter::readKey(const std::string& value, const std::string& line, int& 
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         i = j + 1;
         if (word.empty()) continue;
+        // "none" first is the key (no signature); after it, "none" is a clef.
+        const bool keyWord = first && lower == "none";
+        first = false;
+        if (keyWord) {
+            kept += "none ";
+            continue;
+        }
         int octave = 0;
         if (clefWord(lower, octave)) {
             m_octaveShift = octave;
@@ -916,7 +929,10 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
             ++i;
             continue;
         }
-        ++i; // anything else (spacers "y", "$", "*", "&", stray characters) is passed over
+        // "&" overlays a second voice on the bar: the tune has voices, and its notes follow in
+        // the bar, as voices are not separated.
+        if (c == '&') m_result.voices = true;
+        ++i; // anything else (spacers "y", "$", "*", stray characters) is passed over
     }
     return events;
 }
@@ -1151,10 +1167,28 @@ void Converter::addNotes(const Event& e, int x) {
     m_x = px;
 }
 
+// "|1 A :|2 B :|": the repeat sign closing the second ending has already been played through,
+// as its repeat was taken at the end of the first. With no third ending after it, it ends the
+// section: a double barline, which opens the next section's repeat if that has no start.
+void Converter::settleClosingRepeat(bool anotherEnding) {
+    if (!m_closingRepeat.first) return;
+    if (anotherEnding) {
+        // A repeat for the third time: as any repeat end.
+        if (!m_repeatOpen) openRepeat();
+    } else {
+        ScoreObject& b = m_score->staves[m_closingRepeat.first].Objects[m_closingRepeat.second];
+        b.Data[0] = 1;
+        b.Glyph = kDoubleBarGlyph;
+    }
+    m_lastRepeatEnd = m_closingRepeat;
+    m_closingRepeat = {0, 0};
+}
+
 void Converter::openRepeat() {
     if (m_lastRepeatEnd.first) {
         ScoreObject& b = m_score->staves[m_lastRepeatEnd.first].Objects[m_lastRepeatEnd.second];
         if (b.Data[0] == 3) b.Data[0] = 4;
+        if (b.Data[0] == 1) b.Data[0] = 2, b.Glyph = kBarlineGlyph;
         return;
     }
     if (!m_firstMusic.first) return;
@@ -1290,6 +1324,10 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             if (place == '>') tx = m_x + 12;
             addText(body.substr(0, 10), m_chordFont, tx, ty, placed ? 0 : transposable);
         }
+        if (e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest) {
+            settleClosingRepeat(false);
+            m_bareBar = {0, 0};
+        }
         switch (e.kind) {
         case Kind::Notes:
             staveHasMusic = true;
@@ -1356,19 +1394,40 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             // A plain barline that opens a line repeats the one that closed the line before;
             // kept, it would make an empty bar, which plays as a bar of rest.
             if ((e.style == 0 || e.style == 1) && !staveHasMusic) break;
+            // Two barlines with nothing between ("| |", "|\" and a line opening with "|") make no
+            // empty bar, which would play as a bar of rest: a plain second one is dropped, and a
+            // plain first one takes the second one's kind.
+            const bool afterBar = m_bareBar.first == m_stave;
+            if (afterBar && e.style == 0) break;
+            if (afterBar && e.style == 2 && st.Objects[m_bareBar.second].Data[0] == 3) {
+                st.Objects[m_bareBar.second].Data[0] = 4; // ":| |:" is "::"
+                m_repeatOpen = true;
+                m_firstEndingRepeated = false;
+                break;
+            }
             int glyph = e.style == 1 ? kDoubleBarGlyph : e.style == 5 ? kFinalBarGlyph : kBarlineGlyph;
-            m_x += 4;
-            ScoreObject& b = add(ObjectType::Barline, m_x, y0, glyph);
+            const bool reuse = afterBar && st.Objects[m_bareBar.second].Data[0] == 0;
+            if (!reuse) m_x += 4;
+            ScoreObject& b = reuse ? st.Objects[m_bareBar.second] : add(ObjectType::Barline, m_x, y0, glyph);
+            b.Glyph = static_cast<uint8_t>(glyph);
             b.Data[0] = static_cast<uint8_t>(e.style);
-            const int barSlot = st.Nobjec;
-            // A repeat with no start repeats from the end of the repeat before it, or from the
-            // beginning: that barline becomes the start, as playback wants one.
-            if (e.style == 3 || e.style == 4) {
+            const int barSlot = reuse ? m_bareBar.second : st.Nobjec;
+            m_bareBar = {m_stave, barSlot};
+            const bool closesEnding = m_voltaSlot != 0;
+            const bool firstEnding = closesEnding && m_voltaNumber.find('1') != std::string::npos;
+            if (e.style == 3 && closesEnding && !firstEnding && m_firstEndingRepeated) {
+                m_closingRepeat = {m_stave, barSlot};
+                m_firstEndingRepeated = false;
+            } else if (e.style == 3 || e.style == 4) {
+                // A repeat with no start repeats from the end of the repeat before it, or from
+                // the beginning: that barline becomes the start, as playback wants one.
                 if (!m_repeatOpen) openRepeat();
                 m_repeatOpen = e.style == 4;
                 m_lastRepeatEnd = {m_stave, barSlot};
+                m_firstEndingRepeated = e.style == 3 && firstEnding;
             } else if (e.style == 2) {
                 m_repeatOpen = true;
+                m_firstEndingRepeated = false;
             }
             if (m_voltaSlot) {
                 ScoreObject& v = st.Objects[m_voltaSlot];
@@ -1386,6 +1445,8 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             break;
         }
         case Kind::Volta: {
+            settleClosingRepeat(true);
+            m_voltaNumber = e.volta;
             ScoreObject& v = add(ObjectType::Line, m_x - 8, y0 - 40, kNoGlyph);
             v.setDataI16(0, static_cast<int16_t>(room * 4));
             v.setDataI16(2, 0);
@@ -1570,9 +1631,17 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
     std::vector<std::string> lines;
     std::string pending;
     bool continuing = false;
+    bool inTextBlock = false; // between %%begintext and %%endtext: free text, not music
     for (const std::string& raw : input) {
         std::string line = raw;
+        if (line.rfind("%%begintext", 0) == 0) inTextBlock = true;
+        if (inTextBlock) {
+            if (line.rfind("%%endtext", 0) == 0) inTextBlock = false;
+            continue;
+        }
         if (continuing) {
+            // Comments and directives between continued lines leave the line going on.
+            if (!line.empty() && line[0] == '%') continue;
             // Field lines such as w: between continued music lines are kept for what they say.
             if (!IsFieldLine(pending) && IsFieldLine(line) && line.compare(0, 1, "|") != 0) {
                 lines.push_back(line);
@@ -1674,6 +1743,7 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
         m_state.keyAcc = accAfter;
         m_state.meter = meterAfter;
     }
+    if (m_ok) settleClosingRepeat(false);
     if (m_ok && m_score->Nstaves() == 0) {
         m_result.error = "no music";
         m_ok = false;

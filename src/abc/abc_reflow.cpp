@@ -15,6 +15,11 @@ std::vector<std::string> joined(const std::vector<std::string>& lines) {
     std::string pending;
     bool continuing = false;
     for (const std::string& line : lines) {
+        // A comment between continued lines goes before the joined line.
+        if (continuing && !line.empty() && line[0] == '%') {
+            out.push_back(line);
+            continue;
+        }
         std::string text = continuing ? pending + line : line;
         size_t end = text.find_last_not_of(" \t");
         if (IsMusicLine(text) && end != std::string::npos && text[end] == '\\') {
@@ -109,6 +114,13 @@ std::string trimmed(const std::string& s) {
 
 } // namespace
 
+bool TextBlockLine(const std::string& line, bool& inBlock) {
+    if (line.rfind("%%begintext", 0) == 0) inBlock = true;
+    if (!inBlock) return false;
+    if (line.rfind("%%endtext", 0) == 0) inBlock = false;
+    return true;
+}
+
 bool IsMusicLine(const std::string& line) {
     if (line.find_first_not_of(" \t") == std::string::npos) return false;
     if (line[0] == '%') return false;
@@ -134,8 +146,9 @@ int CountNotes(const std::string& music) {
 double SuggestedStaveSize(const std::vector<std::string>& lines, const AbcImportOptions& options) {
     const int room = RoomPerNote(options);
     double widest = 0;
-    bool body = false;
+    bool body = false, text = false;
     for (const std::string& line : joined(lines)) {
+        if (TextBlockLine(line, text)) continue;
         if (line.size() >= 2 && (line[0] == 'K' || line[0] == 'k') && line[1] == ':') body = true;
         if (!body || !IsMusicLine(line)) continue;
         widest = std::max(widest, (CountNotes(line) * room + 50) * 4.0 / 3.0);
@@ -178,9 +191,9 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
         for (std::string& l : made) out.push_back(std::move(l));
         bars.clear();
     };
-    bool body = false;
+    bool body = false, text = false;
     for (const std::string& line : joined(lines)) {
-        if (!body || !IsMusicLine(line)) {
+        if (TextBlockLine(line, text) || !body || !IsMusicLine(line)) {
             flush();
             out.push_back(line);
             if (line.size() >= 2 && (line[0] == 'K' || line[0] == 'k') && line[1] == ':') body = true;

@@ -12,6 +12,10 @@ namespace nv::abc {
 // Whether a line of a tune holds music (not a field, a comment or an empty line).
 bool IsMusicLine(const std::string& line);
 
+// Whether a line is part of a block of free text ("%%begintext" up to "%%endtext", both lines
+// included); `inBlock` carries the answer from line to line.
+bool TextBlockLine(const std::string& line, bool& inBlock);
+
 // The notes and rests of a line of music (texts, decorations and inline fields aside).
 int CountNotes(const std::string& music);
 

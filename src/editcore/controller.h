@@ -456,8 +456,6 @@ public:
     void randomTune(bool bass, int length, int complexity, const std::function<int(int, int)>& random);
     // Ctrl+Shift+M: the "Random Tune Generator" dialog, then the tune, on an empty stave.
     void randomTuneKey();
-    // "Neaten whole score" (Ctrl+F6).
-    void neatenWholeScore();
     // The Bar Maintenance dialog and what it asks for.
     void barMaintenance();
     // Command lines an importer leaves for the score it made ("TUPLET s n [i,j,...]",

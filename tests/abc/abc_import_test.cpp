@@ -162,7 +162,14 @@ TEST(AbcImportPitch, WhatTunebooksNeeded) {
         {"a repeat with no start repeats from the beginning", "L:1/4\nK:C\nC D:|E|", {{0, 60}, {96, 62}, {192, 60}, {288, 62}, {384, 64}}},
         {"a grace note's sharp is its own", "L:1/4\nK:C\n{^f}F F|", {{0, 65}, {96, 65}}},
         {"a clef alone keeps the key", "L:1/4\nK:G\nF [K:bass] F|", {{0, 66}, {96, 66}}},
+        {"a comment between continued lines", "L:1/4\nK:C\nC D\\\n%%directive\n|E F|", {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
+        {"two barlines make no empty bar", "L:1/4\nK:C\nC D | \\\n| E F|G A:| |:B c:|",
+         {{0, 60}, {96, 62}, {192, 64}, {288, 65}, {384, 67}, {480, 69}, {576, 60}, {672, 62}, {768, 64}, {864, 65},
+          {960, 67}, {1056, 69}, {1152, 71}, {1248, 72}, {1344, 71}, {1440, 72}}},
+        {"no key after a key", "L:1/4\nK:Cm\nB [K:none] B|", {{0, 70}, {96, 71}}},
         {"an octave clef moves the notes", "L:1/4\nK:C treble-8\nc C|", {{0, 60}, {96, 48}}},
+        {"a repeat sign closing the last ending ends the section", "L:1/4\nK:C\nC|1 D:|2 E:|\nF|1 G:|2 A:|",
+         {{0, 60}, {96, 62}, {192, 60}, {288, 64}, {384, 65}, {480, 67}, {576, 65}, {672, 69}}},
         {"a title continued with a backslash", "T:Con\\\ntinued\nL:1/4\nK:C\nC|", {{0, 60}}},
     };
     for (const Case& c : cases) {
@@ -235,6 +242,51 @@ TEST(AbcImportWarnings, VoicesWordsAndFieldErrorsGathered) {
     EXPECT_NE(w[0].text.find("Q:fast"), std::string::npos);
     EXPECT_EQ(w[1].suppressible, 1081);
     EXPECT_EQ(w[2].suppressible, 1080);
+}
+
+// Voices, words and parts are not separated or set: voices (V: fields, [V:] markers, "&"
+// overlays) and words (w:, W:) mark the tune for the warnings, and the music is played as it is
+// written, line after line; P: fields and blocks of free text make no notes.
+TEST(AbcImportWarnings, VoicesWordsAndPartsMarkTheTune) {
+    using Heard = std::vector<std::pair<long, int>>;
+    struct Case {
+        const char* what;
+        const char* body;
+        bool voices, words;
+        Heard notes;
+    } cases[] = {
+        {"voice fields", "K:C\nV:1\nC D|\nV:2\nE F|", true, false, {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
+        {"a voice marker", "K:C\n[V:1] C D|\n[V:2] E F|", true, false, {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
+        {"an overlay", "K:C\nC D & E F|", true, false, {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
+        {"words under the notes", "K:C\nC D|\nw:la-la", false, true, {{0, 60}, {96, 62}}},
+        {"words at the end", "K:C\nC D|\nW:Verse two", false, true, {{0, 60}, {96, 62}}},
+        {"parts", "P:AB\nK:C\nP:A\nC D|\nP:B\nE F|", false, false, {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
+        {"a block of free text", "K:C\n%%begintext\nA text for the page.\n%%endtext\nC D|", false, false,
+         {{0, 60}, {96, 62}}},
+        {"an ampersand in a chord name", "K:C\n\"C&D\"C D|", false, false, {{0, 60}, {96, 62}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AbcImportResult r = convert(std::string("X:1\nT:V\nL:1/4\n") + c.body + "\n");
+        EXPECT_EQ(r.voices, c.voices);
+        EXPECT_EQ(r.words, c.words);
+        EXPECT_EQ(heard(r), c.notes);
+    }
+    // The words are not set: no text under the stave.
+    AbcImportResult r = convert("X:1\nT:V\nL:1/4\nK:C\nC D|\nw:la-la\n");
+    ASSERT_TRUE(r.score);
+    for (int s = 1; s <= r.score->Nstaves(); ++s) {
+        for (int k = 1; k <= r.score->staves[s].Nobjec; ++k) {
+            const ScoreObject& o = r.score->staves[s].Objects[k];
+            if (o.Type == ObjectType::Text) {
+                EXPECT_LT(o.Y, r.score->staves[s].Ycoord + 20) << o.text.Piece.str();
+            }
+        }
+    }
+    // Reflow keeps a block of free text as it stands.
+    std::vector<std::string> text = {"X:1", "K:C", "%%begintext", "A | B C D E F G", "%%endtext", "C D|"};
+    std::vector<std::string> flowed = abc::ReflowLines(text, {});
+    EXPECT_NE(std::find(flowed.begin(), flowed.end(), "A | B C D E F G"), flowed.end());
 }
 
 TEST(AbcImportBounds, HostileInputStaysBounded) {

@@ -58,9 +58,6 @@ bool EditorController::structureCommand(Act action) {
     case Act::MoveFirstUp:
         if (!refuseWhilePending()) moveBar(action == Act::MoveLastDown);
         return true;
-    case Act::NeatenScore:
-        if (m_state.CurrentStave >= 1 && !refuseWhilePending()) neatenWholeScore();
-        return true;
     case Act::BarMaintenance:
         if (!refuseWhilePending()) barMaintenance();
         return true;
@@ -363,19 +360,6 @@ NeatenSettings neatenSettings(const Score& score, const EditorOptions& options) 
     return settings;
 }
 } // namespace
-
-void EditorController::neatenWholeScore() {
-    if (m_state.Mode != EditMode::Music || m_state.CurrentStave < 1 || m_state.ProvisionalPending) return;
-    const Answer a = m_ports.ui.suppressible(msg::NeatenWholeScoreNotice, 3, true, false);
-    if (a != Answer::Ok && a != Answer::Yes) return;
-    clearFocus();
-    EditorLayoutHooks hooks([this](int first, int last) { takeSnapshot(first, last); },
-                            [this] { SetModified(true); }, MusicWidthUnits(*m_score));
-    if (neatennotes(*m_score, NeatenWholeScore, false, m_state.CurrentStave, std::max(1, m_state.CurrentPage),
-                    neatenSettings(*m_score, m_options), m_ports.ui, hooks,
-                    m_metrics ? *m_metrics : DefaultMetrics()))
-        requestRedrawPage();
-}
 
 void EditorController::SetPostLoadCommands(std::vector<std::string> lines) {
     m_postLoad = std::move(lines);
