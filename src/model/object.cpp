@@ -51,7 +51,8 @@ ScoreObject EmptyObject() {
 }
 
 void ClearObject(ScoreObject& obj) {
-    obj = EmptyObject();
+    static const ScoreObject kEmpty = EmptyObject();
+    std::memcpy(&obj, &kEmpty, sizeof obj);
 }
 
 char NoteLetter(int clef, int pitch) {

@@ -7,7 +7,11 @@ namespace nv {
 
 void InitStave(Stave& stave) {
     std::memset(&stave, 0, sizeof stave);
-    for (ScoreObject& o : stave.Objects) ClearObject(o);
+    // An empty object is all zeros but for these two (see EmptyObject).
+    for (ScoreObject& o : stave.Objects) {
+        o.Glyph = kNoGlyph;
+        o.Type = ObjectType::Nothing;
+    }
 }
 
 StaveTable::StaveTable() {
@@ -21,7 +25,7 @@ void StaveTable::resize(int n) {
     for (int s = n + 1; s <= m_nstaves; ++s) m_staves[static_cast<size_t>(s)].reset();
     for (int s = m_nstaves + 1; s <= n; ++s) {
         auto& p = m_staves[static_cast<size_t>(s)];
-        p = std::make_unique<Stave>();
+        p = std::make_unique_for_overwrite<Stave>(); // InitStave writes every byte
         InitStave(*p);
         p->StaveIndex = static_cast<uint16_t>(s);
     }
@@ -36,7 +40,7 @@ void StaveTable::insert(int after, int count) {
     std::move_backward(base, m_staves.begin() + m_nstaves + 1, m_staves.begin() + m_nstaves + 1 + count);
     for (int s = after + 1; s <= after + count; ++s) {
         auto& p = m_staves[static_cast<size_t>(s)];
-        p = std::make_unique<Stave>();
+        p = std::make_unique_for_overwrite<Stave>(); // InitStave writes every byte
         InitStave(*p);
     }
     m_nstaves += count;
