@@ -225,8 +225,10 @@ int ExecSibling(const char* name, char** argv) {
 }
 
 bool CommandDraws(const std::string& name) {
-    // Layout measures glyphs with the music font's own metrics, which need the drawing code.
-    static const char* const kDrawing[] = {"render", "print", "glyphs", "neaten", "abc-import", "musicxml-import", "help", "--help", "-h"};
+    // Layout measures glyphs with the music font's own metrics, which need the drawing code; the
+    // MusicXML commands run there too, so that nvl starts without the XML and zip libraries.
+    static const char* const kDrawing[] = {"render", "print", "glyphs", "neaten", "abc-import", "musicxml-import",
+                                           "musicxml-export", "help", "--help", "-h"};
     for (const char* d : kDrawing)
         if (name == d) return true;
     return false;
