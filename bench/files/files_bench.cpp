@@ -91,13 +91,13 @@ void BM_ReadBytes(benchmark::State& state) {
 BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
 
 void BM_ZeroFillStaveTable(benchmark::State& state) {
+    // The largest score's table with nothing read into it: every stave, every slot block made.
     for (auto _ : state) {
-        std::vector<std::unique_ptr<Stave>> table(kMaxStaves + 1);
-        for (auto& st : table) {
-            st.reset(new Stave);
-            std::memset(st.get(), 0, sizeof(Stave));
-        }
-        benchmark::DoNotOptimize(table.data());
+        StaveTable table;
+        table.resize(kMaxStaves);
+        for (int s = 1; s <= kMaxStaves; ++s)
+            for (int k = 0; k < kSlots; k += StaveSlots::kBlockSlots) table[s].Objects[k].Work0 = 0;
+        benchmark::DoNotOptimize(&table);
     }
 }
 BENCHMARK(BM_ZeroFillStaveTable)->Unit(benchmark::kMillisecond);

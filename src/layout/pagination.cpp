@@ -343,10 +343,10 @@ AppendedSystem AppendSystem(Score& score, int H, UserDialogs& ui, LayoutHooks& h
         const Stave& src = t[k];
         Stave& dst = t[k + n];
         const uint16_t index = dst.StaveIndex;
-        dst = src;
+        static_cast<StaveFields&>(dst) = src; // the new stave takes the fields of its model, no objects
         dst.StaveIndex = index;
         dst.Nobjec = 0;
-        for (ScoreObject& o : dst.Objects) ClearObject(o);
+        dst.Objects.clear();
         if (newPage) {
             dst.PageNum = static_cast<uint8_t>(std::min(src.PageNum + 1, kMaxPage));
             dst.Ycoord = clampInt(static_cast<long long>(src.Ycoord) + 50 - firstY);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "layout/edit_hooks.h"
@@ -144,7 +145,8 @@ bool Justify(Score& score, int stave, int fromX, bool interactive, UserDialogs& 
     for (int s = sys.first; s <= sys.last; ++s) {
         Stave& st = staves[s];
         const int n = std::min<int>(st.Nobjec, kSlots - 1);
-        before.assign(st.Objects, st.Objects + n + 1);
+        before.clear();
+        for (int k = 0; k <= n; ++k) before.push_back(std::as_const(st).Objects[k]);
         for (int k = 1; k <= n; ++k) {
             ScoreObject& o = st.Objects[k];
             const int x = before[static_cast<size_t>(k)].X;

@@ -1,9 +1,11 @@
 #include "model/stave.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -12,13 +14,15 @@ namespace nv {
 
 namespace {
 
-// The stave pool: chunks of whole huge pages, each a run of stave-sized blocks handed out in
-// order and taken back onto the chunk's own free list. A chunk whose every stave has gone is
-// given back to the system.
+// The slot pool: chunks of whole huge pages, each a run of slot blocks handed out in order and
+// taken back onto the chunk's own free list. A chunk whose every block has gone is given back to
+// the system. A long score is thousands of staves: faulting in their blocks a small page at a time
+// was a good part of loading it.
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kChunkBytes = 8 * kHugePage;
-constexpr size_t kBlock = (sizeof(Stave) + 63) / 64 * 64;
+constexpr size_t kBlock = sizeof(ScoreObject) * StaveSlots::kBlockSlots;
 constexpr size_t kBlocksPerChunk = kChunkBytes / kBlock;
+static_assert(kBlock % alignof(ScoreObject) == 0 && kBlock >= sizeof(void*));
 
 struct FreeBlock {
     FreeBlock* next;
@@ -31,15 +35,21 @@ struct Chunk {
     FreeBlock* free = nullptr;
 };
 
-class StavePool {
+class SlotPool {
 public:
-    // A block, and whether it is fresh from the system (every byte zero).
-    void* allocate(bool& fresh) {
+    void* allocate() {
         std::lock_guard lock(m_mutex);
-        for (Chunk& c : m_chunks)
-            if (void* p = take(c, fresh)) return p;
+        // The chunk that gave the last block is tried first: a long score fills chunk after chunk.
+        if (m_last < m_chunks.size())
+            if (void* p = take(m_chunks[m_last])) return p;
+        for (size_t i = 0; i < m_chunks.size(); ++i)
+            if (void* p = take(m_chunks[i])) {
+                m_last = i;
+                return p;
+            }
         m_chunks.push_back(newChunk());
-        return take(m_chunks.back(), fresh);
+        m_last = m_chunks.size() - 1;
+        return take(m_chunks.back());
     }
 
     void release(void* p) {
@@ -54,23 +64,22 @@ public:
             if (--c.live == 0 && m_chunks.size() > 1) {
                 ::munmap(c.base, kChunkBytes);
                 m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(i));
+                m_last = 0;
             }
             return;
         }
     }
 
 private:
-    static void* take(Chunk& c, bool& fresh) {
+    static void* take(Chunk& c) {
         if (c.free) {
             FreeBlock* b = c.free;
             c.free = b->next;
             ++c.live;
-            fresh = false;
             return b;
         }
         if (c.used == kBlocksPerChunk) return nullptr;
         ++c.live;
-        fresh = true;
         return c.base + kBlock * c.used++;
     }
 
@@ -93,67 +102,111 @@ private:
 
     std::mutex m_mutex;
     std::vector<Chunk> m_chunks;
+    size_t m_last = 0;
 };
 
-StavePool& pool() {
-    static StavePool* p = new StavePool; // never destroyed: staves of static scores may outlive it
+SlotPool& pool() {
+    static SlotPool* p = new SlotPool; // never destroyed: staves of static scores may outlive it
     return *p;
 }
 
-} // namespace
-
-// Under the address sanitizer staves come from the ordinary heap, where it watches them.
+// Under the address sanitizer blocks come from the ordinary heap, where it watches them.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kPooled = false;
 #else
 constexpr bool kPooled = true;
 #endif
 
-void* Stave::operator new(std::size_t size) {
-    if (!kPooled || size != sizeof(Stave)) return ::operator new(size);
-    bool fresh = false;
-    return pool().allocate(fresh);
-}
-
-void Stave::operator delete(void* p, std::size_t size) noexcept {
-    if (!p) return;
-    if (!kPooled || size != sizeof(Stave)) {
-        ::operator delete(p);
-        return;
-    }
-    pool().release(p);
-}
-
-namespace {
-
-void emptySlots(Stave& stave) {
-    // An empty object is all zeros but for these two (see EmptyObject).
-    for (ScoreObject& o : stave.Objects) {
-        o.Glyph = kNoGlyph;
-        o.Type = ObjectType::Nothing;
-    }
-}
-
-// A fresh stave, made in its block: memory fresh from the system is zero already.
-std::unique_ptr<Stave> newStave() {
-    if (!kPooled) {
-        auto p = std::make_unique_for_overwrite<Stave>();
-        InitStave(*p);
-        return p;
-    }
-    bool fresh = false;
-    auto* p = static_cast<Stave*>(pool().allocate(fresh));
-    if (!fresh) std::memset(static_cast<void*>(p), 0, sizeof(Stave));
-    std::unique_ptr<Stave> stave(p); // deleted through Stave::operator delete, back to the pool
-    emptySlots(*stave);
-    return stave;
+void freeBlock(ScoreObject* block) {
+    if (!block) return;
+    if (kPooled)
+        pool().release(block);
+    else
+        ::operator delete(block);
 }
 
 } // namespace
 
+ScoreObject* StaveSlots::makeBlock() {
+    auto* block = static_cast<ScoreObject*>(kPooled ? pool().allocate() : ::operator new(kBlock));
+    std::uninitialized_fill_n(block, kBlockSlots, kEmpty);
+    return block;
+}
+
+StaveSlots::StaveSlots(const StaveSlots& other) {
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+        if (!other.m_blocks[b]) continue;
+        m_blocks[b] = makeBlock();
+        std::copy_n(other.m_blocks[b], kBlockSlots, m_blocks[b]);
+    }
+}
+
+StaveSlots::StaveSlots(StaveSlots&& other) noexcept : m_blocks(other.m_blocks) {
+    other.m_blocks.fill(nullptr);
+}
+
+StaveSlots& StaveSlots::operator=(const StaveSlots& other) {
+    if (this == &other) return *this;
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+        if (other.m_blocks[b]) {
+            if (!m_blocks[b]) m_blocks[b] = makeBlock();
+            std::copy_n(other.m_blocks[b], kBlockSlots, m_blocks[b]);
+        } else if (m_blocks[b]) {
+            std::fill_n(m_blocks[b], kBlockSlots, kEmpty);
+        }
+    }
+    return *this;
+}
+
+StaveSlots::~StaveSlots() {
+    for (ScoreObject* block : m_blocks) freeBlock(block);
+}
+
+void StaveSlots::clear() {
+    for (ScoreObject* block : m_blocks)
+        if (block) std::fill_n(block, kBlockSlots, kEmpty);
+}
+
+bool StaveSlots::sameAs(const StaveSlots& other) const {
+    for (int k = 0; k < kSlots; ++k) {
+        const ScoreObject& a = (*this)[k];
+        const ScoreObject& b = other[k];
+        if (&a != &b && std::memcmp(&a, &b, sizeof a) != 0) return false;
+    }
+    return true;
+}
+
+int StaveSlots::blocksMade() const {
+    return static_cast<int>(std::count_if(m_blocks.begin(), m_blocks.end(), [](const ScoreObject* b) { return b; }));
+}
+
+namespace {
+
+std::unique_ptr<Stave> newStave() {
+    return std::make_unique<Stave>(); // every field zero, every slot empty
+}
+
+} // namespace
+
+void WriteStaveImage(const Stave& stave, unsigned char* out) {
+    std::memcpy(out, static_cast<const StaveFields*>(&stave), sizeof(StaveFields));
+    out += sizeof(StaveFields);
+    for (int k = 0; k < kSlots; ++k, out += sizeof(ScoreObject)) std::memcpy(out, &stave.Objects[k], sizeof(ScoreObject));
+}
+
+void ReadStaveImage(const unsigned char* in, Stave& stave) {
+    std::memcpy(static_cast<StaveFields*>(&stave), in, sizeof(StaveFields));
+    in += sizeof(StaveFields);
+    for (int k = 0; k < kSlots; ++k, in += sizeof(ScoreObject)) {
+        // Only slots that change are written, so empty slots need no block.
+        if (std::memcmp(&std::as_const(stave.Objects)[k], in, sizeof(ScoreObject)) != 0)
+            std::memcpy(&stave.Objects[k], in, sizeof(ScoreObject));
+    }
+}
+
 void InitStave(Stave& stave) {
-    std::memset(&stave, 0, sizeof stave);
-    emptySlots(stave);
+    static_cast<StaveFields&>(stave) = StaveFields{};
+    stave.Objects.clear();
 }
 
 StaveTable::StaveTable() {

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "model/object.h"
 
@@ -15,9 +17,59 @@ constexpr int kSlots = 252;          // slots 0..251; slot 0 never holds an obje
 constexpr int kMaxEditObjects = 250; // by note entry, drawing and other editing
 constexpr int kMaxCopyObjects = 251; // by a block copy
 
+// A stave's object slots 0..kSlots-1. Most staves use a few dozen of their slots, and a long score
+// is thousands of staves, so the slots are held in blocks of 16 made the first time one of them is
+// taken to be written (through a non-const stave); a slot whose block is not made reads as empty.
+// A block stays where it is for as long as its stave lives, so a reference to a slot stays good as
+// long as the stave does; assigning one stave's slots to another copies into the blocks it has.
+class StaveSlots {
+public:
+    static constexpr int kBlockSlots = 16;
+    static constexpr int kBlocks = (kSlots + kBlockSlots - 1) / kBlockSlots;
+
+    StaveSlots() = default;
+    StaveSlots(const StaveSlots& other);
+    StaveSlots(StaveSlots&& other) noexcept;
+    StaveSlots& operator=(const StaveSlots& other);
+    StaveSlots& operator=(StaveSlots&& other) { return *this = static_cast<const StaveSlots&>(other); }
+    ~StaveSlots();
+
+    ScoreObject& operator[](int slot) {
+        assert(slot >= 0 && slot < kSlots);
+        ScoreObject*& block = m_blocks[static_cast<size_t>(slot / kBlockSlots)];
+        if (!block) block = makeBlock();
+        return block[slot % kBlockSlots];
+    }
+    const ScoreObject& operator[](int slot) const {
+        assert(slot >= 0 && slot < kSlots);
+        const ScoreObject* block = m_blocks[static_cast<size_t>(slot / kBlockSlots)];
+        return block ? block[slot % kBlockSlots] : kEmpty;
+    }
+
+    // Every slot empty again (the blocks are kept).
+    void clear();
+    // Whether every slot holds the same bytes as the other's.
+    bool sameAs(const StaveSlots& other) const;
+    // How many blocks are made: for measuring.
+    int blocksMade() const;
+
+private:
+    static constexpr ScoreObject kEmpty = [] {
+        ScoreObject o{};
+        o.Glyph = kNoGlyph;
+        o.Type = ObjectType::Nothing;
+        return o;
+    }();
+
+    static ScoreObject* makeBlock();
+
+    std::array<ScoreObject*, kBlocks> m_blocks{};
+};
+
 #pragma pack(push, 1)
 
-struct Stave {
+// Everything of a stave but its slots: plain bytes, copied byte for byte (the undo ring does).
+struct StaveFields {
     PString<21> StaveName; // not stored in score files
     uint8_t InstrumentUp;
     uint8_t InstrumentDown;
@@ -46,8 +98,7 @@ struct Stave {
     uint8_t SizeCode; // 0 normal, 1 small
     uint8_t Cue;
     int8_t Transpose;
-    uint8_t Nobjec;
-    ScoreObject Objects[kSlots];
+    uint8_t Nobjec; // slots 1..Nobjec hold the stave's objects
     uint8_t PrintWork;
     uint8_t ImpliedKey;
     uint16_t SystemNumber;   // derived
@@ -62,22 +113,24 @@ struct Stave {
     uint8_t BlockSelected;
     uint8_t TremoloPartners[32]; // a bit per object index 0..255
     uint8_t MoreWork[25];
+};
 
-    // Staves live in large blocks of memory of their own, backed by huge pages where the system
-    // has them: a long score is thousands of staves, and faulting in their memory a small page
-    // at a time was a good part of loading it.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size) noexcept;
+#pragma pack(pop)
+
+static_assert(std::is_trivially_copyable_v<StaveFields>);
+
+struct Stave : StaveFields {
+    StaveSlots Objects;
 
     ScoreObject& obj(int slot) { return Objects[slot]; }
     const ScoreObject& obj(int slot) const { return Objects[slot]; }
     bool isSmall() const { return SizeCode != 0; }
 };
 
-#pragma pack(pop)
-
-static_assert(offsetof(Stave, Objects) == 76, "the stave's fields keep their order and widths");
-static_assert(sizeof(Stave) == 76 + kSlots * 88 + 72);
+// A stave as plain bytes, its fields and then every slot: the undo ring keeps staves so.
+constexpr size_t kStaveImageSize = sizeof(StaveFields) + kSlots * sizeof(ScoreObject);
+void WriteStaveImage(const Stave& stave, unsigned char* out);
+void ReadStaveImage(const unsigned char* in, Stave& stave);
 
 // A fresh stave: every field zero, every slot empty.
 void InitStave(Stave& stave);

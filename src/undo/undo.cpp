@@ -16,8 +16,6 @@
 
 namespace nv {
 
-static_assert(std::is_trivially_copyable_v<Stave>, "a stave image is copied byte for byte");
-
 namespace {
 
 // A suppressible notice with no level of its own is shown at every user level (1..4).
@@ -46,7 +44,7 @@ std::string tempFolder() {
 } // namespace
 
 size_t UndoRing::recordSize() {
-    return kHeadSize + sizeof(Stave) + kTailSize;
+    return kHeadSize + kStaveImageSize + kTailSize;
 }
 
 UndoRing::UndoRing(Score& score, UserDialogs& ui) : m_score(score), m_ui(ui) {}
@@ -108,8 +106,8 @@ void UndoRing::write(int stave, int kind, int group) {
     put16(b + 4, static_cast<uint16_t>(group));
     b[8] = static_cast<unsigned char>(kind);
     put16(b + 10, static_cast<uint16_t>(stave));
-    std::memcpy(b + kHeadSize, &m_score.staves[stave], sizeof(Stave));
-    unsigned char* tail = b + kHeadSize + sizeof(Stave);
+    WriteStaveImage(m_score.staves[stave], b + kHeadSize);
+    unsigned char* tail = b + kHeadSize + kStaveImageSize;
     put16(tail, static_cast<uint16_t>(std::clamp(place.stave, 0, 0xFFFF)));
     put16(tail + 2, static_cast<uint16_t>(static_cast<int16_t>(std::clamp(place.cursorX, -32768, 32767))));
 
@@ -138,7 +136,7 @@ bool UndoRing::readHead(int position, Head& head) const {
     head.kind = b[8];
     head.stave = get16(b + 10);
     unsigned char tail[kTailSize];
-    if (::pread(m_fd, tail, kTailSize, at + static_cast<off_t>(kHeadSize + sizeof(Stave))) !=
+    if (::pread(m_fd, tail, kTailSize, at + static_cast<off_t>(kHeadSize + kStaveImageSize)) !=
         static_cast<ssize_t>(kTailSize))
         return false;
     head.currentStave = get16(tail);
@@ -150,8 +148,8 @@ void UndoRing::readImage(int position) const {
     off_t at =
         static_cast<off_t>(position) * static_cast<off_t>(recordSize()) + static_cast<off_t>(kHeadSize);
     size_t done = 0;
-    while (done < sizeof(Stave)) {
-        ssize_t n = ::pread(m_fd, m_buffer + done, sizeof(Stave) - done, at + static_cast<off_t>(done));
+    while (done < kStaveImageSize) {
+        ssize_t n = ::pread(m_fd, m_buffer + done, kStaveImageSize - done, at + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             std::string why = n < 0 ? std::strerror(errno) : std::string("end of file");
@@ -265,20 +263,23 @@ int UndoRing::stepLength(bool& whole) const {
 void UndoRing::restore(const Head& h) {
     StaveTable& staves = m_score.staves;
     int s = h.stave;
-    Stave* image = reinterpret_cast<Stave*>(m_buffer);
-    image->Nobjec = static_cast<uint8_t>(std::min<int>(image->Nobjec, kSlots - 1));
+    const unsigned char* image = m_buffer;
+    auto read = [&](Stave& st) {
+        ReadStaveImage(image, st);
+        st.Nobjec = static_cast<uint8_t>(std::min<int>(st.Nobjec, kSlots - 1));
+    };
 
     if (h.kind == kUndoDeleted) {
         // The stave comes back as a new one at its old number; the staves from there move down.
         if (s < 1 || s > staves.Nstaves() + 1 || staves.Nstaves() >= kMaxStaves) return;
         staves.insert(s - 1, 1);
-        std::memcpy(&staves[s], image, sizeof(Stave));
+        read(staves[s]);
         staves[s].StaveIndex = static_cast<uint16_t>(s);
         return;
     }
     if (s > staves.Nstaves()) return;
     int dy = staves[s].Ycoord;
-    std::memcpy(&staves[s], image, sizeof(Stave));
+    read(staves[s]);
     if (s >= 1) staves[s].StaveIndex = static_cast<uint16_t>(s);
     dy = staves[s].Ycoord - dy;
 

@@ -1,6 +1,8 @@
 // The 22-byte records: note packing, the per-type object packing, fonts and stave numbers.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "files/record.h"
 #include "model/stave.h"
 
@@ -226,7 +228,10 @@ TEST(StaveRecord, StoredFieldsSurviveAndWideValuesSaturate) {
     EXPECT_EQ(back.MaxY, -32768);
     st.Ycoord = 32767;
     st.MaxY = -32768;
-    EXPECT_EQ(std::memcmp(&back, &st, sizeof st), 0);
+    std::vector<unsigned char> a(kStaveImageSize), b(kStaveImageSize);
+    WriteStaveImage(back, a.data());
+    WriteStaveImage(st, b.data());
+    EXPECT_EQ(a, b);
 }
 
 TEST(StaveNumberRecovery, EachDropOfTheLowByteStartsTheNext256) {

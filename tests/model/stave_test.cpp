@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "model/score.h"
 #include "model/user_dialogs.h"
@@ -186,7 +187,8 @@ TEST(Staves, AStaveMadeAgainIsAsEmptyAsANewOne) {
         t.resize(2000);
         for (int s = 1; s <= 2000; ++s) {
             Stave& st = t[s];
-            std::memset(static_cast<void*>(&st), 0x5A, sizeof st);
+            std::memset(static_cast<StaveFields*>(&st), 0x5A, sizeof(StaveFields));
+            for (int k = 0; k < kSlots; ++k) std::memset(&st.Objects[k], 0x5A, sizeof(ScoreObject));
         }
         t.resize(0);
         t.resize(1500);
@@ -195,10 +197,56 @@ TEST(Staves, AStaveMadeAgainIsAsEmptyAsANewOne) {
             Stave st = t[s];
             EXPECT_EQ(st.StaveIndex, s);
             st.StaveIndex = 0;
-            ASSERT_EQ(std::memcmp(&st, &fresh, sizeof st), 0) << "stave " << s << ", round " << round;
+            ASSERT_EQ(std::memcmp(static_cast<const StaveFields*>(&st), static_cast<const StaveFields*>(&fresh),
+                                  sizeof(StaveFields)),
+                      0)
+                << "stave " << s << ", round " << round;
+            ASSERT_TRUE(st.Objects.sameAs(fresh.Objects)) << "stave " << s << ", round " << round;
         }
         t.erase(1, 1800);
     }
+}
+
+TEST(Staves, SlotsAreMadeWhenWrittenAndStayWhereTheyAre) {
+    Stave st{};
+    const Stave& view = st;
+    EXPECT_EQ(view.Objects[200].Type, ObjectType::Nothing);
+    EXPECT_EQ(view.Objects[200].Glyph, kNoGlyph);
+    EXPECT_EQ(st.Objects.blocksMade(), 0);
+
+    ScoreObject& a = st.Objects[3];
+    a.X = 7;
+    st.Objects[200].X = 9;
+    EXPECT_EQ(st.Objects.blocksMade(), 2);
+    EXPECT_EQ(&st.Objects[3], &a);
+    EXPECT_EQ(view.Objects[4].Type, ObjectType::Nothing) << "a new block's other slots are empty";
+
+    // A copy has slots of its own; an assignment writes into the slots the stave already has.
+    Stave copy = st;
+    EXPECT_TRUE(copy.Objects.sameAs(st.Objects));
+    EXPECT_NE(&copy.Objects[3], &a);
+    Stave other{};
+    ScoreObject* held = &other.Objects[3];
+    other.Objects[100].X = 5;
+    other = copy;
+    EXPECT_EQ(&other.Objects[3], held);
+    EXPECT_EQ(held->X, 7);
+    EXPECT_EQ(other.Objects[200].X, 9);
+    EXPECT_TRUE(other.Objects.sameAs(st.Objects)) << "a slot the source has not made is emptied";
+    other = Stave{};
+    EXPECT_EQ(held->Type, ObjectType::Nothing);
+
+    // The undo ring's image of a stave brings back its fields and slots, and no block it does not need.
+    st.Ycoord = 1234;
+    st.Nobjec = 3;
+    std::vector<unsigned char> image(kStaveImageSize);
+    WriteStaveImage(st, image.data());
+    Stave back{};
+    ReadStaveImage(image.data(), back);
+    EXPECT_EQ(back.Ycoord, 1234);
+    EXPECT_EQ(back.Nobjec, 3);
+    EXPECT_TRUE(back.Objects.sameAs(st.Objects));
+    EXPECT_EQ(back.Objects.blocksMade(), 2);
 }
 
 } // namespace

@@ -247,7 +247,10 @@ TEST(Transpose, RefusalsLeaveTheScoreAsItWas) {
         EXPECT_EQ(DoTranspose(*score, Request(c.distance), ui, hooks), TransposeResult::Unchanged) << c.name;
         EXPECT_TRUE(ui.saw(c.message)) << c.name;
         EXPECT_TRUE(hooks.saved.empty()) << c.name;
-        EXPECT_EQ(std::memcmp(copy.get(), &score->staves[1], sizeof(Stave)), 0) << c.name;
+        std::vector<unsigned char> was(kStaveImageSize), now(kStaveImageSize);
+        WriteStaveImage(*copy, was.data());
+        WriteStaveImage(score->staves[1], now.data());
+        EXPECT_EQ(was, now) << c.name;
     }
 
     ScoreBuilder b;

@@ -38,8 +38,9 @@ std::unique_ptr<Score> makeScore(int systems, int size = 1) {
 }
 
 std::vector<unsigned char> bytes(const Stave& st) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&st);
-    return {p, p + sizeof(Stave)};
+    std::vector<unsigned char> image(kStaveImageSize);
+    WriteStaveImage(st, image.data());
+    return image;
 }
 
 std::vector<std::vector<unsigned char>> snapshot(const Score& score) {
