@@ -5,8 +5,9 @@ set -euo pipefail
 NOTAVEL=$1 NVL=$2 GRAB=$3 OUT=$4
 mkdir -p "$OUT"
 WORK=$(mktemp -d)
-# A display number nobody holds, with an X server of our own on it: a server that fails to start
-# (another one still closing on that number) sends us on to the next number.
+# An X server of our own: it picks a display number nobody holds (taking that number's lock) and
+# tells us which once it accepts connections. Choosing the number here raced with the other tests
+# starting at the same time: a server that lost the race left us talking to the winner's.
 XVFB_PID=
 APP_PID=
 cleanup() {
@@ -15,22 +16,16 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-for n in $(seq $((140 + RANDOM % 40)) 199); do
-  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  export DISPLAY=:$n
-  for _ in $(seq 50); do
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    xdotool getmouselocation >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  kill -0 "$XVFB_PID" 2>/dev/null && xdotool getmouselocation >/dev/null 2>&1 && break
-  kill "$XVFB_PID" 2>/dev/null || true
-  wait "$XVFB_PID" 2>/dev/null || true
-  XVFB_PID=
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 100); do
+  [ -s "$WORK/display" ] && break
+  kill -0 "$XVFB_PID" 2>/dev/null || break
+  sleep 0.1
 done
-[ -n "$XVFB_PID" ] || { echo "no X server could be started"; exit 1; }
+[ -s "$WORK/display" ] || { echo "no X server could be started"; cat "$WORK/xvfb.log"; exit 1; }
+export DISPLAY=:$(head -n 1 "$WORK/display")
+xdotool getmouselocation >/dev/null 2>&1 || { echo "the X server on $DISPLAY does not answer"; exit 1; }
 
 export NOTAVEL_HOME=$WORK/home XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$NOTAVEL_HOME" "$XDG_RUNTIME_DIR"
