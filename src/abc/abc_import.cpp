@@ -1286,9 +1286,8 @@ void Converter::finishStave(int contentEnd) {
     // ending short of it is drawn wider apart, at most by 5/3 and up to the end, so that the
     // neatening that follows has room to space it by its durations (a one-bar line packed at the
     // fixed room per note leaves it none, and notes of it touch). The reading order must
-    // survive: an accidental is
-    // read ten units early, so it keeps more than that from whatever comes before it, and its
-    // note stays to its right; the notes of a chord stay together.
+    // survive: an accidental is read ten units early, so it keeps more than that from whatever
+    // comes before it, and its note stays to its right; the notes of a chord stay together.
     const int start = kClefX + 20;
     const int right = st.RightX - 8;
     if (contentEnd <= start) return;

@@ -42,19 +42,6 @@ std::string_view ObjectTypeName(int code) {
     return kTypeNames[static_cast<size_t>(code)];
 }
 
-ScoreObject EmptyObject() {
-    ScoreObject obj;
-    std::memset(&obj, 0, sizeof obj);
-    obj.Glyph = kNoGlyph;
-    obj.Type = ObjectType::Nothing;
-    return obj;
-}
-
-void ClearObject(ScoreObject& obj) {
-    static const ScoreObject kEmpty = EmptyObject();
-    std::memcpy(&obj, &kEmpty, sizeof obj);
-}
-
 char NoteLetter(int clef, int pitch) {
     if (clef < 0 || clef >= Percussion) return '?';
     return static_cast<char>('A' + floorMod(kClefs[clef].letterOffset + pitch + 49, 7));

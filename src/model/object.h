@@ -173,8 +173,18 @@ static_assert(offsetof(ScoreObject, X) == 9 && offsetof(ScoreObject, Type) == 22
               offsetof(ScoreObject, Data) == 23);
 
 // An empty slot: every byte zero, Glyph 254, Type Nothing.
-ScoreObject EmptyObject();
-void ClearObject(ScoreObject& obj);
+inline constexpr ScoreObject kEmptyObject = [] {
+    ScoreObject o{};
+    o.Glyph = kNoGlyph;
+    o.Type = ObjectType::Nothing;
+    return o;
+}();
+inline ScoreObject EmptyObject() {
+    return kEmptyObject;
+}
+inline void ClearObject(ScoreObject& obj) {
+    obj = kEmptyObject;
+}
 
 // Clefs and pitch.
 enum ClefCode : uint8_t { Treble = 0, Bass = 1, Alto = 2, Tenor = 3, Percussion = 4 };

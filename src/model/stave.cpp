@@ -1,8 +1,8 @@
 #include "model/stave.h"
 
 #include <algorithm>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -129,7 +129,7 @@ void freeBlock(ScoreObject* block) {
 
 ScoreObject* StaveSlots::makeBlock() {
     auto* block = static_cast<ScoreObject*>(kPooled ? pool().allocate() : ::operator new(kBlock));
-    std::uninitialized_fill_n(block, kBlockSlots, kEmpty);
+    std::uninitialized_fill_n(block, kBlockSlots, kEmptyObject);
     return block;
 }
 
@@ -152,7 +152,7 @@ StaveSlots& StaveSlots::operator=(const StaveSlots& other) {
             if (!m_blocks[b]) m_blocks[b] = makeBlock();
             std::copy_n(other.m_blocks[b], kBlockSlots, m_blocks[b]);
         } else if (m_blocks[b]) {
-            std::fill_n(m_blocks[b], kBlockSlots, kEmpty);
+            std::fill_n(m_blocks[b], kBlockSlots, kEmptyObject);
         }
     }
     return *this;
@@ -164,7 +164,7 @@ StaveSlots::~StaveSlots() {
 
 void StaveSlots::clear() {
     for (ScoreObject* block : m_blocks)
-        if (block) std::fill_n(block, kBlockSlots, kEmpty);
+        if (block) std::fill_n(block, kBlockSlots, kEmptyObject);
 }
 
 bool StaveSlots::sameAs(const StaveSlots& other) const {
@@ -179,14 +179,6 @@ bool StaveSlots::sameAs(const StaveSlots& other) const {
 int StaveSlots::blocksMade() const {
     return static_cast<int>(std::count_if(m_blocks.begin(), m_blocks.end(), [](const ScoreObject* b) { return b; }));
 }
-
-namespace {
-
-std::unique_ptr<Stave> newStave() {
-    return std::make_unique<Stave>(); // every field zero, every slot empty
-}
-
-} // namespace
 
 void WriteStaveImage(const Stave& stave, unsigned char* out) {
     std::memcpy(out, static_cast<const StaveFields*>(&stave), sizeof(StaveFields));
@@ -211,7 +203,6 @@ void InitStave(Stave& stave) {
 
 StaveTable::StaveTable() {
     m_staves[0] = std::make_unique<Stave>();
-    InitStave(*m_staves[0]);
     m_staves[0]->Invisible = 1;
 }
 
@@ -220,7 +211,7 @@ void StaveTable::resize(int n) {
     for (int s = n + 1; s <= m_nstaves; ++s) m_staves[static_cast<size_t>(s)].reset();
     for (int s = m_nstaves + 1; s <= n; ++s) {
         auto& p = m_staves[static_cast<size_t>(s)];
-        p = newStave();
+        p = std::make_unique<Stave>(); // every field zero, every slot empty
         p->StaveIndex = static_cast<uint16_t>(s);
     }
     m_nstaves = n;
@@ -234,7 +225,7 @@ void StaveTable::insert(int after, int count) {
     std::move_backward(base, m_staves.begin() + m_nstaves + 1, m_staves.begin() + m_nstaves + 1 + count);
     for (int s = after + 1; s <= after + count; ++s) {
         auto& p = m_staves[static_cast<size_t>(s)];
-        p = newStave();
+        p = std::make_unique<Stave>(); // every field zero, every slot empty
     }
     m_nstaves += count;
     for (int s = after + 1; s <= m_nstaves; ++s)

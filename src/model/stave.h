@@ -43,7 +43,7 @@ public:
     const ScoreObject& operator[](int slot) const {
         assert(slot >= 0 && slot < kSlots);
         const ScoreObject* block = m_blocks[static_cast<size_t>(slot / kBlockSlots)];
-        return block ? block[slot % kBlockSlots] : kEmpty;
+        return block ? block[slot % kBlockSlots] : kEmptyObject;
     }
 
     // Every slot empty again (the blocks are kept).
@@ -54,13 +54,6 @@ public:
     int blocksMade() const;
 
 private:
-    static constexpr ScoreObject kEmpty = [] {
-        ScoreObject o{};
-        o.Glyph = kNoGlyph;
-        o.Type = ObjectType::Nothing;
-        return o;
-    }();
-
     static ScoreObject* makeBlock();
 
     std::array<ScoreObject*, kBlocks> m_blocks{};
