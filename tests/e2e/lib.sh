@@ -6,8 +6,10 @@ NOTAVEL=$1 NVL=$2 GRAB=$3 OUT=$4
 mkdir -p "$OUT"
 WORK=$(mktemp -d)
 # An X server of our own: it picks a display number nobody holds (taking that number's lock) and
-# tells us which once it accepts connections. Choosing the number here raced with the other tests
-# starting at the same time: a server that lost the race left us talking to the winner's.
+# tells us which once it accepts connections. -noreset: by default the server resets itself
+# whenever its last client leaves, and a client connecting during the reset is turned away; the
+# probe below leaves just before the editor comes, and about one start in a hundred failed so
+# ("could not connect to display").
 XVFB_PID=
 APP_PID=
 cleanup() {
@@ -16,7 +18,7 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
 for _ in $(seq 100); do
   [ -s "$WORK/display" ] && break
