@@ -83,6 +83,34 @@ bool readSequence(const std::string& s, size_t& i, int depth, bool inGroup, std:
     return !inGroup;
 }
 
+// A music line that marks parts inline ("C D | [P:B] E F |") split where each part starts, so that
+// every part opens with a P: line of its own as the body's part lines do.
+void splitInlineParts(const std::string& line, std::vector<std::string>& out) {
+    if (line.empty() || line[0] == '%' || isAnyField(line)) {
+        out.push_back(line);
+        return;
+    }
+    size_t from = 0;
+    bool quoted = false;
+    for (size_t c = 0; c + 4 < line.size(); ++c) {
+        if (line[c] == '"') quoted = !quoted;
+        if (!quoted && line[c] == '%' && (c == 0 || line[c - 1] != '\\')) break;
+        if (quoted || line[c] != '[' || line[c + 1] != 'P' || line[c + 2] != ':') continue;
+        size_t close = line.find(']', c);
+        if (close == std::string::npos) break;
+        char letter = 0;
+        if (!partLine(line.substr(c + 1, close - c - 1), letter)) continue;
+        if (!trimmed(line.substr(from, c - from)).empty()) out.push_back(line.substr(from, c - from));
+        out.push_back("P:" + std::string(1, letter));
+        from = close + 1;
+        c = close;
+    }
+    if (from == 0)
+        out.push_back(line);
+    else if (!trimmed(line.substr(from)).empty())
+        out.push_back(line.substr(from));
+}
+
 // Where the first repeat sign of a part's music is a repeat end, playing it would go back to
 // before the part once the parts are written out: the part then opens with a repeat start.
 void openRepeat(std::vector<std::string>& part) {
@@ -123,22 +151,26 @@ bool ReadPartOrder(const std::string& value, std::string& played) {
     return !played.empty();
 }
 
-WrittenOutParts WriteOutParts(const std::vector<std::string>& lines) {
+WrittenOutParts WriteOutParts(const std::vector<std::string>& tune) {
     WrittenOutParts out;
-    out.lines = lines;
+    out.lines = tune;
     // The header ends with its K: field; its P: field gives the order.
-    size_t keyLine = lines.size();
+    size_t keyLine = tune.size();
     std::string orderLine;
-    for (size_t i = 0; i < lines.size() && keyLine == lines.size(); ++i) {
-        if (isField(lines[i], 'K'))
+    for (size_t i = 0; i < tune.size() && keyLine == tune.size(); ++i) {
+        if (isField(tune[i], 'K'))
             keyLine = i;
-        else if (isField(lines[i], 'P'))
-            orderLine = lines[i];
+        else if (isField(tune[i], 'P'))
+            orderLine = tune[i];
     }
-    if (keyLine == lines.size() || orderLine.empty()) return out;
-    size_t end = lines.size();
-    for (size_t i = keyLine + 1; i < lines.size() && end == lines.size(); ++i)
-        if (trimmed(lines[i]).empty() || isField(lines[i], 'X')) end = i;
+    if (keyLine == tune.size() || orderLine.empty()) return out;
+    size_t tuneEnd = tune.size();
+    for (size_t i = keyLine + 1; i < tune.size() && tuneEnd == tune.size(); ++i)
+        if (trimmed(tune[i]).empty() || isField(tune[i], 'X')) tuneEnd = i;
+    std::vector<std::string> lines(tune.begin(), tune.begin() + static_cast<std::ptrdiff_t>(keyLine) + 1);
+    for (size_t i = keyLine + 1; i < tuneEnd; ++i) splitInlineParts(tune[i], lines);
+    const size_t end = lines.size();
+    lines.insert(lines.end(), tune.begin() + static_cast<std::ptrdiff_t>(tuneEnd), tune.end());
 
     // The parts of the body: each from its P: line to the next.
     std::array<std::vector<std::string>, 26> parts;

@@ -27,7 +27,8 @@ constexpr size_t kMaxWrittenOutLines = 20000;
 bool ReadPartOrder(const std::string& value, std::string& played);
 
 // `lines` (one tune, continued lines already joined): when the header (the lines before the
-// first K:) has a P: order and the body marks parts with P: lines of one letter, the body is
+// first K:) has a P: order and the body marks parts with P: lines of one letter (or inline, [P:B],
+// which then ends its music line), the body is
 // written out as the order plays it: music before the first part once, then each part's lines
 // (its own repeats and endings kept, a repeat start added where its first repeat end would go
 // back before it) in turn, each opened by its P: line and by the K:, M: and L: fields in force

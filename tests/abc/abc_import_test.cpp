@@ -399,6 +399,12 @@ TEST(AbcImportParts, PartsAreWrittenOutInTheirOrder) {
               (std::vector<long>{0, 96, 144, 192, 288}));
     EXPECT_EQ(onsets(convert("X:1\nT:Parts\nM:4/4\nP:BA\nK:C\nP:A\nF G|\nP:B\nC \\\nL:1/4\nD E|\n")),
               (std::vector<long>{0, 48, 144, 240, 288}));
+    // Parts marked inline start where their field stands, music before the first part played once;
+    // an inline field that names no single part is not a part.
+    EXPECT_EQ(keys(convert("X:1\nT:Parts\nL:1/4\nP:BAB\nK:C\nG| [P:A] C D| [P:B] E \"[P:A]\"F|\n")),
+              (std::vector<int>{67, 64, 65, 60, 62, 64, 65}));
+    EXPECT_EQ(keys(convert("X:1\nT:Parts\nL:1/4\nP:BA\nK:C\n[P:A]C [P:AB] D|\n[P:B]E|\n")),
+              (std::vector<int>{64, 60, 62}));
     AbcImportResult one = convert("X:1\nT:Parts\nL:1/4\nP:AAB\nK:C\nC D|\n");
     EXPECT_EQ(keys(one), (std::vector<int>{60, 62}));
     EXPECT_TRUE(one.partsOrder.empty());
