@@ -111,6 +111,8 @@ struct StaveFields {
 #pragma pack(pop)
 
 static_assert(std::is_trivially_copyable_v<StaveFields>);
+static_assert(offsetof(StaveFields, PrintWork) == 76 && sizeof(StaveFields) == 76 + 72,
+              "the stave's fields keep their order and widths");
 
 struct Stave : StaveFields {
     StaveSlots Objects;
