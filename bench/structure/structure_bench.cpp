@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "files/merge.h"
+#include "editcore/merge.h"
 #include "files/save.h"
 #include "layout/bars.h"
 #include "model/score.h"

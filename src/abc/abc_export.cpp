@@ -6,6 +6,7 @@
 
 #include "abc/abc_keys.h"
 #include "abc/abc_line.h"
+#include "model/credits.h"
 #include "model/encoding.h"
 #include "model/score.h"
 
@@ -37,32 +38,6 @@ std::optional<Meter> headerMeter(const Score& score) {
     return std::nullopt;
 }
 
-// A text of the score (Windows-1252, with the program's inline sharp, natural and flat
-// characters) as UTF-8 for a field of the header.
-std::string scoreText(std::string_view text) {
-    std::string plain;
-    for (char ch : text) {
-        switch (static_cast<unsigned char>(ch)) {
-        case 27:
-            plain += "\xE2\x99\xAF";
-            break; // sharp sign
-        case 28:
-            plain += "\xE2\x99\xAE";
-            break; // natural sign
-        case 29:
-            plain += "\xE2\x99\xAD";
-            break; // flat sign
-        case 9:
-        case 30:
-            plain += ' ';
-            break; // tab, narrow space
-        default:
-            if (static_cast<unsigned char>(ch) >= 32) plain += Cp1252ToUtf8(std::string_view(&ch, 1));
-        }
-    }
-    return plain;
-}
-
 // A field's text on one line, with the characters ABC gives a meaning escaped.
 std::string fieldText(std::string_view text) {
     std::string out;
@@ -81,39 +56,7 @@ std::string fieldText(std::string_view text) {
     return first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
 }
 
-// The whole text of a chain of text pieces, starting at the first piece.
-std::string chainText(const Stave& st, int slot) {
-    std::string text;
-    std::set<int> seen;
-    int count = std::min<int>(st.Nobjec, kSlots - 1);
-    while (slot >= 1 && slot <= count && seen.insert(slot).second) {
-        const ScoreObject& o = st.Objects[slot];
-        if (o.Type != ObjectType::Text) break;
-        text += o.text.Piece.str();
-        slot = o.text.NextPiece;
-    }
-    return text;
-}
-
-// Words that open a tempo marking.
-bool isTempoText(std::string text) {
-    static constexpr std::string_view kTerms[] = {
-        "grave",  "largo",    "larghetto", "lento",  "adagio",     "adagietto", "andante", "andantino",
-        "moderato", "allegretto", "allegro", "vivace", "vivacissimo", "presto",   "prestissimo", "tempo",
-        "maestoso", "con moto", "allegramente", "rubato"};
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (std::string_view t : kTerms)
-        if (text.compare(0, t.size(), t) == 0 && (text.size() == t.size() || !std::isalpha(static_cast<unsigned char>(text[t.size()]))))
-            return true;
-    return false;
-}
-
 } // namespace
-
-int EstimatedTextWidth(const FontRecord& font, std::string_view text, double unitsPerInch) {
-    double em = font.Size / 72.0 * unitsPerInch;
-    return static_cast<int>(text.size() * em / 2);
-}
 
 int FirstKeySignature(const Score& score) {
     const ScoreObject* key = firstOfType(score, ObjectType::Keysig);
@@ -138,38 +81,9 @@ AbcExportOptions DefaultAbcOptions(const Score& score, const TextWidthFn& width)
     }
     o.tempo = score.header.Tempo;
     o.versionText = std::string("Internal version : ") + NOTAVEL_VERSION;
-    if (score.Nstaves() < 1) return o;
-
-    struct Candidate {
-        std::string text;
-        int size;
-        int rightEnd;
-    };
-    std::vector<Candidate> texts;
-    const Stave& st = score.staves[1];
-    int count = std::min<int>(st.Nobjec, kSlots - 1);
-    for (int k = 1; k <= count; ++k) {
-        const ScoreObject& obj = st.Objects[k];
-        if (obj.Type != ObjectType::Text || (obj.text.TextFlags & textflag::Continuation)) continue;
-        // Words below the stave are sung, never a title or a composer.
-        if (obj.Y > st.Ycoord + 20) continue;
-        const FontRecord& font = score.fonts[obj.text.FontNumber];
-        std::string text = chainText(st, k);
-        int w = width ? width(font, text, score.unitsPerInch()) : 0;
-        texts.push_back({text, font.Size, obj.X + w});
-    }
-    if (texts.empty()) return o;
-    size_t title = 0;
-    for (size_t i = 1; i < texts.size(); ++i)
-        if (texts[i].size > texts[title].size) title = i;
-    o.title = scoreText(texts[title].text);
-    // A tempo marking ("Allegro") is no composer: it goes into Q:.
-    std::optional<size_t> composer;
-    for (size_t i = 0; i < texts.size(); ++i)
-        if (i != title && !isTempoText(scoreText(texts[i].text)) &&
-            (!composer || texts[i].rightEnd > texts[*composer].rightEnd))
-            composer = i;
-    if (composer) o.composer = scoreText(texts[*composer].text);
+    Credits credits = ScoreCredits(score, width);
+    o.title = std::move(credits.title);
+    o.composer = std::move(credits.composer);
     return o;
 }
 
@@ -200,13 +114,13 @@ std::string ExportAbc(const Score& score, const AbcExportOptions& options) {
         for (int k = 1; k <= count; ++k) {
             const ScoreObject& o = st.Objects[k];
             if (o.Type != ObjectType::Text || (o.text.TextFlags & textflag::Continuation)) continue;
-            std::string raw = chainText(st, k);
-            std::string text = fieldText(scoreText(raw));
+            std::string raw = ChainText(st, k);
+            std::string text = fieldText(ScoreTextToUtf8(raw));
             if (text.empty()) continue;
             if (text == title || text == fieldText(options.composer) || text == fieldText(defaults.title) ||
                 text == fieldText(defaults.composer)) {
                 headerTexts.insert(raw);
-            } else if (options.withTempo && tempoText.empty() && isTempoText(text) &&
+            } else if (options.withTempo && tempoText.empty() && IsTempoText(text) &&
                        !(o.text.TextFlags & textflag::Transposable)) {
                 tempoText = text;
                 headerTexts.insert(raw);

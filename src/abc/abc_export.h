@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/credits.h"
+
 namespace nv {
 
 struct FontRecord;
@@ -24,13 +26,6 @@ struct AbcExportOptions {
     int tempo = 120;            // crotchets per minute
     std::string versionText;    // "Internal version : ..."
 };
-
-// The width of a text in a font of the score, in page units at `unitsPerInch`.
-using TextWidthFn = std::function<int(const FontRecord& font, std::string_view text, double unitsPerInch)>;
-
-// Half an em per character: good enough to tell which text ends furthest right when no
-// measured widths are at hand.
-int EstimatedTextWidth(const FontRecord& font, std::string_view text, double unitsPerInch);
 
 // The form's starting values: title and composer from the texts of stave 1 (the title in the
 // largest font, the composer the other text that ends furthest right), the key of the first key

@@ -1,6 +1,6 @@
 #include "abc/abc_file.h"
 
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 
 namespace nv::abc {
 

@@ -5,7 +5,7 @@
 
 namespace nv::abc {
 
-// Writes `text` to `path` through the safe writer (output/safe_file.h): a temporary file beside
+// Writes `text` to `path` through the safe writer (io/safe_file.h): a temporary file beside
 // the target, renamed over it only when complete; a link is written through. On failure answers
 // false with the reason in `error`.
 bool WriteAbcFile(const std::string& path, const std::string& text, std::string& error);

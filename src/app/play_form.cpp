@@ -29,7 +29,7 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "playback/midi_writer.h"
 #include "playback/sound_output.h"
 #include "playback/temperament.h"

@@ -14,7 +14,7 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "playback/midi_writer.h"
 #include "playback/pipe_music.h"
 #include "settings/settings.h"

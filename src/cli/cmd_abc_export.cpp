@@ -10,7 +10,7 @@
 #include "cli/command.h"
 #include "files/load.h"
 #include "model/strings.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 
 namespace nv::cli {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "cli/command.h"
 #include "model/stave.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "render/geometry.h"
 #include "render/glyph_set.h"
 #include "render/glyph_table.h"

@@ -6,7 +6,7 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/load.h"
-#include "files/merge.h"
+#include "editcore/merge.h"
 #include "files/save.h"
 
 namespace nv::cli {

@@ -9,7 +9,7 @@
 #include "files/load.h"
 #include "model/strings.h"
 #include "cli/perform_options.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "playback/perform.h"
 
 namespace nv::cli {

@@ -9,7 +9,7 @@
 #include "files/load.h"
 #include "model/strings.h"
 #include "musicxml/export.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 
 namespace nv::cli {
 namespace {

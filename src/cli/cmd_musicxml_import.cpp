@@ -10,7 +10,7 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "musicxml/import.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 
 #ifdef NOTAVEL_WITH_RENDER
 #include "render/glyph_metrics.h"

@@ -21,7 +21,7 @@
 #include "model/score.h"
 #include "output/pdf_export.h"
 #include "output/picture.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "model/strings.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 
 namespace nv::cli {
 

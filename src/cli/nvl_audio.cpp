@@ -11,7 +11,7 @@
 #include "files/load.h"
 #include "model/strings.h"
 #include "cli/perform_options.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "playback/audio_render.h"
 #include "playback/perform.h"
 #include "playback/player.h"

@@ -6,7 +6,7 @@
 
 #include "files/load.h"
 #include "files/record.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 

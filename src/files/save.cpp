@@ -10,7 +10,7 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 
 namespace nv {
 
@@ -118,7 +118,8 @@ std::vector<uint8_t> ScoreFileBytes(Score& score, const SaveOptions& options) {
     int descriptionRecords = 0;
     if (options.asTemplate) {
         description = sh.Description.substr(0, kMaxDescription);
-        if (description.empty()) description = " ";
+        // (assign, not a literal: GCC 12 misreads a short literal here as an overlapping copy)
+        if (description.empty()) description.assign(1, ' ');
         descriptionRecords =
             static_cast<int>((description.size() + kDescriptionPiece - 1) / kDescriptionPiece);
     }

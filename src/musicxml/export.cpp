@@ -13,7 +13,7 @@
 #include "musicxml/container.h"
 #include "musicxml/text.h"
 #include "musicxml/timeline.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 
 namespace nv::musicxml {
 

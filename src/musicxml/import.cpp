@@ -20,7 +20,7 @@
 #include "musicxml/container.h"
 #include "musicxml/reader.h"
 #include "musicxml/text.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "playback/perform.h"
 
 namespace nv::musicxml {

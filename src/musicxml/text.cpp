@@ -3,28 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "abc/abc_export.h"
 #include "model/encoding.h"
 #include "model/score.h"
 
 namespace nv::musicxml {
-
-std::string ScoreTextToUtf8(std::string_view text) {
-    std::string out;
-    for (char ch : text) {
-        switch (static_cast<unsigned char>(ch)) {
-        case 27: out += "\xE2\x99\xAF"; break; // sharp sign
-        case 28: out += "\xE2\x99\xAE"; break; // natural sign
-        case 29: out += "\xE2\x99\xAD"; break; // flat sign
-        case 9:
-        case 30: out += ' '; break;
-        default:
-            // XML 1.0 has no place for the other control characters.
-            if (static_cast<unsigned char>(ch) >= 32) out += Cp1252ToUtf8(std::string_view(&ch, 1));
-        }
-    }
-    return out;
-}
 
 namespace {
 
@@ -68,22 +50,8 @@ std::string Utf8ToScoreText(std::string_view text) {
     return out;
 }
 
-std::string ChainText(const Stave& st, int slot) {
-    std::string text;
-    std::set<int> seen;
-    int count = std::min<int>(st.Nobjec, kSlots - 1);
-    while (slot >= 1 && slot <= count && seen.insert(slot).second) {
-        const ScoreObject& o = st.Objects[slot];
-        if (o.Type != ObjectType::Text) break;
-        text += o.text.Piece.str();
-        slot = o.text.NextPiece;
-    }
-    return text;
-}
-
 Credits TitleAndComposer(const Score& score) {
-    abc::AbcExportOptions o = abc::DefaultAbcOptions(score);
-    return {o.title, o.composer};
+    return ScoreCredits(score);
 }
 
 std::set<std::pair<int, int>> TitleTextSlots(const Score& score) {

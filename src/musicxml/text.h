@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "model/credits.h"
+
 namespace nv {
 struct Score;
 struct Stave;
@@ -14,20 +16,10 @@ struct Stave;
 
 namespace nv::musicxml {
 
-// A text of the score (Windows-1252, with the program's own sharp, natural and flat characters)
-// as UTF-8.
-std::string ScoreTextToUtf8(std::string_view text);
 // UTF-8 back to a score text: sharp, natural and flat signs become the program's characters and
 // characters the code page lacks become '?'.
 std::string Utf8ToScoreText(std::string_view text);
 
-// The whole text of a chain of pieces from its first piece.
-std::string ChainText(const Stave& stave, int slot);
-
-struct Credits {
-    std::string title;    // UTF-8, may be empty
-    std::string composer; // UTF-8, may be empty
-};
 // The title (the text of stave 1 in the largest font) and composer (the other text that ends
 // furthest right), as the ABC export takes them.
 Credits TitleAndComposer(const Score& score);

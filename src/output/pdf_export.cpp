@@ -13,7 +13,7 @@
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 #include "output/printed_page.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "render/headers_footers.h"
 #include "render/smufl.h"
 

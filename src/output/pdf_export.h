@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 
 namespace nv {
 struct Score;
@@ -22,7 +22,7 @@ struct PrintInfo;
 namespace nv::output {
 
 // Writes pages first..last (1-based; clamped to the score's pages) to `path` through the safe
-// writer (output/safe_file.h): "-" is standard output, and the target is refused before any page
+// writer (io/safe_file.h): "-" is standard output, and the target is refused before any page
 // is drawn when it cannot be written. Answers false, having told `ui` why, when nothing could be
 // written.
 bool WritePdf(Score& score, const std::string& path, int first, int last, render::GlyphSet& glyphs,

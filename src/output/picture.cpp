@@ -11,7 +11,7 @@
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 #include "output/printed_page.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "output/vector_canvas.h"
 #include "render/geometry.h"
 #include "render/page_image.h"

@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 
 namespace nv {
 struct Score;

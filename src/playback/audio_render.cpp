@@ -12,7 +12,7 @@
 #include <fluidsynth.h>
 
 #include "model/strings.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "playback/midi_writer.h"
 
 namespace nv {

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "model/strings.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "playback/perform.h"
 #include "playback/temperament.h"
 

@@ -12,7 +12,7 @@
 
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 
 namespace fs = std::filesystem;
 

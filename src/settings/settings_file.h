@@ -46,7 +46,7 @@ std::filesystem::path ProgramFolder();
 // Whether the program may create files in the folder.
 bool IsWritableFolder(const std::filesystem::path& folder);
 
-// Writes the whole text through the safe writer (output/safe_file.h): a temporary file beside
+// Writes the whole text through the safe writer (io/safe_file.h): a temporary file beside
 // the real file (a link is written through), synced and renamed over it. Answers an empty string
 // on success, else why it failed.
 std::string WriteFileAtomically(const std::filesystem::path& path, const std::string& text);

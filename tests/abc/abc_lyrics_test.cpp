@@ -29,7 +29,7 @@ std::unique_ptr<Score> Verse() {
     const int y = score.staves[1].Ycoord + 60;
     const char* syllables[] = {"Hal", "le", "lu", "jah"};
     for (int i = 0; i < 4; ++i) {
-        int w = abc::EstimatedTextWidth(score.fonts[1], syllables[i], score.unitsPerInch());
+        int w = EstimatedTextWidth(score.fonts[1], syllables[i], score.unitsPerInch());
         b.at(xs[i] - w / 2).textAt(syllables[i], y, ObjectType::Text);
     }
     for (int i = 0; i < 2; ++i) b.at((xs[i] + xs[i + 1]) / 2).textAt("-", y, ObjectType::Text);

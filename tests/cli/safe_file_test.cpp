@@ -18,7 +18,7 @@
 #include <utime.h>
 
 #include "model/user_dialogs.h"
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 #include "run_nvl.h"
 #include "settings/settings_file.h"
 

@@ -426,7 +426,9 @@ TEST(Neaten, ConsecutiveWholeBarRestsKeepTheirBarsAndTheirTime) {
             EXPECT_EQ(o.note.Duration, 1);
             rests.push_back(o.X);
         }
-        if (k > 1) EXPECT_LE(st.Objects[k - 1].X, o.X) << "slot " << k;
+        if (k > 1) {
+            EXPECT_LE(st.Objects[k - 1].X, o.X) << "slot " << k;
+        }
     }
     ASSERT_EQ(bars.size(), 6u);
     ASSERT_EQ(rests.size(), 4u);

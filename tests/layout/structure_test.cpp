@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/load.h"
-#include "files/merge.h"
+#include "editcore/merge.h"
 #include "files/save.h"
 #include "layout/bars.h"
 #include "layout/systems.h"
@@ -92,7 +92,9 @@ TEST(BarNumbers, CountAlongTheTopStaveOfEachSystem) {
         renumber(*score);
         EXPECT_EQ(barNumbers(*score), c.numbers) << c.what;
         EXPECT_EQ(score->staves[1].StartBar, 1) << c.what;
-        if (c.startOfSecondSystem >= 0) EXPECT_EQ(score->staves[2].StartBar, c.startOfSecondSystem) << c.what;
+        if (c.startOfSecondSystem >= 0) {
+            EXPECT_EQ(score->staves[2].StartBar, c.startOfSecondSystem) << c.what;
+        }
     }
 }
 

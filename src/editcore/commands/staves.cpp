@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "editcore/controller.h"
-#include "files/merge.h"
+#include "editcore/merge.h"
 #include "editcore/commands/layout.h"
 #include "editcore/commands/beaming.h"
 #include "layout/bars.h"

@@ -1,4 +1,4 @@
-#include "files/merge.h"
+#include "editcore/merge.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "output/safe_file.h"
+#include "io/safe_file.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,0 +1,97 @@
+#include "model/credits.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "model/encoding.h"
+#include "model/score.h"
+
+namespace nv {
+
+std::string ScoreTextToUtf8(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        switch (static_cast<unsigned char>(ch)) {
+        case 27: out += "\xE2\x99\xAF"; break; // sharp sign
+        case 28: out += "\xE2\x99\xAE"; break; // natural sign
+        case 29: out += "\xE2\x99\xAD"; break; // flat sign
+        case 9:
+        case 30: out += ' '; break; // tab, narrow space
+        default:
+            // Neither a header field nor XML 1.0 has a place for the other control characters.
+            if (static_cast<unsigned char>(ch) >= 32) out += Cp1252ToUtf8(std::string_view(&ch, 1));
+        }
+    }
+    return out;
+}
+
+std::string ChainText(const Stave& st, int slot) {
+    std::string text;
+    std::set<int> seen;
+    int count = std::min<int>(st.Nobjec, kSlots - 1);
+    while (slot >= 1 && slot <= count && seen.insert(slot).second) {
+        const ScoreObject& o = st.Objects[slot];
+        if (o.Type != ObjectType::Text) break;
+        text += o.text.Piece.str();
+        slot = o.text.NextPiece;
+    }
+    return text;
+}
+
+bool IsTempoText(std::string text) {
+    static constexpr std::string_view kTerms[] = {
+        "grave",    "largo",      "larghetto", "lento",  "adagio",      "adagietto", "andante",
+        "andantino", "moderato",  "allegretto", "allegro", "vivace",    "vivacissimo", "presto",
+        "prestissimo", "tempo",   "maestoso",  "con moto", "allegramente", "rubato"};
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view t : kTerms)
+        if (text.compare(0, t.size(), t) == 0 &&
+            (text.size() == t.size() || !std::isalpha(static_cast<unsigned char>(text[t.size()]))))
+            return true;
+    return false;
+}
+
+int EstimatedTextWidth(const FontRecord& font, std::string_view text, double unitsPerInch) {
+    double em = font.Size / 72.0 * unitsPerInch;
+    return static_cast<int>(text.size() * em / 2);
+}
+
+Credits ScoreCredits(const Score& score, const TextWidthFn& width) {
+    Credits credits;
+    if (score.Nstaves() < 1) return credits;
+    struct Candidate {
+        std::string text;
+        int size;
+        int rightEnd;
+    };
+    std::vector<Candidate> texts;
+    const Stave& st = score.staves[1];
+    int count = std::min<int>(st.Nobjec, kSlots - 1);
+    for (int k = 1; k <= count; ++k) {
+        const ScoreObject& obj = st.Objects[k];
+        if (obj.Type != ObjectType::Text || (obj.text.TextFlags & textflag::Continuation)) continue;
+        // Words below the stave are sung, never a title or a composer.
+        if (obj.Y > st.Ycoord + 20) continue;
+        const FontRecord& font = score.fonts[obj.text.FontNumber];
+        std::string text = ChainText(st, k);
+        int w = width ? width(font, text, score.unitsPerInch()) : 0;
+        texts.push_back({text, font.Size, obj.X + w});
+    }
+    if (texts.empty()) return credits;
+    size_t title = 0;
+    for (size_t i = 1; i < texts.size(); ++i)
+        if (texts[i].size > texts[title].size) title = i;
+    credits.title = ScoreTextToUtf8(texts[title].text);
+    std::optional<size_t> composer;
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (i != title && !IsTempoText(ScoreTextToUtf8(texts[i].text)) &&
+            (!composer || texts[i].rightEnd > texts[*composer].rightEnd))
+            composer = i;
+    if (composer) credits.composer = ScoreTextToUtf8(texts[*composer].text);
+    return credits;
+}
+
+} // namespace nv

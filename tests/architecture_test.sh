@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The folder rules hold on the tree, and an include that breaks them is caught with its place.
+set -euo pipefail
+src=$1
+check() { cmake -DSOURCE_DIR="$1" -P "$src/scripts/check_deps.cmake" 2>&1; }
+check "$src" >/dev/null || { echo "the tree breaks its own folder rules:"; check "$src"; exit 1; }
+tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/doc" "$tmp/src/model" "$tmp/src/layout" "$tmp/src/render"
+cp "$src/doc/architecture.md" "$tmp/doc/"
+for d in $(ls "$src/src"); do mkdir -p "$tmp/src/$d"; done
+expect_refused() { # file, line, what the message must name
+  printf '%s\n' "$2" >"$tmp/$1"
+  if out=$(check "$tmp"); then echo "not refused: $2 in $1"; exit 1; fi
+  grep -q "$3" <<<"$out" || { echo "refusal of $2 in $1 does not say \"$3\":"; echo "$out"; exit 1; }
+  rm "$tmp/$1"
+}
+expect_refused src/model/bad.h '#include "layout/neaten.h"' 'src/model/bad.h.*may not include layout/'
+expect_refused src/layout/bad.cpp '#include "render/canvas.h"' 'src/layout/bad.cpp.*may not include render/'
+expect_refused src/layout/qt.cpp '#include <QString>' 'src/layout/qt.cpp.*Qt-free core'
+mkdir "$tmp/src/newfolder"
+expect_refused src/newfolder/a.h '// nothing' 'src/newfolder/ has no row'
+rmdir "$tmp/src/newfolder"
+# What the rules allow passes: a Qt header in a drawing folder, a core header in the editor.
+printf '#include <QPainter>\n#include "model/score.h"\n' >"$tmp/src/render/ok.cpp"
+check "$tmp" >/dev/null || { echo "allowed includes refused:"; check "$tmp"; exit 1; }
+echo "folder rules hold"
