@@ -60,7 +60,7 @@ std::string fieldText(std::string_view text) {
 
 int FirstKeySignature(const Score& score) {
     const ScoreObject* key = firstOfType(score, ObjectType::Keysig);
-    return key ? std::clamp<int>(static_cast<int8_t>(key->Data[0]), -7, 7) : 0;
+    return key ? std::clamp<int>(key->keysig.Key, -7, 7) : 0;
 }
 
 int DefaultNoteLength(const Score& score) {

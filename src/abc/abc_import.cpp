@@ -17,6 +17,7 @@
 #include "abc/abc_tunes.h"
 #include "abc/key_field.h"
 #include "model/extent.h"
+#include "model/glyph_codes.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/tidy.h"
@@ -68,16 +69,40 @@ struct Decoration {
     const char* name;
     uint8_t glyph;
 };
-constexpr Decoration kDecorations[] = {
-    {"nil", 254},       {"none", 254},       {"trill", 166},   {"fermata", 65},         {"emphasis", 76},
-    {"lowermordent", 130}, {"uppermordent", 129}, {"segno", 116}, {"coda", 115},         {"upbow", 126},
-    {"downbow", 127},   {"roll", 254},       {"mordent", 130}, {"accent", 76},          {"pralltriller", 129},
-    {"invertedmordent", 66}, {"tenuto", 254}, {"tenuto", 254}, {"tenuto", 254},         {"0", 244},
-    {"1", 245},         {"2", 246},          {"3", 247},       {"4", 248},              {"5", 249},
-    {"+", 254},         {"wedge", 74},       {"open", 133},    {"thumb", 254},          {"snap", 254},
-    {"turn", 136},      {"breath", 125},     {"D.S.", 214},    {"D.C.", 213},           {"p", 139},
-    {"pp", 138},        {"mp", 140},         {"mf", 141},      {"f", 142},              {"ff", 143},
-    {"sf", 144},        {"fz", 145}};
+constexpr Decoration kDecorations[] = {{"nil", 254},
+                                       {"none", 254},
+                                       {"trill", 166},
+                                       {"fermata", 65},
+                                       {"emphasis", 76},
+                                       {"lowermordent", 130},
+                                       {"uppermordent", 129},
+                                       {"segno", 116},
+                                       {"coda", 115},
+                                       {"upbow", 126},
+                                       {"downbow", 127},
+                                       {"roll", 254},
+                                       {"mordent", 130},
+                                       {"accent", 76},
+                                       {"pralltriller", 129},
+                                       {"invertedmordent", 66},
+                                       {"tenuto", 254},
+                                       {"tenuto", 254},
+                                       {"tenuto", 254},
+                                       {"0", 244},
+                                       {"1", 245},
+                                       {"2", 246},
+                                       {"3", 247},
+                                       {"4", 248},
+                                       {"5", 249},
+                                       {"+", 254},
+                                       {"wedge", 74},
+                                       {"open", 133},
+                                       {"thumb", 254},
+                                       {"snap", 254},
+                                       {"turn", 136},
+                                       {"breath", 125},
+                                       {"D.S.", 214},
+                                       {"D.C.", 213}};
 
 std::optional<uint8_t> decorationGlyph(std::string_view name) {
     for (const Decoration& d : kDecorations) {
@@ -87,6 +112,14 @@ std::optional<uint8_t> decorationGlyph(std::string_view name) {
         for (size_t i = 0; i < n.size() && same; ++i)
             same = std::tolower(static_cast<unsigned char>(n[i])) == std::tolower(static_cast<unsigned char>(name[i]));
         if (same) return d.glyph;
+    }
+    // The dynamics ABC names as decorations.
+    for (const glyph::DynamicMark& d : glyph::kDynamics) {
+        if (!d.abcDecoration || d.word.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i)
+            same = d.word[i] == std::tolower(static_cast<unsigned char>(name[i]));
+        if (same) return d.code;
     }
     return std::nullopt;
 }
@@ -1176,8 +1209,8 @@ void Converter::addNotes(const Event& e, int x) {
                 int want = wants[hi];
                 if (want != kNoAcc) {
                     ScoreObject& a = add(ObjectType::Accidental, px - 8, y0 - 4 * h.pitch, kNoGlyph);
-                    a.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(h.pitch));
-                    a.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(want));
+                    a.accidental.Step = static_cast<int8_t>(h.pitch);
+                    a.accidental.Kind = static_cast<int8_t>(want);
                     m_barAcc[h.pitch] = want;
                 }
             }
@@ -1250,7 +1283,7 @@ void Converter::settleClosingRepeat(bool anotherEnding) {
         // next bracket is the ending played after it.
     } else {
         ScoreObject& b = m_score->staves[m_closingRepeat.first].Objects[m_closingRepeat.second];
-        b.Data[0] = 1;
+        b.barline.Style = 1;
         b.Glyph = kDoubleBarGlyph;
     }
     m_lastRepeatEnd = m_closingRepeat;
@@ -1260,8 +1293,9 @@ void Converter::settleClosingRepeat(bool anotherEnding) {
 void Converter::openRepeat() {
     if (m_lastRepeatEnd.first) {
         ScoreObject& b = m_score->staves[m_lastRepeatEnd.first].Objects[m_lastRepeatEnd.second];
-        if (b.Data[0] == 3) b.Data[0] = 4;
-        if (b.Data[0] == 0 || b.Data[0] == 1 || b.Data[0] == 5) b.Data[0] = 2, b.Glyph = kBarlineGlyph;
+        uint8_t& style = b.barline.Style;
+        if (style == 3) style = 4;
+        if (style == 0 || style == 1 || style == 5) style = 2, b.Glyph = kBarlineGlyph;
         return;
     }
     if (!m_firstMusic.first) return;
@@ -1276,7 +1310,7 @@ void Converter::openRepeat() {
         if (st.Objects[k].Type == ObjectType::Note) break;
     }
     ScoreObject& b = add(ObjectType::Barline, x - 2, st.Ycoord, kBarlineGlyph);
-    b.Data[0] = 2;
+    b.barline.Style = 2;
     m_stave = saved;
 }
 
@@ -1332,7 +1366,7 @@ void Converter::finishStave(int contentEnd) {
             break;
         }
         case ObjectType::Line:
-            o.setDataI16(0, static_cast<int16_t>(std::max<long>(10, std::lround(o.dataI16(0) * f))));
+            o.line.Dx = static_cast<int16_t>(std::max<long>(10, std::lround(o.line.Dx * f)));
             break;
         default:
             break;
@@ -1346,7 +1380,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     Stave& st = m_score->staves[m_stave];
     const int y0 = st.Ycoord;
     ScoreObject& clef = add(ObjectType::Clef, kClefX, y0, kTrebleGlyph);
-    clef.Data[0] = Treble;
+    clef.clef.Clef = Treble;
     // A written-out part is marked with its letter above its first stave.
     if (!m_partLabel.empty()) {
         addText(m_partLabel, m_chordFont, kLeftX, y0 - 44, 0);
@@ -1357,16 +1391,16 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     // Pipe music (K:HP) has none: its scale is the implied key of the pipe set-up.
     if (!(m_result.bagpipe && m_lineKey == 0)) {
         ScoreObject& key = add(ObjectType::Keysig, x, y0, kNoGlyph);
-        key.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(m_lineKey));
-        key.Data[1] = 1;
+        key.keysig.Key = static_cast<int8_t>(m_lineKey);
+        key.keysig.Naturals = 1;
     }
     x += 8 + 8 * std::abs(m_lineKey);
     if (m_lineMeter.present && (!m_meterShown || m_lineMeter.num != m_staveMeter.num ||
                                 m_lineMeter.den != m_staveMeter.den || m_lineMeter.sign != m_staveMeter.sign)) {
         ScoreObject& t = add(ObjectType::Timesig, x, y0, kNoGlyph);
-        t.Data[0] = static_cast<uint8_t>(m_lineMeter.num);
-        t.Data[1] = static_cast<uint8_t>(m_lineMeter.den);
-        t.Data[3] = static_cast<uint8_t>(m_lineMeter.sign);
+        t.timesig.Numerator = static_cast<uint8_t>(m_lineMeter.num);
+        t.timesig.Denominator = static_cast<uint8_t>(m_lineMeter.den);
+        t.timesig.Display = static_cast<uint8_t>(m_lineMeter.sign);
         x += 22;
         m_staveMeter = m_lineMeter;
         m_meterShown = true;
@@ -1493,7 +1527,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
                 r.Invisible = e.invisible ? 1 : 0;
             } else {
                 ScoreObject& r = add(ObjectType::Tilde, m_x + room / 2, y0, kBarRestGlyph);
-                r.setDataU16(7, static_cast<uint16_t>(e.bars));
+                r.tilde.Bars = static_cast<uint16_t>(e.bars);
             }
             m_x += 2 * room;
             m_lastBeamSlot = 0;
@@ -1507,18 +1541,18 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             // plain first one takes the second one's kind.
             const bool afterBar = m_bareBar.first == m_stave;
             if (afterBar && e.style == 0) break;
-            if (afterBar && e.style == 2 && st.Objects[m_bareBar.second].Data[0] == 3) {
-                st.Objects[m_bareBar.second].Data[0] = 4; // ":| |:" is "::"
+            if (afterBar && e.style == 2 && st.Objects[m_bareBar.second].barline.Style == 3) {
+                st.Objects[m_bareBar.second].barline.Style = 4; // ":| |:" is "::"
                 m_repeatOpen = true;
                 m_firstEndingRepeated = false;
                 break;
             }
             int glyph = e.style == 1 ? kDoubleBarGlyph : e.style == 5 ? kFinalBarGlyph : kBarlineGlyph;
-            const bool reuse = afterBar && st.Objects[m_bareBar.second].Data[0] == 0;
+            const bool reuse = afterBar && st.Objects[m_bareBar.second].barline.Style == 0;
             if (!reuse) m_x += 4;
             ScoreObject& b = reuse ? st.Objects[m_bareBar.second] : add(ObjectType::Barline, m_x, y0, glyph);
             b.Glyph = static_cast<uint8_t>(glyph);
-            b.Data[0] = static_cast<uint8_t>(e.style);
+            b.barline.Style = static_cast<uint8_t>(e.style);
             const int barSlot = reuse ? m_bareBar.second : st.Nobjec;
             m_bareBar = {m_stave, barSlot};
             const bool closesEnding = m_endingOpen && e.style != 0;
@@ -1544,9 +1578,9 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             }
             if (m_voltaSlot) {
                 ScoreObject& v = st.Objects[m_voltaSlot];
-                v.setDataI16(0, static_cast<int16_t>(std::max(10, m_x - v.X - 2)));
+                v.line.Dx = static_cast<int16_t>(std::max(10, m_x - v.X - 2));
                 // The bracket closes with a leg where its ending closes with a repeat.
-                if (e.style == 3 || e.style == 4) v.Data[10] = 3;
+                if (e.style == 3 || e.style == 4) v.line.Legs = 3;
                 if (!m_endingOpen) m_voltaSlot = 0;
             }
             // An accidental after the barline must be read after it: accidentals are read ten
@@ -1561,29 +1595,29 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             settleClosingRepeat(true);
             if (m_voltaSlot) { // the ending before ends where this one begins
                 ScoreObject& prev = st.Objects[m_voltaSlot];
-                prev.setDataI16(0, static_cast<int16_t>(std::max(10, m_x - 10 - prev.X)));
+                prev.line.Dx = static_cast<int16_t>(std::max(10, m_x - 10 - prev.X));
                 m_voltaSlot = 0;
             }
             m_voltaNumber = e.volta;
             m_endingOpen = true;
             m_endingHasMusic = false;
             ScoreObject& v = add(ObjectType::Line, m_x - 8, y0 - 40, kNoGlyph);
-            v.setDataI16(0, static_cast<int16_t>(room * 4));
-            v.setDataI16(2, 0);
-            v.Data[4] = 1;
-            v.Data[5] = 0;
-            v.Data[6] = v.Data[7] = 5;
-            v.Data[8] = 15;
-            v.Data[9] = 1;
-            v.Data[10] = 1;
+            v.line.Dx = static_cast<int16_t>(room * 4);
+            v.line.Dy = 0;
+            v.line.Thickness = 1;
+            v.line.Style = 0;
+            v.line.Dash = v.line.Gap = 5;
+            v.line.LegLength = 15;
+            v.line.LegDirection = 1; // down
+            v.line.Legs = 1;
             m_voltaSlot = st.Nobjec;
             addText(e.voltaText ? e.volta : e.volta + ".", m_numberFont, m_x - 4, y0 - 28, 0);
             break;
         }
         case Kind::Key: {
             ScoreObject& k = add(ObjectType::Keysig, m_x, y0, kNoGlyph);
-            k.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(e.key));
-            k.Data[1] = 1;
+            k.keysig.Key = static_cast<int8_t>(e.key);
+            k.keysig.Naturals = 1;
             m_x += 8 + 8 * std::abs(e.key);
             m_lineKey = e.key;
             m_lineKeyAcc = e.keyAcc;
@@ -1593,9 +1627,9 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
         case Kind::Meter:
             if (e.meter.present) {
                 ScoreObject& t = add(ObjectType::Timesig, m_x, y0, kNoGlyph);
-                t.Data[0] = static_cast<uint8_t>(e.meter.num);
-                t.Data[1] = static_cast<uint8_t>(e.meter.den);
-                t.Data[3] = static_cast<uint8_t>(e.meter.sign);
+                t.timesig.Numerator = static_cast<uint8_t>(e.meter.num);
+                t.timesig.Denominator = static_cast<uint8_t>(e.meter.den);
+                t.timesig.Display = static_cast<uint8_t>(e.meter.sign);
                 m_x += 22;
                 m_staveMeter = e.meter;
                 m_meterShown = true;
@@ -1609,7 +1643,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
         if (slot) st.Objects[slot].note.TieRight = kTieElsewhere;
     if (m_voltaSlot) {
         ScoreObject& v = st.Objects[m_voltaSlot];
-        v.setDataI16(0, static_cast<int16_t>(std::max(10, m_x - v.X)));
+        v.line.Dx = static_cast<int16_t>(std::max(10, m_x - v.X));
         m_voltaSlot = 0;
     }
     // An ending that began at the end of the line ("...|1" and its music on the next line) goes on.
@@ -1618,7 +1652,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
         // A second ending that ends the line with a barline ends its section there (as a
         // double barline closing it does).
         if (m_voltaNumber.find('1') == std::string::npos && m_bareBar.first == m_stave && !m_repeatOpen &&
-            st.Objects[m_bareBar.second].Data[0] <= 1)
+            st.Objects[m_bareBar.second].barline.Style <= 1)
             m_lastRepeatEnd = m_bareBar;
     }
     finishStave(m_x);

@@ -64,8 +64,8 @@ std::optional<std::pair<int, int>> firstTimeSignature(const Score& score) {
     for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k) {
         const ScoreObject& o = st.Objects[k];
         if (o.Type != ObjectType::Timesig) continue;
-        if (o.Data[3] == 1 || o.Data[3] == 2) return std::pair{4, 4}; // common and cut time
-        return std::pair{int{o.Data[0]}, int{o.Data[1]}};
+        if (o.timesig.Display == 1 || o.timesig.Display == 2) return std::pair{4, 4}; // common and cut time
+        return std::pair{int{o.timesig.Numerator}, int{o.timesig.Denominator}};
     }
     return std::nullopt;
 }

@@ -144,12 +144,12 @@ void forEachLink(ScoreObject& o, F&& f) {
         f(o.note.TieRight, true);
         break;
     case ObjectType::Tie:
-        f(o.Data[0], false);
-        f(o.Data[1], false);
+        f(o.tie.From, false);
+        f(o.tie.To, false);
         break;
     case ObjectType::Curve:
-        f(o.Data[1], false);
-        f(o.Data[2], false);
+        f(o.curve.Next, false);
+        f(o.curve.Previous, false);
         break;
     case ObjectType::Text:
     case ObjectType::Headertext:
@@ -373,7 +373,7 @@ void RandomTune(Stave& st, bool bass, int length, int complexity, const std::fun
     };
     st.Nobjec = 0;
     ScoreObject& clef = make(ObjectType::Clef, st.LeftX + 17, st.Ycoord, bass ? Bass : Treble);
-    clef.Data[0] = bass ? Bass : Treble;
+    clef.clef.Clef = bass ? Bass : Treble;
     make(ObjectType::Keysig, st.LeftX + 34, st.Ycoord, kNoGlyph);
 
     const int K = 3 + 2 * complexity;

@@ -9,14 +9,15 @@
 #include <set>
 #include <sstream>
 
-#include "model/extent.h"
-#include "model/strings.h"
-#include "model/tidy.h"
-#include "model/score.h"
-#include "model/user_dialogs.h"
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
 #include "layout/pagination.h"
+#include "model/extent.h"
+#include "model/glyph_codes.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
 #include "musicxml/container.h"
 #include "musicxml/reader.h"
 #include "musicxml/text.h"
@@ -53,12 +54,8 @@ int centreStep(int clef) {
 const char* kLetters = "CDEFGAB";
 
 int dynamicGlyph(const std::string& name) {
-    static const std::pair<const char*, int> table[] = {{"pp", 138}, {"p", 139},   {"mp", 140}, {"mf", 141},
-                                                        {"f", 142},  {"ff", 143},  {"sf", 144}, {"fz", 145},
-                                                        {"ppp", 159}, {"fff", 160}, {"sfz", 167}};
-    for (const auto& [n, g] : table)
-        if (name == n) return g;
-    return 0;
+    const glyph::DynamicMark* d = glyph::DynamicOfWord(name);
+    return d ? d->code : 0;
 }
 
 const double kDotFactor[4] = {1, 1.5, 1.75, 1.875};
@@ -266,7 +263,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
         // The glyph codes the editor gives these objects when it makes them.
         if (o.Type == ObjectType::Note) p.obj.Glyph = o.note.Duration;
         if (o.Type == ObjectType::Note && o.note.Rest) p.obj.note.Stem = 2;
-        if (o.Type == ObjectType::Clef) p.obj.Glyph = o.Data[0];
+        if (o.Type == ObjectType::Clef) p.obj.Glyph = o.clef.Clef;
         if (o.Type == ObjectType::Accidental) p.obj.Glyph = kNoGlyph;
         p.rank = rank;
         p.id = m_nextId++;
@@ -309,21 +306,21 @@ void Builder::fillSystem(const System& sys, size_t index) {
     if (natural > avail && natural > 0) stretch = std::max(0.4, static_cast<double>(avail) / natural);
     for (size_t r = 0; r < m_rows; ++r) {
         ScoreObject c = blank(ObjectType::Clef, clefX, ycoord(r));
-        c.Data[0] = static_cast<uint8_t>(m_clef[r]);
+        c.clef.Clef = static_cast<uint8_t>(m_clef[r]);
         c.Glyph = 0;
         place(r, c, 0);
         if (m_key[r] != 0) {
             ScoreObject k = blank(ObjectType::Keysig, keyX, ycoord(r));
-            k.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(m_key[r]));
-            k.Data[1] = m_score->header.KeysigNaturals ? 1 : 0;
+            k.keysig.Key = static_cast<int8_t>(m_key[r]);
+            k.keysig.Naturals = m_score->header.KeysigNaturals ? 1 : 0;
             place(r, k, 1);
         }
         if (showTime && m_time[r][0]) {
             ScoreObject t = blank(ObjectType::Timesig, timeX, ycoord(r));
-            t.Data[0] = static_cast<uint8_t>(m_time[r][0]);
-            t.Data[1] = static_cast<uint8_t>(m_time[r][1]);
-            t.Data[2] = m_time[r][2] == 3 ? 1 : 0;
-            t.Data[3] = m_time[r][2] == 1 ? 1 : m_time[r][2] == 2 ? 2 : 0;
+            t.timesig.Numerator = static_cast<uint8_t>(m_time[r][0]);
+            t.timesig.Denominator = static_cast<uint8_t>(m_time[r][1]);
+            t.timesig.SingleNumber = m_time[r][2] == 3 ? 1 : 0;
+            t.timesig.Display = m_time[r][2] == 1 ? 1 : m_time[r][2] == 2 ? 2 : 0;
             place(r, t, 2);
         }
     }
@@ -375,7 +372,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
         if (me.repeatForward && mi == sys.first)
             for (size_t r = 0; r < m_rows; ++r) {
                 ScoreObject b = blank(ObjectType::Barline, mx - 2, ycoord(r));
-                b.Data[0] = 2;
+                b.barline.Style = 2;
                 place(r, b, 3);
             }
 
@@ -442,26 +439,26 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     m_clef[r] = a.value1;
                     clefs.push_back({a.time, a.value1});
                     ScoreObject c = blank(ObjectType::Clef, ax, yc);
-                    c.Data[0] = static_cast<uint8_t>(a.value1);
-                    c.Data[1] = 1; // the small mid-stave form
+                    c.clef.Clef = static_cast<uint8_t>(a.value1);
+                    c.clef.Small = 1;
                     place(r, c, 0);
                 } else if (a.kind == XAttribute::Key) {
                     if (a.value1 == m_key[r]) continue;
                     m_key[r] = a.value1;
                     keys.push_back({a.time, a.value1});
                     ScoreObject k = blank(ObjectType::Keysig, ax, yc);
-                    k.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(a.value1));
-                    k.Data[1] = m_score->header.KeysigNaturals ? 1 : 0;
+                    k.keysig.Key = static_cast<int8_t>(a.value1);
+                    k.keysig.Naturals = m_score->header.KeysigNaturals ? 1 : 0;
                     place(r, k, 1);
                 } else {
                     std::array<int, 3> t{a.value1, a.value2, a.display};
                     if (t == m_time[r]) continue;
                     m_time[r] = t;
                     ScoreObject o = blank(ObjectType::Timesig, ax, yc);
-                    o.Data[0] = static_cast<uint8_t>(a.value1);
-                    o.Data[1] = static_cast<uint8_t>(a.value2);
-                    o.Data[2] = a.display == 3 ? 1 : 0;
-                    o.Data[3] = a.display == 1 ? 1 : a.display == 2 ? 2 : 0;
+                    o.timesig.Numerator = static_cast<uint8_t>(a.value1);
+                    o.timesig.Denominator = static_cast<uint8_t>(a.value2);
+                    o.timesig.SingleNumber = a.display == 3 ? 1 : 0;
+                    o.timesig.Display = a.display == 1 ? 1 : a.display == 2 ? 2 : 0;
                     place(r, o, 2);
                 }
             }
@@ -613,8 +610,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     int current = in != accidentals.end() ? in->second : KeyAlteration(inForce(keys, n.start), letter);
                     if (wanted != current && !n.grace) {
                         ScoreObject a = blank(ObjectType::Accidental, o.X, o.Y); // read ten units early, as the editor keeps it
-                        a.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pos));
-                        a.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(wanted));
+                        a.accidental.Step = static_cast<int8_t>(pos);
+                        a.accidental.Kind = static_cast<int8_t>(wanted);
                         a.Glyph = 0;
                         place(r, a, 4);
                         accidentals[pos] = wanted;
@@ -745,9 +742,9 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     if (endX == -2 || endX < 0) endX = std::min(dx + 60, m_right - 4);
                     int len = std::max(endX - dx, 12);
                     ScoreObject h = blank(ObjectType::Hairpin, dir.crescendo ? dx : dx + len, yc + 44);
-                    h.setDataI16(0, static_cast<int16_t>(dir.crescendo ? len : -len));
-                    h.setDataI16(2, 4);
-                    h.Data[4] = 1;
+                    h.hairpin.Dx = static_cast<int16_t>(dir.crescendo ? len : -len);
+                    h.hairpin.HalfOpening = 4;
+                    h.hairpin.Width = 1;
                     place(r, h, 8);
                 }
             }
@@ -762,7 +759,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
         if (style == 5 && mi + 1 < m_x.measures.size() && m_x.measures[mi + 1].repeatForward) style = 0;
         for (size_t r = 0; r < m_rows && !joined; ++r) {
             ScoreObject b = blank(ObjectType::Barline, barX, ycoord(r));
-            b.Data[0] = static_cast<uint8_t>(style);
+            b.barline.Style = static_cast<uint8_t>(style);
             place(r, b, 3);
         }
 
@@ -777,13 +774,13 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 endX = bx;
             }
             ScoreObject l = blank(ObjectType::Line, mx + 2, ycoord(0) - 40);
-            l.setDataI16(0, static_cast<int16_t>(std::max(endX - mx - 6, 12)));
-            l.Data[4] = 1;
-            l.Data[6] = 5;
-            l.Data[7] = 5;
-            l.Data[8] = 10;
-            l.Data[9] = 1;
-            l.Data[10] = m_x.measures[last].endingClosed && m_x.measures[last].endingStop ? 3 : 1;
+            l.line.Dx = static_cast<int16_t>(std::max(endX - mx - 6, 12));
+            l.line.Thickness = 1;
+            l.line.Dash = 5;
+            l.line.Gap = 5;
+            l.line.LegLength = 10;
+            l.line.LegDirection = 1; // down
+            l.line.Legs = m_x.measures[last].endingClosed && m_x.measures[last].endingStop ? 3 : 1;
             place(0, l, 8);
         }
         mx = barX;

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "model/encoding.h"
+#include "model/glyph_codes.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
 #include "musicxml/text.h"
@@ -37,21 +38,9 @@ struct NoteKey {
 };
 
 // The dynamics the symbol glyphs show, by glyph code.
-const char* dynamicOf(int glyph) {
-    switch (glyph) {
-    case 138: return "pp";
-    case 139: return "p";
-    case 140: return "mp";
-    case 141: return "mf";
-    case 142: return "f";
-    case 143: return "ff";
-    case 144: return "sf";
-    case 145: return "fz";
-    case 159: return "ppp";
-    case 160: return "fff";
-    case 167: return "sfz";
-    default: return nullptr;
-    }
+const char* dynamicOf(int code) {
+    const glyph::DynamicMark* d = glyph::DynamicOfGlyph(code);
+    return d ? d->word.data() : nullptr;
 }
 
 class Builder {
@@ -310,7 +299,9 @@ static int clefAt(const StaveTable& staves, int s, int slot) {
     for (int stave = s, k = slot; stave >= 1; stave = staves.PrevSystemStave(stave), k = kSlots) {
         const Stave& st = staves[stave];
         for (int j = std::min<int>({k, st.Nobjec, kSlots - 1}); j >= 1; --j)
-            if (st.obj(j).Type == ObjectType::Clef) return st.obj(j).Data[0] <= Percussion ? static_cast<int>(st.obj(j).Data[0]) : static_cast<int>(Treble);
+            if (st.obj(j).Type == ObjectType::Clef)
+                return st.obj(j).clef.Clef <= Percussion ? static_cast<int>(st.obj(j).clef.Clef)
+                                                         : static_cast<int>(Treble);
     }
     return Treble;
 }
@@ -373,7 +364,7 @@ void Builder::collectBoundaries() {
             if (o.Type == ObjectType::Barline) {
                 int64_t t = ticks(timeAtKey(MakePositionKey(sys, o.X)));
                 Boundary& b = m_bounds[t];
-                int style = o.Data[0];
+                int style = o.barline.Style;
                 if (style == 2 || style == 4) b.leftStyle = 2;
                 if (style == 3 || style == 4) {
                     b.rightStyle = 3;
@@ -382,12 +373,12 @@ void Builder::collectBoundaries() {
                 } else if (style != 2 && style != 0 && b.rightStyle == 0) {
                     b.rightStyle = style;
                 }
-            } else if (o.Type == ObjectType::Line && IsVoltaLine(o.Data, o.dataI16(0), o.dataI16(2))) {
-                int x0 = std::min<int>(o.X, o.X + o.dataI16(0)), x1 = std::max<int>(o.X, o.X + o.dataI16(0));
+            } else if (o.Type == ObjectType::Line && IsVoltaLine(o.line)) {
+                int x0 = std::min<int>(o.X, o.X + o.line.Dx), x1 = std::max<int>(o.X, o.X + o.line.Dx);
                 Volta v;
                 v.start = ticks(timeAtKey(MakePositionKey(sys, x0)));
                 v.end = ticks(timeAtKey(MakePositionKey(sys, x1)));
-                v.closed = (o.Data[10] & 2) != 0;
+                v.closed = (o.line.Legs & 2) != 0;
                 if (v.start != lastVoltaStart) m_voltas.push_back(v);
                 lastVoltaStart = v.start;
             }
@@ -421,16 +412,19 @@ void Builder::collectAttributes() {
             const ScoreObject& o = st.obj(k);
             int64_t t = ticks(timeAtKey(MakePositionKey(sys, o.X)));
             if (o.Type == ObjectType::Clef) {
-                int clef = o.Data[0] <= Percussion ? o.Data[0] : 0;
+                int clef = o.clef.Clef <= Percussion ? o.clef.Clef : 0;
                 if (clef != cur[0]) part.attributes.push_back({t, AttributeEvent::Clef, clef, 0, 0});
                 cur[0] = clef;
             } else if (o.Type == ObjectType::Keysig) {
-                int key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
+                int key = std::clamp<int>(o.keysig.Key, -7, 7);
                 if (key != cur[1]) part.attributes.push_back({t, AttributeEvent::Key, key, 0, 0});
                 cur[1] = key;
             } else if (o.Type == ObjectType::Timesig && leads) {
-                int num = o.Data[0], den = o.Data[1] ? o.Data[1] : 1;
-                int display = o.Data[3] == 1 ? 1 : o.Data[3] == 2 ? 2 : o.Data[2] ? 3 : 0;
+                int num = o.timesig.Numerator, den = o.timesig.Denominator ? o.timesig.Denominator : 1;
+                int display = o.timesig.Display == 1   ? 1
+                              : o.timesig.Display == 2 ? 2
+                              : o.timesig.SingleNumber ? 3
+                                                       : 0;
                 if (display == 1 || display == 2) num = 4, den = 4;
                 int code = num * 1000 + den * 10 + display;
                 // The time signature of the leading stave is every part's.
@@ -481,11 +475,11 @@ void Builder::collectDirections() {
                     int best = 1 << 30;
                     for (int j = 1; j <= count; ++j) {
                         const ScoreObject& l = st.obj(j);
-                        if (l.Type != ObjectType::Line || std::abs(l.dataI16(2)) >= 3) continue;
+                        if (l.Type != ObjectType::Line || std::abs(l.line.Dy) >= 3) continue;
                         int dist = std::abs(l.X - o.X);
                         if (dist <= 60 && dist < best) {
                             best = dist;
-                            end = std::max<int>(l.X, l.X + l.dataI16(0));
+                            end = std::max<int>(l.X, l.X + l.line.Dx);
                         }
                     }
                     d.kind = DirectionEvent::OctaveShift;
@@ -500,8 +494,8 @@ void Builder::collectDirections() {
                     part.directions.push_back(stop);
                 }
             } else if (o.Type == ObjectType::Hairpin) {
-                int dx = o.dataI16(0);
-                if (dx == 0 || o.dataI16(2) == 0) continue;
+                int dx = o.hairpin.Dx;
+                if (dx == 0 || o.hairpin.HalfOpening == 0) continue;
                 int x0 = std::min<int>(o.X, o.X + dx), x1 = std::max<int>(o.X, o.X + dx);
                 d.kind = dx > 0 ? DirectionEvent::WedgeCrescendo : DirectionEvent::WedgeDiminuendo;
                 d.time = ticks(timeAtKey(MakePositionKey(sys, x0)));
@@ -570,13 +564,14 @@ void Builder::collectSlursAndLyrics() {
             if (o.isNote() && !o.note.Rest && o.note.TieLeft >= 1 && o.note.TieLeft <= count) {
                 const ScoreObject& from = st.obj(o.note.TieLeft);
                 if (from.isNote() && from.note.Pitch != o.note.Pitch) addSlur(s, o.note.TieLeft, k);
-            } else if (o.Type == ObjectType::Curve && o.Data[2] == 0 && o.Data[1] != 0) {
+            } else if (o.Type == ObjectType::Curve && o.curve.Previous == 0 && o.curve.Next != 0) {
                 // The curve's points, from this first one along the chain.
                 std::vector<std::pair<int, int>> pts;
                 std::set<int> seen;
-                for (int j = k; j >= 1 && j <= count && seen.insert(j).second; j = st.obj(j).Data[1]) {
+                for (int j = k; j >= 1 && j <= count && seen.insert(j).second; j = st.obj(j).curve.Next) {
                     if (st.obj(j).Type != ObjectType::Curve) break;
-                    pts.push_back({st.obj(j).X, st.obj(j).Y});
+                    pts.push_back(
+                        {int{st.obj(j).X}, int{st.obj(j).Y}}); // copies: the record's fields are unaligned
                 }
                 std::sort(pts.begin(), pts.end());
                 int a = pts.size() >= 2 ? nearestNote(pts.front().first, pts.front().second, 14) : 0;

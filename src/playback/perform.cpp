@@ -227,7 +227,7 @@ void PerformWork::load(PlayStave& st) {
         p.Type = o.Type;
         p.Glyph = o.Glyph;
         p.Slot = static_cast<uint8_t>(k);
-        std::copy(o.Data, o.Data + sizeof p.Data, p.Data);
+        std::memcpy(p.leading, o.Data, sizeof p.leading); // the kinds' views read these bytes
         if (o.Type == ObjectType::Note) {
             p.note = PlayNote::From(o.note);
             if (p.note.Stem == 3) p.note.Stem = p.note.Pitch >= 0 ? 1 : 0;
@@ -254,14 +254,13 @@ StaveStateCache::State StaveStateCache::Scan(const Score& score, int s, const St
     for (int k = 1; k <= n; ++k) {
         const ScoreObject& o = src.Objects[k];
         if (o.Type == ObjectType::Clef) {
-            f.clef = o.Data[0] <= Percussion ? int{o.Data[0]} : int{Treble};
+            f.clef = o.clef.Clef <= Percussion ? int{o.clef.Clef} : int{Treble};
         } else if (o.Type == ObjectType::Keysig) {
             f.hasKey = true;
-            f.key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
+            f.key = std::clamp<int>(o.keysig.Key, -7, 7);
         } else if (o.Type == ObjectType::Timesig) {
             f.hasTime = true;
-            f.barLength =
-                (o.Data[3] == 1 || o.Data[3] == 2) ? 4.0 : o.Data[0] * 4.0 / (o.Data[1] ? o.Data[1] : 1);
+            f.barLength = BarLengthOf(o.timesig);
         }
     }
     return f;

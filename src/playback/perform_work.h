@@ -26,15 +26,26 @@ struct PlayObject {
     ObjectType Type = ObjectType::Nothing;
     uint8_t Glyph = kNoGlyph;
     uint8_t Slot = 0;
-    uint8_t Data[12] = {};   // the leading data bytes of non-note objects
+    union { // the leading data bytes of non-note objects, read through the kind's view
+        uint8_t leading[12] = {};
+        ClefData clef;
+        KeysigData keysig;
+        TimesigData timesig;
+        BarlineData barline;
+        AccidentalData accidental;
+        LineData line;
+        TildeData tilde;
+    };
     PlayNote note;           // for notes and rests
     double FixedLength = -1; // a rest made to last exactly its bar(s); -1 otherwise
 
     bool isNoteOrRest() const { return Type == ObjectType::Note; }
     bool isNote() const { return Type == ObjectType::Note && !note.Rest; }
     bool isRest() const { return Type == ObjectType::Note && note.Rest; }
-    int16_t dataI16(int offset) const { return static_cast<int16_t>(Data[offset] | (Data[offset + 1] << 8)); }
 };
+
+// The length of a bar under a time signature, in crotchets.
+double BarLengthOf(const TimesigData& t);
 
 struct PlayStave {
     int index = 0; // stave number in the score

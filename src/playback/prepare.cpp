@@ -18,7 +18,7 @@ constexpr uint8_t kBarRestGlyph = 137;
 int sortKey(const PlayObject& o) {
     int key = o.X;
     if (o.Type == ObjectType::Accidental) key -= 10;
-    if (o.Type == ObjectType::Barline && o.Data[0] == 3) key -= 5;
+    if (o.Type == ObjectType::Barline && o.barline.Style == 3) key -= 5;
     if (o.Glyph == 146 || o.Glyph == 165 || o.Glyph == 242) key -= 20;
     return key;
 }
@@ -97,7 +97,8 @@ bool StaveHasTwoParts(const Stave& stave) {
         const ScoreObject& o = stave.Objects[k];
         if (o.Type != ObjectType::Note) continue;
         int stem = o.note.Stem == 3 ? (o.note.Pitch >= 0 ? 1 : 0) : o.note.Stem;
-        if (int kind = headKind(o.note.Rest, stem)) heads.emplace_back(o.X, kind);
+        if (int kind = headKind(o.note.Rest, stem))
+            heads.emplace_back(int{o.X}, kind); // X by value: unaligned
     }
     return twoPartsOfHeads(heads);
 }
@@ -179,8 +180,7 @@ void PerformWork::prepareFullBarRests(int from, int to) {
             switch (o.Type) {
             case ObjectType::Timesig:
                 hasTime = true;
-                barLength =
-                    (o.Data[3] == 1 || o.Data[3] == 2) ? 4.0 : o.Data[0] * 4.0 / (o.Data[1] ? o.Data[1] : 1);
+                barLength = BarLengthOf(o.timesig);
                 break;
             case ObjectType::Note:
                 ++count;
@@ -197,7 +197,7 @@ void PerformWork::prepareFullBarRests(int from, int to) {
                 } else if (count == 0 && barRest >= 0) {
                     target = barRest;
                     const PlayObject& sym = st.objects[static_cast<size_t>(barRest)];
-                    int shown = sym.Data[7] | (sym.Data[8] << 8);
+                    int shown = sym.tilde.Bars;
                     bars = in.timingOnly ? 1 : std::max(shown, 1);
                 }
                 if (target >= 0) {

@@ -28,7 +28,7 @@ void CheckRepeatStructure(const Score& score) {
         for (int k = 1; k <= n; ++k) {
             const ScoreObject& o = st.Objects[k];
             if (o.Type == ObjectType::Barline) {
-                switch (o.Data[0]) {
+                switch (o.barline.Style) {
                 case 2: // repeat start
                     if (repeatedEndingStave) throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
                     inSecondTime = false;
@@ -62,7 +62,7 @@ void CheckRepeatStructure(const Score& score) {
                 default:
                     break;
                 }
-            } else if (o.Type == ObjectType::Line && IsVoltaLine(o.Data, o.dataI16(0), o.dataI16(2))) {
+            } else if (o.Type == ObjectType::Line && IsVoltaLine(o.line)) {
                 if (expectSecondTime) {
                     expectSecondTime = false;
                     inSecondTime = true;

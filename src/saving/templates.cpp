@@ -172,7 +172,7 @@ std::unique_ptr<Score> makeTemplate(const std::vector<StavePlan>& system) {
             clef.X = kClefX;
             clef.Y = static_cast<int16_t>(y);
             clef.Glyph = plan.clef;
-            clef.Data[0] = plan.clef;
+            clef.clef.Clef = plan.clef;
             ComputeExtent(*score, s);
             y += i + 1 < size ? kStaveGap : kSystemGap;
         }

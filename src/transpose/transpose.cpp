@@ -28,10 +28,6 @@ constexpr int kMaxStep = 100;
 constexpr uint8_t kSharpSign = 27;
 constexpr uint8_t kFlatSign = 29;
 
-int8_t signedByte(uint8_t b) {
-    return static_cast<int8_t>(b);
-}
-
 // Clef glyph codes: alto 0, tenor 1, bass 2, treble 3; the small mid-stave forms 4 on.
 uint8_t clefGlyph(int kind, bool small) {
     static constexpr uint8_t kGlyph[] = {3, 2, 0, 1};
@@ -56,9 +52,9 @@ struct Mover {
         o.Y = static_cast<int16_t>(std::clamp(v, -32768, 32767));
     }
     void accidental(ScoreObject& o, int steps) {
-        int8_t p = signedByte(o.Data[0]);
+        int8_t p = o.accidental.Step;
         pitch(p, steps);
-        o.Data[0] = static_cast<uint8_t>(p);
+        o.accidental.Step = p;
         y(o, steps);
     }
     void note(ScoreObject& o, int steps) {
@@ -100,37 +96,37 @@ void stepStave(Stave& st, int dir, StepReport& report, Mover& mv) {
         ScoreObject& o = st.Objects[k];
         switch (o.Type) {
         case ObjectType::Clef:
-            clef = o.Data[0] <= Tenor ? int{o.Data[0]} : int{Treble};
+            clef = o.clef.Clef <= Tenor ? int{o.clef.Clef} : int{Treble};
             break;
         case ObjectType::Keysig: {
-            const int key = std::clamp<int>(signedByte(o.Data[0]), -7, 7);
+            const int key = std::clamp<int>(o.keysig.Key, -7, 7);
             previousKey = key;
             // Flat keys going up and sharp keys going down keep their letters and move every
             // one of them by a semitone; the others take the next letter and alter it back.
             const bool sameLetters = dir > 0 ? key < -1 : key > 1;
             letterShift = sameLetters ? 0 : dir;
             accShift = sameLetters ? dir : -dir;
-            o.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(NeighbourKey(key, dir)));
-            o.Data[1] = 0;
+            o.keysig.Key = static_cast<int8_t>(NeighbourKey(key, dir));
+            o.keysig.Naturals = 0;
             break;
         }
         case ObjectType::Note:
             if (!o.note.Rest) mv.note(o, letterShift);
             break;
         case ObjectType::Accidental: {
-            const char letter = NoteLetter(clef, signedByte(o.Data[0]));
+            const char letter = NoteLetter(clef, o.accidental.Step);
             int shift = accShift;
             // B to C and E to F (C to B and F to E going down) are already a semitone.
             if (letterShift != 0 && dir > 0 && previousKey >= -1 && (letter == 'B' || letter == 'E')) shift = 0;
             if (letterShift != 0 && dir < 0 && previousKey < 2 && (letter == 'C' || letter == 'F')) shift = 0;
-            const int kind = signedByte(o.Data[1]);
+            const int kind = o.accidental.Kind;
             if (kind + shift < -2 || kind + shift > 2) {
                 if (report.doubleErrors++ == 0) {
                     report.firstLetter = letter;
                     report.firstKind = kind;
                 }
             } else {
-                o.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(kind + shift));
+                o.accidental.Kind = static_cast<int8_t>(kind + shift);
             }
             mv.accidental(o, letterShift);
             break;
@@ -166,12 +162,12 @@ void changeClefs(Stave& st, int kind, bool removeOctaveMarks, Mover& mv) {
                                : ClefStepOffset(kind) - ClefStepOffset(inForce);
         switch (o.Type) {
         case ObjectType::Clef: {
-            const int old = o.Data[0] <= Percussion ? int{o.Data[0]} : int{Treble};
+            const int old = o.clef.Clef <= Percussion ? int{o.clef.Clef} : int{Treble};
             inForce = old;
             if (first || old != kind) {
-                o.Data[0] = static_cast<uint8_t>(kind);
-                o.Glyph = clefGlyph(kind, o.Data[1] != 0);
-                if (removeOctaveMarks) o.Data[2] = o.Data[3] = 0;
+                o.clef.Clef = static_cast<uint8_t>(kind);
+                o.Glyph = clefGlyph(kind, o.clef.Small != 0);
+                if (removeOctaveMarks) o.clef.OctaveUp = o.clef.OctaveDown = 0;
             } else {
                 o.Type = ObjectType::Nothing; // a later clef that already is the new one
             }
@@ -208,7 +204,7 @@ bool firstClefHasOctaveMark(const Stave& st) {
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
     for (int k = 1; k <= n; ++k) {
         const ScoreObject& o = st.Objects[k];
-        if (o.Type == ObjectType::Clef) return o.Data[2] != 0 || o.Data[3] != 0;
+        if (o.Type == ObjectType::Clef) return o.clef.OctaveUp != 0 || o.clef.OctaveDown != 0;
     }
     return false;
 }
@@ -218,7 +214,7 @@ int keyStart(const Stave& st) {
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
     for (int k = 1; k <= n; ++k) {
         const ScoreObject& o = st.Objects[k];
-        if (o.Type == ObjectType::Keysig) return o.X + 8 * std::abs(std::clamp<int>(signedByte(o.Data[0]), -7, 7));
+        if (o.Type == ObjectType::Keysig) return o.X + 8 * std::abs(std::clamp<int>(o.keysig.Key, -7, 7));
     }
     return 0;
 }
@@ -240,11 +236,11 @@ void respaceSystem(Score& score, int first, int last, int oldStart, int newStart
             ScoreObject& o = st.Objects[k];
             if (o.isTextPiece() && (o.text.TextFlags & (textflag::Immobile | textflag::Continuation))) continue;
             if (o.Type == ObjectType::Line) {
-                const int x1 = o.X, x2 = o.X + o.dataI16(0);
+                const int x1 = o.X, x2 = o.X + o.line.Dx;
                 const int m1 = x1 > oldStart ? map(x1) : x1;
                 const int m2 = x2 > oldStart ? map(x2) : x2;
                 o.X = static_cast<int16_t>(m1);
-                o.setDataI16(0, static_cast<int16_t>(std::clamp(m2 - m1, -32768, 32767)));
+                o.line.Dx = static_cast<int16_t>(std::clamp(m2 - m1, -32768, 32767));
                 continue;
             }
             const bool heading = o.Type == ObjectType::Clef || o.Type == ObjectType::Keysig;
