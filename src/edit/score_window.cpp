@@ -70,6 +70,8 @@ const char* menuTitle(Menu m) {
         return "&Tools";
     case Menu::Block:
         return "&Block";
+    case Menu::None:
+        break;
     }
     return "";
 }
@@ -281,6 +283,11 @@ void TMDIChild::buildActions() {
     QMenu* current = nullptr;
     Menu currentMenu{};
     for (const ActionInfo& info : AllActions()) {
+        if (info.menu == Menu::None) {
+            // Reached from keys and the focus object's popup menu: an action only for its state.
+            m_actions[static_cast<size_t>(info.id)] = new QAction(qt(info.caption), this);
+            continue;
+        }
         if (!current || info.menu != currentMenu) {
             current = new QMenu(menuTitle(info.menu), this);
             current->setObjectName(QString("menu%1").arg(static_cast<int>(info.menu)));
