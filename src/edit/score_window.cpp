@@ -653,23 +653,9 @@ void TMDIChild::clearPlayPosition() {
     m_page->setPlayMarker(QRect());
 }
 
-void TMDIChild::changeWholeScore(const std::function<void(Score&)>& change) {
-    Score* score = m_controller->score();
-    if (!score) return;
-    m_undo->saveStaves(*score, 1, score->Nstaves(),
-                       {m_controller->state().CurrentStave, m_controller->state().CursorX});
-    change(*score);
-    m_controller->SetModified(true);
-    redrawPage();
+void TMDIChild::runCommand(const std::function<void(EditContext&)>& command) {
+    m_controller->Run(command);
     sync();
-}
-
-void TMDIChild::saveForUndo(int first, int last) {
-    Score* score = m_controller->score();
-    if (!score) return;
-    const EditorState& st = m_controller->state();
-    m_undo->saveStaves(*score, first, last, {st.CurrentStave, st.CursorX});
-    SetModified(true);
 }
 
 bool TMDIChild::remakePage() {
