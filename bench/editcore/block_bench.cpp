@@ -139,9 +139,9 @@ void BM_BeamLargestGroup(benchmark::State& state) {
     ed.mouse(last.X, last.Y, false, false);
     if (ed.c->state().FocusIndex != kMaxEditObjects) state.SkipWithError("the last note did not take the focus");
     for (auto _ : state) {
-        ed.c->acBeamExecute();
-        ed.c->miFlatbeamClick();
-        ed.c->acUnbeamExecute();
+        ed.c->Execute(edit::Act::BeamToPrevious);
+        ed.c->Execute(edit::Act::FlatBeam);
+        ed.c->Execute(edit::Act::Unbeam);
     }
     state.SetLabel("beam + flat (250 notes) + unbeam");
 }

@@ -8,7 +8,7 @@
 #include "app/shared_dialogs.h"
 #include "edit/info_form.h"
 #include "edit/score_window.h"
-#include "layout/bars.h"
+#include "editcore/commands/score_setup.h"
 #include "model/score.h"
 
 namespace nv {
@@ -46,25 +46,20 @@ void TMainForm::ShowOptions(int page) {
         void scrolling(bool bars, int, bool) override {
             if (w.m_child) w.m_child->setScrollbars(bars);
         }
+        // The changes to the score are the editor's commands; this window only follows them.
+        void run(const std::function<void(edit::EditContext&)>& command) { w.m_child->controller().Run(command); }
         void scoreHeader(int pulse, int spacing) override {
-            score->header.Pulse = static_cast<uint8_t>(pulse);
-            score->header.Spacing = static_cast<uint8_t>(spacing);
+            run([&](edit::EditContext& ctx) { edit::cmd::setScoreHeader(ctx, pulse, spacing); });
         }
         void renumberBars(int first) override {
-            // Stave 1 takes the number and the bars are counted again from it.
-            w.m_child->saveForUndo(1, score->Nstaves());
-            score->staves[1].StartBar = static_cast<uint16_t>(first);
-            RenumberRequest r;
-            r.firstStave = 1;
-            r.lastStave = score->Nstaves();
-            r.firstNumber = first;
-            r.quiet = false;
-            r.frequency = score->header.BarNumberFrequency;
-            RenumberBars(*score, r, *w.m_ui);
+            run([&](edit::EditContext& ctx) { edit::cmd::renumberBarsFrom(ctx, first); });
+            w.m_child->SetModified(true);
         }
-        void pipeMusic(bool on) override { SetPipeMusic(*score, on); }
+        void pipeMusic(bool on) override {
+            run([&](edit::EditContext& ctx) { edit::cmd::setPipeMusic(ctx, on); });
+        }
         void firstPageNumber(int n) override {
-            score->header.Page1 = static_cast<uint16_t>(n);
+            run([&](edit::EditContext& ctx) { edit::cmd::setFirstPageNumber(ctx, n); });
             w.BuildPageTabs(w.m_tabs->count(), n);
         }
         void markModified() override { w.m_child->SetModified(true); }

@@ -379,27 +379,12 @@ std::optional<double> EditStaveSize(double current, double largest, LengthUnit u
 
 } // namespace nv
 
-// The commands on the open score.
+// The commands on the open score: the dialogs here, the changes in the editor's core.
 #include "edit/score_window.h"
-#include "layout/edit_hooks.h"
+#include "editcore/commands/score_setup.h"
 #include "model/score.h"
 
 namespace nv {
-
-namespace {
-
-class WindowHooks : public LayoutHooks {
-public:
-    explicit WindowHooks(edit::TMDIChild& w) : m_window(w) {}
-    void saveStaves(int first, int last) override { m_window.saveForUndo(first, last); }
-    void saveStave(int stave, int) override { m_window.saveForUndo(stave, stave); }
-    void markModified() override { m_window.SetModified(true); }
-
-private:
-    edit::TMDIChild& m_window;
-};
-
-} // namespace
 
 void PageSetupCommand(edit::TMDIChild& window, LengthUnit& unit, UserDialogs& ui, uint32_t background,
                       QWidget* parent) {
@@ -407,14 +392,10 @@ void PageSetupCommand(edit::TMDIChild& window, LengthUnit& unit, UserDialogs& ui
     if (!score) return;
     const PageSetup backup = score->page;
     const int old = UsableWidth(score->page, score->StvSiz);
-    WindowHooks hooks(window);
-    if (EditPageSetup(text(msg::ThisScorePageSetup), score->page, unit, ui, background, parent)) {
-        window.SetModified(true);
-        if (!ApplyPageSetup(*score, old, backup, ui, hooks,
-                            [&](const Score&) { return window.remakePage(); }))
-            window.remakePage(); // the old page back, drawn again
-    }
-    DropUnplacedHeaderTexts(*score, hooks);
+    bool accepted = EditPageSetup(text(msg::ThisScorePageSetup), score->page, unit, ui, background, parent);
+    window.runCommand([&](edit::EditContext& ctx) {
+        edit::cmd::pageSetupClosed(ctx, accepted, backup, old, [&](const Score&) { return window.remakePage(); });
+    });
     window.remakePage();
 }
 
@@ -425,37 +406,27 @@ void StaveSizeCommand(edit::TMDIChild& window, LengthUnit unit, UserDialogs& ui,
     std::optional<double> size =
         EditStaveSize(score->StvSiz, LargestStaveSize(*score), unit, ui, background, parent);
     if (!size || *size == score->StvSiz) return;
-    const double old = score->StvSiz;
-    score->StvSiz = ClampStvSiz(*size);
-    WindowHooks hooks(window);
-    if (!ApplyStaveSize(*score, old, ui, hooks, [&](const Score&) { return window.remakePage(); }))
-        window.remakePage();
-    window.SetModified(true);
+    window.runCommand([&](edit::EditContext& ctx) {
+        edit::cmd::applyStaveSize(ctx, *size, [&](const Score&) { return window.remakePage(); });
+    });
 }
 
-bool ApplyScorePageSetup(edit::TMDIChild& window, const PageSetup& page, UserDialogs& ui) {
-    Score* score = window.controller().score();
-    if (!score) return false;
-    const PageSetup backup = score->page;
-    const int old = UsableWidth(score->page, score->StvSiz);
-    score->page = page;
-    WindowHooks hooks(window);
-    window.SetModified(true);
-    bool kept = ApplyPageSetup(*score, old, backup, ui, hooks, [&](const Score&) { return window.remakePage(); });
-    DropUnplacedHeaderTexts(*score, hooks);
+bool ApplyScorePageSetup(edit::TMDIChild& window, const PageSetup& page, UserDialogs&) {
+    if (!window.controller().score()) return false;
+    bool kept = false;
+    window.runCommand([&](edit::EditContext& ctx) {
+        kept = edit::cmd::applyPageSetup(ctx, page, [&](const Score&) { return window.remakePage(); });
+    });
     window.remakePage();
     return kept;
 }
 
-bool ApplyScoreStaveSize(edit::TMDIChild& window, double inches, UserDialogs& ui) {
-    Score* score = window.controller().score();
-    if (!score) return false;
-    const double old = score->StvSiz;
-    score->StvSiz = ClampStvSiz(inches);
-    WindowHooks hooks(window);
-    bool kept = ApplyStaveSize(*score, old, ui, hooks, [&](const Score&) { return window.remakePage(); });
-    if (!kept) window.remakePage();
-    window.SetModified(true);
+bool ApplyScoreStaveSize(edit::TMDIChild& window, double inches, UserDialogs&) {
+    if (!window.controller().score()) return false;
+    bool kept = false;
+    window.runCommand([&](edit::EditContext& ctx) {
+        kept = edit::cmd::applyStaveSize(ctx, inches, [&](const Score&) { return window.remakePage(); });
+    });
     return kept;
 }
 

@@ -11,6 +11,7 @@
 #include "app/shared_dialogs.h"
 #include "app/sound_dialogs.h"
 #include "edit/score_window.h"
+#include "editcore/commands/score_setup.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -109,7 +110,8 @@ void PlaybackControls::formatForGhb() {
     PipesDialog dialog(m_ui, m_window);
     if (dialog.exec() != QDialog::Accepted) return;
     PipeSetup setup = dialog.setup();
-    m_child->changeWholeScore([&](Score& score) { SetUpPipeMusic(score, setup); });
+    m_child->runCommand([&](edit::EditContext& ctx) { edit::cmd::formatForPipes(ctx, setup); });
+    m_child->redraw();
     m_settings.sound.temperament = m_child->controller().score()->header.Temperament;
 }
 

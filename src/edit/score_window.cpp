@@ -70,6 +70,8 @@ const char* menuTitle(Menu m) {
         return "&Tools";
     case Menu::Block:
         return "&Block";
+    case Menu::None:
+        break;
     }
     return "";
 }
@@ -281,6 +283,11 @@ void TMDIChild::buildActions() {
     QMenu* current = nullptr;
     Menu currentMenu{};
     for (const ActionInfo& info : AllActions()) {
+        if (info.menu == Menu::None) {
+            // Reached from keys and the focus object's popup menu: an action only for its state.
+            m_actions[static_cast<size_t>(info.id)] = new QAction(qt(info.caption), this);
+            continue;
+        }
         if (!current || info.menu != currentMenu) {
             current = new QMenu(menuTitle(info.menu), this);
             current->setObjectName(QString("menu%1").arg(static_cast<int>(info.menu)));
@@ -646,23 +653,9 @@ void TMDIChild::clearPlayPosition() {
     m_page->setPlayMarker(QRect());
 }
 
-void TMDIChild::changeWholeScore(const std::function<void(Score&)>& change) {
-    Score* score = m_controller->score();
-    if (!score) return;
-    m_undo->saveStaves(*score, 1, score->Nstaves(),
-                       {m_controller->state().CurrentStave, m_controller->state().CursorX});
-    change(*score);
-    m_controller->SetModified(true);
-    redrawPage();
+void TMDIChild::runCommand(const std::function<void(EditContext&)>& command) {
+    m_controller->Run(command);
     sync();
-}
-
-void TMDIChild::saveForUndo(int first, int last) {
-    Score* score = m_controller->score();
-    if (!score) return;
-    const EditorState& st = m_controller->state();
-    m_undo->saveStaves(*score, first, last, {st.CurrentStave, st.CursorX});
-    SetModified(true);
 }
 
 bool TMDIChild::remakePage() {

@@ -77,10 +77,8 @@ public:
     void finishClose();
     // Runs the deferred load at once instead of after the 200 ms delay (for tests).
     void loadNow();
-    // For commands the main window runs on the open score (page setup, stave size): a snapshot
-    // of staves first..last before they change, and the page image made again at the score's
-    // page size with page 1 shown (false when it cannot be made).
-    void saveForUndo(int first, int last);
+    // For commands the main window runs on the open score (page setup, stave size): the page
+    // image made again at the score's page size with page 1 shown (false when it cannot be made).
     bool remakePage();
 
     // Commands the window's owner carries out itself (playing, for one): answering true means
@@ -98,9 +96,8 @@ public:
     void setScrollbars(bool on);
     // The current page drawn again from the score.
     void redraw();
-    // A change of the whole score made outside the controller: an undo snapshot of every stave
-    // first, then the change, the score marked modified and the page drawn again.
-    void changeWholeScore(const std::function<void(Score&)>& change);
+    // Runs a core command on the open score, then shows what it changed.
+    void runCommand(const std::function<void(EditContext&)>& command);
 
 signals:
     void statusChanged(const QString& info, bool italic, const QString& mode, bool alert);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "editcore/commands/beaming.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
 #include "model/encoding.h"
@@ -251,7 +252,7 @@ void EditorController::focusLetter(char letter) {
     Stave& st = m_score->staves[m_state.FocusStave];
     if (f->isNote()) {
         int pitch = PitchOfLetter(ClefInForce(st, f->X), letter, f->note.Pitch);
-        if (offPaper(st, pitch)) {
+        if (OffPaper(*m_score, st, pitch)) {
             m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
             return;
         }
@@ -273,26 +274,17 @@ void EditorController::focusDuration(int duration) {
     if (!f || f->Type != ObjectType::Note || f->note.Duration == duration) return;
     int s = m_state.FocusStave;
     int slot = m_state.FocusIndex;
-    auto [first, last] = linkedStaves(s, slot);
+    auto [first, last] = LinkedStaves(m_score->staves, s, slot);
     takeSnapshot(first, last);
     Stave& st = m_score->staves[s];
     ScoreObject& o = st.Objects[slot];
     o.note.Duration = static_cast<uint8_t>(duration);
     if (!o.note.Rest && duration <= 3) unbeam(s, slot);
-    setNoteGlyph(o);
+    SetNoteGlyph(o);
     requestRedrawStaves(first, last);
 }
 
 // The staves a note's beam partners live on, with its own.
-std::pair<int, int> EditorController::linkedStaves(int stave, int slot) const {
-    const NoteData& n = m_score->staves[stave].Objects[slot].note;
-    int first = stave;
-    int last = stave;
-    if ((n.BeamBackUp || n.BeamOnUp) && stave > 1) first = stave - 1;
-    if ((n.BeamBackDown || n.BeamOnDown) && stave < m_score->Nstaves()) last = stave + 1;
-    return {first, last};
-}
-
 // Takes a note out of its beam: the partners on its stave lose their link to it, and so do
 // the partners of a beam across staves.
 void EditorController::unbeam(int stave, int slot) {
@@ -335,7 +327,7 @@ void EditorController::focusUpDown(int direction, bool ctrl) {
             pitch = std::clamp(pitch + direction, -1, 1);
         else
             pitch += 7 * direction;
-        if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) {
+        if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
             m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
             return;
         }
@@ -348,7 +340,7 @@ void EditorController::focusUpDown(int direction, bool ctrl) {
         });
     } else if (f->Type == ObjectType::Accidental) {
         int pitch = static_cast<int8_t>(f->Data[0]) + 7 * direction;
-        if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) {
+        if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
             m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
             return;
         }
@@ -370,7 +362,7 @@ void EditorController::nudgeFocus(int dx) {
     int s = m_state.FocusStave;
     int first = s;
     int last = s;
-    if (f->Type == ObjectType::Note) std::tie(first, last) = linkedStaves(s, m_state.FocusIndex);
+    if (f->Type == ObjectType::Note) std::tie(first, last) = LinkedStaves(m_score->staves, s, m_state.FocusIndex);
     takeSnapshot(first, last);
     f = focusObject();
     f->X = static_cast<int16_t>(std::clamp(f->X + dx, -32000, 32000));
@@ -398,7 +390,7 @@ void EditorController::acDelFocusobjectExecute() {
     int slot = m_state.FocusIndex;
     int first = s;
     int last = s;
-    if (f->Type == ObjectType::Note) std::tie(first, last) = linkedStaves(s, slot);
+    if (f->Type == ObjectType::Note) std::tie(first, last) = LinkedStaves(m_score->staves, s, slot);
     takeSnapshot(first, last);
     std::set<int> touched{s};
     clearSlot(s, slot, touched);
@@ -578,14 +570,14 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
             int steps = m_moveResidue / 4;
             if (steps == 0) break;
             int pitch = (f->Type == ObjectType::Note ? f->note.Pitch : static_cast<int8_t>(f->Data[0])) - steps;
-            if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) break;
+            if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) break;
             m_moveResidue -= steps * 4;
             if (f->Type == ObjectType::Note)
                 f->note.Pitch = static_cast<int8_t>(pitch);
             else
                 f->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
             f->Y = static_cast<int16_t>(PitchY(st, pitch));
-            if (f->Type == ObjectType::Note) setNoteGlyph(*f);
+            if (f->Type == ObjectType::Note) SetNoteGlyph(*f);
         } else {
             f->Y = clampAdd(f->Y, dy);
         }

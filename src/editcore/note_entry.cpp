@@ -295,21 +295,6 @@ std::vector<int> EditorController::notesAt(int stave, int x, int stem, int excep
     return out;
 }
 
-void EditorController::setNoteGlyph(ScoreObject& o) {
-    NoteData n = o.note;
-    if (n.Rest) {
-        o.Glyph = static_cast<uint8_t>(RestGlyphCode(n.Duration, n.Size == 1));
-        return;
-    }
-    ResolveStem(n);
-    o.Glyph = static_cast<uint8_t>(NoteGlyph(n.Duration, n.Stem, n.Size));
-}
-
-bool EditorController::offPaper(const Stave& st, int pitch) const {
-    int y = PitchY(st, pitch);
-    return y < 0 || y > PageImageHeight(*m_score);
-}
-
 void EditorController::letterKey(char letter, bool shift, bool focus) {
     if (focus) {
         focusLetter(letter);
@@ -343,7 +328,7 @@ void EditorController::letterKey(char letter, bool shift, bool focus) {
             }
         }
         p->Y = static_cast<int16_t>(PitchY(st, n.Pitch));
-        setNoteGlyph(*p);
+        SetNoteGlyph(*p);
         st.LastPitch = static_cast<uint8_t>(n.Pitch);
         redrawPending();
         return;
@@ -385,14 +370,14 @@ void EditorController::letterKey(char letter, bool shift, bool focus) {
         if (!clash || oneLine) break;
         n.Pitch = static_cast<int8_t>(n.Pitch + (n.Stem == 0 ? -7 : 7));
     }
-    if (offPaper(st, n.Pitch)) {
+    if (OffPaper(*m_score, st, n.Pitch)) {
         m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
         return;
     }
     ScoreObject* made = makePending(provisional::Note, ObjectType::Note, PitchY(st, n.Pitch), 0);
     if (!made) return;
     made->note = n;
-    setNoteGlyph(*made);
+    SetNoteGlyph(*made);
     st.LastPitch = static_cast<uint8_t>(n.Pitch);
 }
 
@@ -406,7 +391,7 @@ void EditorController::durationKey(int duration, bool focus) {
     if (p && p->Type == ObjectType::Note) {
         p->note.Duration = static_cast<uint8_t>(duration);
         if (!beamable(p->note)) unbeamPending();
-        setNoteGlyph(*p);
+        SetNoteGlyph(*p);
         redrawPending();
     }
 }
@@ -416,7 +401,7 @@ void EditorController::restKey(bool shift) {
     ScoreObject* p = pending();
     if (p && p->Type == ObjectType::Note && p->note.Rest) {
         p->note.Duration = static_cast<uint8_t>(shift ? (p->note.Duration + 7) % 8 : (p->note.Duration + 1) % 8);
-        setNoteGlyph(*p);
+        SetNoteGlyph(*p);
         redrawPending();
         return;
     }
@@ -429,7 +414,7 @@ void EditorController::restKey(bool shift) {
     int d = m_state.noteDefaults.duration;
     made->note.Duration = static_cast<uint8_t>(shift ? std::max(0, d - 1) : d);
     made->note.Size = static_cast<uint8_t>(m_state.noteDefaults.style == 1 ? 1 : 0);
-    setNoteGlyph(*made);
+    SetNoteGlyph(*made);
 }
 
 void EditorController::octaveKey(int direction) {
@@ -443,7 +428,7 @@ void EditorController::octaveKey(int direction) {
     }
     if (p->Type == ObjectType::Accidental) {
         int pitch = static_cast<int8_t>(p->Data[0]) + 7 * direction;
-        if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) {
+        if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
             m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
             return;
         }
@@ -461,14 +446,14 @@ void EditorController::octaveKey(int direction) {
         pitch = std::clamp(pitch + direction, -1, 1);
     else
         pitch += 7 * direction;
-    if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) {
+    if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
         m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
         return;
     }
     n.Pitch = static_cast<int8_t>(pitch);
     p->Y = static_cast<int16_t>(PitchY(st, pitch));
     if (!n.Rest) st.LastPitch = static_cast<uint8_t>(n.Pitch);
-    setNoteGlyph(*p);
+    SetNoteGlyph(*p);
     redrawPending();
 }
 
@@ -603,14 +588,14 @@ void EditorController::graceKey(bool focus) {
         if (!f || !f->isNote()) return;
         changeFocus([&](ScoreObject& o) {
             toggle(o);
-            setNoteGlyph(o);
+            SetNoteGlyph(o);
         });
         return;
     }
     ScoreObject* p = pendingNote(false);
     if (!p || p->note.Rest) return;
     toggle(*p);
-    setNoteGlyph(*p);
+    SetNoteGlyph(*p);
     redrawPending();
 }
 
@@ -620,7 +605,7 @@ void EditorController::stemKey(int code, bool focus) {
         if (!f || !f->isNote()) return;
         changeFocus([&](ScoreObject& o) {
             o.note.Stem = static_cast<uint8_t>(code);
-            setNoteGlyph(o);
+            SetNoteGlyph(o);
         });
         return;
     }
@@ -628,7 +613,7 @@ void EditorController::stemKey(int code, bool focus) {
     ScoreObject* p = pendingNote(false);
     if (!p || p->note.Rest) return;
     p->note.Stem = static_cast<uint8_t>(code);
-    setNoteGlyph(*p);
+    SetNoteGlyph(*p);
     redrawPending();
 }
 
@@ -712,7 +697,7 @@ void EditorController::smallKey(bool focus) {
         } else if (f->isNote()) {
             changeFocus([&](ScoreObject& o) {
                 o.note.Size = o.note.Size == 1 ? 0 : 1;
-                setNoteGlyph(o);
+                SetNoteGlyph(o);
             });
         }
         return;
@@ -735,7 +720,7 @@ void EditorController::smallKey(bool focus) {
         }
         p->note.Size = p->note.Size == 1 ? 0 : 1;
         m_state.noteDefaults.style = p->note.Size;
-        setNoteGlyph(*p);
+        SetNoteGlyph(*p);
     }
     redrawPending();
 }
@@ -758,7 +743,7 @@ void EditorController::unbeamPending() {
 void EditorController::backspaceKey(bool ctrl, bool focus) {
     if (focus && !ctrl) {
         if (ScoreObject* f = focusObject(); f && f->isNote())
-            beamToggleFocus();
+            Execute(Act::BeamOrUnbeam);
         else
             arpeggioKey(-1, true);
         return;

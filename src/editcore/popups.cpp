@@ -390,19 +390,19 @@ void EditorController::focusMenuChoice(int id) {
         askForcedBarNumber();
         return;
     case kBeamPrevious:
-        acBeamExecute();
+        Execute(Act::BeamToPrevious);
         return;
     case kUnbeam:
-        acUnbeamExecute();
+        Execute(Act::Unbeam);
         return;
     case kFlatBeam:
-        miFlatbeamClick();
+        Execute(Act::FlatBeam);
         return;
     case kReverseStem:
-        acReverseStemExecute();
+        Execute(Act::ReverseStem);
         return;
     case kTripletise:
-        acTripletiseExecute();
+        Execute(Act::Tripletise);
         return;
     case kAccNormal:
         b.Data[3] = 0;

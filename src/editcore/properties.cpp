@@ -127,7 +127,7 @@ void EditorController::applyNoteAttributes(int stave, int slot, const NoteAttrib
     }
     o.Y = static_cast<int16_t>(n.Rest ? o.Y : PitchY(st, n.Pitch));
     n.Validated = 0;
-    setNoteGlyph(o);
+    SetNoteGlyph(o);
 }
 
 // Two of the notes share a place and a pitch: beaming them together would be nonsense.
@@ -174,7 +174,7 @@ void EditorController::beamTogether(const std::vector<std::pair<int, int>>& note
         for (auto [x, k] : places) unbeam(s, k);
         int previous = 0;
         for (auto [x, k] : places) {
-            if (previous) linkBeam(s, previous, s, k);
+            if (previous) LinkBeam(m_score->staves, s, previous, s, k);
             previous = k;
         }
     }
@@ -485,7 +485,7 @@ void EditorController::acPropertiesExecute() {
         int slot = m_state.FocusIndex;
         int first = s;
         int last = s;
-        if (m_score->staves[s].Objects[slot].Type == ObjectType::Note) std::tie(first, last) = linkedStaves(s, slot);
+        if (m_score->staves[s].Objects[slot].Type == ObjectType::Note) std::tie(first, last) = LinkedStaves(m_score->staves, s, slot);
         takeSnapshot(first, last);
         if (editAttributes({{s, slot}}) && s >= 1) {
             for (int t = first; t <= last; ++t) TidyStave(m_score->staves, t, false);

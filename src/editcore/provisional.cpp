@@ -118,7 +118,7 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
             ResolveStem(obj.note);
             st.LastPitch = static_cast<uint8_t>(obj.note.Pitch);
         }
-        setNoteGlyph(obj);
+        SetNoteGlyph(obj);
     }
     ++dest.Nobjec;
     dest.Objects[dest.Nobjec] = obj;
@@ -143,7 +143,7 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
         m_state.CursorX = saved;
         if (made) {
             made->note = n;
-            setNoteGlyph(*made);
+            SetNoteGlyph(*made);
         }
         return true;
     }

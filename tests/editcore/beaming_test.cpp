@@ -76,15 +76,15 @@ TEST_F(Beaming, QuaversFromTheKeysFlatBeamUnbeamAndBackspace) {
     // Flat beam on the last note flags the whole group, and again clears it.
     focusOn(3);
     size_t snapshots = h.undo.snapshots.size();
-    h->miFlatbeamClick();
+    h->Execute(Act::FlatBeam);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(obj(k).note.Flat, 1) << k;
     EXPECT_EQ(h.undo.snapshots.size(), snapshots + 1);
-    h->miFlatbeamClick();
+    h->Execute(Act::FlatBeam);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(obj(k).note.Flat, 0) << k;
 
     // Unbeaming the middle note splits the group into {1} and {2, 3}.
     focusOn(2);
-    h->acUnbeamExecute();
+    h->Execute(Act::Unbeam);
     EXPECT_EQ(obj(1).note.BeamOn, 0);
     EXPECT_EQ(obj(2).note.BeamBack, 0);
     EXPECT_EQ(obj(2).note.BeamOn, 3);
@@ -124,7 +124,7 @@ TEST_F(Beaming, BeamToPreviousFindsThePartnerOrRefuses) {
         h.ui.clear();
         open(build(c.notes));
         focusOn(c.target);
-        h->acBeamExecute();
+        h->Execute(Act::BeamToPrevious);
         bool warned = h.sawText(std::string(MessageText(msg::BeamNoPrevious)));
         if (c.partner) {
             EXPECT_FALSE(warned);
@@ -142,17 +142,17 @@ TEST_F(Beaming, BeamToPreviousFindsThePartnerOrRefuses) {
 TEST_F(Beaming, ReverseStemAndOptimiseStems) {
     open(build([](ScoreBuilder& b) { b.note(-2, 3, 0).note(3, 3, 0).at(100).note(5, 3, 0).at(100).note(-4, 3, 1); }));
     focusOn(1);
-    h->acReverseStemExecute();
+    h->Execute(Act::ReverseStem);
     EXPECT_EQ(obj(1).note.Stem, 1);
 
     // Two parts at x 100: the question, and No leaves the stave alone.
     size_t snapshots = h.undo.snapshots.size();
     h.ui.script({Answer::No});
-    h->miOptimisenotestemsClick(1);
+    h->Execute(Act::OptimiseStems);
     EXPECT_TRUE(h.sawText(std::string(MessageText(msg::OptimiseTwoParts))));
     EXPECT_EQ(h.undo.snapshots.size(), snapshots);
     h.ui.script({Answer::Yes});
-    h->miOptimisenotestemsClick(1);
+    h->Execute(Act::OptimiseStems);
     EXPECT_EQ(h.undo.snapshots.size(), snapshots + 1);
     for (int k = 1; k <= stave().Nobjec; ++k) {
         const ScoreObject& o = obj(k);
@@ -325,7 +325,7 @@ TEST_F(Beaming, OneScoreEditedThroughEveryGroupingCommand) {
         return 0;
     };
     focusOn(11);
-    h->miFlatbeamClick();
+    h->Execute(Act::FlatBeam);
     for (int k : {10, 11, 12}) EXPECT_EQ(obj(k).note.Flat, 1) << k;
 
     select({{1, 1}, {1, 2}, {1, 3}});

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "editcore/edit_mode.h"
 #include "model/extent.h"
 
 namespace nv {
@@ -32,6 +33,24 @@ int BeamToPreviousPartner(const Stave& st, int slot);
 // links across staves; just the note itself when it is not beamed. Broken or circular links end
 // the walk.
 std::vector<std::pair<int, int>> BeamGroup(const StaveTable& staves, int stave, int slot);
+
+// The notes at the two ends of a beam's staves: a note of stave `stave` and the staves its beam
+// links reach, as (first, last).
+std::pair<int, int> LinkedStaves(const StaveTable& staves, int stave, int slot);
+// Beams note (s1, k1) on to note (s2, k2), the flags saying where each partner lives.
+void LinkBeam(StaveTable& staves, int s1, int k1, int s2, int k2);
+// Breaks the beam from a note on to its partner, on both sides.
+void BreakBeamOn(StaveTable& staves, int s, int k);
+
+// The objects of a selection, as (stave, slot).
+using Selection = std::vector<std::pair<int, int>>;
+// The notes (and rests) of the selection, in reading order; false when anything else is selected.
+bool SelectedNotes(const Score& score, const Selection& selection, std::vector<std::pair<int, int>>& notes);
+// Whether the block actions on the notes selected in Selecting mode can run.
+bool CanCrossStaveBeam(const Score& score, EditMode mode, const Selection& selection);
+bool CanTremoloBeam(const Score& score, EditMode mode, const Selection& selection);
+bool CanMakeTriplets(const Score& score, EditMode mode, const Selection& selection);
+bool CanInsertTuplets(const Score& score, EditMode mode, const Selection& selection);
 
 // Puts the tuplet number `n` over the notes `indices` of a stave: at the stems' ends when they
 // form one beam group with one stem direction, else on a bracket line (which is added too).

@@ -662,10 +662,11 @@ void EditorController::blockActions(UiSnapshot& snap) const {
     set(Act::AlignV, selecting);
     set(Act::AlignH, selecting);
     set(Act::AbandonSelecting, m_state.Mode == EditMode::Selecting);
-    set(Act::CrossStaveBeam, canCrossStaveBeam());
-    set(Act::TremoloBeam, canTremoloBeam());
-    set(Act::Triplets, canMakeTriplets());
-    set(Act::Tuplets, canInsertTuplets());
+    const Score& score = *m_score;
+    set(Act::CrossStaveBeam, CanCrossStaveBeam(score, m_state.Mode, m_selection));
+    set(Act::TremoloBeam, CanTremoloBeam(score, m_state.Mode, m_selection));
+    set(Act::Triplets, CanMakeTriplets(score, m_state.Mode, m_selection));
+    set(Act::Tuplets, CanInsertTuplets(score, m_state.Mode, m_selection));
     set(Act::OptimiseStems, m_state.Mode == EditMode::Music && m_state.CurrentStave >= 1);
     set(Act::FormatGHB, false);
 }
