@@ -177,7 +177,7 @@ bool FinishCompress(Score& score, CompressState& state, int b, UserDialogs& ui, 
             if (o.Type == ObjectType::Line) o.setDataI16(0, clamp16(m(o.X + o.dataI16(0)) - m(o.X)));
             o.X = clamp16(m(o.X));
         }
-        ComputeExtent(score, s);
+        ComputeExtent(score, s, DefaultMetrics());
     }
     state.clear();
     hooks.markModified();
@@ -272,7 +272,7 @@ bool AlignSelection(Score& score, const std::vector<SelectedObject>& selection, 
         (horizontal ? o.X : o.Y) = static_cast<int16_t>(std::clamp(v, -32768, 32767));
     }
     for (int s = first; s <= last; ++s)
-        if (s >= 1) ComputeExtent(score, s);
+        if (s >= 1) ComputeExtent(score, s, DefaultMetrics());
     hooks.markModified();
     return true;
 }
