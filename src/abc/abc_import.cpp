@@ -1956,7 +1956,7 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
     if (!m_tempoSet) sc.header.Tempo = 120;
     for (int s = 1; s <= sc.Nstaves(); ++s) TidyStave(sc.staves, s, false);
     sc.staves.ComputePartLinks();
-    ComputeAllExtents(sc);
+    ComputeAllExtents(sc, DefaultMetrics());
     m_result.score = std::move(m_score);
     return std::move(m_result);
 }

@@ -45,9 +45,9 @@
 #include "files/load.h"
 #include "model/strings.h"
 #include "files/save.h"
+#include "geometry/glyph_ink.h"
 #include "musicxml/export.h"
 #include "musicxml/import.h"
-#include "render/glyph_metrics.h"
 
 namespace nv {
 
@@ -706,7 +706,7 @@ void TMainForm::importMusicXml() {
         for (const auto& [kind, count] : r.report.leftOut) list += "  " + std::to_string(count) + " " + kind + "\n";
         m_ui->show(MsgKind::Warning, Message(msg::MxlImportLeftOut, list));
     }
-    musicxml::LayOutImportedScore(*r.score, *m_ui, render::MusicMetrics());
+    musicxml::LayOutImportedScore(*r.score, *m_ui, geometry::MusicMetrics());
     // The new score is saved under a name of the user's choosing, then opened like any other.
     QFileInfo source(name);
     QString target = QFileDialog::getSaveFileName(this, text(msg::ImportSaveDialogTitle),

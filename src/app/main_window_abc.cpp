@@ -13,8 +13,8 @@
 #include "app/score_documents.h"
 #include "edit/score_window.h"
 #include "app/shared_dialogs.h"
+#include "geometry/glyph_ink.h"
 #include "model/strings.h"
-#include "render/glyph_metrics.h"
 
 namespace nv {
 
@@ -83,7 +83,7 @@ void TMainForm::importAbc() {
     // The score is neatened as it is written ("NEATEN 3") and a highland pipes tune gets the pipe
     // set-up ("GHB"), the same finish as `nvl abc-import` gives it.
     abc::ImportedScore done =
-        abc::ImportTuneAsScore(source.lines(), options, path, "", *m_ui, render::MusicMetrics());
+        abc::ImportTuneAsScore(source.lines(), options, path, "", *m_ui, geometry::MusicMetrics());
     if (!done.ok) return;
     QString scorePath = ToQt(done.path);
     m_newScoreNext = false;

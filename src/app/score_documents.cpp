@@ -8,8 +8,8 @@
 #include "app/export_abc_form.h"
 #include "app/save_dialogs.h"
 #include "files/load.h"
+#include "geometry/glyph_ink.h"
 #include "model/user_dialogs.h"
-#include "render/glyph_metrics.h"
 #include "saving/autosave.h"
 #include "saving/save_commands.h"
 #include "saving/templates.h"
@@ -82,7 +82,7 @@ edit::DocumentPort::Loaded ScoreDocuments::load(const std::string& path, UserDia
     options.screenPPI = m_ppi;
     options.american = m_american;
     options.defaults = defaults();
-    options.metrics = &render::MusicMetrics();
+    options.metrics = &geometry::MusicMetrics();
     Loaded out;
     if (LoadScore(path, *score, ui, options)) out.score = std::move(score);
     return out;

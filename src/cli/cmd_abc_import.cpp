@@ -11,10 +11,8 @@
 #include "abc/abc_tunes.h"
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
+#include "geometry/glyph_ink.h"
 #include "model/strings.h"
-#ifdef NOTAVEL_WITH_RENDER
-#include "render/glyph_metrics.h"
-#endif
 
 namespace nv::cli {
 namespace {
@@ -107,11 +105,7 @@ int runAbcImport(const Args& args) {
     }
     if (args.has("--reflow")) tune = abc::ReflowLines(tune, options);
 
-#ifdef NOTAVEL_WITH_RENDER
-    const GlyphMetrics& metrics = render::MusicMetrics();
-#else
-    const GlyphMetrics& metrics = DefaultMetrics();
-#endif
+    const GlyphMetrics& metrics = geometry::MusicMetrics();
     abc::ImportedScore done = abc::ImportTuneAsScore(tune, options, path, args.value("-o"), ui, metrics,
                                                      !args.has("--no-neaten"));
     if (!done.ok) {

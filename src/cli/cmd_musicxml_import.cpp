@@ -6,15 +6,12 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/save.h"
+#include "geometry/glyph_ink.h"
 #include "model/extent.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "musicxml/import.h"
 #include "io/safe_file.h"
-
-#ifdef NOTAVEL_WITH_RENDER
-#include "render/glyph_metrics.h"
-#endif
 
 namespace nv::cli {
 namespace {
@@ -44,11 +41,7 @@ int runMusicXmlImport(const Args& args) {
         ui.show(MsgKind::Warning, Message(msg::MxlImportLeftOut, list));
     }
     if (!args.has("--no-neaten")) {
-#ifdef NOTAVEL_WITH_RENDER
-        musicxml::LayOutImportedScore(*r.score, ui, render::MusicMetrics());
-#else
-        musicxml::LayOutImportedScore(*r.score, ui, DefaultMetrics());
-#endif
+        musicxml::LayOutImportedScore(*r.score, ui, geometry::MusicMetrics());
     }
     if (!SaveScore(out, *r.score, ui)) return kRefused;
     ui.status(Message(msg::MxlImportedAs, r.report.staves, r.report.measures));

@@ -20,9 +20,9 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/load.h"
+#include "geometry/glyph_ink.h"
 #include "model/score.h"
 #include "output/print_score.h"
-#include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
 #include "render/offscreen.h"
@@ -86,7 +86,7 @@ int Run(const Args& args) {
     CliDialogs ui(args);
     auto score = std::make_unique<Score>();
     LoadOptions options;
-    options.metrics = &render::MusicMetrics();
+    options.metrics = &geometry::MusicMetrics();
     if (!LoadScore(args.positional[0], *score, ui, options)) return kRefused;
     const int pages = score->staves.NumberOfPages();
     if (current) first = last = current;

@@ -18,11 +18,11 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/load.h"
+#include "geometry/glyph_ink.h"
 #include "model/score.h"
 #include "output/pdf_export.h"
 #include "output/picture.h"
 #include "io/safe_file.h"
-#include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
 #include "render/offscreen.h"
@@ -81,7 +81,7 @@ int Run(const Args& args) {
     }
     auto score = std::make_unique<Score>();
     LoadOptions options;
-    options.metrics = &render::MusicMetrics();
+    options.metrics = &geometry::MusicMetrics();
     if (!LoadInput(args.positional[0], *score, ui, options)) return kRefused;
     const int pages = score->staves.NumberOfPages();
     if (page > pages) {

@@ -145,7 +145,7 @@ public:
         // Spaced from the music's timing, as the editor's neaten does it.
         LayoutHooks hooks;
         neatennotes(*m_score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, m_ui, hooks);
-        ComputeAllExtents(*m_score);
+        ComputeAllExtents(*m_score, DefaultMetrics());
         return std::move(m_score);
     }
 

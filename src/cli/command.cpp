@@ -225,10 +225,11 @@ int ExecSibling(const char* name, char** argv) {
 }
 
 bool CommandDraws(const std::string& name) {
-    // Layout measures glyphs with the music font's own metrics, which need the drawing code; the
-    // MusicXML commands run there too, so that nvl starts without the XML and zip libraries.
-    static const char* const kDrawing[] = {"render", "print", "glyphs", "neaten", "abc-import", "musicxml-import",
-                                           "musicxml-export", "help", "--help", "-h"};
+    // Layout measures glyphs with the font's ink compiled into the core, so neaten and the ABC
+    // import run here; the MusicXML commands run in the helper, so that nvl starts without the XML
+    // and zip libraries.
+    static const char* const kDrawing[] = {"render",          "print", "glyphs", "musicxml-import",
+                                           "musicxml-export", "help",  "--help", "-h"};
     for (const char* d : kDrawing)
         if (name == d) return true;
     return false;

@@ -27,12 +27,12 @@
 #include "edit/page_painter.h"
 #include "edit/page_view.h"
 #include "edit/qt_editor_dialogs.h"
+#include "geometry/glyph_ink.h"
 #include "model/encoding.h"
 #include "model/score.h"
 #include "render/texts.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
 #include "render/image_canvas.h"
@@ -680,7 +680,7 @@ bool TMDIChild::createPageImage() {
         if (const render::SmuflFont* font = render::SmuflFont::Shared(&error)) {
             m_glyphs = std::make_unique<render::GlyphSet>(*font);
             // Objects are found under the pointer by the boxes of the glyphs drawn.
-            m_controller->SetGlyphMetrics(render::MusicMetrics());
+            m_controller->SetGlyphMetrics(geometry::MusicMetrics());
             m_textMetrics.window = this;
             m_controller->SetTextMetrics(m_textMetrics);
         } else

@@ -178,7 +178,7 @@ bool FinishCompress(Score& score, CompressState& state, int b, UserDialogs& ui, 
             if (o.Type == ObjectType::Line) o.line.Dx = clamp16(m(o.X + o.line.Dx) - m(o.X));
             o.X = clamp16(m(o.X));
         }
-        ComputeExtent(score, s);
+        ComputeExtent(score, s, DefaultMetrics());
     }
     state.clear();
     hooks.markModified();
@@ -269,7 +269,7 @@ bool AlignSelection(Score& score, const std::vector<SelectedObject>& selection, 
             o.Y = moved;
     }
     for (int s = first; s <= last; ++s)
-        if (s >= 1) ComputeExtent(score, s);
+        if (s >= 1) ComputeExtent(score, s, DefaultMetrics());
     hooks.markModified();
     return true;
 }

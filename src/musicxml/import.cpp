@@ -958,7 +958,7 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
         TidyStave(m_score->staves, 1, false);
     }
 
-    ComputeAllExtents(*m_score);
+    ComputeAllExtents(*m_score, DefaultMetrics());
     m_score->staves.ComputePartLinks();
     m_report.staves = static_cast<int>(m_rows);
     m_report.measures = static_cast<int>(m_x.measures.size());

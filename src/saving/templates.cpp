@@ -173,7 +173,7 @@ std::unique_ptr<Score> makeTemplate(const std::vector<StavePlan>& system) {
             clef.Y = static_cast<int16_t>(y);
             clef.Glyph = plan.clef;
             clef.clef.Clef = plan.clef;
-            ComputeExtent(*score, s);
+            ComputeExtent(*score, s, DefaultMetrics());
             y += i + 1 < size ? kStaveGap : kSystemGap;
         }
     }

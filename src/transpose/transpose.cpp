@@ -515,7 +515,7 @@ TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialo
         transformStave(staves[s], setup, removeMarks, report, mv);
         if (before == 0 && report.doubleErrors > 0) firstErrorStave = s;
         if (setup.adjustStems) AdjustStems(staves, s);
-        ComputeExtent(score, s);
+        ComputeExtent(score, s, DefaultMetrics());
     }
     if (report.doubleErrors > 0) {
         ui.show(MsgKind::Error, doubleErrorText(firstErrorStave, report.firstLetter, report.firstKind));

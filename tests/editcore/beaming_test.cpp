@@ -379,28 +379,28 @@ TEST(TupletMark, PostLoadLinesAreCheckedAndDigitsExist) {
     for (const char* line : bad) {
         auto score = fixture();
         int before = score->staves[1].Nobjec;
-        EXPECT_FALSE(edit::TupletCommand(*score, line)) << line;
+        EXPECT_FALSE(edit::TupletCommand(*score, line, DefaultMetrics())) << line;
         EXPECT_EQ(score->staves[1].Nobjec, before) << line;
     }
     auto score = fixture();
-    ASSERT_TRUE(edit::TupletCommand(*score, "1 3 [1,2,3]"));
+    ASSERT_TRUE(edit::TupletCommand(*score, "1 3 [1,2,3]", DefaultMetrics()));
     const Stave& st = score->staves[1];
     EXPECT_EQ(st.Objects[st.Nobjec].Glyph, 172);
     EXPECT_LT(st.Objects[st.Nobjec].Y, st.Objects[1].Y - 20) << "stems up: the number above";
 
     // Counts of two figures are made of two digits; nothing past the nine.
     score = fixture();
-    ASSERT_TRUE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 11));
+    ASSERT_TRUE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 11, DefaultMetrics()));
     const Stave& s2 = score->staves[1];
     EXPECT_EQ(s2.Objects[s2.Nobjec - 1].Glyph, 170);
     EXPECT_EQ(s2.Objects[s2.Nobjec].Glyph, 170);
     EXPECT_LT(s2.Objects[s2.Nobjec - 1].X, s2.Objects[s2.Nobjec].X);
-    EXPECT_FALSE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 100));
+    EXPECT_FALSE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 100, DefaultMetrics()));
 
     // A group beamed across staves gets no mark.
     score = fixture();
     score->staves[1].Objects[2].note.BeamOnDown = 1;
-    EXPECT_FALSE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 3));
+    EXPECT_FALSE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 3, DefaultMetrics()));
 }
 
 } // namespace

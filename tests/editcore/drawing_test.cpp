@@ -112,7 +112,7 @@ TEST_F(Drawing, TextsAndLyricsSurviveSavingAndLoadingByteForByte) {
     int maxY = h->score()->staves[1].MaxY;
     h->UpdateExtents();
     EXPECT_EQ(maxY, h->score()->staves[1].MaxY) << "update";
-    ComputeExtent(*h->score(), 1);
+    ComputeExtent(*h->score(), 1, DefaultMetrics());
     EXPECT_EQ(maxY, h->score()->staves[1].MaxY) << "direct";
 
     std::vector<uint8_t> saved = ScoreFileBytes(*h->score());
