@@ -100,8 +100,11 @@ TEST_F(Flip, OnTheToolsMenuWithAKeyNoOtherCommandTakes) {
     auto key = edit::ParseShortcut(info.shortcut);
     ASSERT_TRUE(key);
     for (bool text : {false, true}) EXPECT_EQ(edit::ActionForKey(*key, text), Act::FlipStemOrTie);
-    for (const edit::ActionInfo& other : edit::AllActions())
-        if (other.id != Act::FlipStemOrTie) EXPECT_EQ(other.shortcut.find("Ctrl+D"), std::string_view::npos);
+    for (const edit::ActionInfo& other : edit::AllActions()) {
+        if (other.id != Act::FlipStemOrTie) {
+            EXPECT_EQ(other.shortcut.find("Ctrl+D"), std::string_view::npos);
+        }
+    }
 }
 
 // A host for a context made without a window.
@@ -109,6 +112,9 @@ struct NoHost : edit::CommandHost {
     void clearFocus() override {}
     void endSelecting() override {}
     bool refuseWhilePending() override { return false; }
+    void goToPage(int) override {}
+    int pageOfStave(int) const override { return 1; }
+    void setCurrentStave(int) override {}
 };
 
 TEST(EditContextScope, AChangeReachingPastItsScopeIsCaught) {

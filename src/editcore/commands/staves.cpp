@@ -50,10 +50,6 @@ bool EditorController::structureCommand(Act action) {
     case Act::NewSystem:
         newSystem();
         return true;
-    case Act::CutLeft:
-    case Act::CutRight:
-        if (!refuseWhilePending()) cutSystem(action == Act::CutLeft);
-        return true;
     case Act::MoveLastDown:
     case Act::MoveFirstUp:
         if (!refuseWhilePending()) moveBar(action == Act::MoveLastDown);
@@ -71,12 +67,6 @@ bool EditorController::structureCommand(Act action) {
     case Act::MergeBefore:
     case Act::MergeAtEnd:
         if (!refuseWhilePending()) mergeCommand(action);
-        return true;
-    case Act::RenumberBarlines:
-        if (!refuseWhilePending()) renumberBarlines();
-        return true;
-    case Act::GotoBar:
-        gotoBar();
         return true;
     default:
         return false;
@@ -190,16 +180,6 @@ void EditorController::newSystem() {
     SetCurrentStave(added.firstStave);
     m_state.CursorX = added.cursorX;
     requestRedrawPage();
-}
-
-void EditorController::cutSystem(bool left) {
-    int s = m_state.CurrentStave;
-    if (s < 1) return;
-    // Refused before any snapshot: a refused cut leaves the undo history alone.
-    EditorLayoutHooks hooks([this](int first, int last) { takeSnapshot(first, last); },
-                            [this] { SetModified(true); }, MusicWidthUnits(*m_score));
-    if (SetSystemEnd(*m_score, s, m_state.CursorX, left ? SystemSide::Left : SystemSide::Right, m_ports.ui, hooks))
-        requestRedrawPage();
 }
 
 void EditorController::moveBar(bool down) {
