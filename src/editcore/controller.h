@@ -296,6 +296,7 @@ private:
     void goToPage(int page) override { GoToPage(page); }
     int pageOfStave(int stave) const override { return PageOfStave(stave); }
     void setCurrentStave(int stave) override { SetCurrentStave(stave); }
+    void staveLayoutChanged() override { recomputeAttachRange(); }
 
     void enterMusicFrom(EditMode old);
     void enterMode(EditMode mode, EditMode old);
@@ -381,17 +382,11 @@ public:
     // The commands that change the structure of the score; false for other commands.
     bool structureCommand(Act action);
     void changeStaveSize();
-    void joinDown();
-    void separateDown();
-    void braceBelow(bool on);
     void deleteStave();
     void newStave(bool above);
     void newSystem();
     // "Move last bar down" / "Move first bar up" on the current system.
     void moveBar(bool down);
-    void deleteOffscreen();
-    // The stave attributes dialog on the current stave.
-    void staveAttributes();
     // The multi-bar rest count of the focus object, asked for in an input box.
     void multiBarRestValue();
     // Merges a file after stave `after`; answers whether it was merged.

@@ -99,6 +99,9 @@ public:
     virtual void goToPage(int page) = 0;
     virtual int pageOfStave(int stave) const = 0;
     virtual void setCurrentStave(int stave) = 0;
+    // Staves were joined, separated or moved: what depends on the stave's neighbours is worked
+    // out again.
+    virtual void staveLayoutChanged() = 0;
 
 protected:
     ~CommandHost() = default;
@@ -147,6 +150,7 @@ public:
     void goToPage(int page) { m_host.goToPage(page); }
     int pageOfStave(int stave) const { return m_host.pageOfStave(stave); }
     void setCurrentStave(int stave) { m_host.setCurrentStave(stave); }
+    void staveLayoutChanged() { m_host.staveLayoutChanged(); }
 
     // Tests turn this on: every change then checks that the staves outside its scope stayed as
     // they were, and counts the changes that reached further than they said.

@@ -115,6 +115,7 @@ struct NoHost : edit::CommandHost {
     void goToPage(int) override {}
     int pageOfStave(int) const override { return 1; }
     void setCurrentStave(int) override {}
+    void staveLayoutChanged() override {}
 };
 
 TEST(EditContextScope, AChangeReachingPastItsScopeIsCaught) {
