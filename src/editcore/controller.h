@@ -561,7 +561,6 @@ private:
     int m_neatenLeftSpacing = 1; // kept per window
     int m_neatenFactor = 500;    // thousandths: 0 durational .. 1000 equal
 
-
     // ---- Block mode (private) ----
     bool blockKeyPress(const KeyEvent& e);
     bool blockMousePress(const MouseEvent& e);

@@ -82,8 +82,8 @@ void cmd::noBraceBelow(EditContext& ctx) {
 void cmd::deleteOffscreen(EditContext& ctx) {
     if (!structureAllowed(ctx)) return;
     Score& score = ctx.score;
-    if (ctx.ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::ConfirmOffscreen)), Buttons::YesNo,
-                         Answer::No) != Answer::Yes)
+    if (ctx.ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::ConfirmOffscreen)),
+                         Buttons::YesNo, Answer::No) != Answer::Yes)
         return;
     int page = std::max(1, ctx.state.CurrentPage);
     int first = 0, last = 0;
@@ -96,7 +96,8 @@ void cmd::deleteOffscreen(EditContext& ctx) {
     for (int s = first; first && s <= last; ++s) {
         const Stave& st = score.staves[s];
         for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
-            if (st.Objects[k].Type != ObjectType::Nothing && OffPaper(score, st.Objects[k].X, st.Objects[k].Y))
+            if (st.Objects[k].Type != ObjectType::Nothing &&
+                OffPaper(score, st.Objects[k].X, st.Objects[k].Y))
                 ++found;
     }
     if (found == 0) {

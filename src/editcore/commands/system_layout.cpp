@@ -34,8 +34,8 @@ void systemEnd(EditContext& ctx, bool left) {
     const int stave = ctx.state.CurrentStave;
     if (stave < 1 || stave > ctx.score.Nstaves()) return;
     EditorLayoutHooks hooks = LayoutHooksOf(ctx);
-    if (SetSystemEnd(ctx.score, stave, ctx.state.CursorX, left ? SystemSide::Left : SystemSide::Right, ctx.ports.ui,
-                     hooks))
+    if (SetSystemEnd(ctx.score, stave, ctx.state.CursorX, left ? SystemSide::Left : SystemSide::Right,
+                     ctx.ports.ui, hooks))
         ctx.redrawPage();
 }
 
