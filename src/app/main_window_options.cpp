@@ -47,7 +47,9 @@ void TMainForm::ShowOptions(int page) {
             if (w.m_child) w.m_child->setScrollbars(bars);
         }
         // The changes to the score are the editor's commands; this window only follows them.
-        void run(const std::function<void(edit::EditContext&)>& command) { w.m_child->controller().Run(command); }
+        void run(const std::function<void(edit::EditContext&)>& command) {
+            w.m_child->controller().Run(command);
+        }
         void scoreHeader(int pulse, int spacing) override {
             run([&](edit::EditContext& ctx) { edit::cmd::setScoreHeader(ctx, pulse, spacing); });
         }

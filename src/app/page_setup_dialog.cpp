@@ -394,7 +394,8 @@ void PageSetupCommand(edit::TMDIChild& window, LengthUnit& unit, UserDialogs& ui
     const int old = UsableWidth(score->page, score->StvSiz);
     bool accepted = EditPageSetup(text(msg::ThisScorePageSetup), score->page, unit, ui, background, parent);
     window.runCommand([&](edit::EditContext& ctx) {
-        edit::cmd::pageSetupClosed(ctx, accepted, backup, old, [&](const Score&) { return window.remakePage(); });
+        edit::cmd::pageSetupClosed(ctx, accepted, backup, old,
+                                   [&](const Score&) { return window.remakePage(); });
     });
     window.remakePage();
 }

@@ -10,9 +10,9 @@ namespace {
 
 // Menu order is table order.
 constexpr std::array<ActionInfo, kActCount> kActions{{
-#define NV_ACTION(id, menu, caption, shortcut, hint, ready, separator, legacy)                                     \
+#define NV_ACTION(id, menu, caption, shortcut, hint, ready, separator, legacy)                               \
     {Act::id, Menu::menu, caption, shortcut, hint, ready, separator, legacy, nullptr},
-#define NV_COMMAND(id, menu, caption, shortcut, hint, separator, legacy, function)                                 \
+#define NV_COMMAND(id, menu, caption, shortcut, hint, separator, legacy, function)                           \
     {Act::id, Menu::menu, caption, shortcut, hint, true, separator, legacy, &cmd::function},
 #include "editcore/actions.def"
 #undef NV_ACTION

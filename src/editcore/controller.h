@@ -293,6 +293,10 @@ private:
     void clearFocus() override;
     void endSelecting() override;
     bool refuseWhilePending() override;
+    void goToPage(int page) override { GoToPage(page); }
+    int pageOfStave(int stave) const override { return PageOfStave(stave); }
+    void setCurrentStave(int stave) override { SetCurrentStave(stave); }
+    void staveLayoutChanged() override { recomputeAttachRange(); }
 
     void enterMusicFrom(EditMode old);
     void enterMode(EditMode mode, EditMode old);
@@ -378,25 +382,16 @@ public:
     // The commands that change the structure of the score; false for other commands.
     bool structureCommand(Act action);
     void changeStaveSize();
-    void joinDown();
-    void separateDown();
-    void braceBelow(bool on);
     void deleteStave();
     void newStave(bool above);
     void newSystem();
-    void cutSystem(bool left);
     // "Move last bar down" / "Move first bar up" on the current system.
     void moveBar(bool down);
-    void deleteOffscreen();
-    // The stave attributes dialog on the current stave.
-    void staveAttributes();
     // The multi-bar rest count of the focus object, asked for in an input box.
     void multiBarRestValue();
     // Merges a file after stave `after`; answers whether it was merged.
     bool MergeScoreFile(int after, const std::string& path);
     void mergeCommand(Act action);
-    void renumberBarlines();
-    void gotoBar();
     // Forces the number of the barline `slot` of stave `stave` (0: follows the sequence).
     void forceBarNumber(int stave, int slot, int number);
     // The forced number of the focus barline, asked for in an input box (empty: the barline
@@ -563,13 +558,8 @@ private:
     // The layout commands of the Page and System menus (commands/layout.cpp).
     EditorLayoutHooks layoutHooks();
     void neatenCommand(int extent); // -1: the "Neaten Stave(s)" dialog first
-    void repaginateCommand();
-    void justifyCommand();
-    void respaceCommand();
-    void systemEndCommand(bool left);
     int m_neatenLeftSpacing = 1; // kept per window
     int m_neatenFactor = 500;    // thousandths: 0 durational .. 1000 equal
-
 
     // ---- Block mode (private) ----
     bool blockKeyPress(const KeyEvent& e);

@@ -95,6 +95,13 @@ public:
     // A mode change asked for while something may be pending: refused (false) with a warning when
     // a provisional object exists.
     virtual bool refuseWhilePending() = 0;
+    // The page shown (counted from 1), the page a stave is on, and the current stave.
+    virtual void goToPage(int page) = 0;
+    virtual int pageOfStave(int stave) const = 0;
+    virtual void setCurrentStave(int stave) = 0;
+    // Staves were joined, separated or moved: what depends on the stave's neighbours is worked
+    // out again.
+    virtual void staveLayoutChanged() = 0;
 
 protected:
     ~CommandHost() = default;
@@ -140,6 +147,10 @@ public:
     void clearFocus() { m_host.clearFocus(); }
     void endSelecting() { m_host.endSelecting(); }
     bool refuseWhilePending() { return m_host.refuseWhilePending(); }
+    void goToPage(int page) { m_host.goToPage(page); }
+    int pageOfStave(int stave) const { return m_host.pageOfStave(stave); }
+    void setCurrentStave(int stave) { m_host.setCurrentStave(stave); }
+    void staveLayoutChanged() { m_host.staveLayoutChanged(); }
 
     // Tests turn this on: every change then checks that the staves outside its scope stayed as
     // they were, and counts the changes that reached further than they said.

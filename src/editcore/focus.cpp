@@ -362,7 +362,8 @@ void EditorController::nudgeFocus(int dx) {
     int s = m_state.FocusStave;
     int first = s;
     int last = s;
-    if (f->Type == ObjectType::Note) std::tie(first, last) = LinkedStaves(m_score->staves, s, m_state.FocusIndex);
+    if (f->Type == ObjectType::Note)
+        std::tie(first, last) = LinkedStaves(m_score->staves, s, m_state.FocusIndex);
     takeSnapshot(first, last);
     f = focusObject();
     f->X = static_cast<int16_t>(std::clamp(f->X + dx, -32000, 32000));

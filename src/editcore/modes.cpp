@@ -443,19 +443,6 @@ void EditorController::Execute(Act action) {
     case Act::NeatenBars:
         neatenCommand(-1);
         break;
-    case Act::Repaginate:
-        repaginateCommand();
-        break;
-    case Act::JustifySystem:
-        justifyCommand();
-        break;
-    case Act::AdjustSpacing:
-        respaceCommand();
-        break;
-    case Act::CutLeft:
-    case Act::CutRight:
-        systemEndCommand(action == Act::CutLeft);
-        break;
     case Act::Compress:
         // A drag from the cursor then squeezes or stretches the system (commands/layout.cpp).
         if (m_state.Mode == EditMode::Music && !refuseWhilePending()) SetMode(EditMode::Compressing);

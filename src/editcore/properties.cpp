@@ -485,7 +485,8 @@ void EditorController::acPropertiesExecute() {
         int slot = m_state.FocusIndex;
         int first = s;
         int last = s;
-        if (m_score->staves[s].Objects[slot].Type == ObjectType::Note) std::tie(first, last) = LinkedStaves(m_score->staves, s, slot);
+        if (m_score->staves[s].Objects[slot].Type == ObjectType::Note)
+            std::tie(first, last) = LinkedStaves(m_score->staves, s, slot);
         takeSnapshot(first, last);
         if (editAttributes({{s, slot}}) && s >= 1) {
             for (int t = first; t <= last; ++t) TidyStave(m_score->staves, t, false);

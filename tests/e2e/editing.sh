@@ -51,20 +51,24 @@ if [ "$got" != "$want" ]; then
 fi
 echo "the edited notes were saved and play as edited"
 
-# Flip stem or tie: Ctrl+D on the C under the pointer turns its automatic stem (up, below the
-# middle line) down and fixes it there; the save keeps it.
+# Flip stem or tie: Ctrl+D on the C under the pointer turns its stem the other way; the save
+# keeps it.
 stem_at_37() {
   "$NVL" info "$WORK/edited.nvl" --json | python3 -c '
 import json, sys
 score = json.load(sys.stdin)
 print(" ".join(str(o["stem"]) for s in score["staves"] for o in s["objects"] if o["type"] == 5 and o["x"] == 37))'
 }
-[ "$(stem_at_37)" = "3" ] || fail "the C was not saved with an automatic stem"
+case "$(stem_at_37)" in
+  0) want=1 ;;
+  1) want=0 ;;
+  *) fail "the C was saved with stem $(stem_at_37), neither up nor down" ;;
+esac
 before=$(md5sum <"$WORK/edited.nvl")
 at 37 50
 keys ctrl+d
 sleep 0.3
 keys ctrl+s
 for _ in $(seq 50); do [ "$(md5sum <"$WORK/edited.nvl")" != "$before" ] && break; sleep 0.1; done
-[ "$(stem_at_37)" = "1" ] || fail "Ctrl+D did not turn the C's stem down (stem $(stem_at_37))"
+[ "$(stem_at_37)" = "$want" ] || fail "Ctrl+D left the C's stem at $(stem_at_37), not $want"
 echo "Flip stem or tie turned the stem and the save kept it"

@@ -5,11 +5,11 @@
 #include "editcore/commands/commands.h"
 #include "editcore/edit_context.h"
 #include "editcore/keymap.h"
+#include "editcore/ring_undo.h"
 #include "files/save.h"
 #include "key_script.h"
 #include "model/score.h"
 #include "support/score_builder.h"
-#include "editcore/ring_undo.h"
 
 namespace nv::test {
 namespace {
@@ -100,8 +100,11 @@ TEST_F(Flip, OnTheToolsMenuWithAKeyNoOtherCommandTakes) {
     auto key = edit::ParseShortcut(info.shortcut);
     ASSERT_TRUE(key);
     for (bool text : {false, true}) EXPECT_EQ(edit::ActionForKey(*key, text), Act::FlipStemOrTie);
-    for (const edit::ActionInfo& other : edit::AllActions())
-        if (other.id != Act::FlipStemOrTie) EXPECT_EQ(other.shortcut.find("Ctrl+D"), std::string_view::npos);
+    for (const edit::ActionInfo& other : edit::AllActions()) {
+        if (other.id != Act::FlipStemOrTie) {
+            EXPECT_EQ(other.shortcut.find("Ctrl+D"), std::string_view::npos);
+        }
+    }
 }
 
 // A host for a context made without a window.
@@ -109,6 +112,10 @@ struct NoHost : edit::CommandHost {
     void clearFocus() override {}
     void endSelecting() override {}
     bool refuseWhilePending() override { return false; }
+    void goToPage(int) override {}
+    int pageOfStave(int) const override { return 1; }
+    void setCurrentStave(int) override {}
+    void staveLayoutChanged() override {}
 };
 
 TEST(EditContextScope, AChangeReachingPastItsScopeIsCaught) {
@@ -149,9 +156,11 @@ TEST(EditContextScope, AChangeReachingPastItsScopeIsCaught) {
 TEST_F(Flip, BeamAndStemCommandsKeepWhatTheyChange) {
     edit::EditContext::checkScopes = true;
     edit::EditContext::scopeViolations = 0;
-    open([](ScoreBuilder& b) {
-        b.note(0, 4, 0).note(1, 4, 0).note(2, 4, 0).beam(3).onStave(2).at(40).note(0, 4, 1).note(1, 4, 1);
-    }, 2);
+    open(
+        [](ScoreBuilder& b) {
+            b.note(0, 4, 0).note(1, 4, 0).note(2, 4, 0).beam(3).onStave(2).at(40).note(0, 4, 1).note(1, 4, 1);
+        },
+        2);
     focusOn(3);
     for (Act a : {Act::FlatBeam, Act::Unbeam, Act::BeamToPrevious, Act::Tripletise, Act::FlipStemOrTie})
         h->Execute(a);

@@ -313,7 +313,8 @@ void cmd::beamToPrevious(EditContext& ctx) {
         ctx.ports.ui.suppressible(msg::BeamNoPrevious, kWarnBelow, false, false);
         return;
     }
-    ctx.change(StaveScope::stave(s), [&] { LinkBeam(ctx.score.staves, s, partner, s, ChordBeamHolder(st, slot)); });
+    ctx.change(StaveScope::stave(s),
+               [&] { LinkBeam(ctx.score.staves, s, partner, s, ChordBeamHolder(st, slot)); });
     auto sys = ctx.score.staves.SystemOf(s);
     ctx.redrawStaves(sys.first, sys.last);
 }
@@ -467,34 +468,36 @@ void cmd::crossStaveBeam(EditContext& ctx) {
     auto [s1, k1] = n[0]; // the earlier
     auto [s2, k2] = n[1];
     ctx.change(StaveScope::range(std::min(s1, s2), std::max(s1, s2)), [&] {
-    if (s1 == s2) {
-        NoteData& e = ctx.score.staves[s1].Objects[k1].note;
-        if (e.BeamOn) {
-            BreakBeamOn(ctx.score.staves, s1, k1);
-            NoteData& l = ctx.score.staves[s2].Objects[k2].note;
-            if (l.BeamBack == k1) {
-                l.BeamBack = 0;
-                l.BeamBackUp = l.BeamBackDown = 0;
+        if (s1 == s2) {
+            NoteData& e = ctx.score.staves[s1].Objects[k1].note;
+            if (e.BeamOn) {
+                BreakBeamOn(ctx.score.staves, s1, k1);
+                NoteData& l = ctx.score.staves[s2].Objects[k2].note;
+                if (l.BeamBack == k1) {
+                    l.BeamBack = 0;
+                    l.BeamBackUp = l.BeamBackDown = 0;
+                }
+            } else {
+                NoteData& l = ctx.score.staves[s2].Objects[k2].note;
+                if (l.BeamBack)
+                    BreakBeamOn(ctx.score.staves, partnerStave(s2, l.BeamBackUp, l.BeamBackDown), l.BeamBack);
+                LinkBeam(ctx.score.staves, s1, k1, s2, k2);
             }
         } else {
-            NoteData& l = ctx.score.staves[s2].Objects[k2].note;
-            if (l.BeamBack) BreakBeamOn(ctx.score.staves, partnerStave(s2, l.BeamBackUp, l.BeamBackDown), l.BeamBack);
-            LinkBeam(ctx.score.staves, s1, k1, s2, k2);
+            // The earlier note is beamed on to the later one on the other stave, or the link they
+            // already have is removed.
+            NoteData& e = ctx.score.staves[s1].Objects[k1].note;
+            bool linked = e.BeamOn == k2 && partnerStave(s1, e.BeamOnUp, e.BeamOnDown) == s2;
+            if (linked) {
+                BreakBeamOn(ctx.score.staves, s1, k1);
+            } else {
+                if (e.BeamOn) BreakBeamOn(ctx.score.staves, s1, k1);
+                NoteData& l = ctx.score.staves[s2].Objects[k2].note;
+                if (l.BeamBack)
+                    BreakBeamOn(ctx.score.staves, partnerStave(s2, l.BeamBackUp, l.BeamBackDown), l.BeamBack);
+                LinkBeam(ctx.score.staves, s1, k1, s2, k2);
+            }
         }
-    } else {
-        // The earlier note is beamed on to the later one on the other stave, or the link they
-        // already have is removed.
-        NoteData& e = ctx.score.staves[s1].Objects[k1].note;
-        bool linked = e.BeamOn == k2 && partnerStave(s1, e.BeamOnUp, e.BeamOnDown) == s2;
-        if (linked) {
-            BreakBeamOn(ctx.score.staves, s1, k1);
-        } else {
-            if (e.BeamOn) BreakBeamOn(ctx.score.staves, s1, k1);
-            NoteData& l = ctx.score.staves[s2].Objects[k2].note;
-            if (l.BeamBack) BreakBeamOn(ctx.score.staves, partnerStave(s2, l.BeamBackUp, l.BeamBackDown), l.BeamBack);
-            LinkBeam(ctx.score.staves, s1, k1, s2, k2);
-        }
-    }
     });
     ctx.redrawStaves(std::min(s1, s2), std::max(s1, s2));
     ctx.endSelecting();
@@ -521,20 +524,20 @@ void cmd::tremoloBeam(EditContext& ctx) {
         last = std::max(last, s);
     }
     ctx.change(StaveScope::range(first, last), [&] {
-    for (auto [s, k] : members) {
-        NoteData& d = staves[s].Objects[k].note;
-        d.BeamBack = d.BeamOn = 0;
-        d.BeamBackUp = d.BeamBackDown = d.BeamOnUp = d.BeamOnDown = 0;
-        d.Tremulobars = d.BeamStemA = d.BeamStemB = 0;
-        d.Validated = 0;
-    }
-    if (*count > 0) {
-        LinkBeam(ctx.score.staves, s1, k1, s2, k2);
-        NoteData& later = staves[s2].Objects[k2].note;
-        later.Tremulobars = static_cast<uint8_t>(std::clamp(*count, 1, 4));
-        later.BeamStemA = 1;
-        later.BeamStemB = 0;
-    }
+        for (auto [s, k] : members) {
+            NoteData& d = staves[s].Objects[k].note;
+            d.BeamBack = d.BeamOn = 0;
+            d.BeamBackUp = d.BeamBackDown = d.BeamOnUp = d.BeamOnDown = 0;
+            d.Tremulobars = d.BeamStemA = d.BeamStemB = 0;
+            d.Validated = 0;
+        }
+        if (*count > 0) {
+            LinkBeam(ctx.score.staves, s1, k1, s2, k2);
+            NoteData& later = staves[s2].Objects[k2].note;
+            later.Tremulobars = static_cast<uint8_t>(std::clamp(*count, 1, 4));
+            later.BeamStemA = 1;
+            later.BeamStemB = 0;
+        }
     });
     ctx.redrawStaves(first, last);
     ctx.endSelecting();
@@ -563,28 +566,29 @@ void cmd::makeTriplets(EditContext& ctx) {
         return;
     }
     ctx.change(StaveScope::stave(s), [&] {
-    std::vector<int> indices;
-    for (auto [ss, k] : n) {
-        st.Objects[k].note.DurModNum = 3;
-        st.Objects[k].note.DurModDen = 2;
-        indices.push_back(k);
-    }
-    // Tidy first so that the new mark finds room in the slots the old one left.
-    for (int k : old) ClearObject(st.Objects[k]);
-    std::vector<ScoreObject> keep;
-    for (int k : indices) keep.push_back(st.Objects[k]);
-    TidyStave(ctx.score.staves, s, false);
-    // The notes keep their order; find them again by place and pitch.
-    std::vector<int> now;
-    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
-        for (const ScoreObject& o : keep)
-            if (st.Objects[k].Type == ObjectType::Note && st.Objects[k].X == o.X && st.Objects[k].Y == o.Y &&
-                st.Objects[k].note.Stem == o.note.Stem && st.Objects[k].note.DurModNum == 3) {
-                now.push_back(k);
-                break;
-            }
-    AddTupletMark(ctx.score, s, now, 3, ctx.metrics);
-    TidyStave(ctx.score.staves, s, false);
+        std::vector<int> indices;
+        for (auto [ss, k] : n) {
+            st.Objects[k].note.DurModNum = 3;
+            st.Objects[k].note.DurModDen = 2;
+            indices.push_back(k);
+        }
+        // Tidy first so that the new mark finds room in the slots the old one left.
+        for (int k : old) ClearObject(st.Objects[k]);
+        std::vector<ScoreObject> keep;
+        for (int k : indices) keep.push_back(st.Objects[k]);
+        TidyStave(ctx.score.staves, s, false);
+        // The notes keep their order; find them again by place and pitch.
+        std::vector<int> now;
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
+            for (const ScoreObject& o : keep)
+                if (st.Objects[k].Type == ObjectType::Note && st.Objects[k].X == o.X &&
+                    st.Objects[k].Y == o.Y && st.Objects[k].note.Stem == o.note.Stem &&
+                    st.Objects[k].note.DurModNum == 3) {
+                    now.push_back(k);
+                    break;
+                }
+        AddTupletMark(ctx.score, s, now, 3, ctx.metrics);
+        TidyStave(ctx.score.staves, s, false);
     });
     auto sys = ctx.score.staves.SystemOf(s);
     ctx.redrawStaves(sys.first, sys.last);
@@ -624,60 +628,65 @@ void cmd::insertTuplets(EditContext& ctx) {
         return;
     }
     ctx.change(StaveScope::stave(s), [&] {
-    const ScoreObject firstNote = st.Objects[a];
-    int stem = firstNote.note.Stem;
-    bool up = ResolvedStem(firstNote.note) == 0;
-    int pitch = 0;
-    bool found = false;
-    for (int q = 1; q <= st.Nobjec && q < kSlots; ++q) {
-        const ScoreObject& o = st.Objects[q];
-        if (!o.isNote() || o.X <= x1 || o.X >= x2) continue;
-        pitch = !found ? o.note.Pitch : up ? std::max<int>(pitch, o.note.Pitch) : std::min<int>(pitch, o.note.Pitch);
-        found = true;
-    }
-    // Above (or below) what lies between; with nothing between, at the first note's pitch.
-    pitch = found ? pitch + (up ? 2 : -2) : firstNote.note.Pitch;
-    int lowest = -127;
-    int highest = 127;
-    while (highest > lowest && OffPaper(ctx.score, st, highest)) --highest;
-    while (lowest < highest && OffPaper(ctx.score, st, lowest)) ++lowest;
-    pitch = std::clamp(pitch, lowest, highest);
-    auto mod = [&](NoteData& d) {
-        d.DurModNum = static_cast<uint8_t>(r.count);
-        d.DurModDen = static_cast<uint8_t>(r.time);
-    };
-    int previous = a;
-    std::vector<int> added;
-    for (int i = 1; i <= k; ++i) {
-        ScoreObject o = EmptyObject();
-        o.Type = ObjectType::Note;
-        o.X = static_cast<int16_t>(x1 + static_cast<int>(std::lround((x2 - x1) * static_cast<double>(i) / (k + 1))));
-        o.note.Duration = firstNote.note.Duration;
-        o.note.Stem = static_cast<uint8_t>(stem);
-        o.note.Size = firstNote.note.Size;
-        o.note.Pitch = static_cast<int8_t>(pitch);
-        o.Y = static_cast<int16_t>(PitchY(st, pitch));
-        mod(o.note);
-        SetNoteGlyph(o);
-        st.Objects[++st.Nobjec] = o;
-        int slot = st.Nobjec;
-        if (beamed) {
-            if (previous == a && st.Objects[a].note.BeamOn) BreakBeamOn(ctx.score.staves, s, a);
-            LinkBeam(ctx.score.staves, s, previous, s, slot);
+        const ScoreObject firstNote = st.Objects[a];
+        int stem = firstNote.note.Stem;
+        bool up = ResolvedStem(firstNote.note) == 0;
+        int pitch = 0;
+        bool found = false;
+        for (int q = 1; q <= st.Nobjec && q < kSlots; ++q) {
+            const ScoreObject& o = st.Objects[q];
+            if (!o.isNote() || o.X <= x1 || o.X >= x2) continue;
+            pitch = !found ? o.note.Pitch
+                    : up   ? std::max<int>(pitch, o.note.Pitch)
+                           : std::min<int>(pitch, o.note.Pitch);
+            found = true;
         }
-        previous = slot;
-        added.push_back(slot);
-    }
-    mod(st.Objects[a].note);
-    if (r.includeLast) {
-        mod(st.Objects[b].note);
-        if (beamed && previous != a) {
-            NoteData& second = st.Objects[b].note;
-            if (second.BeamBack) BreakBeamOn(ctx.score.staves, partnerStave(s, second.BeamBackUp, second.BeamBackDown), second.BeamBack);
-            LinkBeam(ctx.score.staves, s, previous, s, b);
+        // Above (or below) what lies between; with nothing between, at the first note's pitch.
+        pitch = found ? pitch + (up ? 2 : -2) : firstNote.note.Pitch;
+        int lowest = -127;
+        int highest = 127;
+        while (highest > lowest && OffPaper(ctx.score, st, highest)) --highest;
+        while (lowest < highest && OffPaper(ctx.score, st, lowest)) ++lowest;
+        pitch = std::clamp(pitch, lowest, highest);
+        auto mod = [&](NoteData& d) {
+            d.DurModNum = static_cast<uint8_t>(r.count);
+            d.DurModDen = static_cast<uint8_t>(r.time);
+        };
+        int previous = a;
+        std::vector<int> added;
+        for (int i = 1; i <= k; ++i) {
+            ScoreObject o = EmptyObject();
+            o.Type = ObjectType::Note;
+            o.X = static_cast<int16_t>(
+                x1 + static_cast<int>(std::lround((x2 - x1) * static_cast<double>(i) / (k + 1))));
+            o.note.Duration = firstNote.note.Duration;
+            o.note.Stem = static_cast<uint8_t>(stem);
+            o.note.Size = firstNote.note.Size;
+            o.note.Pitch = static_cast<int8_t>(pitch);
+            o.Y = static_cast<int16_t>(PitchY(st, pitch));
+            mod(o.note);
+            SetNoteGlyph(o);
+            st.Objects[++st.Nobjec] = o;
+            int slot = st.Nobjec;
+            if (beamed) {
+                if (previous == a && st.Objects[a].note.BeamOn) BreakBeamOn(ctx.score.staves, s, a);
+                LinkBeam(ctx.score.staves, s, previous, s, slot);
+            }
+            previous = slot;
+            added.push_back(slot);
         }
-    }
-    TidyStave(ctx.score.staves, s, false);
+        mod(st.Objects[a].note);
+        if (r.includeLast) {
+            mod(st.Objects[b].note);
+            if (beamed && previous != a) {
+                NoteData& second = st.Objects[b].note;
+                if (second.BeamBack)
+                    BreakBeamOn(ctx.score.staves, partnerStave(s, second.BeamBackUp, second.BeamBackDown),
+                                second.BeamBack);
+                LinkBeam(ctx.score.staves, s, previous, s, b);
+            }
+        }
+        TidyStave(ctx.score.staves, s, false);
     });
     auto sys = ctx.score.staves.SystemOf(s);
     ctx.redrawStaves(sys.first, sys.last);
@@ -698,55 +707,57 @@ void optimiseStemsOn(EditContext& ctx, int stave) {
     }
     bool twoParts = std::any_of(stems.begin(), stems.end(), [](auto p) { return p.second == 3; });
     if (twoParts && ctx.ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::OptimiseTwoParts)),
-                                   Buttons::YesNo, Answer::No) != Answer::Yes)
+                                     Buttons::YesNo, Answer::No) != Answer::Yes)
         return;
     ctx.change(StaveScope::stave(stave), [&] {
-    // Each column, and each beam group as a whole, points its stems away from the note furthest
-    // from the centre line.
-    std::map<int, std::pair<int, int>> span; // x -> lowest, highest pitch
-    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-        const ScoreObject& o = st.Objects[k];
-        if (!o.isNote() || o.note.Stem == 2) continue;
-        auto it = span.find(o.X);
-        if (it == span.end())
-            span[o.X] = {o.note.Pitch, o.note.Pitch};
-        else
-            it->second = {std::min<int>(it->second.first, o.note.Pitch), std::max<int>(it->second.second, o.note.Pitch)};
-    }
-    std::map<int, int> direction;
-    for (auto [x, p] : span) direction[x] = p.first + p.second >= 0 ? 1 : 0;
-    std::set<int> done;
-    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-        const ScoreObject& o = st.Objects[k];
-        if (!o.isNote() || o.note.Stem == 2 || done.count(k) || !(o.note.BeamBack || o.note.BeamOn)) continue;
-        auto group = BeamGroup(ctx.score.staves, stave, k);
-        int lo = 127, hi = -127;
-        bool local = true;
-        for (auto [gs, gk] : group) {
-            if (gs != stave) local = false;
-            int x = ctx.score.staves[gs].Objects[gk].X;
-            if (gs == stave && span.count(x)) {
-                lo = std::min(lo, span[x].first);
-                hi = std::max(hi, span[x].second);
+        // Each column, and each beam group as a whole, points its stems away from the note furthest
+        // from the centre line.
+        std::map<int, std::pair<int, int>> span; // x -> lowest, highest pitch
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (!o.isNote() || o.note.Stem == 2) continue;
+            auto it = span.find(o.X);
+            if (it == span.end())
+                span[o.X] = {o.note.Pitch, o.note.Pitch};
+            else
+                it->second = {std::min<int>(it->second.first, o.note.Pitch),
+                              std::max<int>(it->second.second, o.note.Pitch)};
+        }
+        std::map<int, int> direction;
+        for (auto [x, p] : span) direction[x] = p.first + p.second >= 0 ? 1 : 0;
+        std::set<int> done;
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (!o.isNote() || o.note.Stem == 2 || done.count(k) || !(o.note.BeamBack || o.note.BeamOn))
+                continue;
+            auto group = BeamGroup(ctx.score.staves, stave, k);
+            int lo = 127, hi = -127;
+            bool local = true;
+            for (auto [gs, gk] : group) {
+                if (gs != stave) local = false;
+                int x = ctx.score.staves[gs].Objects[gk].X;
+                if (gs == stave && span.count(x)) {
+                    lo = std::min(lo, span[x].first);
+                    hi = std::max(hi, span[x].second);
+                }
+            }
+            if (!local) continue;
+            for (auto [gs, gk] : group) {
+                done.insert(gk);
+                direction[ctx.score.staves[gs].Objects[gk].X] = lo + hi >= 0 ? 1 : 0;
             }
         }
-        if (!local) continue;
-        for (auto [gs, gk] : group) {
-            done.insert(gk);
-            direction[ctx.score.staves[gs].Objects[gk].X] = lo + hi >= 0 ? 1 : 0;
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+            ScoreObject& o = st.Objects[k];
+            if (!o.isNote() || o.note.Stem == 2) continue;
+            o.note.Stem = static_cast<uint8_t>(direction[o.X]);
+            o.note.Validated = 0;
+            SetNoteGlyph(o);
         }
-    }
-    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-        ScoreObject& o = st.Objects[k];
-        if (!o.isNote() || o.note.Stem == 2) continue;
-        o.note.Stem = static_cast<uint8_t>(direction[o.X]);
-        o.note.Validated = 0;
-        SetNoteGlyph(o);
-    }
-    std::set<int> xs;
-    for (auto [x, d] : direction) xs.insert(x);
-    for (int x : xs) GatherChordBeams(ctx.score.staves, stave, x, direction[x]);
-    TidyStave(ctx.score.staves, stave, false);
+        std::set<int> xs;
+        for (auto [x, d] : direction) xs.insert(x);
+        for (int x : xs) GatherChordBeams(ctx.score.staves, stave, x, direction[x]);
+        TidyStave(ctx.score.staves, stave, false);
     });
     auto sys = ctx.score.staves.SystemOf(stave);
     ctx.redrawStaves(sys.first, sys.last);

@@ -8,7 +8,8 @@ class EditContext;
 
 namespace cmd {
 #define NV_ACTION(...)
-#define NV_COMMAND(id, menu, caption, shortcut, hint, separator, legacy, function) void function(EditContext& ctx);
+#define NV_COMMAND(id, menu, caption, shortcut, hint, separator, legacy, function)                           \
+    void function(EditContext& ctx);
 #include "editcore/actions.def"
 #undef NV_ACTION
 #undef NV_COMMAND
