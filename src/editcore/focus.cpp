@@ -12,6 +12,7 @@
 #include "model/encoding.h"
 #include "model/extent.h"
 #include "model/fonts.h"
+#include "model/kinds.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/text.h"
@@ -33,43 +34,6 @@ struct Rect {
 
 Rect around(int x, int y, int half) {
     return {x - half, y - half, x + half, y + half};
-}
-
-bool freelyPlaced(ObjectType t) {
-    switch (t) {
-    case ObjectType::OldText:
-    case ObjectType::Line:
-    case ObjectType::Curve:
-    case ObjectType::Tilde:
-    case ObjectType::Text:
-    case ObjectType::Hairpin:
-    case ObjectType::Drawobject:
-    case ObjectType::Headertext:
-    case ObjectType::Footertext:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Kinds that sit on their stave line and only move sideways.
-bool fixedToStave(ObjectType t) {
-    switch (t) {
-    case ObjectType::Clef:
-    case ObjectType::Keysig:
-    case ObjectType::Timesig:
-    case ObjectType::CommonTime:
-    case ObjectType::Barline:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool canTakeFocus(const ScoreObject& o) {
-    if (o.Type == ObjectType::Nothing || static_cast<int>(o.Type) >= kObjectTypeCount) return false;
-    if (o.isTextPiece() && (o.text.TextFlags & textflag::Continuation)) return false;
-    return true;
 }
 
 } // namespace
@@ -163,7 +127,7 @@ std::optional<EditorController::Hit> EditorController::FindObjectAt(PagePoint p)
         const Stave& st = m_score->staves[s];
         for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
             const ScoreObject& o = st.Objects[k];
-            if (!canTakeFocus(o) || skip(s, k)) continue;
+            if (!CanTakeFocus(o) || skip(s, k)) continue;
             if (headFoot != (o.Type == ObjectType::Headertext || o.Type == ObjectType::Footertext)) continue;
             if (headFoot && (o.Type == ObjectType::Headertext) != (m_state.Mode == EditMode::Head)) continue;
             std::optional<Rect> r;
@@ -350,7 +314,7 @@ void EditorController::focusUpDown(int direction, bool ctrl) {
         });
     } else if (f->Type == ObjectType::Other) {
         changeFocus([&](ScoreObject& o) { o.Y = static_cast<int16_t>(o.Y - 7 * direction); });
-    } else if (freelyPlaced(f->Type)) {
+    } else if (FreelyPlaced(f->Type)) {
         int step = ctrl ? 5 : 1;
         changeFocus([&](ScoreObject& o) { o.Y = static_cast<int16_t>(o.Y - step * direction); });
     }
@@ -376,7 +340,7 @@ void EditorController::focusStep(int direction) {
     if (m_state.FocusStave < 0) return;
     const Stave& st = m_score->staves[m_state.FocusStave];
     for (int k = m_state.FocusIndex + direction; k >= 1 && k <= st.Nobjec; k += direction) {
-        if (!canTakeFocus(st.Objects[k])) continue;
+        if (!CanTakeFocus(st.Objects[k])) continue;
         setFocus(m_state.FocusStave, k, 0);
         KeepVisible({st.Objects[k].X, st.Objects[k].Y});
         return;
@@ -548,7 +512,7 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
         }
         break;
     default: {
-        bool vertical = !shift && !fixedToStave(f->Type);
+        bool vertical = !shift && !FixedToStave(f->Type);
         if (f->Type == ObjectType::Tilde && f->Y == st.Ycoord) vertical = false;
         if (m_moveCtrl && f->isNote()) {
             // The column moves: every note at this x in the system with the same stem.

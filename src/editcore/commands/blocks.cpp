@@ -9,6 +9,7 @@
 
 #include "editcore/commands/beaming.h"
 #include "editcore/controller.h"
+#include "model/kinds.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/tidy.h"
@@ -21,52 +22,6 @@ namespace {
 constexpr int kNoBoxMessageBelow = 3; // the "nothing enclosed" note is for the first two levels
 constexpr int kCurveMessageBelow = 4;
 constexpr int kMarkHalf = 3; // half the side of the mark drawn at each moving object's anchor
-
-// Kinds collected by their anchor; curves (12) are collected whole or not at all.
-bool collectedByAnchor(ObjectType t) {
-    switch (t) {
-    case ObjectType::Clef:
-    case ObjectType::Keysig:
-    case ObjectType::Timesig:
-    case ObjectType::CommonTime:
-    case ObjectType::Barline:
-    case ObjectType::Note:
-    case ObjectType::Accidental:
-    case ObjectType::OldText:
-    case ObjectType::Tie:
-    case ObjectType::Line:
-    case ObjectType::Tilde:
-    case ObjectType::Other:
-    case ObjectType::Text:
-    case ObjectType::Hairpin:
-    case ObjectType::Drawobject:
-    case ObjectType::Slur:
-    case ObjectType::Headertext:
-    case ObjectType::Footertext:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Kinds placed freely on the page rather than on stave positions.
-bool freelyPlaced(ObjectType t) {
-    switch (t) {
-    case ObjectType::OldText:
-    case ObjectType::Line:
-    case ObjectType::Curve:
-    case ObjectType::Tilde:
-    case ObjectType::Other:
-    case ObjectType::Text:
-    case ObjectType::Hairpin:
-    case ObjectType::Drawobject:
-    case ObjectType::Headertext:
-    case ObjectType::Footertext:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool continuationPiece(const ScoreObject& o) {
     return o.isTextPiece() && (o.text.TextFlags & textflag::Continuation);
@@ -108,7 +63,7 @@ bool EditorController::collectBlock(PagePoint a, PagePoint b) {
                 for (int p : points) taken.insert(p);
                 continue;
             }
-            if (!collectedByAnchor(o.Type) || !box.contains(o.X, o.Y)) continue;
+            if (!CollectedByAnchor(o.Type) || !box.contains(o.X, o.Y)) continue;
             taken.insert(k);
             if (o.isTextPiece()) {
                 // A text continued over several objects goes whole.
@@ -144,7 +99,7 @@ bool EditorController::collectBlock(PagePoint a, PagePoint b) {
     m_block.srcFirst = m_selection.front().first;
     m_block.srcLast = m_selection.back().first;
     for (auto [s, k] : m_selection)
-        if (freelyPlaced(m_score->staves[s].Objects[k].Type)) m_block.verticalFree = true;
+        if (FreelyPlaced(m_score->staves[s].Objects[k].Type)) m_block.verticalFree = true;
     m_block.tgtFirst = m_block.srcFirst;
     m_block.tgtLast = m_block.srcLast;
     requestRedrawStaves(m_block.srcFirst, m_block.srcLast);
@@ -366,7 +321,7 @@ void EditorController::blockaccept(EditMode mode) {
         if (!continuationPiece(o)) {
             o.X = static_cast<int16_t>(std::clamp(o.X + m_block.dx, -32000, 32000));
             int dy = staves[t].Ycoord - staves[s].Ycoord;
-            if (freelyPlaced(o.Type)) dy += m_block.freeDy;
+            if (FreelyPlaced(o.Type)) dy += m_block.freeDy;
             o.Y = static_cast<int16_t>(std::clamp(o.Y + dy, -32000, 32000));
         }
         if (o.Type == ObjectType::Note) o.note.Validated = 0;
@@ -548,7 +503,8 @@ void EditorController::acAlignVExecute() {
     std::vector<std::pair<int, int>> eligible;
     for (auto [s, k] : m_selection) {
         const ScoreObject& o = m_score->staves[s].Objects[k];
-        if (!freelyPlaced(o.Type) || o.Type == ObjectType::Curve || immobileText(o) || continuationPiece(o)) continue;
+        if (!FreelyPlaced(o.Type) || o.Type == ObjectType::Curve || immobileText(o) || continuationPiece(o))
+            continue;
         eligible.push_back({s, k});
     }
     if (eligible.size() < 2) {
@@ -636,7 +592,7 @@ void EditorController::blockOverlay(std::vector<OverlayItem>& items) const {
         if (continuationPiece(o) || s + shift < 1 || s + shift > m_score->Nstaves()) continue;
         int x = o.X + m_block.dx;
         int y = o.Y + m_score->staves[s + shift].Ycoord - m_score->staves[s].Ycoord +
-                (freelyPlaced(o.Type) ? m_block.freeDy : 0);
+                (FreelyPlaced(o.Type) ? m_block.freeDy : 0);
         OverlayItem mark{OverlayItem::Kind::Box, Role::Selecting, false};
         mark.x1 = x - kMarkHalf;
         mark.y1 = y - kMarkHalf;
