@@ -136,7 +136,7 @@ bool EditorController::hasDuplicateNotes(const std::vector<std::pair<int, int>>&
     for (auto [s, k] : notes) {
         const ScoreObject& o = m_score->staves[s].Objects[k];
         if (o.note.Rest) continue;
-        if (!seen.insert({s, o.X, o.note.Pitch}).second) return true;
+        if (!seen.insert({s, int{o.X}, int{o.note.Pitch}}).second) return true;
     }
     return false;
 }
@@ -167,7 +167,7 @@ void EditorController::beamTogether(const std::vector<std::pair<int, int>>& note
         const ScoreObject& o = st.Objects[k];
         if (!Beamable(o.note)) continue;
         const int holder = ChordBeamHolder(st, k);
-        byStave[s].emplace(o.X, holder ? holder : k);
+        byStave[s].emplace(int{o.X}, holder ? holder : k);
     }
     for (auto& [s, places] : byStave) {
         if (places.size() < 2) continue;

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "editcore/commands/beaming.h"
 #include "editcore/commands/commands.h"
@@ -121,8 +122,8 @@ StemPoint stemEndOf(const Stave& st, const ScoreObject& o) {
     if (n.Rest) return {o.X, o.Y};
     if (n.Validated) return {n.StemEnd[0], n.StemEnd[1]};
     int length = 28 + n.LengthIncr;
-    if (ResolvedStem(n) == 0) return {o.X + 5, std::min(o.Y - length, st.Ycoord)};
-    return {o.X - 5, std::max(o.Y + length, st.Ycoord)};
+    if (ResolvedStem(n) == 0) return {o.X + 5, std::min(o.Y - length, int{st.Ycoord})};
+    return {o.X - 5, std::max(o.Y + length, int{st.Ycoord})};
 }
 
 // Appends the number n centred on (cx, cy): one italic digit, or two side by side.
@@ -419,7 +420,8 @@ bool SelectedNotes(const Score& score, const Selection& selection, std::vector<s
     std::sort(notes.begin(), notes.end(), [&](auto a, auto b) {
         const ScoreObject& p = score.staves[a.first].Objects[a.second];
         const ScoreObject& q = score.staves[b.first].Objects[b.second];
-        return std::tie(p.X, a.first, a.second) < std::tie(q.X, b.first, b.second);
+        // Packed fields are compared by value: a reference to one may be misaligned.
+        return std::tuple(int{p.X}, a.first, a.second) < std::tuple(int{q.X}, b.first, b.second);
     });
     return !notes.empty();
 }
