@@ -131,7 +131,8 @@ std::string ExportAbc(const Score& score, const AbcExportOptions& options) {
         if (c == '"') c = '\'';
     std::string marking = tempoText.empty() ? std::string() : "\"" + tempoText + "\"";
     if (options.withTempo && options.tempo >= 1)
-        out += "Q:" + (marking.empty() ? std::string() : marking + " ") + "1/4=" + std::to_string(options.tempo) + "\n";
+        out += "Q:" + (marking.empty() ? std::string() : marking + " ") +
+               "1/4=" + std::to_string(options.tempo) + "\n";
     std::string key = fieldText(options.keyField);
     out += "K:" + (key.empty() ? KeyName(options.keySharps) : key) + "\n";
 

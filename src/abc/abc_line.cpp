@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <numeric>
 #include <map>
+#include <numeric>
 #include <set>
 
 #include "abc/abc_export.h"
@@ -89,28 +89,50 @@ std::string lengthText(long num, long den) {
 // The decoration a glyph shows, as ABC names it; empty for a glyph ABC has no name for.
 std::string_view decorationName(int glyph) {
     switch (glyph) {
-    case 166: return "trill";
-    case 65: return "fermata";
-    case 76: return "accent";
-    case 130: return "lowermordent";
-    case 129: return "uppermordent";
-    case 66: return "invertedmordent";
-    case 116: return "segno";
-    case 115: return "coda";
-    case 126: return "upbow";
-    case 127: return "downbow";
-    case 244: return "0";
-    case 245: return "1";
-    case 246: return "2";
-    case 247: return "3";
-    case 248: return "4";
-    case 249: return "5";
-    case 74: return "wedge";
-    case 133: return "open";
-    case 136: return "turn";
-    case 125: return "breath";
-    case 214: return "D.S.";
-    case 213: return "D.C.";
+    case 166:
+        return "trill";
+    case 65:
+        return "fermata";
+    case 76:
+        return "accent";
+    case 130:
+        return "lowermordent";
+    case 129:
+        return "uppermordent";
+    case 66:
+        return "invertedmordent";
+    case 116:
+        return "segno";
+    case 115:
+        return "coda";
+    case 126:
+        return "upbow";
+    case 127:
+        return "downbow";
+    case 244:
+        return "0";
+    case 245:
+        return "1";
+    case 246:
+        return "2";
+    case 247:
+        return "3";
+    case 248:
+        return "4";
+    case 249:
+        return "5";
+    case 74:
+        return "wedge";
+    case 133:
+        return "open";
+    case 136:
+        return "turn";
+    case 125:
+        return "breath";
+    case 214:
+        return "D.S.";
+    case 213:
+        return "D.C.";
     default: {
         const glyph::DynamicMark* d = glyph::DynamicOfGlyph(glyph);
         return d && d->abcDecoration ? d->word : "";
@@ -128,12 +150,18 @@ std::string abcText(std::string_view text) {
     std::string out;
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
-        if (c == 27) out += '#';
-        else if (c == 28) out += '=';
-        else if (c == 29) out += 'b';
-        else if (c == 9 || c == 30) out += ' ';
-        else if (c == '"') out += '\'';
-        else if (c >= 32) out += Cp1252ToUtf8(std::string_view(&ch, 1));
+        if (c == 27)
+            out += '#';
+        else if (c == 28)
+            out += '=';
+        else if (c == 29)
+            out += 'b';
+        else if (c == 9 || c == 30)
+            out += ' ';
+        else if (c == '"')
+            out += '\'';
+        else if (c >= 32)
+            out += Cp1252ToUtf8(std::string_view(&ch, 1));
     }
     size_t a = out.find_first_not_of(' ');
     if (a == std::string::npos) return {};
@@ -345,7 +373,8 @@ private:
     std::string chainText(int slot) const {
         std::string text;
         std::set<int> seen;
-        while (validSlot(slot) && seen.insert(slot).second && m_stave.Objects[slot].Type == ObjectType::Text) {
+        while (validSlot(slot) && seen.insert(slot).second &&
+               m_stave.Objects[slot].Type == ObjectType::Text) {
             text += m_stave.Objects[slot].text.Piece.str();
             slot = m_stave.Objects[slot].text.NextPiece;
         }

@@ -13,19 +13,20 @@
 
 namespace nv {
 
-void TMainForm::ShowOptions(int page) {
+void MainWindow::ShowOptions(int page) {
     Score* score = m_child ? m_child->controller().score() : nullptr;
     if (!m_optionsForm) {
-        m_optionsForm = new TOptionForm2(m_settings, m_file.context(), *m_ui, m_shared->dialogColour(), this);
+        m_optionsForm =
+            new OptionsDialog(m_settings, m_file.context(), *m_ui, m_shared->dialogColour(), this);
     }
-    TOptionForm2& form = *m_optionsForm;
+    OptionsDialog& form = *m_optionsForm;
     // The Score page's Information buttons: the score information window at its document (0) or
     // fonts (1) page.
     form.setScoreInformation([this](int page) {
         Score* open = m_child ? m_child->controller().score() : nullptr;
         if (!open) return;
-        edit::TInfoForm info(*open, m_child->controller().state().FileName, !m_settings.options.units,
-                             m_settings.americanTerms(m_file.context()), *m_ui, m_optionsForm);
+        edit::InfoWindow info(*open, m_child->controller().state().FileName, !m_settings.options.units,
+                              m_settings.americanTerms(m_file.context()), *m_ui, m_optionsForm);
         info.tabs()->setCurrentIndex(page);
         info.exec();
         if (info.changed()) {
@@ -34,14 +35,14 @@ void TMainForm::ShowOptions(int page) {
         }
     });
     form.fill(score, !m_autoSave.owned());
-    if (page >= 0) form.selectPage(static_cast<TOptionForm2::Page>(page));
+    if (page >= 0) form.selectPage(static_cast<OptionsDialog::Page>(page));
     if (form.exec() != QDialog::Accepted) return;
 
     // What the values change outside the settings: this window and the open score.
     struct Target : OptionsTarget {
-        TMainForm& w;
+        MainWindow& w;
         Score* score;
-        explicit Target(TMainForm& window, Score* s) : w(window), score(s) {}
+        explicit Target(MainWindow& window, Score* s) : w(window), score(s) {}
         void userLevel(int) override { w.applyUserLevel(); }
         void scrolling(bool bars, int, bool) override {
             if (w.m_child) w.m_child->setScrollbars(bars);
@@ -65,8 +66,12 @@ void TMainForm::ShowOptions(int page) {
             w.BuildPageTabs(w.m_tabs->count(), n);
         }
         void markModified() override { w.m_child->SetModified(true); }
-        bool applyPageSetup(const PageSetup& page) override { return ApplyScorePageSetup(*w.m_child, page, *w.m_ui); }
-        bool applyStaveSize(double inches) override { return ApplyScoreStaveSize(*w.m_child, inches, *w.m_ui); }
+        bool applyPageSetup(const PageSetup& page) override {
+            return ApplyScorePageSetup(*w.m_child, page, *w.m_ui);
+        }
+        bool applyStaveSize(double inches) override {
+            return ApplyScoreStaveSize(*w.m_child, inches, *w.m_ui);
+        }
     } target(*this, score);
 
     ApplyOptions(m_settings, form.edited(), form.americanBefore(), form.american(), form.scoreBefore(),

@@ -69,8 +69,8 @@ bool isNegativeNumber(const std::string& s) {
 
 } // namespace
 
-TPaperdialog::TPaperdialog(const QString& title, const PageSetup& page, LengthUnit unit, UserDialogs& ui,
-                           uint32_t background, QWidget* parent)
+PageSetupDialog::PageSetupDialog(const QString& title, const PageSetup& page, LengthUnit unit,
+                                 UserDialogs& ui, uint32_t background, QWidget* parent)
     : QDialog(parent), m_page(page), m_unit(unit), m_ui(ui) {
     setWindowTitle(title.isEmpty() ? text(msg::PageSetupCaption) : title);
     setModal(true);
@@ -207,17 +207,17 @@ TPaperdialog::TPaperdialog(const QString& title, const PageSetup& page, LengthUn
         m_page = q;
         refresh();
     });
-    connect(m_ok, &QPushButton::clicked, this, &TPaperdialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &TPaperdialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &PageSetupDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &PageSetupDialog::reject);
     connect(explain, &QPushButton::clicked, this, [] { QWhatsThis::enterWhatsThisMode(); });
     refresh();
 }
 
-QRadioButton* TPaperdialog::sizeButton(int i) const {
+QRadioButton* PageSetupDialog::sizeButton(int i) const {
     return qobject_cast<QRadioButton*>(m_sizes->button(i));
 }
 
-double& TPaperdialog::field(int i) {
+double& PageSetupDialog::field(int i) {
     switch (i) {
     case 0:
         return m_page.Length;
@@ -240,7 +240,7 @@ double& TPaperdialog::field(int i) {
     }
 }
 
-bool TPaperdialog::leaveEdit(int i) {
+bool PageSetupDialog::leaveEdit(int i) {
     if (m_refreshing) return true;
     QLineEdit* e = m_edits[static_cast<size_t>(i)];
     const std::string typed = e->text().toStdString();
@@ -259,7 +259,7 @@ bool TPaperdialog::leaveEdit(int i) {
     return true;
 }
 
-void TPaperdialog::refresh() {
+void PageSetupDialog::refresh() {
     m_refreshing = true;
     for (int i = 0; i < 9; ++i)
         m_edits[static_cast<size_t>(i)]->setText(QString::fromStdString(shown(field(i), m_unit)));
@@ -278,7 +278,7 @@ void TPaperdialog::refresh() {
     m_refreshing = false;
 }
 
-void TPaperdialog::accept() {
+void PageSetupDialog::accept() {
     // A box being edited counts as left.
     if (QWidget* f = focusWidget())
         for (int i = 0; i < 9; ++i)
@@ -305,9 +305,9 @@ void TPaperdialog::accept() {
 }
 
 bool EditPageSetup(const QString& title, PageSetup& page, LengthUnit& unit, UserDialogs& ui,
-                   uint32_t background, QWidget* parent, const TPaperdialog::CapabilityCheck& check,
-                   const TPaperdialog::PrinterPage& printer) {
-    TPaperdialog dialog(title, page, unit, ui, background, parent);
+                   uint32_t background, QWidget* parent, const PageSetupDialog::CapabilityCheck& check,
+                   const PageSetupDialog::PrinterPage& printer) {
+    PageSetupDialog dialog(title, page, unit, ui, background, parent);
     dialog.setCapabilityCheck(check);
     dialog.setPrinterPage(printer);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -386,7 +386,7 @@ std::optional<double> EditStaveSize(double current, double largest, LengthUnit u
 
 namespace nv {
 
-void PageSetupCommand(edit::TMDIChild& window, LengthUnit& unit, UserDialogs& ui, uint32_t background,
+void PageSetupCommand(edit::ScoreWindow& window, LengthUnit& unit, UserDialogs& ui, uint32_t background,
                       QWidget* parent) {
     Score* score = window.controller().score();
     if (!score) return;
@@ -400,7 +400,7 @@ void PageSetupCommand(edit::TMDIChild& window, LengthUnit& unit, UserDialogs& ui
     window.remakePage();
 }
 
-void StaveSizeCommand(edit::TMDIChild& window, LengthUnit unit, UserDialogs& ui, uint32_t background,
+void StaveSizeCommand(edit::ScoreWindow& window, LengthUnit unit, UserDialogs& ui, uint32_t background,
                       QWidget* parent) {
     Score* score = window.controller().score();
     if (!score) return;
@@ -412,7 +412,7 @@ void StaveSizeCommand(edit::TMDIChild& window, LengthUnit unit, UserDialogs& ui,
     });
 }
 
-bool ApplyScorePageSetup(edit::TMDIChild& window, const PageSetup& page, UserDialogs&) {
+bool ApplyScorePageSetup(edit::ScoreWindow& window, const PageSetup& page, UserDialogs&) {
     if (!window.controller().score()) return false;
     bool kept = false;
     window.runCommand([&](edit::EditContext& ctx) {
@@ -422,7 +422,7 @@ bool ApplyScorePageSetup(edit::TMDIChild& window, const PageSetup& page, UserDia
     return kept;
 }
 
-bool ApplyScoreStaveSize(edit::TMDIChild& window, double inches, UserDialogs&) {
+bool ApplyScoreStaveSize(edit::ScoreWindow& window, double inches, UserDialogs&) {
     if (!window.controller().score()) return false;
     bool kept = false;
     window.runCommand([&](edit::EditContext& ctx) {

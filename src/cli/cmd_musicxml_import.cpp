@@ -7,11 +7,11 @@
 #include "cli/command.h"
 #include "files/save.h"
 #include "geometry/glyph_ink.h"
+#include "io/safe_file.h"
 #include "model/extent.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "musicxml/import.h"
-#include "io/safe_file.h"
 
 namespace nv::cli {
 namespace {
@@ -31,12 +31,14 @@ int runMusicXmlImport(const Args& args) {
     }
     musicxml::ImportResult r = musicxml::ImportMusicXmlFile(in);
     if (!r.score) {
-        ui.show(MsgKind::Error, Message(r.unreadable ? msg::MxlReadFailed : msg::MxlNotMusicXml, in, r.error));
+        ui.show(MsgKind::Error,
+                Message(r.unreadable ? msg::MxlReadFailed : msg::MxlNotMusicXml, in, r.error));
         return kRefused;
     }
     if (!r.report.leftOut.empty()) {
         std::string list;
-        for (const auto& [kind, count] : r.report.leftOut) list += "  " + std::to_string(count) + " " + kind + "\n";
+        for (const auto& [kind, count] : r.report.leftOut)
+            list += "  " + std::to_string(count) + " " + kind + "\n";
         list.pop_back();
         ui.show(MsgKind::Warning, Message(msg::MxlImportLeftOut, list));
     }
@@ -48,9 +50,12 @@ int runMusicXmlImport(const Args& args) {
     return kOk;
 }
 
-const Register reg({"musicxml-import", kUsageLine,
-                    "a MusicXML score as a new score, laid out in systems and pages and neatened (unless --no-neaten)",
-                    {"-o"}, runMusicXmlImport});
+const Register
+    reg({"musicxml-import",
+         kUsageLine,
+         "a MusicXML score as a new score, laid out in systems and pages and neatened (unless --no-neaten)",
+         {"-o"},
+         runMusicXmlImport});
 
 } // namespace
 } // namespace nv::cli

@@ -51,8 +51,8 @@ bool number(const std::string& text, int low, int high, int& out) {
 }
 
 int Run(const Args& args) {
-    static const char* kKnown[] = {"-o",         "--pages",  "--current", "--copies", "--uncollated",
-                                   "--bitmap",   "--switches", "--metric", "--yes",    "--no"};
+    static const char* kKnown[] = {"-o",       "--pages",    "--current", "--copies", "--uncollated",
+                                   "--bitmap", "--switches", "--metric",  "--yes",    "--no"};
     for (const auto& o : args.options) {
         bool known = false;
         for (const char* k : kKnown) known = known || o.first == k;
@@ -124,9 +124,9 @@ int Run(const Args& args) {
                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Inch));
     render::GlyphSet glyphs(*font);
     output::PrintProgress progress;
-    const output::PrintOutcome outcome =
-        output::PrintPlanned(printer, *score, plan, args.has("--bitmap") ? output::PageMethod::Bitmap : output::PageMethod::Vector,
-                             glyphs, render::PrintInfoNow(args.positional[0]), switches, progress, ui, args.positional[0]);
+    const output::PrintOutcome outcome = output::PrintPlanned(
+        printer, *score, plan, args.has("--bitmap") ? output::PageMethod::Bitmap : output::PageMethod::Vector,
+        glyphs, render::PrintInfoNow(args.positional[0]), switches, progress, ui, args.positional[0]);
     if (!outcome.started || outcome.failed) {
         QFile::remove(temp);
         return kRefused;
@@ -140,9 +140,11 @@ int Run(const Args& args) {
     return outcome.cancelled ? kRefused : kOk;
 }
 
-const Register reg({"print", kUsageLine,
+const Register reg({"print",
+                    kUsageLine,
                     "print pages (a range, copies, collated or not) to a PDF file as the Print command does",
-                    {"-o", "--pages", "--current", "--copies", "--switches"}, Run});
+                    {"-o", "--pages", "--current", "--copies", "--switches"},
+                    Run});
 
 } // namespace
 } // namespace nv::cli

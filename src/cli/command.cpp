@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "model/strings.h"
 #include "io/safe_file.h"
+#include "model/strings.h"
 
 namespace nv::cli {
 
@@ -76,7 +76,8 @@ std::string Args::value(const std::string& name, const std::string& fallback) co
     return fallback;
 }
 
-bool Args::number(const std::string& name, long long low, long long high, int& out, std::string& error) const {
+bool Args::number(const std::string& name, long long low, long long high, int& out,
+                  std::string& error) const {
     if (!has(name)) return true;
     long long v = 0;
     const std::string text = value(name);

@@ -1,4 +1,4 @@
-// TMDIChild: the score window. It shows the page image in its scroll box, turns Qt's keys,
+// ScoreWindow: the score window. It shows the page image in its scroll box, turns Qt's keys,
 // mouse, timers and menu commands into calls of the editing controller, and shows what the
 // controller says: the redrawn page, the feedback over it, the commands' state, the tool bar,
 // the pointer and the hints.
@@ -45,12 +45,12 @@ struct ScoreWindowServices {
     std::unique_ptr<UndoPort> undo; // the window's own undo history
 };
 
-class TMDIChild : public QWidget {
+class ScoreWindow : public QWidget {
     Q_OBJECT
 public:
-    TMDIChild(ScoreWindowServices services, EditorOptions options, const QString& fileName, bool newScore,
-              int templateIndex, QWidget* parent = nullptr);
-    ~TMDIChild() override;
+    ScoreWindow(ScoreWindowServices services, EditorOptions options, const QString& fileName, bool newScore,
+                int templateIndex, QWidget* parent = nullptr);
+    ~ScoreWindow() override;
 
     EditorController& controller() { return *m_controller; }
     PageView* pageView() const { return m_page; }
@@ -151,7 +151,7 @@ private:
     render::Palette m_palette;
     // Texts measured in the faces the page is drawn in.
     struct PageTextMetrics : TextMetrics {
-        TMDIChild* window = nullptr;
+        ScoreWindow* window = nullptr;
         TextSize measure(const FontRecord& font, std::string_view cp1252) const override;
     } m_textMetrics;
     void buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curve, QToolBar* hairpin);

@@ -212,7 +212,8 @@ void EditorController::UpdateExtents() {
         return;
     }
     for (int s : m_changedStaves)
-        if (s >= 1 && s <= m_score->Nstaves()) ComputeExtent(*m_score, s, m_metrics ? *m_metrics : DefaultMetrics());
+        if (s >= 1 && s <= m_score->Nstaves())
+            ComputeExtent(*m_score, s, m_metrics ? *m_metrics : DefaultMetrics());
     m_changedStaves.clear();
 }
 

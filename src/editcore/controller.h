@@ -8,8 +8,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -250,11 +250,11 @@ public:
         int srcFirst = 0, srcLast = 0; // staves holding selected objects
         int tgtFirst = 0, tgtLast = 0;
         int left = 0, top = 0, right = 0, bottom = 0; // the source box
-        int dx = 0;      // the target box's horizontal offset
-        int freeDy = 0;  // its vertical offset beyond the stave change (vertical-free blocks)
+        int dx = 0;                                   // the target box's horizontal offset
+        int freeDy = 0; // its vertical offset beyond the stave change (vertical-free blocks)
         bool many = false;
         bool verticalFree = false;
-        PagePoint grab;  // the pointer's offset from the target box's corner
+        PagePoint grab; // the pointer's offset from the target box's corner
     };
     const BlockTarget& blockTarget() const { return m_block; }
     // Collects the objects whose anchors lie in the box; false when nothing was enclosed.
@@ -446,8 +446,8 @@ private:
     void startLyric();
     void typeCharacter(char32_t c, const Mods& mods);
     void redrawText();
-    std::vector<ScoreObject> textPieces(const std::string& text, PagePoint at, int fontNumber, ObjectType type,
-                                        int firstSlot) const;
+    std::vector<ScoreObject> textPieces(const std::string& text, PagePoint at, int fontNumber,
+                                        ObjectType type, int firstSlot) const;
     bool storeText(const std::string& text, PagePoint at);
     void completeText(bool newLine);
     void storeSyllable();
@@ -558,8 +558,8 @@ private:
     // The layout commands of the Page and System menus (commands/layout.cpp).
     EditorLayoutHooks layoutHooks();
     void neatenCommand(int extent); // -1: the "Neaten Stave(s)" dialog first
-    int m_neatenLeftSpacing = 1; // kept per window
-    int m_neatenFactor = 500;    // thousandths: 0 durational .. 1000 equal
+    int m_neatenLeftSpacing = 1;    // kept per window
+    int m_neatenFactor = 500;       // thousandths: 0 durational .. 1000 equal
 
     // ---- Block mode (private) ----
     bool blockKeyPress(const KeyEvent& e);

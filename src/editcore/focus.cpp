@@ -23,8 +23,8 @@ namespace nv::edit {
 
 namespace {
 
-constexpr int kSpace = 8;  // the normal line spacing
-constexpr int kGrab = 5;   // half the side of a point's hit box
+constexpr int kSpace = 8; // the normal line spacing
+constexpr int kGrab = 5;  // half the side of a point's hit box
 constexpr int kAlwaysShown = 5;
 
 struct Rect {
@@ -43,8 +43,7 @@ void EditorController::SetGlyphMetrics(const GlyphMetrics& metrics) {
 }
 
 // The hit rectangle of an object for handle 0, or nothing for kinds that are never hit there.
-static std::optional<Rect> hitRect(const Stave& st, const ScoreObject& o,
-                                   const GlyphMetrics& m) {
+static std::optional<Rect> hitRect(const Stave& st, const ScoreObject& o, const GlyphMetrics& m) {
     int x = o.X;
     int y = o.Y;
     int top = st.Ycoord - 2 * kSpace;
@@ -53,10 +52,12 @@ static std::optional<Rect> hitRect(const Stave& st, const ScoreObject& o,
     case ObjectType::Clef:
     case ObjectType::Tilde:
     case ObjectType::Accidental: {
-        bool small = o.Type == ObjectType::Clef ? o.Data[1] != 0 : o.Type == ObjectType::Accidental && o.Data[2];
+        bool small =
+            o.Type == ObjectType::Clef ? o.Data[1] != 0 : o.Type == ObjectType::Accidental && o.Data[2];
         int glyph = o.Glyph;
         if (o.Type == ObjectType::Clef) glyph = ClefGlyphCode(o.Data[0], small);
-        if (o.Type == ObjectType::Accidental) glyph = AccidentalGlyphCode(static_cast<int8_t>(o.Data[1]), small);
+        if (o.Type == ObjectType::Accidental)
+            glyph = AccidentalGlyphCode(static_cast<int8_t>(o.Data[1]), small);
         GlyphMetrics::Box b = m.glyphBox(glyph, small);
         int w = std::max(6, m.glyphWidth(glyph, small));
         int right = m.inkRight(glyph, small);
@@ -116,12 +117,14 @@ std::optional<EditorController::Hit> EditorController::FindObjectAt(PagePoint p)
         staves.push_back(0);
     } else {
         for (int s = 1; s <= m_score->Nstaves(); ++s)
-            if (m_score->staves[s].PageNum == m_state.CurrentPage && !m_score->staves[s].Invisible) staves.push_back(s);
+            if (m_score->staves[s].PageNum == m_state.CurrentPage && !m_score->staves[s].Invisible)
+                staves.push_back(s);
     }
     const GlyphMetrics& metrics = m_metrics ? *m_metrics : DefaultMetrics();
     auto skip = [&](int s, int k) {
         // The grey object is not on the page yet.
-        return m_state.ProvisionalPending && m_provisional && m_provisional->stave == s && k == m_score->staves[s].Nobjec;
+        return m_state.ProvisionalPending && m_provisional && m_provisional->stave == s &&
+               k == m_score->staves[s].Nobjec;
     };
     for (int s : staves) {
         const Stave& st = m_score->staves[s];
@@ -152,7 +155,8 @@ std::optional<EditorController::Hit> EditorController::FindObjectAt(PagePoint p)
                 int dy = o.dataI16(2);
                 if (o.Type == ObjectType::Line) {
                     if (pass == 2 && around(o.X + dx, o.Y + dy, kGrab).contains(p)) return Hit{s, k, 2};
-                    if (pass == 3 && around(o.X + dx / 2, o.Y + dy / 2, kGrab).contains(p)) return Hit{s, k, 1};
+                    if (pass == 3 && around(o.X + dx / 2, o.Y + dy / 2, kGrab).contains(p))
+                        return Hit{s, k, 1};
                 } else if (o.Type == ObjectType::Hairpin && pass == 2) {
                     if (around(o.X + dx, o.Y, std::max(kGrab, std::abs(dy))).contains(p)) return Hit{s, k, 2};
                     if (around(o.X + dx / 4, o.Y, kGrab).contains(p)) return Hit{s, k, 1};
@@ -187,8 +191,9 @@ void EditorController::clearFocus() {
 
 // The hover: with editing released the object under the pointer takes the focus.
 void EditorController::hover(PagePoint p) {
-    bool can = m_state.EditingReleased && !m_state.ProvisionalPending &&
-               (m_state.Mode == EditMode::Music || IsHeadFoot(m_state.Mode) || m_state.Mode == EditMode::Selecting);
+    bool can =
+        m_state.EditingReleased && !m_state.ProvisionalPending &&
+        (m_state.Mode == EditMode::Music || IsHeadFoot(m_state.Mode) || m_state.Mode == EditMode::Selecting);
     if (!can) {
         clearFocus();
         return;
@@ -376,7 +381,8 @@ void EditorController::clearSlot(int s, int slot, std::set<int>& touched) {
         NoteData& n = o.note;
         bool crossBack = n.BeamBackUp || n.BeamBackDown;
         bool crossOn = n.BeamOnUp || n.BeamOnDown;
-        if (n.BeamBack && n.BeamOn && !crossBack && !crossOn && n.BeamBack <= st.Nobjec && n.BeamOn <= st.Nobjec) {
+        if (n.BeamBack && n.BeamOn && !crossBack && !crossOn && n.BeamBack <= st.Nobjec &&
+            n.BeamOn <= st.Nobjec) {
             // The beam goes on over the gap.
             st.Objects[n.BeamBack].note.BeamOn = n.BeamOn;
             st.Objects[n.BeamOn].note.BeamBack = n.BeamBack;
@@ -388,15 +394,19 @@ void EditorController::clearSlot(int s, int slot, std::set<int>& touched) {
             }
             unbeam(s, slot);
         }
-        if (n.TieLeft && n.TieLeft != 255 && n.TieLeft <= st.Nobjec && st.Objects[n.TieLeft].note.TieRight == slot)
+        if (n.TieLeft && n.TieLeft != 255 && n.TieLeft <= st.Nobjec &&
+            st.Objects[n.TieLeft].note.TieRight == slot)
             st.Objects[n.TieLeft].note.TieRight = 0;
-        if (n.TieRight && n.TieRight != 255 && n.TieRight <= st.Nobjec && st.Objects[n.TieRight].note.TieLeft == slot)
+        if (n.TieRight && n.TieRight != 255 && n.TieRight <= st.Nobjec &&
+            st.Objects[n.TieRight].note.TieLeft == slot)
             st.Objects[n.TieRight].note.TieLeft = 0;
     } else if (o.Type == ObjectType::Curve) {
         int next = o.Data[1];
         int prev = o.Data[2];
-        if (prev && prev <= st.Nobjec) st.Objects[prev].Data[1] = static_cast<uint8_t>(next <= st.Nobjec ? next : 0);
-        if (next && next <= st.Nobjec) st.Objects[next].Data[2] = static_cast<uint8_t>(prev <= st.Nobjec ? prev : 0);
+        if (prev && prev <= st.Nobjec)
+            st.Objects[prev].Data[1] = static_cast<uint8_t>(next <= st.Nobjec ? next : 0);
+        if (next && next <= st.Nobjec)
+            st.Objects[next].Data[2] = static_cast<uint8_t>(prev <= st.Nobjec ? prev : 0);
     } else if (o.isTextPiece()) {
         std::set<int> seen{slot};
         int next = o.text.NextPiece;
@@ -505,7 +515,8 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
         } else if (m_focusHandle == 2) {
             // The open end: its distance from the point and its opening.
             f->setDataI16(0, static_cast<int16_t>(f->dataI16(0) + dx));
-            f->setDataI16(2, static_cast<int16_t>(std::max(0, f->dataI16(2) + (m_moveLast.y > f->Y ? dy : -dy))));
+            f->setDataI16(
+                2, static_cast<int16_t>(std::max(0, f->dataI16(2) + (m_moveLast.y > f->Y ? dy : -dy))));
         } else {
             f->X = clampAdd(f->X, dx);
             f->Y = clampAdd(f->Y, dy);
@@ -534,7 +545,8 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
             m_moveResidue += dy;
             int steps = m_moveResidue / 4;
             if (steps == 0) break;
-            int pitch = (f->Type == ObjectType::Note ? f->note.Pitch : static_cast<int8_t>(f->Data[0])) - steps;
+            int pitch =
+                (f->Type == ObjectType::Note ? f->note.Pitch : static_cast<int8_t>(f->Data[0])) - steps;
             if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) break;
             m_moveResidue -= steps * 4;
             if (f->Type == ObjectType::Note)

@@ -412,11 +412,13 @@ void EditorController::Execute(Act action) {
         break;
     case Act::PagePicture:
         if (m_state.Mode == EditMode::Music && !refuseWhilePending())
-            m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), std::nullopt, false, m_ports.ui);
+            m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), std::nullopt, false,
+                                        m_ports.ui);
         break;
     case Act::PageToClip:
         if (m_state.Mode == EditMode::Music && !refuseWhilePending())
-            m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), std::nullopt, true, m_ports.ui);
+            m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), std::nullopt, true,
+                                        m_ports.ui);
         break;
     case Act::AlignNotes:
         AlignNotes1Click();

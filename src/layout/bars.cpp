@@ -37,8 +37,10 @@ int ClosingBarline(const StaveTable& staves, int s) {
     int last = 0;
     for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
         const ScoreObject& o = st.Objects[k];
-        if (o.Type == ObjectType::Barline) last = k;
-        else if (o.Type == ObjectType::Note) last = last ? -1 : 0;
+        if (o.Type == ObjectType::Barline)
+            last = k;
+        else if (o.Type == ObjectType::Note)
+            last = last ? -1 : 0;
     }
     // A note or rest after the last barline leaves -1 until another barline comes.
     return last > 0 ? last : 0;
@@ -104,9 +106,12 @@ int MergeCoincidentBarlines(StaveTable& staves, int first, int last) {
             bool startRepeat = false, endRepeat = false, other = false;
             for (int g : group) {
                 int sty = style(st.Objects[g]);
-                if (sty == 2) startRepeat = true;
-                else if (sty == 3) endRepeat = true;
-                else other = true;
+                if (sty == 2)
+                    startRepeat = true;
+                else if (sty == 3)
+                    endRepeat = true;
+                else
+                    other = true;
             }
             int keep = group.front();
             if (startRepeat && endRepeat && !other) {
@@ -114,7 +119,8 @@ int MergeCoincidentBarlines(StaveTable& staves, int first, int last) {
                 st.Objects[keep].barline.Style = 4;
             } else {
                 for (int g : group)
-                    if (BarlineMergePriority(style(st.Objects[g])) > BarlineMergePriority(style(st.Objects[keep])))
+                    if (BarlineMergePriority(style(st.Objects[g])) >
+                        BarlineMergePriority(style(st.Objects[keep])))
                         keep = g;
             }
             // A forced number on any of them survives on the one that stays.
@@ -139,7 +145,9 @@ void RenumberBars(Score& score, const RenumberRequest& r, UserDialogs& ui) {
     staves.ComputePartLinks();
     auto firstSys = staves.SystemOf(r.firstStave);
     auto lastSys = staves.SystemOf(r.lastStave);
-    auto isExcluded = [&](int s, int k) { return r.excluded && r.excluded->stave == s && r.excluded->slot == k; };
+    auto isExcluded = [&](int s, int k) {
+        return r.excluded && r.excluded->stave == s && r.excluded->slot == k;
+    };
 
     if (!r.quiet) {
         std::vector<std::pair<int, int>> forced;
@@ -151,8 +159,8 @@ void RenumberBars(Score& score, const RenumberRequest& r, UserDialogs& ui) {
                     forced.push_back({s, k});
         }
         if (!forced.empty() &&
-            ui.ask(MsgKind::Warning, Message(msg::ForcedBarNumbers, static_cast<int>(forced.size())), Buttons::YesNo,
-                   Answer::No) == Answer::Yes)
+            ui.ask(MsgKind::Warning, Message(msg::ForcedBarNumbers, static_cast<int>(forced.size())),
+                   Buttons::YesNo, Answer::No) == Answer::Yes)
             for (auto [s, k] : forced) staves[s].Objects[k].barline.ForcedNumber = 0;
     }
 
@@ -192,7 +200,8 @@ void RenumberBars(Score& score, const RenumberRequest& r, UserDialogs& ui) {
                 o.barline.Number = clampNumber(n);
                 bool everyNth = frequency > 0 && above && n % frequency == 0;
                 o.barline.NumberShown = everyNth && k != closing ? 1 : 0;
-                if (next > 0 && staves.exists(next)) staves[next].ShowStartBarNumber = everyNth && k == closing ? 1 : 0;
+                if (next > 0 && staves.exists(next))
+                    staves[next].ShowStartBarNumber = everyNth && k == closing ? 1 : 0;
             }
         }
         firstSystem = false;

@@ -51,7 +51,7 @@ public:
 
 private:
     bool perform(bool timingOnly, Performance& out);
-    double timeAtKey(PositionKey key) const;  // the first column at or after the key
+    double timeAtKey(PositionKey key) const;   // the first column at or after the key
     double timeUpToKey(PositionKey key) const; // the last column at or before the key
     int64_t ticks(double crotchets) const { return static_cast<int64_t>(std::llround(crotchets * m_div)); }
     void chooseDivisions();
@@ -180,8 +180,8 @@ void Builder::collectNotes() {
         int written;
         char letter;
     };
-    std::map<NoteKey, Sounded> tiedInto;              // by the place its tie leads to
-    std::map<std::pair<int, int>, Sounded> intoNext;  // ties into the next system, by stave and Pitch
+    std::map<NoteKey, Sounded> tiedInto;             // by the place its tie leads to
+    std::map<std::pair<int, int>, Sounded> intoNext; // ties into the next system, by stave and Pitch
     auto makeEvent = [&](const PerformanceItem& it) {
         NoteEvent e;
         e.start = ticks(it.Start);
@@ -250,7 +250,8 @@ void Builder::collectNotes() {
         const PerformanceItem* anchor = nullptr;
         for (const PerformanceItem* p : items) {
             if (p->StaveIndex != it.StaveIndex || p->Note.Rest || p->Letter == 'Z') continue;
-            if (grace ? (p->Key > it.Key && PositionKeySystem(p->Key) == sys && (!anchor || p->Key < anchor->Key))
+            if (grace ? (p->Key > it.Key && PositionKeySystem(p->Key) == sys &&
+                         (!anchor || p->Key < anchor->Key))
                       : p->Key == it.Key) {
                 if (!grace) {
                     anchor = p;
@@ -260,7 +261,8 @@ void Builder::collectNotes() {
             }
         }
         if (!anchor) {
-            ++m_t.leftOut[grace ? "grace notes with no note to lead to" : "notes that do not play, standing alone"];
+            ++m_t.leftOut[grace ? "grace notes with no note to lead to"
+                                : "notes that do not play, standing alone"];
             continue;
         }
         NoteEvent e = makeEvent(it);
@@ -314,7 +316,8 @@ void Builder::addTremoloPair(const PerformanceItem& it, const NoteEvent& first, 
     const ScoreObject& head = m_staves[it.StaveIndex].obj(it.ObjectIndex);
     const int partnerStave = it.StaveIndex + (head.note.BeamOnUp ? -1 : head.note.BeamOnDown ? 1 : 0);
     const int64_t half = first.length / 2;
-    auto chord = [&](int s, int slot, const std::vector<int16_t>& keys, int64_t start, int64_t length, int pair) {
+    auto chord = [&](int s, int slot, const std::vector<int16_t>& keys, int64_t start, int64_t length,
+                     int pair) {
         const Stave& st = m_staves[s];
         const ScoreObject& anchor = st.obj(slot);
         const int clef = clefAt(m_staves, s, slot);
@@ -331,7 +334,8 @@ void Builder::addTremoloPair(const PerformanceItem& it, const NoteEvent& first, 
             e.written = e.midi - st.Transpose;
             e.letter = NoteLetter(clef, o.note.Pitch);
             e.tremoloPair = pair;
-            if (pair == 2 || k != it.ObjectIndex) e.tieStart = e.tieStop = false, e.slurStarts.clear(), e.slurStops.clear();
+            if (pair == 2 || k != it.ObjectIndex)
+                e.tieStart = e.tieStop = false, e.slurStarts.clear(), e.slurStops.clear();
             if (k == it.ObjectIndex) e.letter = first.letter, e.written = first.written;
             out.push_back(e);
         }
@@ -508,7 +512,8 @@ void Builder::collectDirections() {
         }
     }
     for (PartInfo& part : m_t.parts) {
-        for (DirectionEvent& d : part.directions) d.time = std::clamp<int64_t>(d.time, 0, std::max<int64_t>(0, ticks(m_end) - 1));
+        for (DirectionEvent& d : part.directions)
+            d.time = std::clamp<int64_t>(d.time, 0, std::max<int64_t>(0, ticks(m_end) - 1));
         std::stable_sort(part.directions.begin(), part.directions.end(),
                          [](const DirectionEvent& a, const DirectionEvent& b) { return a.time < b.time; });
     }
@@ -576,7 +581,8 @@ void Builder::collectSlursAndLyrics() {
                 std::sort(pts.begin(), pts.end());
                 int a = pts.size() >= 2 ? nearestNote(pts.front().first, pts.front().second, 14) : 0;
                 int b = pts.size() >= 2 ? nearestNote(pts.back().first, pts.back().second, 14) : 0;
-                if (!a || !b || st.obj(a).X >= st.obj(b).X || !addSlur(s, a, b)) ++m_t.leftOut["curves that join no two notes"];
+                if (!a || !b || st.obj(a).X >= st.obj(b).X || !addSlur(s, a, b))
+                    ++m_t.leftOut["curves that join no two notes"];
             }
         }
 
@@ -590,11 +596,13 @@ void Builder::collectSlursAndLyrics() {
         const int bottom = st.Ycoord + 4 * std::max<int>(1, st.Lines - 1);
         for (int k = 1; k <= count; ++k) {
             const ScoreObject& o = st.obj(k);
-            if (o.Type != ObjectType::Text || (o.text.TextFlags & textflag::Continuation) || o.Y <= bottom) continue;
+            if (o.Type != ObjectType::Text || (o.text.TextFlags & textflag::Continuation) || o.Y <= bottom)
+                continue;
             std::string text = ScoreTextToUtf8(ChainText(st, k));
             if (text.empty() || text.find(' ') != std::string::npos) continue;
             const int font = o.text.FontNumber;
-            const double size = m_score.fonts.used(font) && m_score.fonts[font].Size ? m_score.fonts[font].Size : 12;
+            const double size =
+                m_score.fonts.used(font) && m_score.fonts[font].Size ? m_score.fonts[font].Size : 12;
             const double width = 0.5 * size * unitsPerPoint * static_cast<double>(text.size());
             Syllable syl{k, o.Y, 0, double(o.X), o.X + width, text};
             if (text == "-" || text == "_") {
@@ -611,7 +619,8 @@ void Builder::collectSlursAndLyrics() {
             const int y = height; // a plain name the lambdas below can capture
             if (line.size() < 2) continue;
             ++verse;
-            std::sort(line.begin(), line.end(), [](const Syllable* a, const Syllable* b) { return a->left < b->left; });
+            std::sort(line.begin(), line.end(),
+                      [](const Syllable* a, const Syllable* b) { return a->left < b->left; });
             for (const Syllable* w : line) m_lyricTexts.insert({s, w->slot});
             for (const Syllable& h : hyphens)
                 if (std::abs(h.y - y) <= 2) m_lyricTexts.insert({s, h.slot});
@@ -697,9 +706,10 @@ void Builder::makeMeasures() {
         if (!m_t.parts.empty())
             for (const AttributeEvent& a : m_t.parts[0].attributes)
                 if (a.kind == AttributeEvent::Time && a.time == m.start) shown = &a;
-        const int64_t bar =
-            shown ? ticks(shown->display == 1 || shown->display == 2 ? 4.0 : shown->value1 * 4.0 / std::max(shown->value2, 1))
-                  : 0;
+        const int64_t bar = shown ? ticks(shown->display == 1 || shown->display == 2
+                                              ? 4.0
+                                              : shown->value1 * 4.0 / std::max(shown->value2, 1))
+                                  : 0;
         if (!shown || bar <= 0 || m.end - m.start <= bar || (m.end - m.start) / bar > 64) {
             split.push_back(m);
             continue;
@@ -708,7 +718,8 @@ void Builder::makeMeasures() {
             Measure piece = m;
             piece.start = from;
             piece.end = std::min(from + bar, m.end);
-            if (from > m.start) piece.leftStyle = -1, piece.newSystem = piece.newPage = false, piece.endingStart = 0;
+            if (from > m.start)
+                piece.leftStyle = -1, piece.newSystem = piece.newPage = false, piece.endingStart = 0;
             if (piece.end < m.end) piece.rightStyle = 0, piece.endingStop = 0, piece.invisibleEnd = true;
             split.push_back(piece);
         }

@@ -92,8 +92,10 @@ int64_t NearestInteger(double v) {
 }
 
 PlayNote PlayNote::From(const NoteData& n) {
-    static_assert(offsetof(NoteData, DurModDen) == sizeof(PlayNote) - 1 && offsetof(NoteData, Stacc) == offsetof(PlayNote, Stacc) &&
-                      offsetof(NoteData, Size) == offsetof(PlayNote, Size) && offsetof(NoteData, Head) == offsetof(PlayNote, Head) &&
+    static_assert(offsetof(NoteData, DurModDen) == sizeof(PlayNote) - 1 &&
+                      offsetof(NoteData, Stacc) == offsetof(PlayNote, Stacc) &&
+                      offsetof(NoteData, Size) == offsetof(PlayNote, Size) &&
+                      offsetof(NoteData, Head) == offsetof(PlayNote, Head) &&
                       offsetof(NoteData, Tremulobars) == offsetof(PlayNote, Tremulobars),
                   "a PlayNote is the leading fields of a NoteData");
     PlayNote p;
@@ -241,7 +243,8 @@ void PerformWork::load(PlayStave& st) {
 void PerformWork::unload(PlayStave& st) {
     st.loaded = false;
     // The list is kept for a stave of a later system, a few at most.
-    if (m_spareObjects.size() < 64 && st.objects.capacity() > 0) m_spareObjects.push_back(std::move(st.objects));
+    if (m_spareObjects.size() < 64 && st.objects.capacity() > 0)
+        m_spareObjects.push_back(std::move(st.objects));
     std::vector<PlayObject>().swap(st.objects);
     std::vector<bool>().swap(st.TremoloPartners);
     std::vector<int16_t>().swap(st.slotIndex);
@@ -405,7 +408,8 @@ bool PerformWork::run() {
 
     // 8, 11..14, system by system.
     for (int s = copyFirst; s <= copyLast; s = systemLast(s) + 1) performSystem(s, systemLast(s));
-    if (!std::is_sorted(BarKeyList.begin(), BarKeyList.end())) std::sort(BarKeyList.begin(), BarKeyList.end());
+    if (!std::is_sorted(BarKeyList.begin(), BarKeyList.end()))
+        std::sort(BarKeyList.begin(), BarKeyList.end());
 
     // 15.
     out.assumedFourFour = assumedFourFour;

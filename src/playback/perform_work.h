@@ -57,16 +57,18 @@ struct PlayStave {
     bool TwoParts = false;
     bool PlaySelected = false;
     bool InFirstSystem = false;
-    bool loaded = false;                  // the objects are copied (one system at a time is)
-    std::vector<PlayObject> objects;      // reading order
-    std::vector<bool> TremoloPartners;    // by position in objects
-    std::vector<int16_t> slotIndex;       // while loaded, 256 of them: slot -> position in objects, -1 none
+    bool loaded = false;               // the objects are copied (one system at a time is)
+    std::vector<PlayObject> objects;   // reading order
+    std::vector<bool> TremoloPartners; // by position in objects
+    std::vector<int16_t> slotIndex;    // while loaded, 256 of them: slot -> position in objects, -1 none
 
     void reindex();
     const PlayObject* atSlot(int slot) const;
     // A stave whose system is not being worked on has no objects: nothing is found on it.
     int positionOfSlot(int slot) const {
-        return (loaded && slot >= 0 && static_cast<size_t>(slot) < slotIndex.size()) ? slotIndex[static_cast<size_t>(slot)] : -1;
+        return (loaded && slot >= 0 && static_cast<size_t>(slot) < slotIndex.size())
+                   ? slotIndex[static_cast<size_t>(slot)]
+                   : -1;
     }
 };
 
@@ -97,8 +99,8 @@ public:
 
     // Steps, in the order the performance takes them.
     void computeLinks();
-    void copyStaves();         // what every stave of the range is, without its objects
-    void load(PlayStave& st);  // copies the stave's objects
+    void copyStaves();        // what every stave of the range is, without its objects
+    void load(PlayStave& st); // copies the stave's objects
     void unload(PlayStave& st);
     void performSystem(int top, int bottom); // prepares one system and collects its music
     void computeInForce();
@@ -161,7 +163,7 @@ private:
     std::vector<int> m_bothStems;
     std::vector<std::vector<PlayObject>> m_spareObjects; // lists of staves unloaded, for the next to load
     std::set<PositionKey> m_voltaKeys;
-    int m_contentSystem = -1;   // the system m_contentXs is of
+    int m_contentSystem = -1;     // the system m_contentXs is of
     std::vector<int> m_contentXs; // x of every note and rest of that system, after alignment
     // Each part, by its stave in the first system: where its chain goes on, and what carries over.
     struct Part {

@@ -226,7 +226,8 @@ void PerformWork::prepareFullBarRests(int from, int to) {
     }
 }
 
-void PerformWork::systemXs(int top, int bottom, bool (*wanted)(const PlayObject&), std::vector<int>& xs) const {
+void PerformWork::systemXs(int top, int bottom, bool (*wanted)(const PlayObject&),
+                           std::vector<int>& xs) const {
     xs.clear();
     for (int s = top; s <= bottom; ++s)
         if (const PlayStave* st = stave(s))
@@ -240,8 +241,9 @@ bool PerformWork::barHasNotes(int s, int fromX, int toX) {
     // by one voice only when no stave has anything in it.
     if (m_contentSystem != systemNumber[static_cast<size_t>(s)]) {
         m_contentSystem = systemNumber[static_cast<size_t>(s)];
-        systemXs(systemFirst(s), systemLast(s), [](const PlayObject& o) { return o.Type == ObjectType::Note; },
-                 m_contentXs);
+        systemXs(
+            systemFirst(s), systemLast(s), [](const PlayObject& o) { return o.Type == ObjectType::Note; },
+            m_contentXs);
     }
     auto it = std::upper_bound(m_contentXs.begin(), m_contentXs.end(), fromX);
     return it != m_contentXs.end() && *it < toX;

@@ -30,7 +30,8 @@ void CheckRepeatStructure(const Score& score) {
             if (o.Type == ObjectType::Barline) {
                 switch (o.barline.Style) {
                 case 2: // repeat start
-                    if (repeatedEndingStave) throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
+                    if (repeatedEndingStave)
+                        throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
                     inSecondTime = false;
                     if (inRepeat) throw Ebadrepeats(msg::ConsecutiveRepeatStarts, s);
                     inRepeat = true;
@@ -38,7 +39,8 @@ void CheckRepeatStructure(const Score& score) {
                     if (firstTimePending) throw Ebadrepeats(msg::FirstTimeThenRepeatStart, s);
                     break;
                 case 3: // repeat end
-                    if (repeatedEndingStave) throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
+                    if (repeatedEndingStave)
+                        throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
                     if (!atStart && !inRepeat && inSecondTime) {
                         inSecondTime = false;
                         repeatedEndingStave = s;
@@ -51,7 +53,8 @@ void CheckRepeatStructure(const Score& score) {
                     firstTimePending = false;
                     break;
                 case 4: // repeat end and start
-                    if (repeatedEndingStave) throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
+                    if (repeatedEndingStave)
+                        throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
                     inSecondTime = false;
                     if (!atStart && !inRepeat) throw Ebadrepeats(msg::RepeatEndWithoutStart, s);
                     atStart = false;

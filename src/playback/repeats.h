@@ -32,8 +32,7 @@ bool IsVoltaLine(const LineData& line);
 // repeats unfolded. Notes outside 0..127 are left out; answers how many were.
 int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector<TremoloNotes>& tremolos,
                     const TrackSetup& tracks, bool withRepeats, int volume, bool temperament,
-                    double startOffset, std::vector<MidiEvent>& events,
-                    std::vector<PlayCue>* cues = nullptr);
+                    double startOffset, std::vector<MidiEvent>& events, std::vector<PlayCue>* cues = nullptr);
 
 // Orders items for the walk: by key; at one key markers first (a repeat end before the others),
 // then by part and stem; otherwise as they were.

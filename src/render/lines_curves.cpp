@@ -285,7 +285,8 @@ void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour 
         }
         for (int i = steps; i >= 0; --i) {
             const double x = x0 + width * i / steps;
-            const double e = pts.size() == 2 || width <= 0 ? t : std::max(1.0, t - std::abs(x - xm) / width * 2 * t);
+            const double e =
+                pts.size() == 2 || width <= 0 ? t : std::max(1.0, t - std::abs(x - xm) / width * 2 * t);
             outline.push_back({x, SplineAt(pts, m, x) + e});
         }
         canvas.polygon(outline.data(), static_cast<int>(outline.size()), c, xorMode);

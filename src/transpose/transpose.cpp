@@ -117,7 +117,8 @@ void stepStave(Stave& st, int dir, StepReport& report, Mover& mv) {
             const char letter = NoteLetter(clef, o.accidental.Step);
             int shift = accShift;
             // B to C and E to F (C to B and F to E going down) are already a semitone.
-            if (letterShift != 0 && dir > 0 && previousKey >= -1 && (letter == 'B' || letter == 'E')) shift = 0;
+            if (letterShift != 0 && dir > 0 && previousKey >= -1 && (letter == 'B' || letter == 'E'))
+                shift = 0;
             if (letterShift != 0 && dir < 0 && previousKey < 2 && (letter == 'C' || letter == 'F')) shift = 0;
             const int kind = o.accidental.Kind;
             if (kind + shift < -2 || kind + shift > 2) {
@@ -146,8 +147,10 @@ void octaveStave(Stave& st, int dir, Mover& mv) {
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
     for (int k = 1; k <= n; ++k) {
         ScoreObject& o = st.Objects[k];
-        if (o.isNote()) mv.note(o, 7 * dir);
-        else if (o.Type == ObjectType::Accidental) mv.accidental(o, 7 * dir);
+        if (o.isNote())
+            mv.note(o, 7 * dir);
+        else if (o.Type == ObjectType::Accidental)
+            mv.accidental(o, 7 * dir);
     }
 }
 
@@ -157,9 +160,8 @@ void changeClefs(Stave& st, int kind, bool removeOctaveMarks, Mover& mv) {
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
     for (int k = 1; k <= n; ++k) {
         ScoreObject& o = st.Objects[k];
-        const int moveBy = inForce == Percussion || kind == Percussion
-                               ? 0
-                               : ClefStepOffset(kind) - ClefStepOffset(inForce);
+        const int moveBy =
+            inForce == Percussion || kind == Percussion ? 0 : ClefStepOffset(kind) - ClefStepOffset(inForce);
         switch (o.Type) {
         case ObjectType::Clef: {
             const int old = o.clef.Clef <= Percussion ? int{o.clef.Clef} : int{Treble};
@@ -234,7 +236,8 @@ void respaceSystem(Score& score, int first, int last, int oldStart, int newStart
         const int n = std::min<int>(st.Nobjec, kSlots - 1);
         for (int k = 1; k <= n; ++k) {
             ScoreObject& o = st.Objects[k];
-            if (o.isTextPiece() && (o.text.TextFlags & (textflag::Immobile | textflag::Continuation))) continue;
+            if (o.isTextPiece() && (o.text.TextFlags & (textflag::Immobile | textflag::Continuation)))
+                continue;
             if (o.Type == ObjectType::Line) {
                 const int x1 = o.X, x2 = o.X + o.line.Dx;
                 const int m1 = x1 > oldStart ? map(x1) : x1;
@@ -273,35 +276,65 @@ int NeighbourKey(int key, int dir) {
     key = std::clamp(key, -7, 7);
     if (dir > 0) {
         switch (key) {
-        case 0: return -5;
-        case 1: return -4;
-        case 2: return -3;
-        case 3: return -2;
-        case 4: return -1;
-        case 5: return 0;
-        case 6: case -6: return 1;
-        case 7: case -5: return 2;
-        case -4: return 3;
-        case -3: return 4;
-        case -2: return 5;
-        case -1: return -6;
-        default: return 0; // -7, C flat
+        case 0:
+            return -5;
+        case 1:
+            return -4;
+        case 2:
+            return -3;
+        case 3:
+            return -2;
+        case 4:
+            return -1;
+        case 5:
+            return 0;
+        case 6:
+        case -6:
+            return 1;
+        case 7:
+        case -5:
+            return 2;
+        case -4:
+            return 3;
+        case -3:
+            return 4;
+        case -2:
+            return 5;
+        case -1:
+            return -6;
+        default:
+            return 0; // -7, C flat
         }
     }
     switch (key) {
-    case 0: return 5;
-    case 1: return 6;
-    case 2: return -5;
-    case 3: return -4;
-    case 4: return -3;
-    case 5: return -2;
-    case 6: case -6: return -1;
-    case 7: case -5: return 0;
-    case -4: return 1;
-    case -3: return 2;
-    case -2: return 3;
-    case -1: return 4;
-    default: return -2; // -7, C flat
+    case 0:
+        return 5;
+    case 1:
+        return 6;
+    case 2:
+        return -5;
+    case 3:
+        return -4;
+    case 4:
+        return -3;
+    case 5:
+        return -2;
+    case 6:
+    case -6:
+        return -1;
+    case 7:
+    case -5:
+        return 0;
+    case -4:
+        return 1;
+    case -3:
+        return 2;
+    case -2:
+        return 3;
+    case -1:
+        return 4;
+    default:
+        return -2; // -7, C flat
     }
 }
 
@@ -313,22 +346,22 @@ std::string TransposeChordText(const std::string& text, int dir, size_t maxLengt
     };
     // Up: the natural root goes to the entry, sharp to [1], flat to [2]; likewise down.
     static constexpr Root kUp[7][3] = {
-        {{'B', -1}, {'B', 0}, {'A', 0}},  // A
-        {{'C', 0}, {'C', 1}, {'B', 0}},   // B
-        {{'D', -1}, {'D', 0}, {'C', 0}},  // C
-        {{'E', -1}, {'E', 0}, {'D', 0}},  // D
-        {{'F', 0}, {'F', 1}, {'E', 0}},   // E
-        {{'F', 1}, {'G', 0}, {'F', 0}},   // F
-        {{'A', -1}, {'A', 0}, {'G', 0}},  // G
+        {{'B', -1}, {'B', 0}, {'A', 0}}, // A
+        {{'C', 0}, {'C', 1}, {'B', 0}},  // B
+        {{'D', -1}, {'D', 0}, {'C', 0}}, // C
+        {{'E', -1}, {'E', 0}, {'D', 0}}, // D
+        {{'F', 0}, {'F', 1}, {'E', 0}},  // E
+        {{'F', 1}, {'G', 0}, {'F', 0}},  // F
+        {{'A', -1}, {'A', 0}, {'G', 0}}, // G
     };
     static constexpr Root kDown[7][3] = {
-        {{'A', -1}, {'A', 0}, {'G', 0}},  // A
-        {{'B', -1}, {'B', 0}, {'A', 0}},  // B
-        {{'B', 0}, {'C', 0}, {'B', -1}},  // C
-        {{'D', -1}, {'D', 0}, {'C', 0}},  // D
-        {{'E', -1}, {'E', 0}, {'D', 0}},  // E
-        {{'E', 0}, {'F', 0}, {'E', -1}},  // F
-        {{'F', 1}, {'G', 0}, {'F', 0}},   // G
+        {{'A', -1}, {'A', 0}, {'G', 0}}, // A
+        {{'B', -1}, {'B', 0}, {'A', 0}}, // B
+        {{'B', 0}, {'C', 0}, {'B', -1}}, // C
+        {{'D', -1}, {'D', 0}, {'C', 0}}, // D
+        {{'E', -1}, {'E', 0}, {'D', 0}}, // E
+        {{'E', 0}, {'F', 0}, {'E', -1}}, // F
+        {{'F', 1}, {'G', 0}, {'F', 0}},  // G
     };
     const std::string in = text + ' ';
     std::string out;
@@ -354,11 +387,16 @@ std::string TransposeChordText(const std::string& text, int dir, size_t maxLengt
 
 int ClefStepOffset(int clefKind) {
     switch (clefKind) {
-    case Treble: return -6;
-    case Bass: return 6;
-    case Alto: return 0;
-    case Tenor: return 2;
-    default: return 0;
+    case Treble:
+        return -6;
+    case Bass:
+        return 6;
+    case Alto:
+        return 0;
+    case Tenor:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -387,11 +425,20 @@ std::string TransposeConfirmation(const TransposeSetup& setup) {
     s += text(msg::TxBy) + std::to_string(d) + text(msg::TxSemitone) + (d == 1 ? "" : "s") + " " +
          text(setup.distance > 0 ? msg::TxUp : msg::TxDown);
     switch (setup.clef) {
-    case Treble: s += text(msg::TxClefTreble); break;
-    case Bass: s += text(msg::TxClefBass); break;
-    case Alto: s += text(msg::TxClefAlto); break;
-    case Tenor: s += text(msg::TxClefTenor); break;
-    default: break;
+    case Treble:
+        s += text(msg::TxClefTreble);
+        break;
+    case Bass:
+        s += text(msg::TxClefBass);
+        break;
+    case Alto:
+        s += text(msg::TxClefAlto);
+        break;
+    case Tenor:
+        s += text(msg::TxClefTenor);
+        break;
+    default:
+        break;
     }
     s += text(setup.adjustStems ? msg::TxWith : msg::TxWithout) + text(msg::TxStemAdjustments);
     return s;
@@ -414,7 +461,8 @@ bool CheckTransposeCombination(const Score& score, const TransposeSetup& setup, 
     return true;
 }
 
-TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialogs& ui, TransposeHooks& hooks) {
+TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialogs& ui,
+                            TransposeHooks& hooks) {
     StaveTable& staves = score.staves;
     if (setup.distance == 0 && setup.clef == kNoClefChange && !setup.adjustStems) {
         ui.show(MsgKind::Error, std::string(MessageText(msg::TxNothingToDo)));
@@ -428,7 +476,8 @@ TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialo
     const bool respace = setup.respace && setup.distance != 0;
     const int current = std::clamp(setup.currentStave, 1, staves.Nstaves());
 
-    Answer answer = ui.ask(MsgKind::Confirmation, TransposeConfirmation(setup), Buttons::OkCancel, Answer::Ok);
+    Answer answer =
+        ui.ask(MsgKind::Confirmation, TransposeConfirmation(setup), Buttons::OkCancel, Answer::Ok);
     if (setup.adjustStems && answer == Answer::Ok)
         answer = ui.ask(MsgKind::Warning, std::string(MessageText(msg::TxStemsDangerous)), Buttons::OkCancel,
                         Answer::Ok);
@@ -504,8 +553,8 @@ TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialo
     bool anyMarks = false;
     for (int s : selected) anyMarks = anyMarks || firstClefHasOctaveMark(staves[s]);
     if (anyMarks)
-        removeMarks = ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::TxOctaveMarkers)), Buttons::YesNo,
-                             Answer::No) == Answer::Yes;
+        removeMarks = ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::TxOctaveMarkers)),
+                             Buttons::YesNo, Answer::No) == Answer::Yes;
 
     StepReport report;
     int firstErrorStave = 0;
@@ -519,7 +568,8 @@ TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialo
     }
     if (report.doubleErrors > 0) {
         ui.show(MsgKind::Error, doubleErrorText(firstErrorStave, report.firstLetter, report.firstKind));
-        if (report.doubleErrors > 1) ui.show(MsgKind::Error, Message(msg::TxMoreErrors, report.doubleErrors - 1));
+        if (report.doubleErrors > 1)
+            ui.show(MsgKind::Error, Message(msg::TxMoreErrors, report.doubleErrors - 1));
     }
 
     if (respace) {

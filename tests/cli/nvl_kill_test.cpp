@@ -56,7 +56,8 @@ TEST(NvlKill, EveryWriterLeavesTheOldOrTheNewFile) {
             ASSERT_GE(child, 0);
             if (child == 0) {
                 ::setpgid(0, 0);
-                const std::string loop = "T=" + Quote(target) + "; while :; do " + w.line + " 2>/dev/null; done";
+                const std::string loop =
+                    "T=" + Quote(target) + "; while :; do " + w.line + " 2>/dev/null; done";
                 ::execl("/bin/bash", "bash", "-c", loop.c_str(), static_cast<char*>(nullptr));
                 _exit(127);
             }

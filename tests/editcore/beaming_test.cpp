@@ -140,7 +140,9 @@ TEST_F(Beaming, BeamToPreviousFindsThePartnerOrRefuses) {
 }
 
 TEST_F(Beaming, ReverseStemAndOptimiseStems) {
-    open(build([](ScoreBuilder& b) { b.note(-2, 3, 0).note(3, 3, 0).at(100).note(5, 3, 0).at(100).note(-4, 3, 1); }));
+    open(build([](ScoreBuilder& b) {
+        b.note(-2, 3, 0).note(3, 3, 0).at(100).note(5, 3, 0).at(100).note(-4, 3, 1);
+    }));
     focusOn(1);
     h->Execute(Act::ReverseStem);
     EXPECT_EQ(obj(1).note.Stem, 1);
@@ -163,7 +165,8 @@ TEST_F(Beaming, ReverseStemAndOptimiseStems) {
 }
 
 TEST_F(Beaming, CrossStaveBeamsJoinNotesApartAndToggle) {
-    open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).onStave(2).at(140).note(0, 4).at(300).note(0, 4); }, 2));
+    open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).onStave(2).at(140).note(0, 4).at(300).note(0, 4); },
+               2));
     select({{1, 1}, {2, 1}});
     EXPECT_TRUE(h->Snapshot()[Act::CrossStaveBeam].enabled);
     h->Execute(Act::CrossStaveBeam);
@@ -366,15 +369,17 @@ TEST_F(Beaming, OneScoreEditedThroughEveryGroupingCommand) {
     EXPECT_EQ(obj(slotAt(880, 2), 2).note.BeamOn, slotAt(910, 2)) << "the beam moves with its notes";
 
     std::vector<uint8_t> bytes = ScoreFileBytes(*h->score());
-    std::ofstream("edited_beams.nvl", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream("edited_beams.nvl", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 TEST(TupletMark, PostLoadLinesAreCheckedAndDigitsExist) {
     auto fixture = [] {
-        return build([](ScoreBuilder& b) { b.note(0, 4, 0).note(1, 4, 0).note(2, 4, 0).beam(3).clef(Treble); });
+        return build(
+            [](ScoreBuilder& b) { b.note(0, 4, 0).note(1, 4, 0).note(2, 4, 0).beam(3).clef(Treble); });
     };
-    const char* bad[] = {"",           "1 3",         "0 3 [1,2,3]", "9 3 [1]",       "1 3 [1,99]",
-                         "1 3 1,2,3",  "1 x [1,2]",   "1 3 [1,,2]",  "1 3 [1,2] more", "1 0 [1,2,3]",
+    const char* bad[] = {"",           "1 3",       "0 3 [1,2,3]", "9 3 [1]",        "1 3 [1,99]",
+                         "1 3 1,2,3",  "1 x [1,2]", "1 3 [1,,2]",  "1 3 [1,2] more", "1 0 [1,2,3]",
                          "-1 3 [1,2]", "1 3 [-1,2]"};
     for (const char* line : bad) {
         auto score = fixture();

@@ -79,8 +79,7 @@ TEST(IniFile, GarbageNeverStopsTheReader) {
 TEST(IniFile, WhatItWritesItWritesAgainUnchanged) {
     // A carriage return left in front of a NUL once came back as a Windows line end, then as a
     // plain one: every save changed the file.
-    for (std::string junk :
-         {"\r\0\x01+.S\x01\to4ptth=aco"s, "a=1\r\r\nb=2\r\0x\n"s}) {
+    for (std::string junk : {"\r\0\x01+.S\x01\to4ptth=aco"s, "a=1\r\r\nb=2\r\0x\n"s}) {
         IniFile ini = IniFile::parse(junk);
         const std::string once = ini.text();
         EXPECT_EQ(IniFile::parse(once).text(), once);

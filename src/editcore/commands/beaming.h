@@ -56,8 +56,7 @@ bool CanInsertTuplets(const Score& score, EditMode mode, const Selection& select
 // form one beam group with one stem direction, else on a bracket line (which is added too).
 // Nothing is added (false) when a note of the group is beamed across staves, when the group has
 // no width for a bracket, when n is not 1..99, or when the stave has no room left.
-bool AddTupletMark(Score& score, int stave, std::vector<int> indices, int n,
-                   const GlyphMetrics& metrics);
+bool AddTupletMark(Score& score, int stave, std::vector<int> indices, int n, const GlyphMetrics& metrics);
 // The post-load command "TUPLET s n [i,j,...]" (`argument` is what follows the keyword): false,
 // and nothing changed, when the line is malformed, the stave does not exist or an index is not
 // an object of that stave.

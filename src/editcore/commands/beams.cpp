@@ -33,7 +33,8 @@ int partnerStave(int s, bool up, bool down) {
 }
 
 bool isNoteAt(const StaveTable& staves, int s, int k) {
-    return s >= 1 && s <= staves.Nstaves() && k >= 1 && k <= staves[s].Nobjec && staves[s].Objects[k].isNote();
+    return s >= 1 && s <= staves.Nstaves() && k >= 1 && k <= staves[s].Nobjec &&
+           staves[s].Objects[k].isNote();
 }
 
 } // namespace
@@ -225,11 +226,11 @@ bool AddTupletMark(Score& score, int stave, std::vector<int> indices, int n, con
     line.Y = static_cast<int16_t>(ly1);
     line.setDataI16(0, static_cast<int16_t>(x2 - x1));
     line.setDataI16(2, static_cast<int16_t>(ly2 - ly1));
-    line.Data[4] = 1;  // thickness
-    line.Data[5] = 3;  // with a break for the number
-    line.Data[6] = 0;  // segment
-    line.Data[7] = 20; // the break
-    line.Data[8] = 15; // legs
+    line.Data[4] = 1;            // thickness
+    line.Data[5] = 3;            // with a break for the number
+    line.Data[6] = 0;            // segment
+    line.Data[7] = 20;           // the break
+    line.Data[8] = 15;           // legs
     line.Data[9] = down ? 2 : 1; // pointing towards the notes
     line.Data[10] = 3;           // at both ends
     st.Objects[++st.Nobjec] = line;
@@ -557,7 +558,8 @@ void cmd::makeTriplets(EditContext& ctx) {
     std::vector<int> old;
     for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
         const ScoreObject& o = st.Objects[k];
-        if (o.Type == ObjectType::Line && std::abs(o.X - firstX) <= 20 && std::abs(o.X + o.dataI16(0) - lastX) <= 20)
+        if (o.Type == ObjectType::Line && std::abs(o.X - firstX) <= 20 &&
+            std::abs(o.X + o.dataI16(0) - lastX) <= 20)
             old.push_back(k);
         else if (o.Type == ObjectType::Tilde && o.Glyph >= kTupletDigit0 && o.Glyph <= kTupletDigit0 + 9 &&
                  o.X >= firstX - 20 && o.X <= lastX + 20)

@@ -68,7 +68,8 @@ bool EditorController::collectBlock(PagePoint a, PagePoint b) {
             if (o.isTextPiece()) {
                 // A text continued over several objects goes whole.
                 std::set<int> seen{k};
-                for (int n = o.text.NextPiece; n >= 1 && n <= st.Nobjec && !seen.count(n) && st.Objects[n].isTextPiece();
+                for (int n = o.text.NextPiece;
+                     n >= 1 && n <= st.Nobjec && !seen.count(n) && st.Objects[n].isTextPiece();
                      n = st.Objects[n].text.NextPiece) {
                     seen.insert(n);
                     taken.insert(n);
@@ -427,8 +428,9 @@ void EditorController::acDeleteBlkExecute() {
     });
     bool keepBarlines = false;
     if (barlines)
-        keepBarlines = m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::BlockDeleteBarlines)),
-                                      Buttons::YesNo, Answer::Yes) == Answer::No;
+        keepBarlines =
+            m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::BlockDeleteBarlines)),
+                           Buttons::YesNo, Answer::Yes) == Answer::No;
     auto [first, last] = selectionRange(true);
     takeSnapshot(first, last);
     std::set<int> touched;
@@ -606,8 +608,9 @@ std::string EditorController::blockInfoText() const {
     const StaveTable& staves = m_score->staves;
     int s = std::clamp(m_block.tgtFirst, 1, staves.Nstaves());
     auto sys = staves.SystemOf(s);
-    return Message(msg::InfoCopyTo, static_cast<int>(staves[s].PageNum), PageCount(), staves.SystemNumberOf(s),
-                   staves.NumberOfSystems(), s - sys.first + 1, sys.last - sys.first + 1);
+    return Message(msg::InfoCopyTo, static_cast<int>(staves[s].PageNum), PageCount(),
+                   staves.SystemNumberOf(s), staves.NumberOfSystems(), s - sys.first + 1,
+                   sys.last - sys.first + 1);
 }
 
 void EditorController::blockActions(UiSnapshot& snap) const {

@@ -105,7 +105,8 @@ void EditorController::neatenCommand(int extent) {
         settings.factor = m_neatenFactor / 1000.0;
         settings.proximity = std::clamp(r.proximity, 0, 99);
         if (m_score->header.Granularity != settings.proximity) {
-            m_score->header.Granularity = static_cast<decltype(m_score->header.Granularity)>(settings.proximity);
+            m_score->header.Granularity =
+                static_cast<decltype(m_score->header.Granularity)>(settings.proximity);
             SetModified(true);
         }
     } else if (extent == NeatenThisPage || extent == NeatenAllButLast) {
@@ -113,8 +114,9 @@ void EditorController::neatenCommand(int extent) {
         if (m_ports.ui.suppressible(notice, 3, true, false) == Answer::Cancel) return;
     }
     EditorLayoutHooks hooks = layoutHooks();
-    if (!neatennotes(*m_score, extent, withJustify, std::max(1, m_state.CurrentStave), std::max(1, m_state.CurrentPage),
-                     settings, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics()))
+    if (!neatennotes(*m_score, extent, withJustify, std::max(1, m_state.CurrentStave),
+                     std::max(1, m_state.CurrentPage), settings, m_ports.ui, hooks,
+                     m_metrics ? *m_metrics : DefaultMetrics()))
         return;
     if (extent == NeatenThisSystem) {
         const StaveTable::Range sys = m_score->staves.SystemOf(std::max(1, m_state.CurrentStave));

@@ -1,25 +1,25 @@
 // The commands that change the structure of a score: stave size, joins, braces and brackets,
 // staves and systems added and deleted, system ends, off-paper objects, merging another score.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
-#include <cctype>
 #include <random>
 #include <sstream>
 
+#include "editcore/commands/beaming.h"
+#include "editcore/commands/layout.h"
 #include "editcore/controller.h"
 #include "editcore/merge.h"
-#include "editcore/commands/layout.h"
-#include "editcore/commands/beaming.h"
 #include "layout/bars.h"
 #include "layout/neaten.h"
-#include "playback/pipe_music.h"
 #include "layout/pagination.h"
 #include "layout/systems.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
+#include "playback/pipe_music.h"
 
 namespace nv::edit {
 
@@ -143,8 +143,9 @@ void EditorController::moveBar(bool down) {
     clearFocus();
     EditorLayoutHooks hooks([this](int first, int last) { takeSnapshot(first, last); },
                             [this] { SetModified(true); }, MusicWidthUnits(*m_score));
-    bool moved = down ? MoveLastBarDown(*m_score, s, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics())
-                      : MoveFirstBarUp(*m_score, s, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics());
+    bool moved =
+        down ? MoveLastBarDown(*m_score, s, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics())
+             : MoveFirstBarUp(*m_score, s, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics());
     if (moved) requestRedrawPage();
 }
 
@@ -207,7 +208,8 @@ void EditorController::mergeCommand(Act action) {
     MergeScoreFile(action == Act::MergeAfter ? s : s - 1, *path);
 }
 
-void EditorController::randomTune(bool bass, int length, int complexity, const std::function<int(int, int)>& random) {
+void EditorController::randomTune(bool bass, int length, int complexity,
+                                  const std::function<int(int, int)>& random) {
     int s = m_state.CurrentStave;
     if (s < 1 || m_state.Mode != EditMode::Music || m_state.ProvisionalPending) return;
     if (m_score->staves[s].Nobjec != 0) return;
@@ -258,11 +260,12 @@ void EditorController::playmacrocommands() {
             std::istringstream in(argument);
             int level = -1;
             std::string extra;
-            if (!(in >> level) || (in >> extra) || level < NeatenThisSystem || level > NeatenWholeScore) continue;
+            if (!(in >> level) || (in >> extra) || level < NeatenThisSystem || level > NeatenWholeScore)
+                continue;
             LayoutHooks quiet;
             changed = neatennotes(*m_score, level, false, std::max(1, m_state.CurrentStave),
-                                  std::max(1, m_state.CurrentPage), neatenSettings(*m_score, m_options), m_ports.ui,
-                                  quiet, metrics) ||
+                                  std::max(1, m_state.CurrentPage), neatenSettings(*m_score, m_options),
+                                  m_ports.ui, quiet, metrics) ||
                       changed;
         } else if (keyword == "GHB") {
             SetUpPipeMusic(*m_score, PipeSetup{});
@@ -296,9 +299,9 @@ void EditorController::barMaintenance() {
         return;
     }
     const bool wasNone = header.BarNumberPosition == 0;
-    const bool settingsChanged = !(header.BarNumberFont == form.font) || header.BoxedBarNumbers != form.boxed ||
-                                 header.BarNumberPosition != form.position ||
-                                 header.BarNumberFrequency != form.frequency;
+    const bool settingsChanged =
+        !(header.BarNumberFont == form.font) || header.BoxedBarNumbers != form.boxed ||
+        header.BarNumberPosition != form.position || header.BarNumberFrequency != form.frequency;
     switch (form.operation) {
     case BarMaintenanceForm::GoTo: {
         // Going to a bar changes nothing but the numbering settings the dialog showed.
@@ -330,7 +333,8 @@ void EditorController::barMaintenance() {
         header.BarNumberPosition = static_cast<uint8_t>(form.position);
         header.BarNumberFrequency = static_cast<uint8_t>(form.frequency);
         if (wasNone && form.position != 0)
-            for (int t = 1; t <= staves.Nstaves(); t = staves.SystemOf(t).last + 1) staves[t].ShowBarNumbers = 1;
+            for (int t = 1; t <= staves.Nstaves(); t = staves.SystemOf(t).last + 1)
+                staves[t].ShowBarNumbers = 1;
         staves[1].StartBar = static_cast<uint16_t>(form.number);
         RenumberRequest r;
         r.firstStave = 1;
