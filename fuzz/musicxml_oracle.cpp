@@ -26,7 +26,8 @@ std::string checkLinks(const Score& score) {
         for (int k = 1; k <= st.Nobjec; ++k) {
             const ScoreObject& o = st.Objects[k];
             if (o.Type != ObjectType::Note || o.note.Rest) continue;
-            for (int link : {int{o.note.TieLeft}, int{o.note.TieRight}, int{o.note.BeamBack}, int{o.note.BeamOn}})
+            for (int link :
+                 {int{o.note.TieLeft}, int{o.note.TieRight}, int{o.note.BeamBack}, int{o.note.BeamOn}})
                 if (link != 255 && link > st.Nobjec) return "a link leaves stave " + std::to_string(s);
         }
     }

@@ -47,7 +47,8 @@ struct Fixture {
         std::filesystem::create_directories(dir);
         settings.options.undo = 100;
         autoSave = std::make_unique<AutoSaveFile>(dir);
-        documents = std::make_unique<ScoreDocuments>(settings, *autoSave, templates, dir / "TEMPLATE", nullptr);
+        documents =
+            std::make_unique<ScoreDocuments>(settings, *autoSave, templates, dir / "TEMPLATE", nullptr);
     }
     ~Fixture() { std::filesystem::remove_all(dir); }
 
@@ -71,10 +72,11 @@ struct Fixture {
         return path;
     }
 
-    std::unique_ptr<edit::TMDIChild> open(const std::string& path) {
-        edit::ScoreWindowServices services{ui, *documents, std::make_unique<RingUndo>(ui, settings.options.undo)};
-        auto child = std::make_unique<edit::TMDIChild>(std::move(services), edit::EditorOptions{},
-                                                       QString::fromStdString(path), false, -1);
+    std::unique_ptr<edit::ScoreWindow> open(const std::string& path) {
+        edit::ScoreWindowServices services{ui, *documents,
+                                           std::make_unique<RingUndo>(ui, settings.options.undo)};
+        auto child = std::make_unique<edit::ScoreWindow>(std::move(services), edit::EditorOptions{},
+                                                         QString::fromStdString(path), false, -1);
         child->resize(1200, 800);
         child->loadNow();
         return child;
@@ -130,7 +132,8 @@ void runKeystrokes(benchmark::State& state, int zoom) {
     }
     auto percentile = [](std::vector<double> v, double p) {
         std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+        return v.empty() ? 0.0
+                         : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
     };
     state.counters["letter_median_ms"] = percentile(letter, 0.5);
     state.counters["letter_p99_ms"] = percentile(letter, 0.99);

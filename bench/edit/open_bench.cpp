@@ -13,9 +13,9 @@
 
 #include <QApplication>
 
-#include "editcore/ring_undo.h"
 #include "app/score_documents.h"
 #include "edit/score_window.h"
+#include "editcore/ring_undo.h"
 #include "files/save.h"
 #include "model/score.h"
 #include "model/tidy.h"
@@ -58,11 +58,11 @@ struct Fixture {
     }
     ~Fixture() { std::filesystem::remove_all(dir); }
 
-    std::unique_ptr<edit::TMDIChild> open() {
+    std::unique_ptr<edit::ScoreWindow> open() {
         edit::ScoreWindowServices services{ui, *documents,
                                            std::make_unique<RingUndo>(ui, settings.options.undo)};
-        auto child = std::make_unique<edit::TMDIChild>(std::move(services), edit::EditorOptions{},
-                                                       QString::fromStdString(path), false, -1);
+        auto child = std::make_unique<edit::ScoreWindow>(std::move(services), edit::EditorOptions{},
+                                                         QString::fromStdString(path), false, -1);
         child->resize(1200, 800);
         return child;
     }

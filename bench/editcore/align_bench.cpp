@@ -47,7 +47,8 @@ void BM_AlignWholeLargestScore(benchmark::State& state) {
         state.ResumeTiming();
         moved = 0;
         for (int first = 1; first <= kMaxStaves; first += 5)
-            moved += static_cast<int>(edit::AlignNoteColumns(*score, first, first + 4, 5, false, true).moves.size());
+            moved += static_cast<int>(
+                edit::AlignNoteColumns(*score, first, first + 4, 5, false, true).moves.size());
         benchmark::DoNotOptimize(moved);
     }
     state.counters["moved"] = moved;

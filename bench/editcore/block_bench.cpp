@@ -137,11 +137,12 @@ void BM_BeamLargestGroup(benchmark::State& state) {
     Editor ed(scoreOf(1, kMaxEditObjects, true));
     const ScoreObject& last = ed.c->score()->staves[1].Objects[kMaxEditObjects];
     ed.mouse(last.X, last.Y, false, false);
-    if (ed.c->state().FocusIndex != kMaxEditObjects) state.SkipWithError("the last note did not take the focus");
+    if (ed.c->state().FocusIndex != kMaxEditObjects)
+        state.SkipWithError("the last note did not take the focus");
     for (auto _ : state) {
-        ed.c->acBeamExecute();
-        ed.c->miFlatbeamClick();
-        ed.c->acUnbeamExecute();
+        ed.c->Execute(edit::Act::BeamToPrevious);
+        ed.c->Execute(edit::Act::FlatBeam);
+        ed.c->Execute(edit::Act::Unbeam);
     }
     state.SetLabel("beam + flat (250 notes) + unbeam");
 }
@@ -165,7 +166,8 @@ void BM_CopyBlockToEverySystem(benchmark::State& state) {
         }
         ed->key(Key::Escape);
         state.PauseTiming();
-        if (ed->c->score()->staves[systems].Nobjec != kMaxEditObjects) state.SkipWithError("the copies did not land");
+        if (ed->c->score()->staves[systems].Nobjec != kMaxEditObjects)
+            state.SkipWithError("the copies did not land");
         ed.reset();
         state.ResumeTiming();
     }

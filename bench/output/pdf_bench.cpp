@@ -13,8 +13,8 @@
 #include "model/user_dialogs.h"
 #include "output/pdf_export.h"
 #include "output/print_score.h"
-#include "render/glyph_set.h"
 #include "render/fixtures.h"
+#include "render/glyph_set.h"
 #include "render/headers_footers.h"
 #include "render/offscreen.h"
 #include "render/page_image.h"
@@ -64,8 +64,8 @@ void BM_PrintBitmapSmallestStaveLargestPaper(benchmark::State& state) {
         RecordingDialogs ui;
         output::PrintProgress progress;
         const output::PrintPlan plan = output::PlanPrint({1, 1, 1, true, false}, {});
-        const output::PrintOutcome out = output::PrintPlanned(printer, *score, plan, output::PageMethod::Bitmap, glyphs,
-                                                              info, {}, progress, ui, "bench.nvl");
+        const output::PrintOutcome out = output::PrintPlanned(
+            printer, *score, plan, output::PageMethod::Bitmap, glyphs, info, {}, progress, ui, "bench.nvl");
         if (out.failed) state.SkipWithError("print failed");
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));

@@ -79,12 +79,14 @@ void playToFirstNote(benchmark::State& state, const nv::Score& score) {
             state.SkipWithError("could not play");
             break;
         }
-        while (player().firstNoteAt().time_since_epoch().count() == 0 && Clock::now() - start < std::chrono::seconds(10))
+        while (player().firstNoteAt().time_since_epoch().count() == 0 &&
+               Clock::now() - start < std::chrono::seconds(10))
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         state.SetIterationTime(std::chrono::duration<double>(player().firstNoteAt() - start).count());
         player().stop();
     }
-    if (state.iterations() > 0) state.counters["perform_ms"] = performed / static_cast<double>(state.iterations());
+    if (state.iterations() > 0)
+        state.counters["perform_ms"] = performed / static_cast<double>(state.iterations());
 }
 
 void BM_PlayToFirstNoteLargestSample(benchmark::State& state) {

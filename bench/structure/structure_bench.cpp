@@ -46,7 +46,8 @@ BENCHMARK(BM_RenumberLargestScore)->Unit(benchmark::kMillisecond);
 
 void BM_MergeToLargestScore(benchmark::State& state) {
     const int half = kMaxStaves / 2;
-    std::string dir = (std::filesystem::temp_directory_path() / ("nv-bench-merge-" + std::to_string(::getpid()))).string();
+    std::string dir =
+        (std::filesystem::temp_directory_path() / ("nv-bench-merge-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);
     std::string path = dir + "/half.nvl";
     RecordingDialogs ui;

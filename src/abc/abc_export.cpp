@@ -60,7 +60,7 @@ std::string fieldText(std::string_view text) {
 
 int FirstKeySignature(const Score& score) {
     const ScoreObject* key = firstOfType(score, ObjectType::Keysig);
-    return key ? std::clamp<int>(static_cast<int8_t>(key->Data[0]), -7, 7) : 0;
+    return key ? std::clamp<int>(key->keysig.Key, -7, 7) : 0;
 }
 
 int DefaultNoteLength(const Score& score) {
@@ -131,7 +131,8 @@ std::string ExportAbc(const Score& score, const AbcExportOptions& options) {
         if (c == '"') c = '\'';
     std::string marking = tempoText.empty() ? std::string() : "\"" + tempoText + "\"";
     if (options.withTempo && options.tempo >= 1)
-        out += "Q:" + (marking.empty() ? std::string() : marking + " ") + "1/4=" + std::to_string(options.tempo) + "\n";
+        out += "Q:" + (marking.empty() ? std::string() : marking + " ") +
+               "1/4=" + std::to_string(options.tempo) + "\n";
     std::string key = fieldText(options.keyField);
     out += "K:" + (key.empty() ? KeyName(options.keySharps) : key) + "\n";
 

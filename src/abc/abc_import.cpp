@@ -1,8 +1,8 @@
 #include "abc/abc_import.h"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -17,6 +17,7 @@
 #include "abc/abc_tunes.h"
 #include "abc/key_field.h"
 #include "model/extent.h"
+#include "model/glyph_codes.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/tidy.h"
@@ -68,16 +69,40 @@ struct Decoration {
     const char* name;
     uint8_t glyph;
 };
-constexpr Decoration kDecorations[] = {
-    {"nil", 254},       {"none", 254},       {"trill", 166},   {"fermata", 65},         {"emphasis", 76},
-    {"lowermordent", 130}, {"uppermordent", 129}, {"segno", 116}, {"coda", 115},         {"upbow", 126},
-    {"downbow", 127},   {"roll", 254},       {"mordent", 130}, {"accent", 76},          {"pralltriller", 129},
-    {"invertedmordent", 66}, {"tenuto", 254}, {"tenuto", 254}, {"tenuto", 254},         {"0", 244},
-    {"1", 245},         {"2", 246},          {"3", 247},       {"4", 248},              {"5", 249},
-    {"+", 254},         {"wedge", 74},       {"open", 133},    {"thumb", 254},          {"snap", 254},
-    {"turn", 136},      {"breath", 125},     {"D.S.", 214},    {"D.C.", 213},           {"p", 139},
-    {"pp", 138},        {"mp", 140},         {"mf", 141},      {"f", 142},              {"ff", 143},
-    {"sf", 144},        {"fz", 145}};
+constexpr Decoration kDecorations[] = {{"nil", 254},
+                                       {"none", 254},
+                                       {"trill", 166},
+                                       {"fermata", 65},
+                                       {"emphasis", 76},
+                                       {"lowermordent", 130},
+                                       {"uppermordent", 129},
+                                       {"segno", 116},
+                                       {"coda", 115},
+                                       {"upbow", 126},
+                                       {"downbow", 127},
+                                       {"roll", 254},
+                                       {"mordent", 130},
+                                       {"accent", 76},
+                                       {"pralltriller", 129},
+                                       {"invertedmordent", 66},
+                                       {"tenuto", 254},
+                                       {"tenuto", 254},
+                                       {"tenuto", 254},
+                                       {"0", 244},
+                                       {"1", 245},
+                                       {"2", 246},
+                                       {"3", 247},
+                                       {"4", 248},
+                                       {"5", 249},
+                                       {"+", 254},
+                                       {"wedge", 74},
+                                       {"open", 133},
+                                       {"thumb", 254},
+                                       {"snap", 254},
+                                       {"turn", 136},
+                                       {"breath", 125},
+                                       {"D.S.", 214},
+                                       {"D.C.", 213}};
 
 std::optional<uint8_t> decorationGlyph(std::string_view name) {
     for (const Decoration& d : kDecorations) {
@@ -85,8 +110,17 @@ std::optional<uint8_t> decorationGlyph(std::string_view name) {
         if (n.size() != name.size()) continue;
         bool same = true;
         for (size_t i = 0; i < n.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(n[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+            same = std::tolower(static_cast<unsigned char>(n[i])) ==
+                   std::tolower(static_cast<unsigned char>(name[i]));
         if (same) return d.glyph;
+    }
+    // The dynamics ABC names as decorations.
+    for (const glyph::DynamicMark& d : glyph::kDynamics) {
+        if (!d.abcDecoration || d.word.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i)
+            same = d.word[i] == std::tolower(static_cast<unsigned char>(name[i]));
+        if (same) return d.code;
     }
     return std::nullopt;
 }
@@ -126,10 +160,10 @@ struct Meter {
 };
 
 struct Head {
-    int pitch = 0;     // steps above the treble stave's centre line
-    int acc = kNoAcc;  // -2..2 written, or none
+    int pitch = 0;    // steps above the treble stave's centre line
+    int acc = kNoAcc; // -2..2 written, or none
     bool tie = false;
-    Frac len;          // its own length, for a chord's first note
+    Frac len; // its own length, for a chord's first note
 };
 
 enum class Kind { Notes, Rest, BarRest, Bar, Volta, Key, Meter };
@@ -137,13 +171,13 @@ enum class Kind { Notes, Rest, BarRest, Bar, Volta, Key, Meter };
 struct Event {
     Kind kind = Kind::Notes;
     std::vector<Head> heads;
-    Frac len;               // written length in whole notes
+    Frac len; // written length in whole notes
     bool grace = false;
     bool acciaccatura = false;
     bool invisible = false;
     bool stacc = false;
     bool roll = false;
-    bool joined = false;    // no space before it since the previous note
+    bool joined = false; // no space before it since the previous note
     int tupN = 0, tupD = 0;
     int bars = 1;           // bar rest
     int style = 0;          // barline style
@@ -151,7 +185,7 @@ struct Event {
     bool voltaText = false; // an ending named by a text ("[\"last time\""), not by numbers
     int key = 0;            // key change
     std::array<int, 7> keyAcc{};
-    Meter meter;            // meter change
+    Meter meter; // meter change
     std::vector<uint8_t> glyphs;
     std::vector<std::string> texts; // chord symbols and annotations (UTF-8)
 };
@@ -176,7 +210,7 @@ class Converter {
 public:
     explicit Converter(const AbcImportOptions& o) : m_opt(o) {
         for (int& a : m_state.keyAcc) a = kNoAcc;
-        m_state.userSymbols = {{'H', 65}, {'L', 76}, {'M', 130}, {'O', 115}, {'P', 129},
+        m_state.userSymbols = {{'H', 65},  {'L', 76},  {'M', 130}, {'O', 115}, {'P', 129},
                                {'S', 116}, {'T', 166}, {'u', 126}, {'v', 127}};
     }
 
@@ -226,30 +260,30 @@ private:
     int m_y = 0;
     int m_pageBottom = 0;
     int m_rightX = 0;
-    Meter m_staveMeter;      // the meter the last stave showed
+    Meter m_staveMeter; // the meter the last stave showed
     bool m_meterShown = false;
     int m_x = 0;
-    std::map<int, int> m_barAcc;                // pitch -> alteration in force in the bar
-    std::set<int> m_graceAcc;                   // pitches whose bar accidental a grace note set
-    std::map<int, int> m_openTies;              // pitch -> slot tied on from the previous note
-    int m_lastBeamSlot = 0;                     // the last beamable note's first slot
-    int m_voltaSlot = 0;                        // an ending bracket whose length is still open
-    int m_lineKey = 0;                          // the key and meter in force as a line starts
+    std::map<int, int> m_barAcc;   // pitch -> alteration in force in the bar
+    std::set<int> m_graceAcc;      // pitches whose bar accidental a grace note set
+    std::map<int, int> m_openTies; // pitch -> slot tied on from the previous note
+    int m_lastBeamSlot = 0;        // the last beamable note's first slot
+    int m_voltaSlot = 0;           // an ending bracket whose length is still open
+    int m_lineKey = 0;             // the key and meter in force as a line starts
     std::array<int, 7> m_lineKeyAcc{};
     Meter m_lineMeter;
-    bool m_zeroDivisor = false;                 // a length divided by 0 in the line
-    bool m_repeatOpen = false;                  // a repeat start waits for its end
-    std::pair<int, int> m_lastRepeatEnd{0, 0};  // (stave, slot) of the last repeat end
-    std::pair<int, int> m_firstMusic{0, 0};     // (stave, slot) of the first note or rest
-    std::string m_voltaNumber;                  // the number of the ending being read
-    std::optional<Event> m_carriedVolta;        // an ending that begins at the end of a line
+    bool m_zeroDivisor = false;                // a length divided by 0 in the line
+    bool m_repeatOpen = false;                 // a repeat start waits for its end
+    std::pair<int, int> m_lastRepeatEnd{0, 0}; // (stave, slot) of the last repeat end
+    std::pair<int, int> m_firstMusic{0, 0};    // (stave, slot) of the first note or rest
+    std::string m_voltaNumber;                 // the number of the ending being read
+    std::optional<Event> m_carriedVolta;       // an ending that begins at the end of a line
     // An ending lasts over plain barlines until a double barline or repeat sign, another ending
     // or the end of its music line ("|1 A | B :|2 C | D ||").
     bool m_endingOpen = false;
-    bool m_endingHasMusic = false;              // notes or rests read since the ending began
-    bool m_firstEndingRepeated = false;         // a first ending closed with a repeat, no start since
-    std::pair<int, int> m_closingRepeat{0, 0};  // (stave, slot) of a repeat sign closing a last ending
-    std::pair<int, int> m_bareBar{0, 0};        // (stave, slot) of a barline with no music after it yet
+    bool m_endingHasMusic = false;             // notes or rests read since the ending began
+    bool m_firstEndingRepeated = false;        // a first ending closed with a repeat, no start since
+    std::pair<int, int> m_closingRepeat{0, 0}; // (stave, slot) of a repeat sign closing a last ending
+    std::pair<int, int> m_bareBar{0, 0};       // (stave, slot) of a barline with no music after it yet
     void openRepeat();
     void settleClosingRepeat(bool anotherEnding);
     void noteMusicAt(int) {
@@ -265,19 +299,25 @@ private:
 // octave a "-8" or "+8" puts the music in.
 bool clefWord(std::string lower, int& octave) {
     if (lower.rfind("clef=", 0) == 0) lower = lower.substr(5);
-    static constexpr std::string_view kClefs[] = {"treble", "bass", "alto", "tenor", "baritone", "mezzo",
-                                                  "soprano", "perc", "none"};
+    static constexpr std::string_view kClefs[] = {"treble", "bass",    "alto", "tenor", "baritone",
+                                                  "mezzo",  "soprano", "perc", "none"};
     for (std::string_view c : kClefs) {
         if (lower.compare(0, c.size(), c) != 0) continue;
         std::string rest = lower.substr(c.size());
-        while (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0])) && rest[0] != '1') rest.erase(0, 1);
+        while (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0])) && rest[0] != '1')
+            rest.erase(0, 1);
         if (!rest.empty() && rest[0] == '1' && rest.size() == 1) rest.clear(); // "treble1"
         octave = 0;
-        if (rest == "-8") octave = -1;
-        else if (rest == "+8") octave = 1;
-        else if (rest == "-15") octave = -2;
-        else if (rest == "+15") octave = 2;
-        else if (!rest.empty()) return false;
+        if (rest == "-8")
+            octave = -1;
+        else if (rest == "+8")
+            octave = 1;
+        else if (rest == "-15")
+            octave = -2;
+        else if (rest == "+15")
+            octave = 2;
+        else if (!rest.empty())
+            return false;
         return true;
     }
     return false;
@@ -285,7 +325,8 @@ bool clefWord(std::string lower, int& octave) {
 
 // Reads a K: field. The key and its accidentals change only where the field names a key: a
 // field of clef settings alone keeps them. A clef an octave up or down moves the notes with it.
-bool Converter::readKey(const std::string& value, const std::string& line, int& key, std::array<int, 7>& acc) {
+bool Converter::readKey(const std::string& value, const std::string& line, int& key,
+                        std::array<int, 7>& acc) {
     // Clef and other settings ("clef=bass", "middle=d", "bass") say nothing about the key.
     std::string kept;
     size_t i = 0;
@@ -364,7 +405,8 @@ bool Converter::readMeter(const std::string& value, Meter& m) {
     size_t gap = v.find_first_of(" \t");
     if (gap != std::string::npos && v.find('/') < gap) {
         size_t next = v.find_first_not_of(" \t", gap);
-        if (next != std::string::npos && (std::isdigit(static_cast<unsigned char>(v[next])) || v[next] == '('))
+        if (next != std::string::npos &&
+            (std::isdigit(static_cast<unsigned char>(v[next])) || v[next] == '('))
             v.resize(gap);
     }
     size_t slash = v.find('/');
@@ -393,9 +435,14 @@ bool Converter::readMeter(const std::string& value, Meter& m) {
 
 bool Converter::readLength(const std::string& value, Frac& unit) {
     std::string v = trim(value);
-    static const std::array<std::pair<const char*, Frac>, 8> kAllowed = {
-        {{"1/1", {1, 1}}, {"1/2", {1, 2}}, {"1/4", {1, 4}}, {"1/8", {1, 8}}, {"1/16", {1, 16}},
-         {"1/32", {1, 32}}, {"1/64", {1, 64}}, {"2/1", {2, 1}}}};
+    static const std::array<std::pair<const char*, Frac>, 8> kAllowed = {{{"1/1", {1, 1}},
+                                                                          {"1/2", {1, 2}},
+                                                                          {"1/4", {1, 4}},
+                                                                          {"1/8", {1, 8}},
+                                                                          {"1/16", {1, 16}},
+                                                                          {"1/32", {1, 32}},
+                                                                          {"1/64", {1, 64}},
+                                                                          {"2/1", {2, 1}}}};
     for (const auto& [text, f] : kAllowed)
         if (v == text) {
             unit = f;
@@ -420,8 +467,10 @@ void Converter::readTempo(const std::string& value, const std::string& line) {
     std::string v;
     bool quoted = false;
     for (char c : value) {
-        if (c == '"') quoted = !quoted;
-        else if (!quoted) v += c;
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted)
+            v += c;
     }
     v = trim(v);
     if (v.empty()) return;
@@ -472,7 +521,8 @@ void Converter::readUserSymbol(const std::string& value, const std::string& line
     if (eq == std::string::npos) return fieldError(line);
     std::string sym = trim(v.substr(0, eq));
     std::string def = trim(v.substr(eq + 1));
-    if (sym.size() != 1 || def.size() < 3 || (def.front() != '!' && def.front() != '+') || def.back() != def.front())
+    if (sym.size() != 1 || def.size() < 3 || (def.front() != '!' && def.front() != '+') ||
+        def.back() != def.front())
         return fieldError(line);
     std::optional<uint8_t> glyph = decorationGlyph(def.substr(1, def.size() - 2));
     if (!glyph) return fieldError(line);
@@ -563,12 +613,18 @@ Frac Converter::readLengthAfter(const std::string& s, size_t& i) {
 bool Converter::readPitch(const std::string& s, size_t& i, Head& h) {
     // Accidentals, letter, octave marks.
     int acc = kNoAcc;
-    if (s.compare(i, 2, "^^") == 0) acc = 2, i += 2;
-    else if (s.compare(i, 2, "__") == 0) acc = -2, i += 2;
-    else if (s[i] == '^') acc = 1, ++i;
-    else if (s[i] == '_') acc = -1, ++i;
-    else if (s[i] == '=') acc = 0, ++i;
-    if ((acc == 1 || acc == -1) && i < s.size() && (s[i] == '/' || std::isdigit(static_cast<unsigned char>(s[i])))) {
+    if (s.compare(i, 2, "^^") == 0)
+        acc = 2, i += 2;
+    else if (s.compare(i, 2, "__") == 0)
+        acc = -2, i += 2;
+    else if (s[i] == '^')
+        acc = 1, ++i;
+    else if (s[i] == '_')
+        acc = -1, ++i;
+    else if (s[i] == '=')
+        acc = 0, ++i;
+    if ((acc == 1 || acc == -1) && i < s.size() &&
+        (s[i] == '/' || std::isdigit(static_cast<unsigned char>(s[i])))) {
         // A microtone: "^/" a quarter tone, "^3/2" and "^3/" three, "^1/3" a third of a semitone.
         // Each is played as the nearest semitone, a half going to the note without it.
         long n = 0, d = 1;
@@ -587,7 +643,7 @@ bool Converter::readPitch(const std::string& s, size_t& i, Head& h) {
             }
             if (d == 0) d = 2;
         }
-        long semitones = (2 * n + d) / (2 * d);     // n/d rounded
+        long semitones = (2 * n + d) / (2 * d);      // n/d rounded
         if ((2 * n + d) % (2 * d) == 0) --semitones; // a half: down
         acc = acc * static_cast<int>(std::min<long>(semitones, 2));
     }
@@ -595,9 +651,12 @@ bool Converter::readPitch(const std::string& s, size_t& i, Head& h) {
     char c = s[i];
     int octave;
     char upper;
-    if (c >= 'A' && c <= 'G') octave = 4, upper = c;
-    else if (c >= 'a' && c <= 'g') octave = 5, upper = static_cast<char>(c - 'a' + 'A');
-    else return false;
+    if (c >= 'A' && c <= 'G')
+        octave = 4, upper = c;
+    else if (c >= 'a' && c <= 'g')
+        octave = 5, upper = static_cast<char>(c - 'a' + 'A');
+    else
+        return false;
     ++i;
     while (i < s.size() && (s[i] == '\'' || s[i] == ',')) {
         octave += s[i] == '\'' ? 1 : -1;
@@ -614,11 +673,11 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
     std::vector<uint8_t> glyphs;
     std::vector<std::string> texts;
     bool stacc = false, roll = false;
-    bool joined = false;     // no space since the last note
+    bool joined = false; // no space since the last note
     bool inGrace = false, acciaccatura = false;
     int tupletLeft = 0, tupN = 0, tupD = 0;
     int outerLeft = 0, outerN = 0, outerD = 0; // a tuplet that holds the one being read
-    int broken = 0;          // pending broken rhythm for the next note: +n longer first, -n
+    int broken = 0;                            // pending broken rhythm for the next note: +n longer first, -n
     const std::string& s = text;
     const char chordOpen = m_opt.chordChar == '+' ? '+' : '[';
     const char chordClose = m_opt.chordChar == '+' ? '+' : ']';
@@ -740,8 +799,10 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
             continue;
         }
         if (c == '~') {
-            if (m_opt.tildeIsRoll) roll = true;
-            else if (glyphs.size() < 4) glyphs.push_back(136);
+            if (m_opt.tildeIsRoll)
+                roll = true;
+            else if (glyphs.size() < 4)
+                glyphs.push_back(136);
             ++i;
             continue;
         }
@@ -754,17 +815,23 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
             int style = 0;
             bool startsRepeat = bar.size() >= 2 && bar.back() == ':';
             bool endsRepeat = bar.size() >= 2 && bar.front() == ':';
-            if (startsRepeat && endsRepeat) style = 4;
-            else if (endsRepeat) style = 3;
-            else if (startsRepeat) style = 2;
-            else if (bar.find("|]") != std::string::npos) style = 5;
-            else if (bar.find("||") != std::string::npos) style = 1;
-            else if (bar == "[|") style = 1;
+            if (startsRepeat && endsRepeat)
+                style = 4;
+            else if (endsRepeat)
+                style = 3;
+            else if (startsRepeat)
+                style = 2;
+            else if (bar.find("|]") != std::string::npos)
+                style = 5;
+            else if (bar.find("||") != std::string::npos)
+                style = 1;
+            else if (bar == "[|")
+                style = 1;
             barline(style);
             i = j;
             // "|[" that does not open an inline field is a plain space.
-            const bool bracket =
-                i + 1 < s.size() && s[i] == '[' && (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '"');
+            const bool bracket = i + 1 < s.size() && s[i] == '[' &&
+                                 (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '"');
             if (bracket) ++i;
             volta(i, bracket);
             continue;
@@ -780,7 +847,8 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
             continue;
         }
         // Inline fields.
-        if (c == '[' && i + 2 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1])) && s[i + 2] == ':') {
+        if (c == '[' && i + 2 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1])) &&
+            s[i + 2] == ':') {
             size_t end = s.find(']', i);
             if (end == std::string::npos) end = s.size();
             char field = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i + 1])));
@@ -850,8 +918,10 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
                 }
                 if (p < 2 || p > 64) continue; // "(0" and "(1" make no tuplet
                 if (q == 0) {
-                    if (p == 3 || p == 6) q = 2;
-                    else if (p == 2 || p == 4 || p == 8) q = 3;
+                    if (p == 3 || p == 6)
+                        q = 2;
+                    else if (p == 2 || p == 4 || p == 8)
+                        q = 3;
                     else {
                         const Meter& m = m_state.meter;
                         q = (m.present && m.num % 3 == 0) ? 3 : 2;
@@ -938,7 +1008,7 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
                     j = end + 1;
                     continue;
                 }
-                if (s[j] == '!' ) {
+                if (s[j] == '!') {
                     size_t end = s.find('!', j + 1);
                     if (end != std::string::npos) {
                         std::optional<uint8_t> g = decorationGlyph(s.substr(j + 1, end - j - 1));
@@ -1041,7 +1111,8 @@ void Converter::addText(const std::string& utf8, int font, int x, int y, uint8_t
 // How many objects an event makes, so that a line can be split before a stave overflows.
 int Converter::objectCost(const Event& e) const {
     int cost = 0;
-    for (const std::string& t : e.texts) cost += std::max<int>(1, static_cast<int>((std::min<size_t>(t.size(), 10) + 9) / 10));
+    for (const std::string& t : e.texts)
+        cost += std::max<int>(1, static_cast<int>((std::min<size_t>(t.size(), 10) + 9) / 10));
     cost += static_cast<int>(e.glyphs.size());
     switch (e.kind) {
     case Kind::Notes: {
@@ -1115,7 +1186,8 @@ void Converter::addNotes(const Event& e, int x) {
         while (code < 7 && len < Frac(2, 1L << code)) ++code;
         Frac base(2, 1L << code);
         Frac ratio(base.n * len.d, base.d * len.n); // n notes in the time of m: value × m / n = len
-        if (ratio.n <= 255 && ratio.d <= 255) pieces.push_back({code, 0, static_cast<int>(ratio.n), static_cast<int>(ratio.d)});
+        if (ratio.n <= 255 && ratio.d <= 255)
+            pieces.push_back({code, 0, static_cast<int>(ratio.n), static_cast<int>(ratio.d)});
     }
     if (pieces.empty()) {
         Frac left = len;
@@ -1146,16 +1218,18 @@ void Converter::addNotes(const Event& e, int x) {
     for (const Head& h : e.heads) {
         int want = h.acc;
         int letter = ((h.pitch + 34) % 7 + 7) % 7;
-        if (want == kNoAcc && m_state.keyAcc[static_cast<size_t>(letter)] != kNoAcc && !m_barAcc.count(h.pitch) &&
-            !m_openTies.count(h.pitch))
+        if (want == kNoAcc && m_state.keyAcc[static_cast<size_t>(letter)] != kNoAcc &&
+            !m_barAcc.count(h.pitch) && !m_openTies.count(h.pitch))
             want = m_state.keyAcc[static_cast<size_t>(letter)];
         // A grace note's accidental is its own: the next note at its place takes back the key's.
         if (!e.grace && want == kNoAcc && m_graceAcc.count(h.pitch)) {
             int keyAcc = m_state.keyAcc[static_cast<size_t>(letter)];
             want = keyAcc != kNoAcc ? keyAcc : KeyAlteration(m_lineKey, "CDEFGAB"[letter]);
         }
-        if (!e.grace) m_graceAcc.erase(h.pitch);
-        else if (want != kNoAcc) m_graceAcc.insert(h.pitch);
+        if (!e.grace)
+            m_graceAcc.erase(h.pitch);
+        else if (want != kNoAcc)
+            m_graceAcc.insert(h.pitch);
         wants.push_back(want);
         anyAccidental = anyAccidental || want != kNoAcc;
     }
@@ -1176,8 +1250,8 @@ void Converter::addNotes(const Event& e, int x) {
                 int want = wants[hi];
                 if (want != kNoAcc) {
                     ScoreObject& a = add(ObjectType::Accidental, px - 8, y0 - 4 * h.pitch, kNoGlyph);
-                    a.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(h.pitch));
-                    a.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(want));
+                    a.accidental.Step = static_cast<int8_t>(h.pitch);
+                    a.accidental.Kind = static_cast<int8_t>(want);
                     m_barAcc[h.pitch] = want;
                 }
             }
@@ -1250,7 +1324,7 @@ void Converter::settleClosingRepeat(bool anotherEnding) {
         // next bracket is the ending played after it.
     } else {
         ScoreObject& b = m_score->staves[m_closingRepeat.first].Objects[m_closingRepeat.second];
-        b.Data[0] = 1;
+        b.barline.Style = 1;
         b.Glyph = kDoubleBarGlyph;
     }
     m_lastRepeatEnd = m_closingRepeat;
@@ -1260,8 +1334,9 @@ void Converter::settleClosingRepeat(bool anotherEnding) {
 void Converter::openRepeat() {
     if (m_lastRepeatEnd.first) {
         ScoreObject& b = m_score->staves[m_lastRepeatEnd.first].Objects[m_lastRepeatEnd.second];
-        if (b.Data[0] == 3) b.Data[0] = 4;
-        if (b.Data[0] == 0 || b.Data[0] == 1 || b.Data[0] == 5) b.Data[0] = 2, b.Glyph = kBarlineGlyph;
+        uint8_t& style = b.barline.Style;
+        if (style == 3) style = 4;
+        if (style == 0 || style == 1 || style == 5) style = 2, b.Glyph = kBarlineGlyph;
         return;
     }
     if (!m_firstMusic.first) return;
@@ -1276,7 +1351,7 @@ void Converter::openRepeat() {
         if (st.Objects[k].Type == ObjectType::Note) break;
     }
     ScoreObject& b = add(ObjectType::Barline, x - 2, st.Ycoord, kBarlineGlyph);
-    b.Data[0] = 2;
+    b.barline.Style = 2;
     m_stave = saved;
 }
 
@@ -1293,17 +1368,19 @@ void Converter::finishStave(int contentEnd) {
     if (contentEnd <= start) return;
     const double f = std::min(5.0 / 3.0, static_cast<double>(right - start) / (contentEnd - start));
     if (f >= 1 && f < 1.01) return;
-    std::map<int, int> placed;     // original x -> new x of notes, barlines, clefs, keys, meters
+    std::map<int, int> placed;      // original x -> new x of notes, barlines, clefs, keys, meters
     std::map<int, int> accidentals; // original x -> new x of accidentals
     int last = start;
     // In the order of the page, not of the slots: a repeat start put in front of the music later
     // holds a slot after the music it stands before.
     std::vector<int> order;
     for (int k = 1; k <= st.Nobjec; ++k) order.push_back(k);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return st.Objects[a].X < st.Objects[b].X; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return st.Objects[a].X < st.Objects[b].X; });
     for (int k : order) {
         ScoreObject& o = st.Objects[k];
-        if (o.X <= start || (o.Type == ObjectType::Text && (o.text.TextFlags & textflag::Continuation))) continue;
+        if (o.X <= start || (o.Type == ObjectType::Text && (o.text.TextFlags & textflag::Continuation)))
+            continue;
         const int orig = o.X;
         int nx = start + static_cast<int>(std::lround((orig - start) * f));
         switch (o.Type) {
@@ -1332,7 +1409,7 @@ void Converter::finishStave(int contentEnd) {
             break;
         }
         case ObjectType::Line:
-            o.setDataI16(0, static_cast<int16_t>(std::max<long>(10, std::lround(o.dataI16(0) * f))));
+            o.line.Dx = static_cast<int16_t>(std::max<long>(10, std::lround(o.line.Dx * f)));
             break;
         default:
             break;
@@ -1346,7 +1423,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     Stave& st = m_score->staves[m_stave];
     const int y0 = st.Ycoord;
     ScoreObject& clef = add(ObjectType::Clef, kClefX, y0, kTrebleGlyph);
-    clef.Data[0] = Treble;
+    clef.clef.Clef = Treble;
     // A written-out part is marked with its letter above its first stave.
     if (!m_partLabel.empty()) {
         addText(m_partLabel, m_chordFont, kLeftX, y0 - 44, 0);
@@ -1357,16 +1434,17 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     // Pipe music (K:HP) has none: its scale is the implied key of the pipe set-up.
     if (!(m_result.bagpipe && m_lineKey == 0)) {
         ScoreObject& key = add(ObjectType::Keysig, x, y0, kNoGlyph);
-        key.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(m_lineKey));
-        key.Data[1] = 1;
+        key.keysig.Key = static_cast<int8_t>(m_lineKey);
+        key.keysig.Naturals = 1;
     }
     x += 8 + 8 * std::abs(m_lineKey);
-    if (m_lineMeter.present && (!m_meterShown || m_lineMeter.num != m_staveMeter.num ||
-                                m_lineMeter.den != m_staveMeter.den || m_lineMeter.sign != m_staveMeter.sign)) {
+    if (m_lineMeter.present &&
+        (!m_meterShown || m_lineMeter.num != m_staveMeter.num || m_lineMeter.den != m_staveMeter.den ||
+         m_lineMeter.sign != m_staveMeter.sign)) {
         ScoreObject& t = add(ObjectType::Timesig, x, y0, kNoGlyph);
-        t.Data[0] = static_cast<uint8_t>(m_lineMeter.num);
-        t.Data[1] = static_cast<uint8_t>(m_lineMeter.den);
-        t.Data[3] = static_cast<uint8_t>(m_lineMeter.sign);
+        t.timesig.Numerator = static_cast<uint8_t>(m_lineMeter.num);
+        t.timesig.Denominator = static_cast<uint8_t>(m_lineMeter.den);
+        t.timesig.Display = static_cast<uint8_t>(m_lineMeter.sign);
         x += 22;
         m_staveMeter = m_lineMeter;
         m_meterShown = true;
@@ -1398,7 +1476,8 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
         if (e.kind == Kind::Volta && li + 1 < list.size() && e.texts.empty() && e.glyphs.empty()) {
             bool musicAfter = false;
             for (size_t k = li + 1; k < list.size() && !musicAfter; ++k)
-                musicAfter = list[k]->kind == Kind::Notes || list[k]->kind == Kind::Rest || list[k]->kind == Kind::BarRest;
+                musicAfter = list[k]->kind == Kind::Notes || list[k]->kind == Kind::Rest ||
+                             list[k]->kind == Kind::BarRest;
             if (!musicAfter) {
                 m_carriedVolta = e;
                 continue;
@@ -1419,9 +1498,12 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
                 for (size_t k = 0; k < body.size(); ++k) {
                     char ch = body[k];
                     bool afterRoot = k > 0 && ((body[k - 1] >= 'A' && body[k - 1] <= 'G'));
-                    if (afterRoot && ch == '#') named += '\x1B';
-                    else if (afterRoot && ch == 'b') named += '\x1D';
-                    else named += ch;
+                    if (afterRoot && ch == '#')
+                        named += '\x1B';
+                    else if (afterRoot && ch == 'b')
+                        named += '\x1D';
+                    else
+                        named += ch;
                 }
                 body = named;
             }
@@ -1493,7 +1575,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
                 r.Invisible = e.invisible ? 1 : 0;
             } else {
                 ScoreObject& r = add(ObjectType::Tilde, m_x + room / 2, y0, kBarRestGlyph);
-                r.setDataU16(7, static_cast<uint16_t>(e.bars));
+                r.tilde.Bars = static_cast<uint16_t>(e.bars);
             }
             m_x += 2 * room;
             m_lastBeamSlot = 0;
@@ -1507,18 +1589,18 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             // plain first one takes the second one's kind.
             const bool afterBar = m_bareBar.first == m_stave;
             if (afterBar && e.style == 0) break;
-            if (afterBar && e.style == 2 && st.Objects[m_bareBar.second].Data[0] == 3) {
-                st.Objects[m_bareBar.second].Data[0] = 4; // ":| |:" is "::"
+            if (afterBar && e.style == 2 && st.Objects[m_bareBar.second].barline.Style == 3) {
+                st.Objects[m_bareBar.second].barline.Style = 4; // ":| |:" is "::"
                 m_repeatOpen = true;
                 m_firstEndingRepeated = false;
                 break;
             }
             int glyph = e.style == 1 ? kDoubleBarGlyph : e.style == 5 ? kFinalBarGlyph : kBarlineGlyph;
-            const bool reuse = afterBar && st.Objects[m_bareBar.second].Data[0] == 0;
+            const bool reuse = afterBar && st.Objects[m_bareBar.second].barline.Style == 0;
             if (!reuse) m_x += 4;
             ScoreObject& b = reuse ? st.Objects[m_bareBar.second] : add(ObjectType::Barline, m_x, y0, glyph);
             b.Glyph = static_cast<uint8_t>(glyph);
-            b.Data[0] = static_cast<uint8_t>(e.style);
+            b.barline.Style = static_cast<uint8_t>(e.style);
             const int barSlot = reuse ? m_bareBar.second : st.Nobjec;
             m_bareBar = {m_stave, barSlot};
             const bool closesEnding = m_endingOpen && e.style != 0;
@@ -1544,9 +1626,9 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             }
             if (m_voltaSlot) {
                 ScoreObject& v = st.Objects[m_voltaSlot];
-                v.setDataI16(0, static_cast<int16_t>(std::max(10, m_x - v.X - 2)));
+                v.line.Dx = static_cast<int16_t>(std::max(10, m_x - v.X - 2));
                 // The bracket closes with a leg where its ending closes with a repeat.
-                if (e.style == 3 || e.style == 4) v.Data[10] = 3;
+                if (e.style == 3 || e.style == 4) v.line.Legs = 3;
                 if (!m_endingOpen) m_voltaSlot = 0;
             }
             // An accidental after the barline must be read after it: accidentals are read ten
@@ -1561,29 +1643,29 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             settleClosingRepeat(true);
             if (m_voltaSlot) { // the ending before ends where this one begins
                 ScoreObject& prev = st.Objects[m_voltaSlot];
-                prev.setDataI16(0, static_cast<int16_t>(std::max(10, m_x - 10 - prev.X)));
+                prev.line.Dx = static_cast<int16_t>(std::max(10, m_x - 10 - prev.X));
                 m_voltaSlot = 0;
             }
             m_voltaNumber = e.volta;
             m_endingOpen = true;
             m_endingHasMusic = false;
             ScoreObject& v = add(ObjectType::Line, m_x - 8, y0 - 40, kNoGlyph);
-            v.setDataI16(0, static_cast<int16_t>(room * 4));
-            v.setDataI16(2, 0);
-            v.Data[4] = 1;
-            v.Data[5] = 0;
-            v.Data[6] = v.Data[7] = 5;
-            v.Data[8] = 15;
-            v.Data[9] = 1;
-            v.Data[10] = 1;
+            v.line.Dx = static_cast<int16_t>(room * 4);
+            v.line.Dy = 0;
+            v.line.Thickness = 1;
+            v.line.Style = 0;
+            v.line.Dash = v.line.Gap = 5;
+            v.line.LegLength = 15;
+            v.line.LegDirection = 1; // down
+            v.line.Legs = 1;
             m_voltaSlot = st.Nobjec;
             addText(e.voltaText ? e.volta : e.volta + ".", m_numberFont, m_x - 4, y0 - 28, 0);
             break;
         }
         case Kind::Key: {
             ScoreObject& k = add(ObjectType::Keysig, m_x, y0, kNoGlyph);
-            k.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(e.key));
-            k.Data[1] = 1;
+            k.keysig.Key = static_cast<int8_t>(e.key);
+            k.keysig.Naturals = 1;
             m_x += 8 + 8 * std::abs(e.key);
             m_lineKey = e.key;
             m_lineKeyAcc = e.keyAcc;
@@ -1593,9 +1675,9 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
         case Kind::Meter:
             if (e.meter.present) {
                 ScoreObject& t = add(ObjectType::Timesig, m_x, y0, kNoGlyph);
-                t.Data[0] = static_cast<uint8_t>(e.meter.num);
-                t.Data[1] = static_cast<uint8_t>(e.meter.den);
-                t.Data[3] = static_cast<uint8_t>(e.meter.sign);
+                t.timesig.Numerator = static_cast<uint8_t>(e.meter.num);
+                t.timesig.Denominator = static_cast<uint8_t>(e.meter.den);
+                t.timesig.Display = static_cast<uint8_t>(e.meter.sign);
                 m_x += 22;
                 m_staveMeter = e.meter;
                 m_meterShown = true;
@@ -1609,7 +1691,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
         if (slot) st.Objects[slot].note.TieRight = kTieElsewhere;
     if (m_voltaSlot) {
         ScoreObject& v = st.Objects[m_voltaSlot];
-        v.setDataI16(0, static_cast<int16_t>(std::max(10, m_x - v.X)));
+        v.line.Dx = static_cast<int16_t>(std::max(10, m_x - v.X));
         m_voltaSlot = 0;
     }
     // An ending that began at the end of the line ("...|1" and its music on the next line) goes on.
@@ -1618,7 +1700,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
         // A second ending that ends the line with a barline ends its section there (as a
         // double barline closing it does).
         if (m_voltaNumber.find('1') == std::string::npos && m_bareBar.first == m_stave && !m_repeatOpen &&
-            st.Objects[m_bareBar.second].Data[0] <= 1)
+            st.Objects[m_bareBar.second].barline.Style <= 1)
             m_lastRepeatEnd = m_bareBar;
     }
     finishStave(m_x);
@@ -1674,7 +1756,8 @@ void Converter::buildLine(std::vector<Event>& events) {
     size_t from = 0, bar = 0;
     while (from < events.size()) {
         // What the stave shows before its music: clef, key and (when new) the meter.
-        const int available = m_rightX - 8 - (kClefX + 24 + 8 + 8 * std::abs(m_lineKey) + (m_meterShown ? 0 : 22) + 8);
+        const int available =
+            m_rightX - 8 - (kClefX + 24 + 8 + 8 * std::abs(m_lineKey) + (m_meterShown ? 0 : 22) + 8);
         const int budget = kStaveObjectBudget - 4 - (m_score->Nstaves() == 0 ? 2 * kMaxTextPieces : 0) -
                            (m_partLabel.empty() ? 0 : 1);
         int used = 0, width = 0;
@@ -1716,7 +1799,8 @@ void Converter::addTitles() {
         std::string t = Utf8ToCp1252(m_result.title).substr(0, kMaxTextPieces * 10);
         int w = EstimatedTextWidth(f, t, upi);
         int full = static_cast<int>(std::lround(m_opt.page.musicWidth() * upi)) - 5;
-        addText(m_result.title, m_titleFont, std::max(kLeftX, (kLeftX + full) / 2 - w / 2), st.Ycoord - 98, 0);
+        addText(m_result.title, m_titleFont, std::max(kLeftX, (kLeftX + full) / 2 - w / 2), st.Ycoord - 98,
+                0);
     }
     if (!m_composer.empty()) {
         const FontRecord& f = m_score->fonts[m_composerFont];
@@ -1806,9 +1890,10 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
         // it may stand before a comment.
         if (IsFieldLine(body) && body[0] != '|') {
             size_t comment = body.find('%');
-            size_t bodyEnd = body.find_last_not_of(" \t", comment == std::string::npos ? std::string::npos : comment - 1);
-            if (comment != std::string::npos && comment > 0 && body[comment - 1] != '\\' && bodyEnd != std::string::npos &&
-                body[bodyEnd] == '\\')
+            size_t bodyEnd =
+                body.find_last_not_of(" \t", comment == std::string::npos ? std::string::npos : comment - 1);
+            if (comment != std::string::npos && comment > 0 && body[comment - 1] != '\\' &&
+                bodyEnd != std::string::npos && body[bodyEnd] == '\\')
                 end = bodyEnd;
         }
         if (end != std::string::npos && body[end] == '\\' && (end == 0 || body[end - 1] != '\\')) {
@@ -1856,8 +1941,8 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
                 continue;
             }
             char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(field)));
-            if (upper == 'W' || upper == 'V' || upper == 'T' || upper == 'C' || upper == 'K' || upper == 'L' ||
-                upper == 'M' || upper == 'Q' || upper == 'U')
+            if (upper == 'W' || upper == 'V' || upper == 'T' || upper == 'C' || upper == 'K' ||
+                upper == 'L' || upper == 'M' || upper == 'Q' || upper == 'U')
                 applyField(upper == 'U' ? 'U' : upper, value, line, !m_headerDone);
             continue;
         }
@@ -1874,7 +1959,8 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
         if (m_zeroDivisor) fieldError(line.substr(0, 60));
         // A key or meter change that opens the line is the line's own.
         size_t first = 0;
-        while (first < events.size() && (events[first].kind == Kind::Key || events[first].kind == Kind::Meter)) {
+        while (first < events.size() &&
+               (events[first].kind == Kind::Key || events[first].kind == Kind::Meter)) {
             if (events[first].kind == Kind::Key) {
                 m_lineKey = events[first].key;
                 m_lineKeyAcc = events[first].keyAcc;
@@ -1922,7 +2008,7 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
     if (!m_tempoSet) sc.header.Tempo = 120;
     for (int s = 1; s <= sc.Nstaves(); ++s) TidyStave(sc.staves, s, false);
     sc.staves.ComputePartLinks();
-    ComputeAllExtents(sc);
+    ComputeAllExtents(sc, DefaultMetrics());
     m_result.score = std::move(m_score);
     return std::move(m_result);
 }
@@ -1947,8 +2033,10 @@ std::vector<ImportWarning> ImportWarnings(const AbcImportResult& r) {
     }
     if (!r.partsOrder.empty()) out.push_back({0, Message(msg::AbcPartsWrittenOut, r.partsOrder)});
     if (r.linesSplit) out.push_back({0, std::string(MessageText(msg::AbcLineSplit))});
-    if (r.voices) out.push_back({msg::AbcPartsUnsupported, std::string(MessageText(msg::AbcPartsUnsupported))});
-    if (r.words) out.push_back({msg::AbcLyricsUnsupported, std::string(MessageText(msg::AbcLyricsUnsupported))});
+    if (r.voices)
+        out.push_back({msg::AbcPartsUnsupported, std::string(MessageText(msg::AbcPartsUnsupported))});
+    if (r.words)
+        out.push_back({msg::AbcLyricsUnsupported, std::string(MessageText(msg::AbcLyricsUnsupported))});
     return out;
 }
 
@@ -1957,7 +2045,8 @@ std::string ImportFileName(const std::string& title, const std::string& abcPath,
     for (size_t i = 0; i < title.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(title[i]);
         if (c < 32 || c == 127) continue;
-        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
+        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+            c == '|')
             stem += ' ';
         else
             stem += static_cast<char>(c);
@@ -1965,7 +2054,8 @@ std::string ImportFileName(const std::string& title, const std::string& abcPath,
     // Runs of spaces and of dots become one; no leading dots or spaces (no "..", no hidden file).
     std::string clean;
     for (char c : stem)
-        if (!((c == ' ' || c == '.') && !clean.empty() && clean.back() == c) && !(c == ' ' && clean.empty())) clean += c;
+        if (!((c == ' ' || c == '.') && !clean.empty() && clean.back() == c) && !(c == ' ' && clean.empty()))
+            clean += c;
     while (!clean.empty() && (clean.front() == '.' || clean.front() == ' ')) clean.erase(clean.begin());
     while (!clean.empty() && (clean.back() == '.' || clean.back() == ' ')) clean.pop_back();
     if (clean.size() > 80) {
@@ -1986,7 +2076,8 @@ std::string ChooseImportTarget(const std::string& path, UserDialogs& ui) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return path;
-    Answer a = ui.ask(MsgKind::Confirmation, Message(msg::AbcScoreExists, path), Buttons::YesNoCancel, Answer::No);
+    Answer a =
+        ui.ask(MsgKind::Confirmation, Message(msg::AbcScoreExists, path), Buttons::YesNoCancel, Answer::No);
     if (a == Answer::Yes) return path;
     if (a == Answer::Cancel) return {};
     fs::path p(path);

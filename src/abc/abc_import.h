@@ -18,15 +18,15 @@ namespace abc {
 
 // The choices of the source window.
 struct AbcImportOptions {
-    bool lowDensity = false;   // 22 page units of room per note instead of 15
-    bool tildeIsRoll = false;  // "~" is a roll (three tremolo bars), else a turn
-    char chordChar = '[';      // '[' or '+': what opens and closes a chord
-    char endLineChar = '*';    // '*' or '!': forces a line break when reflowing
-    double staveSize = 0.25;   // inches
-    PageSetup page;            // the new score's page
-    FontRecord titleFont;      // empty name: Times New Roman 24
-    FontRecord composerFont;   // empty name: Times New Roman 12
-    FontRecord chordFont;      // empty name: Arial 12 bold
+    bool lowDensity = false;  // 22 page units of room per note instead of 15
+    bool tildeIsRoll = false; // "~" is a roll (three tremolo bars), else a turn
+    char chordChar = '[';     // '[' or '+': what opens and closes a chord
+    char endLineChar = '*';   // '*' or '!': forces a line break when reflowing
+    double staveSize = 0.25;  // inches
+    PageSetup page;           // the new score's page
+    FontRecord titleFont;     // empty name: Times New Roman 24
+    FontRecord composerFont;  // empty name: Times New Roman 12
+    FontRecord chordFont;     // empty name: Arial 12 bold
 };
 
 // Room per note in page units: 15 (high density) or 22 (low).
@@ -36,14 +36,14 @@ struct AbcImportResult {
     std::unique_ptr<Score> score; // null when the tune could not be converted
     std::string error;            // why not (for the log; the user is told "bad format")
     int tuneNumber = 0;
-    std::string title;            // UTF-8: the first T:, escapes replaced
-    bool voices = false;          // V: fields (the voices are not separated)
-    bool words = false;           // W: or w: fields (the words are left out)
-    bool bagpipe = false;         // K:HP, the highland pipes key
+    std::string title;                    // UTF-8: the first T:, escapes replaced
+    bool voices = false;                  // V: fields (the voices are not separated)
+    bool words = false;                   // W: or w: fields (the words are left out)
+    bool bagpipe = false;                 // K:HP, the highland pipes key
     std::vector<std::string> warnings;    // e.g. "D# : key not supported"
     std::vector<std::string> fieldErrors; // the text of each field that could not be read
-    bool linesSplit = false;      // a music line was split at a barline to fit its stave
-    std::string partsOrder;       // the header's P: order when the parts were written out in it
+    bool linesSplit = false;              // a music line was split at a barline to fit its stave
+    std::string partsOrder;               // the header's P: order when the parts were written out in it
 };
 
 // Limits that keep any input within what a score holds.

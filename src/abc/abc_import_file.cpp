@@ -19,7 +19,8 @@ constexpr int kEveryLevel = 5;
 
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
-    return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
+    return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) &&
+           std::filesystem::equivalent(a, b, ec);
 }
 
 } // namespace
@@ -31,7 +32,8 @@ void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
     neatennotes(score, NeatenWholeScore, false, 1, 1, settings, ui, hooks, metrics);
 }
 
-void FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui, const GlyphMetrics& metrics, bool neaten) {
+void FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui, const GlyphMetrics& metrics,
+                         bool neaten) {
     // "NEATEN 3": every system respaced from its timing.
     if (neaten) NeatenImportedScore(score, ui, metrics);
     // "GHB": the pipe set-up of the Tools menu's "Format for GHB", as the score window runs it.
@@ -66,7 +68,8 @@ ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcI
         path = target;
         std::error_code ec;
         if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
-            ui.ask(MsgKind::Confirmation, Message(msg::AbcScoreExists, path), Buttons::YesNo, Answer::No) != Answer::Yes)
+            ui.ask(MsgKind::Confirmation, Message(msg::AbcScoreExists, path), Buttons::YesNo, Answer::No) !=
+                Answer::Yes)
             return done;
     }
     if (sameFile(path, abcPath)) {

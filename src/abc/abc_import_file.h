@@ -10,7 +10,7 @@
 namespace nv {
 struct Score;
 class UserDialogs;
-}
+} // namespace nv
 
 namespace nv::abc {
 
@@ -35,8 +35,8 @@ ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcI
 // The post-load commands of an imported tune: "NEATEN 3" (unless `neaten` is false), then for a
 // highland pipes tune "GHB", the pipe set-up (a semitone up, the pipe scale's implied sharps,
 // bagpipe sound and tuning, grace and melody stems).
-void FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics(),
-                         bool neaten = true);
+void FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui,
+                         const GlyphMetrics& metrics = DefaultMetrics(), bool neaten = true);
 
 // What the post-load command "NEATEN 3" does to a new score: every system neatened.
 void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics());

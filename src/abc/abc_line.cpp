@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <numeric>
 #include <map>
+#include <numeric>
 #include <set>
 
 #include "abc/abc_export.h"
 #include "abc/abc_keys.h"
-#include "model/fonts.h"
-#include "model/score.h"
 #include "model/encoding.h"
+#include "model/fonts.h"
+#include "model/glyph_codes.h"
+#include "model/score.h"
 #include "model/tidy.h"
 
 namespace nv::abc {
@@ -88,43 +89,59 @@ std::string lengthText(long num, long den) {
 // The decoration a glyph shows, as ABC names it; empty for a glyph ABC has no name for.
 std::string_view decorationName(int glyph) {
     switch (glyph) {
-    case 166: return "trill";
-    case 65: return "fermata";
-    case 76: return "accent";
-    case 130: return "lowermordent";
-    case 129: return "uppermordent";
-    case 66: return "invertedmordent";
-    case 116: return "segno";
-    case 115: return "coda";
-    case 126: return "upbow";
-    case 127: return "downbow";
-    case 244: return "0";
-    case 245: return "1";
-    case 246: return "2";
-    case 247: return "3";
-    case 248: return "4";
-    case 249: return "5";
-    case 74: return "wedge";
-    case 133: return "open";
-    case 136: return "turn";
-    case 125: return "breath";
-    case 214: return "D.S.";
-    case 213: return "D.C.";
-    case 138: return "pp";
-    case 139: return "p";
-    case 140: return "mp";
-    case 141: return "mf";
-    case 142: return "f";
-    case 143: return "ff";
-    case 144: return "sf";
-    case 145: return "fz";
-    default: return "";
+    case 166:
+        return "trill";
+    case 65:
+        return "fermata";
+    case 76:
+        return "accent";
+    case 130:
+        return "lowermordent";
+    case 129:
+        return "uppermordent";
+    case 66:
+        return "invertedmordent";
+    case 116:
+        return "segno";
+    case 115:
+        return "coda";
+    case 126:
+        return "upbow";
+    case 127:
+        return "downbow";
+    case 244:
+        return "0";
+    case 245:
+        return "1";
+    case 246:
+        return "2";
+    case 247:
+        return "3";
+    case 248:
+        return "4";
+    case 249:
+        return "5";
+    case 74:
+        return "wedge";
+    case 133:
+        return "open";
+    case 136:
+        return "turn";
+    case 125:
+        return "breath";
+    case 214:
+        return "D.S.";
+    case 213:
+        return "D.C.";
+    default: {
+        const glyph::DynamicMark* d = glyph::DynamicOfGlyph(glyph);
+        return d && d->abcDecoration ? d->word : "";
+    }
     }
 }
 
 bool isDynamicWord(std::string_view t) {
-    static constexpr std::string_view kWords[] = {"ppp", "pp", "p", "mp", "mf", "f", "ff", "fff", "sf", "sfz", "fz"};
-    return std::find(std::begin(kWords), std::end(kWords), t) != std::end(kWords);
+    return glyph::DynamicOfWord(t) != nullptr;
 }
 
 // A score text as ABC text: the program's sharp, natural and flat characters as "#", "=" and
@@ -133,12 +150,18 @@ std::string abcText(std::string_view text) {
     std::string out;
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
-        if (c == 27) out += '#';
-        else if (c == 28) out += '=';
-        else if (c == 29) out += 'b';
-        else if (c == 9 || c == 30) out += ' ';
-        else if (c == '"') out += '\'';
-        else if (c >= 32) out += Cp1252ToUtf8(std::string_view(&ch, 1));
+        if (c == 27)
+            out += '#';
+        else if (c == 28)
+            out += '=';
+        else if (c == 29)
+            out += 'b';
+        else if (c == 9 || c == 30)
+            out += ' ';
+        else if (c == '"')
+            out += '\'';
+        else if (c >= 32)
+            out += Cp1252ToUtf8(std::string_view(&ch, 1));
     }
     size_t a = out.find_first_not_of(' ');
     if (a == std::string::npos) return {};
@@ -195,8 +218,8 @@ struct Item {
 // A first- or second-time bracket as playback recognises it: a solid horizontal line with
 // legs pointing down, longer than 9 units.
 bool isVoltaLine(const ScoreObject& o) {
-    return o.dataI16(0) > 9 && o.dataI16(2) == 0 && o.Data[5] == 0 && o.Data[9] == 1 &&
-           (o.Data[10] & 0x07) != 0;
+    return o.line.Dx > 9 && o.line.Dy == 0 && o.line.Style == 0 && o.line.LegDirection == 1 &&
+           (o.line.Legs & 0x07) != 0;
 }
 
 class LineWriter {
@@ -330,8 +353,8 @@ private:
             case ObjectType::Tilde:
                 if (o.Glyph == kBarRestGlyph) {
                     add(ItemKind::BarRest);
-                    m_items.back().bars = std::max<int>(1, o.dataU16(7));
-                } else if (o.Data[1] == 0 && !decorationName(o.Glyph).empty()) {
+                    m_items.back().bars = std::max<int>(1, o.tilde.Bars);
+                } else if (o.tilde.Repeats == 0 && !decorationName(o.Glyph).empty()) {
                     attached(ItemKind::Deco, o, k);
                 }
                 break;
@@ -350,7 +373,8 @@ private:
     std::string chainText(int slot) const {
         std::string text;
         std::set<int> seen;
-        while (validSlot(slot) && seen.insert(slot).second && m_stave.Objects[slot].Type == ObjectType::Text) {
+        while (validSlot(slot) && seen.insert(slot).second &&
+               m_stave.Objects[slot].Type == ObjectType::Text) {
             text += m_stave.Objects[slot].text.Piece.str();
             slot = m_stave.Objects[slot].text.NextPiece;
         }
@@ -506,7 +530,7 @@ private:
                 if (objects == 1 && only->kind == ItemKind::Rest && note(only->slots[0]).Duration == 1)
                     only->fullBar = true;
                 if (objects == 1 && only->kind == ItemKind::BarRest) only->dropped = false;
-                int style = item.obj->Data[0];
+                int style = item.obj->barline.Style;
                 if (objects == 0 &&
                     (systemHasMusic(previousBarX, item.x) || (top && (style == 0 || style == 1))))
                     item.emptyBarRest = true;
@@ -537,7 +561,7 @@ private:
                 musicAfter = musicAfter || !item.dropped;
                 break;
             case ItemKind::Barline:
-                if (!musicAfter && (item.obj->Data[0] == 2 || item.obj->Data[0] == 4))
+                if (!musicAfter && (item.obj->barline.Style == 2 || item.obj->barline.Style == 4))
                     item.startsNothing = true;
                 musicAfter = musicAfter || item.emptyBarRest;
                 break;
@@ -627,17 +651,18 @@ private:
             break;
         case ItemKind::Barline:
             if (item.emptyBarRest) writeBarRest(1);
-            writeBarline(item.startsNothing ? (o.Data[0] == 4 ? 3 : 0) : o.Data[0]);
+            writeBarline(item.startsNothing ? (o.barline.Style == 4 ? 3 : 0) : o.barline.Style);
             break;
         case ItemKind::Clef:
             // A clef starts afresh: the accidentals written before it no longer hold.
-            m_clef = o.Data[0] < kClefCount ? int{o.Data[0]} : int{Treble}; // as playback takes a bad code
+            m_clef =
+                o.clef.Clef < kClefCount ? int{o.clef.Clef} : int{Treble}; // as playback takes a bad code
             m_table.clear();
             m_pending.clear();
             announceClef();
             break;
         case ItemKind::Key:
-            m_key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
+            m_key = std::clamp<int>(o.keysig.Key, -7, 7);
             announceKey();
             break;
         case ItemKind::Time: {
@@ -651,9 +676,9 @@ private:
             break;
         }
         case ItemKind::Accidental: {
-            int kind = static_cast<int8_t>(o.Data[1]);
+            int kind = o.accidental.Kind;
             if (kind < -2 || kind > 2) break;
-            int step = static_cast<int8_t>(o.Data[0]);
+            int step = o.accidental.Step;
             m_table[step] = kind;
             m_pending.insert(step);
             break;
@@ -976,18 +1001,19 @@ private:
 
 std::optional<Meter> MeterOf(const ScoreObject& timesig) {
     Meter m;
-    if (timesig.Data[3] == 1 || timesig.Data[3] == 2) {
+    const TimesigData& t = timesig.timesig;
+    if (t.Display == 1 || t.Display == 2) {
         // Both signs count four crotchets, whatever numbers are stored with them.
         m.sign = true;
-        m.text = timesig.Data[3] == 1 ? "C" : "C|";
+        m.text = t.Display == 1 ? "C" : "C|";
         m.numerator = 4;
         m.denominator = 4;
         return m;
     }
-    m.numerator = timesig.Data[0];
+    m.numerator = t.Numerator;
     if (m.numerator == 0) return std::nullopt;
     // A single number is stored over 1; a denominator of 0 counts as 1, as playback takes it.
-    m.denominator = (timesig.Data[2] != 0 || timesig.Data[1] == 0) ? 1 : timesig.Data[1];
+    m.denominator = (t.SingleNumber != 0 || t.Denominator == 0) ? 1 : t.Denominator;
     m.text = std::to_string(m.numerator) + "/" + std::to_string(m.denominator);
     return m;
 }

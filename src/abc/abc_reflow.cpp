@@ -45,12 +45,14 @@ size_t skipEnclosed(const std::string& s, size_t i) {
         size_t end = s.find('!', i + 1);
         if (end != std::string::npos && end - i <= 20 && end > i + 1) {
             bool name = true;
-            for (size_t k = i + 1; k < end && name; ++k) name = !std::isspace(static_cast<unsigned char>(s[k])) && s[k] != '|';
+            for (size_t k = i + 1; k < end && name; ++k)
+                name = !std::isspace(static_cast<unsigned char>(s[k])) && s[k] != '|';
             if (name) return end + 1;
         }
         return i;
     }
-    if (c == '[' && i + 2 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1])) && s[i + 2] == ':') {
+    if (c == '[' && i + 2 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1])) &&
+        s[i + 2] == ':') {
         size_t end = s.find(']', i);
         return end == std::string::npos ? s.size() : end + 1;
     }
@@ -83,7 +85,8 @@ std::vector<Bar> cutBars(const std::string& line, char endLine) {
             ++i;
             continue;
         }
-        bool barStart = c == '|' || (c == ':' && i + 1 < line.size() && (line[i + 1] == '|' || line[i + 1] == ':'));
+        bool barStart =
+            c == '|' || (c == ':' && i + 1 < line.size() && (line[i + 1] == '|' || line[i + 1] == ':'));
         if (barStart) {
             size_t j = i;
             while (j < line.size() && (line[j] == '|' || line[j] == ':')) ++j;

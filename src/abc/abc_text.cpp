@@ -10,10 +10,10 @@ namespace nv::abc {
 namespace {
 
 // The characters of Windows-1252 bytes 0x80..0x9F; 0 where the code page defines none.
-constexpr std::array<char32_t, 32> kHigh = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::array<char32_t, 32> kHigh = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // One character of UTF-8 at `i`: its code point and length; length 0 for a malformed sequence.
 std::pair<char32_t, size_t> decodeOne(std::string_view s, size_t i) {
@@ -42,17 +42,17 @@ struct Accent {
 // Grave, acute, circumflex, diaeresis and tilde on their letters, then the letters made by
 // two-character names and the single-character ones.
 constexpr Accent kAccents[] = {
-    {"`A", 0xC0}, {"`E", 0xC8}, {"`I", 0xCC}, {"`O", 0xD2}, {"`U", 0xD9}, {"`a", 0xE0}, {"`e", 0xE8},
-    {"`i", 0xEC}, {"`o", 0xF2}, {"`u", 0xF9}, {"'A", 0xC1}, {"'E", 0xC9}, {"'I", 0xCD}, {"'O", 0xD3},
-    {"'U", 0xDA}, {"'Y", 0xDD}, {"'a", 0xE1}, {"'e", 0xE9}, {"'i", 0xED}, {"'o", 0xF3}, {"'u", 0xFA},
-    {"'y", 0xFD}, {"^A", 0xC2}, {"^E", 0xCA}, {"^I", 0xCE}, {"^O", 0xD4}, {"^U", 0xDB}, {"^a", 0xE2},
-    {"^e", 0xEA}, {"^i", 0xEE}, {"^o", 0xF4}, {"^u", 0xFB}, {"^Y", 'Y'},  {"^y", 'y'},  {"\"A", 0xC4},
+    {"`A", 0xC0},  {"`E", 0xC8},  {"`I", 0xCC},  {"`O", 0xD2},  {"`U", 0xD9},  {"`a", 0xE0},  {"`e", 0xE8},
+    {"`i", 0xEC},  {"`o", 0xF2},  {"`u", 0xF9},  {"'A", 0xC1},  {"'E", 0xC9},  {"'I", 0xCD},  {"'O", 0xD3},
+    {"'U", 0xDA},  {"'Y", 0xDD},  {"'a", 0xE1},  {"'e", 0xE9},  {"'i", 0xED},  {"'o", 0xF3},  {"'u", 0xFA},
+    {"'y", 0xFD},  {"^A", 0xC2},  {"^E", 0xCA},  {"^I", 0xCE},  {"^O", 0xD4},  {"^U", 0xDB},  {"^a", 0xE2},
+    {"^e", 0xEA},  {"^i", 0xEE},  {"^o", 0xF4},  {"^u", 0xFB},  {"^Y", 'Y'},   {"^y", 'y'},   {"\"A", 0xC4},
     {"\"E", 0xCB}, {"\"I", 0xCF}, {"\"O", 0xD6}, {"\"U", 0xDC}, {"\"Y", 0x9F}, {"\"a", 0xE4}, {"\"e", 0xEB},
-    {"\"i", 0xEF}, {"\"o", 0xF6}, {"\"u", 0xFC}, {"\"y", 0xFF}, {"~A", 0xC3}, {"~O", 0xD5}, {"~N", 0xD1},
-    {"~a", 0xE3}, {"~o", 0xF5}, {"~n", 0xF1}, {"oA", 0xC5}, {"oa", 0xE5}, {"AE", 0xC6}, {"Ae", 0xC6},
-    {"ae", 0xE6}, {"ss", 0xDF}, {"vZ", 0x8E}, {"vz", 0x9E}, {"vS", 0x8A}, {"vs", 0x9A}, {"=D", 0xD0},
-    {"=d", 0xF0}, {",C", 0xC7}, {"cC", 0xC7}, {",c", 0xE7}, {"cc", 0xE7}, {"O", 0xD8},  {"o", 0xF8},
-    {"?", 0xBF},  {"!", 0xA1},
+    {"\"i", 0xEF}, {"\"o", 0xF6}, {"\"u", 0xFC}, {"\"y", 0xFF}, {"~A", 0xC3},  {"~O", 0xD5},  {"~N", 0xD1},
+    {"~a", 0xE3},  {"~o", 0xF5},  {"~n", 0xF1},  {"oA", 0xC5},  {"oa", 0xE5},  {"AE", 0xC6},  {"Ae", 0xC6},
+    {"ae", 0xE6},  {"ss", 0xDF},  {"vZ", 0x8E},  {"vz", 0x9E},  {"vS", 0x8A},  {"vs", 0x9A},  {"=D", 0xD0},
+    {"=d", 0xF0},  {",C", 0xC7},  {"cC", 0xC7},  {",c", 0xE7},  {"cc", 0xE7},  {"O", 0xD8},   {"o", 0xF8},
+    {"?", 0xBF},   {"!", 0xA1},
 };
 
 void appendCp1252(std::string& out, unsigned char byte) {
@@ -130,7 +130,8 @@ std::string ReplaceEscapes(std::string_view text) {
         std::string_view rest = text.substr(i + 1);
         if (rest.size() >= 3 && isOctal(rest[0]) && isOctal(rest[1]) && isOctal(rest[2])) {
             int v = (rest[0] - '0') * 64 + (rest[1] - '0') * 8 + (rest[2] - '0');
-            if ((v >= 32 && v <= 126) || (v >= 128 && v <= 255)) appendCp1252(out, static_cast<unsigned char>(v));
+            if ((v >= 32 && v <= 126) || (v >= 128 && v <= 255))
+                appendCp1252(out, static_cast<unsigned char>(v));
             i += 3;
             continue;
         }

@@ -13,10 +13,10 @@ constexpr size_t kMaxAbcFileBytes = 64u << 20;
 // One tune of a book. Tunes are told apart by their position in the list, never by number:
 // books repeat numbers and write "X: 1" as well as "X:1".
 struct TuneEntry {
-    int number = 0;         // its X: number; 0 when the field holds no whole number
-    std::string title;      // its first T: after the X:, escapes replaced (UTF-8)
-    size_t firstLine = 0;   // the X: line
-    size_t endLine = 0;     // one past its last line (the next X: line or the end of the file)
+    int number = 0;       // its X: number; 0 when the field holds no whole number
+    std::string title;    // its first T: after the X:, escapes replaced (UTF-8)
+    size_t firstLine = 0; // the X: line
+    size_t endLine = 0;   // one past its last line (the next X: line or the end of the file)
     std::string label() const { return std::to_string(number) + ": " + title; }
 };
 

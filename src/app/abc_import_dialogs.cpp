@@ -40,7 +40,8 @@ constexpr double kMmPerInch = 25.4;
 
 // The tune chooser ----------------------------------------------------------------------------
 
-TABCchoose::TABCchoose(const std::vector<abc::TuneEntry>& tunes, UserDialogs& ui, uint32_t colour, QWidget* parent)
+AbcTuneChooser::AbcTuneChooser(const std::vector<abc::TuneEntry>& tunes, UserDialogs& ui, uint32_t colour,
+                               QWidget* parent)
     : QDialog(parent), m_ui(ui) {
     setObjectName("ABCchoose");
     setWindowTitle(Text(msg::AbcChooseCaption));
@@ -65,12 +66,12 @@ TABCchoose::TABCchoose(const std::vector<abc::TuneEntry>& tunes, UserDialogs& ui
     layout->addWidget(label);
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TABCchoose::accept);
+    connect(ok, &QPushButton::clicked, this, &AbcTuneChooser::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
 }
 
-void TABCchoose::accept() {
+void AbcTuneChooser::accept() {
     int row = m_list->currentRow();
     if (row < 0 || !m_list->currentItem() || !m_list->currentItem()->isSelected()) {
         m_ui.show(MsgKind::Error, std::string(MessageText(msg::AbcChooseTuneFirst)));
@@ -82,8 +83,8 @@ void TABCchoose::accept() {
 
 // The source window ---------------------------------------------------------------------------
 
-Tabcshow::Tabcshow(const Tune& tune, const PageSetup& page, bool inches, UserDialogs& ui, uint32_t colour,
-                   QWidget* parent)
+AbcSourceDialog::AbcSourceDialog(const Tune& tune, const PageSetup& page, bool inches, UserDialogs& ui,
+                                 uint32_t colour, QWidget* parent)
     : QDialog(parent), m_tune(tune), m_page(page), m_inches(inches), m_ui(ui) {
     setObjectName("abcshow");
     setWindowTitle(Text(msg::AbcShowCaption));
@@ -98,7 +99,8 @@ Tabcshow::Tabcshow(const Tune& tune, const PageSetup& page, bool inches, UserDia
     big.setBold(true);
     big.setPointSize(big.pointSize() + 2);
     title->setFont(big);
-    auto* book = new QLabel(ToQt(Message(msg::AbcTunebook, tune.fileName, std::to_string(tune.number))), this);
+    auto* book =
+        new QLabel(ToQt(Message(msg::AbcTunebook, tune.fileName, std::to_string(tune.number))), this);
     book->setObjectName("labTunebook");
 
     m_memo = new QPlainTextEdit(this);
@@ -111,7 +113,8 @@ Tabcshow::Tabcshow(const Tune& tune, const PageSetup& page, bool inches, UserDia
     for (const std::string& l : tune.lines) text += ToQt(l) + "\n";
     m_memo->setPlainText(text);
 
-    auto group = [&](int caption, const char* name, std::initializer_list<QString> choices, QButtonGroup*& buttons) {
+    auto group = [&](int caption, const char* name, std::initializer_list<QString> choices,
+                     QButtonGroup*& buttons) {
         auto* box = new QGroupBox(Text(caption), this);
         box->setObjectName(name);
         ApplyDialogColour(box, LightenHalf(colour));
@@ -127,7 +130,8 @@ Tabcshow::Tabcshow(const Tune& tune, const PageSetup& page, bool inches, UserDia
         buttons->button(0)->setChecked(true);
         return box;
     };
-    QGroupBox* density = group(msg::AbcDensity, "rgDensity", {Text(msg::AbcDensityHigh), Text(msg::AbcDensityLow)}, rgDensity);
+    QGroupBox* density =
+        group(msg::AbcDensity, "rgDensity", {Text(msg::AbcDensityHigh), Text(msg::AbcDensityLow)}, rgDensity);
     QGroupBox* tilde = group(msg::AbcTildeMeans, "rgtwid", {Text(msg::AbcTurn), Text(msg::AbcRoll)}, rgtwid);
     QGroupBox* chords = group(msg::AbcChords, "rgchords", {"[", "+"}, rgchords);
     QGroupBox* eol = group(msg::AbcForcedEndLine, "rgeol", {"*", "!"}, rgeol);
@@ -194,16 +198,16 @@ Tabcshow::Tabcshow(const Tune& tune, const PageSetup& page, bool inches, UserDia
     connect(tssmaller, &QToolButton::clicked, this, [this] { fontStep(-1); });
     connect(tslarger, &QToolButton::clicked, this, [this] { fontStep(+1); });
     connect(bbSave, &QPushButton::clicked, this, [this] { saveAs(); });
-    connect(bbUse, &QPushButton::clicked, this, &Tabcshow::accept);
+    connect(bbUse, &QPushButton::clicked, this, &AbcSourceDialog::accept);
     connect(bbAbort, &QPushButton::clicked, this, &QDialog::reject);
     sourceChanged();
 }
 
-std::vector<std::string> Tabcshow::lines() const {
+std::vector<std::string> AbcSourceDialog::lines() const {
     return abc::SplitLines(FromQt(m_memo->toPlainText()));
 }
 
-abc::AbcImportOptions Tabcshow::baseOptions() const {
+abc::AbcImportOptions AbcSourceDialog::baseOptions() const {
     abc::AbcImportOptions o;
     o.page = m_page;
     o.lowDensity = rgDensity->checkedId() == 1;
@@ -213,14 +217,14 @@ abc::AbcImportOptions Tabcshow::baseOptions() const {
     return o;
 }
 
-abc::AbcImportOptions Tabcshow::options() const {
+abc::AbcImportOptions AbcSourceDialog::options() const {
     abc::AbcImportOptions o = baseOptions();
     double inches = 0;
     o.staveSize = readStaveSize(inches) ? inches : abc::SuggestedStaveSize(lines(), o);
     return o;
 }
 
-bool Tabcshow::readStaveSize(double& inches) const {
+bool AbcSourceDialog::readStaveSize(double& inches) const {
     bool ok = false;
     double v = edstavesz->text().trimmed().toDouble(&ok);
     if (!ok) return false;
@@ -228,22 +232,23 @@ bool Tabcshow::readStaveSize(double& inches) const {
     return inches >= 0.1 - 1e-9 && inches <= 1.0 + 1e-9;
 }
 
-void Tabcshow::showStaveSize(double inches) {
-    edstavesz->setText(m_inches ? QString::asprintf("%1.3f", inches) : QString::asprintf("%1.1f", inches * kMmPerInch));
+void AbcSourceDialog::showStaveSize(double inches) {
+    edstavesz->setText(m_inches ? QString::asprintf("%1.3f", inches)
+                                : QString::asprintf("%1.1f", inches * kMmPerInch));
 }
 
-void Tabcshow::sourceChanged() {
+void AbcSourceDialog::sourceChanged() {
     showStaveSize(abc::SuggestedStaveSize(lines(), baseOptions()));
 }
 
-void Tabcshow::fontStep(int delta) {
+void AbcSourceDialog::fontStep(int delta) {
     m_fontSize = std::clamp(m_fontSize + delta, 5, 25);
     QFont f = m_memo->font();
     f.setPointSize(m_fontSize);
     m_memo->setFont(f);
 }
 
-void Tabcshow::reflow() {
+void AbcSourceDialog::reflow() {
     abc::AbcImportOptions o = options();
     QString text;
     for (const std::string& l : abc::ReflowLines(lines(), o)) text += ToQt(l) + "\n";
@@ -253,7 +258,7 @@ void Tabcshow::reflow() {
     showStaveSize(inches);
 }
 
-void Tabcshow::saveAs() {
+void AbcSourceDialog::saveAs() {
     QString proposed = ToQt(m_tune.title.empty() ? std::string("tune") : m_tune.title) + ".abc";
     proposed.replace('/', ' ');
     QString path;
@@ -264,7 +269,8 @@ void Tabcshow::saveAs() {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix("abc");
         // The dialog asks before replacing a file.
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().first();
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first();
     }
     if (path.isEmpty()) return;
     std::string text;
@@ -276,7 +282,7 @@ void Tabcshow::saveAs() {
         m_ui.status(Message(msg::AbcSavedAs, FromQt(path)));
 }
 
-void Tabcshow::accept() {
+void AbcSourceDialog::accept() {
     double inches = 0;
     if (!readStaveSize(inches)) {
         m_ui.show(MsgKind::Error, std::string(MessageText(msg::AbcStaveSizeBad)));

@@ -24,10 +24,10 @@ class UserDialogs;
 
 // Lists the tunes of a book as "number: title". OK without a chosen tune is refused with a
 // message; a double click chooses and closes.
-class TABCchoose : public QDialog {
+class AbcTuneChooser : public QDialog {
 public:
-    TABCchoose(const std::vector<abc::TuneEntry>& tunes, UserDialogs& ui, uint32_t colour,
-               QWidget* parent = nullptr);
+    AbcTuneChooser(const std::vector<abc::TuneEntry>& tunes, UserDialogs& ui, uint32_t colour,
+                   QWidget* parent = nullptr);
     // The place in the list of the chosen tune, or -1.
     int chosen() const { return m_chosen; }
     void accept() override;
@@ -40,7 +40,7 @@ private:
 
 // The tune's source with the import options. The stave size is worked out again whenever the
 // text changes; Reflow re-breaks the music lines to fit the page at that size.
-class Tabcshow : public QDialog {
+class AbcSourceDialog : public QDialog {
 public:
     struct Tune {
         std::vector<std::string> lines; // UTF-8
@@ -49,8 +49,8 @@ public:
         int number = 0;
     };
     // `page` is the new score's page; `inches` the user's unit.
-    Tabcshow(const Tune& tune, const PageSetup& page, bool inches, UserDialogs& ui, uint32_t colour,
-             QWidget* parent = nullptr);
+    AbcSourceDialog(const Tune& tune, const PageSetup& page, bool inches, UserDialogs& ui, uint32_t colour,
+                    QWidget* parent = nullptr);
 
     std::vector<std::string> lines() const;
     // The options as the controls set them, the stave size as shown (in inches).

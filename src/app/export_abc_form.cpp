@@ -37,7 +37,6 @@
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 #include "render/image_canvas.h"
-#include "render/image_canvas.h"
 #include "render/texts.h"
 
 namespace nv {
@@ -159,7 +158,7 @@ int ScreenTextWidth(const FontRecord& font, std::string_view text, double unitsP
                             0.5);
 }
 
-TfrmExportABC::TfrmExportABC(const Score& score, UserDialogs& ui, uint32_t colour, QWidget* parent)
+ExportAbcDialog::ExportAbcDialog(const Score& score, UserDialogs& ui, uint32_t colour, QWidget* parent)
     : QDialog(parent), m_score(score), m_ui(ui) {
     setObjectName("frmExportABC");
     setWindowTitle(Text(msg::AbcFormCaption));
@@ -299,7 +298,7 @@ TfrmExportABC::TfrmExportABC(const Score& score, UserDialogs& ui, uint32_t colou
     regenerate();
 }
 
-abc::AbcExportOptions TfrmExportABC::options() const {
+abc::AbcExportOptions ExportAbcDialog::options() const {
     abc::AbcExportOptions o = m_defaults;
     o.tuneNumber = seX->value();
     o.title = FromQt(EdT->text());
@@ -310,7 +309,7 @@ abc::AbcExportOptions TfrmExportABC::options() const {
     return o;
 }
 
-void TfrmExportABC::showEvent(QShowEvent* event) {
+void ExportAbcDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // The text is made afresh when the form opens; later activations (after the save dialog,
     // after switching windows) keep what the user typed into the memo.
@@ -318,11 +317,11 @@ void TfrmExportABC::showEvent(QShowEvent* event) {
     m_shown = true;
 }
 
-void TfrmExportABC::regenerate() {
+void ExportAbcDialog::regenerate() {
     memoABC->setPlainText(ToQt(abc::ExportAbc(m_score, options())));
 }
 
-void TfrmExportABC::fillAlternatives(int sharps) {
+void ExportAbcDialog::fillAlternatives(int sharps) {
     cbK->clear();
     for (const abc::KeyAlternative& alt : abc::KeyAlternatives(sharps))
         cbK->addItem(ToQt(alt.label), ToQt(alt.field));
@@ -330,7 +329,7 @@ void TfrmExportABC::fillAlternatives(int sharps) {
     if (cbK->count() > 0) cbK->setCurrentIndex(0);
 }
 
-void TfrmExportABC::keyEdited(const QString& text) {
+void ExportAbcDialog::keyEdited(const QString& text) {
     abc::KeyField key = abc::ParseKeyField(FromQt(text));
     if (!key.supported || key.error != 0) {
         cbK->clear();
@@ -340,12 +339,12 @@ void TfrmExportABC::keyEdited(const QString& text) {
     fillAlternatives(key.sharps);
 }
 
-void TfrmExportABC::alternativeChosen(int index) {
+void ExportAbcDialog::alternativeChosen(int index) {
     if (index < 0 || index >= cbK->count()) return;
     edK->setText(cbK->itemData(index).toString());
 }
 
-bool TfrmExportABC::saveTo(const std::string& path) {
+bool ExportAbcDialog::saveTo(const std::string& path) {
     namespace fs = std::filesystem;
     const std::string tune = FromQt(memoABC->toPlainText());
     auto mode = static_cast<abc::IfFileExists>(std::clamp(rgappend->checkedId(), 0, 2));
@@ -372,7 +371,7 @@ bool TfrmExportABC::saveTo(const std::string& path) {
     return true;
 }
 
-void TfrmExportABC::save() {
+void ExportAbcDialog::save() {
     // The tune's title is the proposed name, without the characters file names cannot hold.
     QString proposed = EdT->text().trimmed();
     for (QChar& c : proposed)

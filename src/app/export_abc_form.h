@@ -40,10 +40,10 @@ long long HighestTuneNumber(const std::string& text);
 
 } // namespace abc
 
-class TfrmExportABC : public QDialog {
+class ExportAbcDialog : public QDialog {
 public:
     // `colour` is the dialog colour taken from the main window's.
-    TfrmExportABC(const Score& score, UserDialogs& ui, uint32_t colour, QWidget* parent = nullptr);
+    ExportAbcDialog(const Score& score, UserDialogs& ui, uint32_t colour, QWidget* parent = nullptr);
 
     // The options as the controls now set them.
     abc::AbcExportOptions options() const;

@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
     nv::SettingsFile file(location.iniPath(), context);
     nv::Settings settings = file.read();
     if (!file.readProblem().empty())
-        QMessageBox::warning(nullptr, QStringLiteral("Notavel 5"), QString::fromStdString(file.readProblem()));
+        QMessageBox::warning(nullptr, QStringLiteral("Notavel 5"),
+                             QString::fromStdString(file.readProblem()));
 
-    nv::TMainForm window(file, settings, location, app.arguments().mid(1));
+    nv::MainWindow window(file, settings, location, app.arguments().mid(1));
     window.show();
     return app.exec();
 }

@@ -36,18 +36,18 @@
 #include "app/error_window.h"
 #include "app/favourite_fonts.h"
 #include "app/playback_controls.h"
-#include "editcore/ring_undo.h"
 #include "app/score_documents.h"
 #include "app/shared_dialogs.h"
 #include "app/template_dialog.h"
 #include "edit/inspect_view.h"
 #include "edit/score_window.h"
+#include "editcore/ring_undo.h"
 #include "files/load.h"
-#include "model/strings.h"
 #include "files/save.h"
+#include "geometry/glyph_ink.h"
+#include "model/strings.h"
 #include "musicxml/export.h"
 #include "musicxml/import.h"
-#include "render/glyph_metrics.h"
 
 namespace nv {
 
@@ -124,11 +124,11 @@ const char* const kTips[] = {
 
 } // namespace
 
-TMainForm::TMainForm(SettingsFile& file, Settings& settings, SettingsLocation location, QStringList args,
-                     QWidget* parent)
+MainWindow::MainWindow(SettingsFile& file, Settings& settings, SettingsLocation location, QStringList args,
+                       QWidget* parent)
     : QMainWindow(parent), m_file(file), m_settings(settings), m_location(std::move(location)),
       m_args(std::move(args)), m_autoSave(m_location.folder) {
-    setObjectName("TMainForm");
+    setObjectName("MainWindow");
     setWindowTitle(text(msg::ApplicationName));
     m_history = RecentFiles(m_settings.history);
     m_history.setLastFolder(m_settings.startup.fileDirectory);
@@ -188,9 +188,9 @@ TMainForm::TMainForm(SettingsFile& file, Settings& settings, SettingsLocation lo
     }
 }
 
-TMainForm::~TMainForm() = default;
+MainWindow::~MainWindow() = default;
 
-void TMainForm::chooseBackground() {
+void MainWindow::chooseBackground() {
     int pic = m_settings.options.startpic;
     if (pic == 10) {
         std::mt19937 random(std::random_device{}());
@@ -203,25 +203,25 @@ void TMainForm::chooseBackground() {
     m_colour = kPictureColours[m_picture];
 }
 
-void TMainForm::buildMenus() {
+void MainWindow::buildMenus() {
     m_fileMenu = menuBar()->addMenu("&File");
     m_newAction = new QAction("&New", this);
     m_newAction->setStatusTip("Open a new score");
-    connect(m_newAction, &QAction::triggered, this, &TMainForm::newScore);
+    connect(m_newAction, &QAction::triggered, this, &MainWindow::newScore);
     m_openAction = new QAction("&Open", this);
     m_openAction->setStatusTip("Open an existing score");
-    connect(m_openAction, &QAction::triggered, this, &TMainForm::openScore);
+    connect(m_openAction, &QAction::triggered, this, &MainWindow::openScore);
     m_sampleAction = new QAction("&Load Sample File", this);
     m_sampleAction->setStatusTip("Open one of the sample files supplied with the program");
-    connect(m_sampleAction, &QAction::triggered, this, &TMainForm::loadSample);
+    connect(m_sampleAction, &QAction::triggered, this, &MainWindow::loadSample);
     m_importAbcAction = new QAction("Import &ABC", this);
     m_importAbcAction->setObjectName("acImportABC");
     m_importAbcAction->setStatusTip("Import an ABC format file");
-    connect(m_importAbcAction, &QAction::triggered, this, &TMainForm::importAbc);
+    connect(m_importAbcAction, &QAction::triggered, this, &MainWindow::importAbc);
     m_checkHistoryAction = new QAction(text(msg::CheckHistoryCaption), this);
-    connect(m_checkHistoryAction, &QAction::triggered, this, &TMainForm::checkHistory);
+    connect(m_checkHistoryAction, &QAction::triggered, this, &MainWindow::checkHistory);
     m_deleteHistoryAction = new QAction("Delete History List", this);
-    connect(m_deleteHistoryAction, &QAction::triggered, this, &TMainForm::deleteHistory);
+    connect(m_deleteHistoryAction, &QAction::triggered, this, &MainWindow::deleteHistory);
     m_exitAction = new QAction("E&xit Notavel", this);
     m_exitAction->setStatusTip("Close this program");
     m_exitAction->setShortcut(QKeySequence("Alt+F4"));
@@ -272,8 +272,8 @@ void TMainForm::buildMenus() {
     QAction* staveSize = m_optionsMenu->addAction(text(msg::StaveSizeCommand));
     connect(staveSize, &QAction::triggered, this, [this] {
         if (!m_child) return;
-        StaveSizeCommand(*m_child, m_settings.options.units ? LengthUnit::Inch : LengthUnit::Millimetre, *m_ui,
-                         m_shared->dialogColour(), this);
+        StaveSizeCommand(*m_child, m_settings.options.units ? LengthUnit::Inch : LengthUnit::Millimetre,
+                         *m_ui, m_shared->dialogColour(), this);
     });
     connect(m_optionsMenu, &QMenu::aboutToShow, this, [this, pageSetup, staveSize] {
         pageSetup->setEnabled(m_child != nullptr);
@@ -326,14 +326,14 @@ void TMainForm::buildMenus() {
         connect(a, &QAction::triggered, this, [this, topic] { helpTopic(topic); });
     }
     connect(m_helpMenu->addAction("&Notation Guidelines"), &QAction::triggered, this,
-            &TMainForm::notationGuide);
+            &MainWindow::notationGuide);
     QAction* tutorial = m_helpMenu->addAction("Run T&utorial");
     tutorial->setShortcut(QKeySequence("Alt+F1"));
     tutorial->setEnabled(false);
     tutorial->setToolTip(text(msg::NotYetAvailable));
     QAction* tip = m_helpMenu->addAction("&Tip of the day");
     tip->setStatusTip("See or restore the Tip Of The Day");
-    connect(tip, &QAction::triggered, this, &TMainForm::tipOfTheDay);
+    connect(tip, &QAction::triggered, this, &MainWindow::tipOfTheDay);
     QAction* about = m_helpMenu->addAction("&About");
     about->setStatusTip("Program and system information");
     connect(about, &QAction::triggered, this, [this] {
@@ -345,7 +345,7 @@ void TMainForm::buildMenus() {
     rebuildFileMenu();
 }
 
-void TMainForm::buildToolBar() {
+void MainWindow::buildToolBar() {
     m_toolBar = addToolBar("ToolBar1");
     m_toolBar->setObjectName("MainToolBar");
     m_toolBar->setMovable(false);
@@ -365,7 +365,7 @@ void TMainForm::buildToolBar() {
     connect(explain, &QAction::triggered, this, [] { QWhatsThis::enterWhatsThisMode(); });
 }
 
-void TMainForm::buildStatusBar() {
+void MainWindow::buildStatusBar() {
     auto* line = new QWidget(this);
     line->setObjectName("StatusLine");
     auto* layout = new QHBoxLayout(line);
@@ -400,7 +400,7 @@ void TMainForm::buildStatusBar() {
     });
 }
 
-void TMainForm::rebuildFileMenu() {
+void MainWindow::rebuildFileMenu() {
     m_fileMenu->clear();
     m_fileMenu->setToolTipsVisible(true);
     m_fileMenu->addAction(m_newAction);
@@ -412,12 +412,12 @@ void TMainForm::rebuildFileMenu() {
         QAction* in = m_fileMenu->addAction(text(msg::MenuImportMusicXml));
         in->setObjectName("importMusicXml");
         in->setStatusTip(text(msg::MenuImportMusicXmlTip));
-        connect(in, &QAction::triggered, this, &TMainForm::importMusicXml);
+        connect(in, &QAction::triggered, this, &MainWindow::importMusicXml);
         if (m_child) {
             QAction* out = m_fileMenu->addAction(text(msg::MenuExportMusicXml));
             out->setObjectName("exportMusicXml");
             out->setStatusTip(text(msg::MenuExportMusicXmlTip));
-            connect(out, &QAction::triggered, this, &TMainForm::exportMusicXml);
+            connect(out, &QAction::triggered, this, &MainWindow::exportMusicXml);
         }
     }
     if (m_child) {
@@ -443,11 +443,11 @@ void TMainForm::rebuildFileMenu() {
     m_fileMenu->addAction(m_exitAction);
 }
 
-void TMainForm::RebuildHistoryMenu() {
+void MainWindow::RebuildHistoryMenu() {
     rebuildFileMenu();
 }
 
-void TMainForm::mergeScoreMenus(bool on) {
+void MainWindow::mergeScoreMenus(bool on) {
     if (!m_child) return;
     const QList<QMenu*>& menus = m_child->menus();
     for (int i = 1; i < menus.size(); ++i) {
@@ -458,24 +458,24 @@ void TMainForm::mergeScoreMenus(bool on) {
     }
 }
 
-QAction* TMainForm::userLevelAction(int level) const {
+QAction* MainWindow::userLevelAction(int level) const {
     return level >= 1 && level <= 4 ? m_levelActions[level - 1] : nullptr;
 }
 
-void TMainForm::applyUserLevel() {
+void MainWindow::applyUserLevel() {
     int level = std::clamp(m_settings.user.level, 1, 4);
     if (QAction* a = userLevelAction(level)) a->setChecked(true);
     // Tool tips are for levels 1 to 3 (the event filter drops them at level 4).
     m_tooltipsOff = level >= 4;
 }
 
-void TMainForm::setUserLevel(int level) {
+void MainWindow::setUserLevel(int level) {
     m_settings.user.level = std::clamp(level, 1, 4);
     applyUserLevel();
     if (m_child) m_child->setOptions(editorOptions());
 }
 
-render::Palette TMainForm::palette() const {
+render::Palette MainWindow::palette() const {
     using render::Colour;
     const Settings::Colours& c = m_settings.colours;
     render::Palette p;
@@ -500,7 +500,7 @@ render::Palette TMainForm::palette() const {
     return p;
 }
 
-edit::EditorOptions TMainForm::editorOptions() const {
+edit::EditorOptions MainWindow::editorOptions() const {
     edit::EditorOptions o;
     const Settings::Options& s = m_settings.options;
     o.userLevel = std::clamp(m_settings.user.level, 1, 4);
@@ -528,11 +528,11 @@ edit::EditorOptions TMainForm::editorOptions() const {
     return o;
 }
 
-void TMainForm::refuseSecondScore() {
+void MainWindow::refuseSecondScore() {
     m_ui->show(MsgKind::Warning, std::string(MessageText(msg::CloseCurrentScoreFirst)));
 }
 
-void TMainForm::OpenScoreWindow(const QString& name, bool modified, int templateIndex) {
+void MainWindow::OpenScoreWindow(const QString& name, bool modified, int templateIndex) {
     if (m_child) {
         // One score at a time: the score model is the program's one document.
         refuseSecondScore();
@@ -541,11 +541,11 @@ void TMainForm::OpenScoreWindow(const QString& name, bool modified, int template
     if (modified) m_newScoreNext = false;
     edit::ScoreWindowServices services{*m_ui, *m_documents,
                                        std::make_unique<RingUndo>(*m_ui, m_settings.options.undo)};
-    auto* child = new edit::TMDIChild(std::move(services), editorOptions(), name, m_newScoreNext,
-                                      templateIndex, m_stack);
+    auto* child = new edit::ScoreWindow(std::move(services), editorOptions(), name, m_newScoreNext,
+                                        templateIndex, m_stack);
     m_child = child;
     child->setColours(palette());
-    connect(child, &edit::TMDIChild::statusChanged, this,
+    connect(child, &edit::ScoreWindow::statusChanged, this,
             [this](const QString& info, bool italic, const QString& mode, bool alert) {
                 m_info->setText(info);
                 QFont f = m_info->font();
@@ -554,7 +554,7 @@ void TMainForm::OpenScoreWindow(const QString& name, bool modified, int template
                 m_mode->setText(mode);
                 m_mode->setStyleSheet(alert ? "QLabel { color: red; font-weight: bold; }" : QString());
             });
-    connect(child, &edit::TMDIChild::pagesChanged, this, [this](int count, int current, int first) {
+    connect(child, &edit::ScoreWindow::pagesChanged, this, [this](int count, int current, int first) {
         if (count == 0) {
             SelectPageTab(0);
             return;
@@ -563,20 +563,21 @@ void TMainForm::OpenScoreWindow(const QString& name, bool modified, int template
             BuildPageTabs(count, first);
         SelectPageTab(current);
     });
-    connect(child, &edit::TMDIChild::captionChanged, this, &TMainForm::updateTitle);
-    connect(child, &edit::TMDIChild::addToHistory, this, &TMainForm::AddToHistory);
-    connect(child, &edit::TMDIChild::neatenFactorChanged, this, [this](int thousandths) {
+    connect(child, &edit::ScoreWindow::captionChanged, this, &MainWindow::updateTitle);
+    connect(child, &edit::ScoreWindow::addToHistory, this, &MainWindow::AddToHistory);
+    connect(child, &edit::ScoreWindow::neatenFactorChanged, this, [this](int thousandths) {
         m_settings.options.neatenfactor = std::clamp(thousandths, 0, 1000);
         m_file.write(m_settings, *m_ui);
     });
-    connect(child, &edit::TMDIChild::closeRequested, this,
+    connect(child, &edit::ScoreWindow::closeRequested, this,
             [this] { QTimer::singleShot(0, this, [this] { closeScoreWindow(); }); });
-    connect(child, &edit::TMDIChild::closed, this, &TMainForm::scoreWindowClosed);
+    connect(child, &edit::ScoreWindow::closed, this, &MainWindow::scoreWindowClosed);
     // The preview's choices are kept in the settings.
-    connect(child->inspection()->preview(), &edit::PreviewPanel::choicesChanged, this, [this](bool details, bool margins) {
-        m_settings.preview.details = details;
-        m_settings.preview.margins = margins;
-    });
+    connect(child->inspection()->preview(), &edit::PreviewPanel::choicesChanged, this,
+            [this](bool details, bool margins) {
+                m_settings.preview.details = details;
+                m_settings.preview.margins = margins;
+            });
     m_stack->addWidget(child);
     m_stack->setCurrentWidget(child);
     child->SetModified(modified);
@@ -586,17 +587,17 @@ void TMainForm::OpenScoreWindow(const QString& name, bool modified, int template
     child->setFocus();
 }
 
-void TMainForm::updateTitle(const QString& caption) {
+void MainWindow::updateTitle(const QString& caption) {
     setWindowTitle(caption.isEmpty() ? text(msg::ApplicationName)
                                      : text(msg::ApplicationName) + " - " + caption);
 }
 
-void TMainForm::AddToHistory(const QString& name) {
+void MainWindow::AddToHistory(const QString& name) {
     if (m_history.add(FromQt(name))) RebuildHistoryMenu();
     m_settings.startup.fileDirectory = m_history.lastFolder();
 }
 
-void TMainForm::SelectPageTab(int n) {
+void MainWindow::SelectPageTab(int n) {
     m_updatingTabs = true;
     if (n <= 0) {
         m_pageLabel->hide();
@@ -612,7 +613,7 @@ void TMainForm::SelectPageTab(int n) {
     m_updatingTabs = false;
 }
 
-void TMainForm::BuildPageTabs(int count, int firstNumber) {
+void MainWindow::BuildPageTabs(int count, int firstNumber) {
     bool was = m_updatingTabs;
     m_updatingTabs = true;
     while (m_tabs->count() > 0) m_tabs->removeTab(0);
@@ -620,7 +621,7 @@ void TMainForm::BuildPageTabs(int count, int firstNumber) {
     m_updatingTabs = was;
 }
 
-void TMainForm::newScore() {
+void MainWindow::newScore() {
     if (m_child) {
         refuseSecondScore();
         return;
@@ -631,7 +632,7 @@ void TMainForm::newScore() {
     OpenScoreWindow("NONAME1.NVL", false, chooseTemplate());
 }
 
-int TMainForm::chooseTemplate() {
+int MainWindow::chooseTemplate() {
     // Templates are offered above the first level, when there are any and the option is on.
     if (m_templates.empty() || !m_settings.options.templates || m_settings.user.level <= 1) return -1;
     if (m_chooseTemplate) return m_chooseTemplate();
@@ -640,7 +641,7 @@ int TMainForm::chooseTemplate() {
     return dialog.chosen();
 }
 
-QString TMainForm::askOpenFile(const QString& title, const QString& folder, bool withBackups) {
+QString MainWindow::askOpenFile(const QString& title, const QString& folder, bool withBackups) {
     if (m_askOpen) return m_askOpen(title, folder);
     QString filter = "Notavel (*.NVL *.nvl)";
     if (withBackups) filter += ";;NV Backup files (*.NVB *.nvb)";
@@ -651,7 +652,7 @@ QString TMainForm::askOpenFile(const QString& title, const QString& folder, bool
     return dialog.selectedFiles().first();
 }
 
-void TMainForm::openScore() {
+void MainWindow::openScore() {
     if (m_child) {
         refuseSecondScore();
         return;
@@ -663,7 +664,7 @@ void TMainForm::openScore() {
     OpenScoreWindow(name, false);
 }
 
-QString TMainForm::samplesFolder() const {
+QString MainWindow::samplesFolder() const {
     QString installed = QCoreApplication::applicationDirPath() + "/../share/notavel5/samples";
     if (QDir(installed).exists()) return QDir(installed).absolutePath();
 #ifdef NOTAVEL_SOURCE_TREE
@@ -673,7 +674,7 @@ QString TMainForm::samplesFolder() const {
     return {};
 }
 
-void TMainForm::loadSample() {
+void MainWindow::loadSample() {
     if (m_child) {
         refuseSecondScore();
         return;
@@ -687,26 +688,27 @@ void TMainForm::loadSample() {
     OpenScoreWindow(name, false);
 }
 
-void TMainForm::importMusicXml() {
+void MainWindow::importMusicXml() {
     if (m_child) {
         refuseSecondScore();
         return;
     }
-    QString name = QFileDialog::getOpenFileName(this, text(msg::MxlImportDialogTitle), ToQt(m_history.lastFolder()),
-                                                text(msg::MxlFileFilter));
+    QString name = QFileDialog::getOpenFileName(this, text(msg::MxlImportDialogTitle),
+                                                ToQt(m_history.lastFolder()), text(msg::MxlFileFilter));
     if (name.isEmpty()) return;
     musicxml::ImportResult r = musicxml::ImportMusicXmlFile(name.toStdString());
     if (!r.score) {
-        m_ui->show(MsgKind::Error,
-                   Message(r.unreadable ? msg::MxlReadFailed : msg::MxlNotMusicXml, name.toStdString(), r.error));
+        m_ui->show(MsgKind::Error, Message(r.unreadable ? msg::MxlReadFailed : msg::MxlNotMusicXml,
+                                           name.toStdString(), r.error));
         return;
     }
     if (!r.report.leftOut.empty()) {
         std::string list;
-        for (const auto& [kind, count] : r.report.leftOut) list += "  " + std::to_string(count) + " " + kind + "\n";
+        for (const auto& [kind, count] : r.report.leftOut)
+            list += "  " + std::to_string(count) + " " + kind + "\n";
         m_ui->show(MsgKind::Warning, Message(msg::MxlImportLeftOut, list));
     }
-    musicxml::LayOutImportedScore(*r.score, *m_ui, render::MusicMetrics());
+    musicxml::LayOutImportedScore(*r.score, *m_ui, geometry::MusicMetrics());
     // The new score is saved under a name of the user's choosing, then opened like any other.
     QFileInfo source(name);
     QString target = QFileDialog::getSaveFileName(this, text(msg::ImportSaveDialogTitle),
@@ -719,10 +721,10 @@ void TMainForm::importMusicXml() {
     OpenScoreWindow(target, false);
 }
 
-void TMainForm::exportMusicXml() {
+void MainWindow::exportMusicXml() {
     if (!m_child || !m_child->controller().score()) return;
-    QString name = QFileDialog::getSaveFileName(this, text(msg::MxlExportDialogTitle), ToQt(m_history.lastFolder()),
-                                                text(msg::MxlExportFilter));
+    QString name = QFileDialog::getSaveFileName(this, text(msg::MxlExportDialogTitle),
+                                                ToQt(m_history.lastFolder()), text(msg::MxlExportFilter));
     if (name.isEmpty()) return;
     std::string error;
     musicxml::ExportReport report;
@@ -732,13 +734,14 @@ void TMainForm::exportMusicXml() {
     }
     if (!report.leftOut.empty()) {
         std::string list;
-        for (const auto& [kind, count] : report.leftOut) list += "  " + std::to_string(count) + " " + kind + "\n";
+        for (const auto& [kind, count] : report.leftOut)
+            list += "  " + std::to_string(count) + " " + kind + "\n";
         m_ui->show(MsgKind::Warning, Message(msg::MxlExportLeftOut, list));
     }
     statusBar()->showMessage(ToQt(Message(msg::MxlSavedAs, name.toStdString())), 5000);
 }
 
-void TMainForm::openHistoryEntry(int index) {
+void MainWindow::openHistoryEntry(int index) {
     const auto& entries = m_history.entries();
     if (index < 0 || index >= static_cast<int>(entries.size())) return;
     std::string entry = entries[static_cast<size_t>(index)];
@@ -761,7 +764,7 @@ void TMainForm::openHistoryEntry(int index) {
     }
 }
 
-void TMainForm::checkHistory() {
+void MainWindow::checkHistory() {
     if (m_history.entries().empty()) {
         m_ui->show(MsgKind::Information, std::string(MessageText(msg::NoFilesInHistory)));
         return;
@@ -779,7 +782,7 @@ void TMainForm::checkHistory() {
     RebuildHistoryMenu();
 }
 
-void TMainForm::deleteHistory() {
+void MainWindow::deleteHistory() {
     if (m_history.entries().empty()) {
         m_ui->show(MsgKind::Information, std::string(MessageText(msg::NoFilesInHistory)));
         return;
@@ -789,15 +792,15 @@ void TMainForm::deleteHistory() {
     RebuildHistoryMenu();
 }
 
-bool TMainForm::closeScoreWindow() {
+bool MainWindow::closeScoreWindow() {
     if (!m_child) return true;
     if (!m_child->queryClose()) return false;
     m_child->finishClose();
     return true;
 }
 
-void TMainForm::scoreWindowClosed(bool deleteAutoSave) {
-    edit::TMDIChild* child = m_child;
+void MainWindow::scoreWindowClosed(bool deleteAutoSave) {
+    edit::ScoreWindow* child = m_child;
     if (!child) return;
     mergeScoreMenus(false);
     m_playback->attach(nullptr);
@@ -814,7 +817,7 @@ void TMainForm::scoreWindowClosed(bool deleteAutoSave) {
     rebuildFileMenu();
 }
 
-void TMainForm::helpTopic(int topic) {
+void MainWindow::helpTopic(int topic) {
     auto* dialog = findChild<QDialog*>("HelpWindow");
     QTextBrowser* browser = nullptr;
     if (!dialog) {
@@ -843,12 +846,12 @@ void TMainForm::helpTopic(int topic) {
     dialog->raise();
 }
 
-void TMainForm::notationGuide() {
+void MainWindow::notationGuide() {
     // No guide to notation is installed with this version; the message says so unless silenced.
     m_shared->ShowSuppressibleInformation(msg::NotationGuideMissing, 5, false);
 }
 
-void TMainForm::tipOfTheDay() {
+void MainWindow::tipOfTheDay() {
     QDialog dialog(this);
     dialog.setObjectName("TipOfTheDay");
     dialog.setWindowTitle(text(msg::TipCaption));
@@ -877,17 +880,17 @@ void TMainForm::tipOfTheDay() {
     m_settings.options.tips = show->isChecked();
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ToolTip && m_tooltipsOff) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::showEvent(QShowEvent* e) {
+void MainWindow::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
-    if (!m_activated) QTimer::singleShot(0, this, &TMainForm::firstActivation);
+    if (!m_activated) QTimer::singleShot(0, this, &MainWindow::firstActivation);
 }
 
-void TMainForm::firstActivation() {
+void MainWindow::firstActivation() {
     if (m_activated) return;
     m_activated = true;
     m_sampleAction->setVisible(!samplesFolder().isEmpty());
@@ -930,7 +933,7 @@ void TMainForm::firstActivation() {
     }
 }
 
-void TMainForm::closeEvent(QCloseEvent* e) {
+void MainWindow::closeEvent(QCloseEvent* e) {
     // The score window is asked first, so that "Don't close" leaves everything as it was.
     if (!closeScoreWindow()) {
         e->ignore();

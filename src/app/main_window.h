@@ -1,4 +1,4 @@
-// TMainForm: the program's frame. It holds at most one score window, and owns what exists with
+// MainWindow: the program's frame. It holds at most one score window, and owns what exists with
 // no score open: the menus and tool bar, the status bar with the page tabs, the background, the
 // recent-file history, the competence level and help.
 #pragma once
@@ -28,21 +28,21 @@ class PlaybackControls;
 class QtDialogs;
 class ScoreDocuments;
 class SharedDialogs;
-class TOptionForm2;
+class OptionsDialog;
 
 namespace edit {
-class TMDIChild;
+class ScoreWindow;
 struct EditorOptions;
 } // namespace edit
 
-class TMainForm : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `settings` were read from `file`; they are written back when the window closes. `args` are
     // the command line's arguments after the program name.
-    TMainForm(SettingsFile& file, Settings& settings, SettingsLocation location, QStringList args,
-              QWidget* parent = nullptr);
-    ~TMainForm() override;
+    MainWindow(SettingsFile& file, Settings& settings, SettingsLocation location, QStringList args,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Opens a score in a new score window, which loads it shortly after. A recovered score
     // starts marked modified so that it is saved under a name of its own.
@@ -72,14 +72,14 @@ public:
     void tipOfTheDay();
     // Configure: the options dialog filled, shown (at `page` when given) and applied on OK.
     void ShowOptions(int page = -1);
-    TOptionForm2* optionsForm() const { return m_optionsForm; }
+    OptionsDialog* optionsForm() const { return m_optionsForm; }
 
     // The first activation: history, the score named on the command line, recovery of the
     // automatic save. Runs once, just after the window is first shown.
     void firstActivation();
     bool activated() const { return m_activated; }
 
-    edit::TMDIChild* scoreWindow() const { return m_child; }
+    edit::ScoreWindow* scoreWindow() const { return m_child; }
     Settings& settings() { return m_settings; }
     RecentFiles& history() { return m_history; }
     QTabBar* pageTabs() const { return m_tabs; }
@@ -132,11 +132,11 @@ private:
     std::unique_ptr<ScoreDocuments> m_documents;
     ChooseTemplate m_chooseTemplate;
     PlaybackControls* m_playback = nullptr;
-    TOptionForm2* m_optionsForm = nullptr; // made at the first showing, kept for the run
+    OptionsDialog* m_optionsForm = nullptr; // made at the first showing, kept for the run
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_background = nullptr;
-    edit::TMDIChild* m_child = nullptr;
+    edit::ScoreWindow* m_child = nullptr;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_fontsMenu = nullptr;
     QMenu* m_optionsMenu = nullptr;

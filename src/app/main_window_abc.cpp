@@ -11,10 +11,10 @@
 #include "app/abc_import_dialogs.h"
 #include "app/main_window.h"
 #include "app/score_documents.h"
-#include "edit/score_window.h"
 #include "app/shared_dialogs.h"
+#include "edit/score_window.h"
+#include "geometry/glyph_ink.h"
 #include "model/strings.h"
-#include "render/glyph_metrics.h"
 
 namespace nv {
 
@@ -37,19 +37,21 @@ FontRecord FavouriteFor(const Settings& settings, const std::string& use) {
 
 } // namespace
 
-void TMainForm::importAbc() {
+void MainWindow::importAbc() {
     if (m_child) {
         refuseSecondScore();
         return;
     }
-    QString folder = m_lastAbcFile.isEmpty() ? ToQt(m_history.lastFolder()) : QFileInfo(m_lastAbcFile).absolutePath();
+    QString folder =
+        m_lastAbcFile.isEmpty() ? ToQt(m_history.lastFolder()) : QFileInfo(m_lastAbcFile).absolutePath();
     QString name;
     if (m_askOpen) {
         name = m_askOpen(Text(msg::AbcOpenTitle), folder);
     } else {
         QFileDialog dialog(this, Text(msg::AbcOpenTitle), folder, Text(msg::AbcImportFilter));
         dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) name = dialog.selectedFiles().first();
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            name = dialog.selectedFiles().first();
     }
     if (name.isEmpty()) return;
     m_lastAbcFile = name.left(144);
@@ -66,15 +68,16 @@ void TMainForm::importAbc() {
     std::vector<abc::TuneEntry> tunes = abc::ListTunes(lines, fileName);
     size_t chosen = 0;
     if (tunes.size() > 1) {
-        TABCchoose chooser(tunes, *m_ui, m_shared->dialogColour(), this);
+        AbcTuneChooser chooser(tunes, *m_ui, m_shared->dialogColour(), this);
         if (chooser.exec() != QDialog::Accepted || chooser.chosen() < 0) return;
         chosen = static_cast<size_t>(chooser.chosen());
     }
     const abc::TuneEntry& tune = tunes[chosen];
 
-    Tabcshow::Tune shown{abc::TuneSource(lines, tune), tune.title, fileName, tune.number};
+    AbcSourceDialog::Tune shown{abc::TuneSource(lines, tune), tune.title, fileName, tune.number};
     NewScoreDefaults defaults = m_documents->defaults();
-    Tabcshow source(shown, defaults.page, m_settings.options.units, *m_ui, m_shared->dialogColour(), this);
+    AbcSourceDialog source(shown, defaults.page, m_settings.options.units, *m_ui, m_shared->dialogColour(),
+                           this);
     if (source.exec() != QDialog::Accepted) return;
     abc::AbcImportOptions options = source.options();
     options.titleFont = FavouriteFor(m_settings, "Title");
@@ -83,7 +86,7 @@ void TMainForm::importAbc() {
     // The score is neatened as it is written ("NEATEN 3") and a highland pipes tune gets the pipe
     // set-up ("GHB"), the same finish as `nvl abc-import` gives it.
     abc::ImportedScore done =
-        abc::ImportTuneAsScore(source.lines(), options, path, "", *m_ui, render::MusicMetrics());
+        abc::ImportTuneAsScore(source.lines(), options, path, "", *m_ui, geometry::MusicMetrics());
     if (!done.ok) return;
     QString scorePath = ToQt(done.path);
     m_newScoreNext = false;

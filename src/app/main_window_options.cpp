@@ -8,24 +8,25 @@
 #include "app/shared_dialogs.h"
 #include "edit/info_form.h"
 #include "edit/score_window.h"
-#include "layout/bars.h"
+#include "editcore/commands/score_setup.h"
 #include "model/score.h"
 
 namespace nv {
 
-void TMainForm::ShowOptions(int page) {
+void MainWindow::ShowOptions(int page) {
     Score* score = m_child ? m_child->controller().score() : nullptr;
     if (!m_optionsForm) {
-        m_optionsForm = new TOptionForm2(m_settings, m_file.context(), *m_ui, m_shared->dialogColour(), this);
+        m_optionsForm =
+            new OptionsDialog(m_settings, m_file.context(), *m_ui, m_shared->dialogColour(), this);
     }
-    TOptionForm2& form = *m_optionsForm;
+    OptionsDialog& form = *m_optionsForm;
     // The Score page's Information buttons: the score information window at its document (0) or
     // fonts (1) page.
     form.setScoreInformation([this](int page) {
         Score* open = m_child ? m_child->controller().score() : nullptr;
         if (!open) return;
-        edit::TInfoForm info(*open, m_child->controller().state().FileName, !m_settings.options.units,
-                             m_settings.americanTerms(m_file.context()), *m_ui, m_optionsForm);
+        edit::InfoWindow info(*open, m_child->controller().state().FileName, !m_settings.options.units,
+                              m_settings.americanTerms(m_file.context()), *m_ui, m_optionsForm);
         info.tabs()->setCurrentIndex(page);
         info.exec();
         if (info.changed()) {
@@ -34,42 +35,43 @@ void TMainForm::ShowOptions(int page) {
         }
     });
     form.fill(score, !m_autoSave.owned());
-    if (page >= 0) form.selectPage(static_cast<TOptionForm2::Page>(page));
+    if (page >= 0) form.selectPage(static_cast<OptionsDialog::Page>(page));
     if (form.exec() != QDialog::Accepted) return;
 
     // What the values change outside the settings: this window and the open score.
     struct Target : OptionsTarget {
-        TMainForm& w;
+        MainWindow& w;
         Score* score;
-        explicit Target(TMainForm& window, Score* s) : w(window), score(s) {}
+        explicit Target(MainWindow& window, Score* s) : w(window), score(s) {}
         void userLevel(int) override { w.applyUserLevel(); }
         void scrolling(bool bars, int, bool) override {
             if (w.m_child) w.m_child->setScrollbars(bars);
         }
+        // The changes to the score are the editor's commands; this window only follows them.
+        void run(const std::function<void(edit::EditContext&)>& command) {
+            w.m_child->controller().Run(command);
+        }
         void scoreHeader(int pulse, int spacing) override {
-            score->header.Pulse = static_cast<uint8_t>(pulse);
-            score->header.Spacing = static_cast<uint8_t>(spacing);
+            run([&](edit::EditContext& ctx) { edit::cmd::setScoreHeader(ctx, pulse, spacing); });
         }
         void renumberBars(int first) override {
-            // Stave 1 takes the number and the bars are counted again from it.
-            w.m_child->saveForUndo(1, score->Nstaves());
-            score->staves[1].StartBar = static_cast<uint16_t>(first);
-            RenumberRequest r;
-            r.firstStave = 1;
-            r.lastStave = score->Nstaves();
-            r.firstNumber = first;
-            r.quiet = false;
-            r.frequency = score->header.BarNumberFrequency;
-            RenumberBars(*score, r, *w.m_ui);
+            run([&](edit::EditContext& ctx) { edit::cmd::renumberBarsFrom(ctx, first); });
+            w.m_child->SetModified(true);
         }
-        void pipeMusic(bool on) override { SetPipeMusic(*score, on); }
+        void pipeMusic(bool on) override {
+            run([&](edit::EditContext& ctx) { edit::cmd::setPipeMusic(ctx, on); });
+        }
         void firstPageNumber(int n) override {
-            score->header.Page1 = static_cast<uint16_t>(n);
+            run([&](edit::EditContext& ctx) { edit::cmd::setFirstPageNumber(ctx, n); });
             w.BuildPageTabs(w.m_tabs->count(), n);
         }
         void markModified() override { w.m_child->SetModified(true); }
-        bool applyPageSetup(const PageSetup& page) override { return ApplyScorePageSetup(*w.m_child, page, *w.m_ui); }
-        bool applyStaveSize(double inches) override { return ApplyScoreStaveSize(*w.m_child, inches, *w.m_ui); }
+        bool applyPageSetup(const PageSetup& page) override {
+            return ApplyScorePageSetup(*w.m_child, page, *w.m_ui);
+        }
+        bool applyStaveSize(double inches) override {
+            return ApplyScoreStaveSize(*w.m_child, inches, *w.m_ui);
+        }
     } target(*this, score);
 
     ApplyOptions(m_settings, form.edited(), form.americanBefore(), form.american(), form.scoreBefore(),

@@ -80,8 +80,8 @@ void MinutesSpinBox::stepBy(int steps) {
     setValue(v);
 }
 
-TOptionForm2::TOptionForm2(Settings& live, const SettingsContext& context, UserDialogs& ui, uint32_t background,
-                           QWidget* parent)
+OptionsDialog::OptionsDialog(Settings& live, const SettingsContext& context, UserDialogs& ui,
+                             uint32_t background, QWidget* parent)
     : QDialog(parent), m_live(live), m_context(context), m_ui(ui), m_background(background), m_edited(live) {
     setObjectName("OptionForm2");
     setWindowTitle(text(msg::OptionsCaption));
@@ -113,8 +113,8 @@ TOptionForm2::TOptionForm2(Settings& live, const SettingsContext& context, UserD
     buttons->addWidget(cancel);
     buttons->addWidget(explain);
     layout->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &TOptionForm2::accept);
-    connect(cancel, &QPushButton::clicked, this, &TOptionForm2::reject);
+    connect(m_ok, &QPushButton::clicked, this, &OptionsDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &OptionsDialog::reject);
     connect(explain, &QPushButton::clicked, this,
             [this] { m_ui.show(MsgKind::Information, std::string(MessageText(msg::OptionsExplanation))); });
 
@@ -127,20 +127,22 @@ TOptionForm2::TOptionForm2(Settings& live, const SettingsContext& context, UserD
     }
 }
 
-QWidget* TOptionForm2::buildDesktop() {
+QWidget* OptionsDialog::buildDesktop() {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
 
     auto* level = new QGroupBox(" User Level", page);
     auto* lv = new QVBoxLayout(level);
     const char* levels[4] = {"&1 Beginner", "&2 Standard", "&3 Advanced", "&4 Without tooltips"};
-    for (int i = 0; i < 4; ++i) lv->addWidget(m_levels[static_cast<size_t>(i)] = new QRadioButton(levels[i], level));
+    for (int i = 0; i < 4; ++i)
+        lv->addWidget(m_levels[static_cast<size_t>(i)] = new QRadioButton(levels[i], level));
     grid->addWidget(level, 0, 0);
 
     auto* cursor = new QGroupBox(" Cursor shape ", page);
     auto* cv = new QVBoxLayout(cursor);
     const char* shapes[3] = {"&I-bar", "&Box", "&X"};
-    for (int i = 0; i < 3; ++i) cv->addWidget(m_cursors[static_cast<size_t>(i)] = new QRadioButton(shapes[i], cursor));
+    for (int i = 0; i < 3; ++i)
+        cv->addWidget(m_cursors[static_cast<size_t>(i)] = new QRadioButton(shapes[i], cursor));
     grid->addWidget(cursor, 0, 1);
 
     auto* backups = new QGroupBox(" Backups ", page);
@@ -239,7 +241,7 @@ QWidget* TOptionForm2::buildDesktop() {
     return page;
 }
 
-QWidget* TOptionForm2::buildMusic() {
+QWidget* OptionsDialog::buildMusic() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     auto* row = new QGridLayout;
@@ -250,7 +252,8 @@ QWidget* TOptionForm2::buildMusic() {
     auto* change = new QPushButton("C&hange...", page);
     row->addWidget(change, 0, 2);
     connect(change, &QPushButton::clicked, this, [this] {
-        if (std::optional<int> i = ChooseInstrument(m_live.options.instrument, m_live.sound.favourites, m_ui, this)) {
+        if (std::optional<int> i =
+                ChooseInstrument(m_live.options.instrument, m_live.sound.favourites, m_ui, this)) {
             m_live.options.instrument = *i;
             m_edited.options.instrument = *i;
             m_instrument->setText(ToQt(InstrumentName(*i)));
@@ -271,8 +274,8 @@ QWidget* TOptionForm2::buildMusic() {
         if (!ok) return;
         m_live.barFont.name = FromQt(chosen.family());
         m_live.barFont.size = std::max(1, chosen.pointSize());
-        m_live.barFont.style = static_cast<uint8_t>((chosen.bold() ? 0x01 : 0) | (chosen.italic() ? 0x02 : 0) |
-                                                    (chosen.underline() ? 0x04 : 0));
+        m_live.barFont.style = static_cast<uint8_t>(
+            (chosen.bold() ? 0x01 : 0) | (chosen.italic() ? 0x02 : 0) | (chosen.underline() ? 0x04 : 0));
         m_edited.barFont = m_live.barFont;
         m_barFont->setText(fontDescription(m_live.barFont));
     });
@@ -308,7 +311,7 @@ QWidget* TOptionForm2::buildMusic() {
     return page;
 }
 
-QWidget* TOptionForm2::buildScore() {
+QWidget* OptionsDialog::buildScore() {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     auto* pulse = new QGroupBox(" P&ulse ", page);
@@ -388,7 +391,7 @@ QWidget* TOptionForm2::buildScore() {
     return page;
 }
 
-QWidget* TOptionForm2::buildLanguage() {
+QWidget* OptionsDialog::buildLanguage() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     auto* units = new QGroupBox(" Units of measurement ", page);
@@ -407,7 +410,7 @@ QWidget* TOptionForm2::buildLanguage() {
     return page;
 }
 
-QWidget* TOptionForm2::buildFolders() {
+QWidget* OptionsDialog::buildFolders() {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     m_model = new QFileSystemModel(page);
@@ -432,7 +435,7 @@ QWidget* TOptionForm2::buildFolders() {
         tv->addWidget(b);
     }
     m_fileTypes->button(0)->setChecked(true);
-    connect(m_fileTypes, &QButtonGroup::idClicked, this, &TOptionForm2::chooseFolderType);
+    connect(m_fileTypes, &QButtonGroup::idClicked, this, &OptionsDialog::chooseFolderType);
     grid->addWidget(types, 0, 1);
 
     m_folderFor = new QLabel(page);
@@ -444,12 +447,13 @@ QWidget* TOptionForm2::buildFolders() {
     grid->addWidget(m_freeSpace, 3, 1);
     auto* buttons = new QHBoxLayout;
     const char* names[4] = {"&New", "&Rename", "D&elete", "&Use"};
-    for (int i = 0; i < 4; ++i) buttons->addWidget(m_folderButtons[static_cast<size_t>(i)] = new QPushButton(names[i], page));
+    for (int i = 0; i < 4; ++i)
+        buttons->addWidget(m_folderButtons[static_cast<size_t>(i)] = new QPushButton(names[i], page));
     grid->addLayout(buttons, 4, 1);
-    connect(m_folderButtons[0], &QPushButton::clicked, this, &TOptionForm2::newFolder);
-    connect(m_folderButtons[1], &QPushButton::clicked, this, &TOptionForm2::renameFolder);
-    connect(m_folderButtons[2], &QPushButton::clicked, this, &TOptionForm2::deleteFolder);
-    connect(m_folderButtons[3], &QPushButton::clicked, this, &TOptionForm2::useFolder);
+    connect(m_folderButtons[0], &QPushButton::clicked, this, &OptionsDialog::newFolder);
+    connect(m_folderButtons[1], &QPushButton::clicked, this, &OptionsDialog::renameFolder);
+    connect(m_folderButtons[2], &QPushButton::clicked, this, &OptionsDialog::deleteFolder);
+    connect(m_folderButtons[3], &QPushButton::clicked, this, &OptionsDialog::useFolder);
     auto* note = new QLabel(text(msg::FoldersPageNote), page);
     note->setWordWrap(true);
     QFont italic = note->font();
@@ -459,7 +463,7 @@ QWidget* TOptionForm2::buildFolders() {
     return page;
 }
 
-QWidget* TOptionForm2::buildPrinter() {
+QWidget* OptionsDialog::buildPrinter() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     v->addWidget(new QLabel("Default printer for this program", page));
@@ -483,7 +487,7 @@ QWidget* TOptionForm2::buildPrinter() {
     return page;
 }
 
-QWidget* TOptionForm2::buildSystem() {
+QWidget* OptionsDialog::buildSystem() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     m_systemInfo = new QLabel(page);
@@ -494,7 +498,7 @@ QWidget* TOptionForm2::buildSystem() {
     return page;
 }
 
-QWidget* TOptionForm2::buildCosmetic() {
+QWidget* OptionsDialog::buildCosmetic() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     auto* group = new QGroupBox(" &Initial Picture ", page);
@@ -506,7 +510,7 @@ QWidget* TOptionForm2::buildCosmetic() {
     return page;
 }
 
-QWidget* TOptionForm2::buildToolbars() {
+QWidget* OptionsDialog::buildToolbars() {
     auto* page = new QWidget;
     auto* h = new QHBoxLayout(page);
     auto* music = new QGroupBox("Music Mode Buttons", page);
@@ -526,7 +530,7 @@ QWidget* TOptionForm2::buildToolbars() {
     return page;
 }
 
-void TOptionForm2::fill(const Score* score, bool programFolderReadOnly) {
+void OptionsDialog::fill(const Score* score, bool programFolderReadOnly) {
     m_edited = m_live;
     const Settings::Options& o = m_live.options;
     m_levels[static_cast<size_t>(std::clamp(m_live.user.level, 1, 4) - 1)]->setChecked(true);
@@ -587,7 +591,8 @@ void TOptionForm2::fill(const Score* score, bool programFolderReadOnly) {
     m_printers->blockSignals(false);
 
     m_pictures->setCurrentRow(std::clamp(o.startpic, 0, 11));
-    for (const ToolbarBit& b : ToolbarBits()) m_toolbarBoxes[static_cast<size_t>(b.bit)]->setChecked((o.toolbar >> b.bit) & 1u);
+    for (const ToolbarBit& b : ToolbarBits())
+        m_toolbarBoxes[static_cast<size_t>(b.bit)]->setChecked((o.toolbar >> b.bit) & 1u);
 
     chooseFolderType(m_fileTypes->checkedId() < 0 ? 0 : m_fileTypes->checkedId());
     refreshSystemPage();
@@ -595,22 +600,22 @@ void TOptionForm2::fill(const Score* score, bool programFolderReadOnly) {
     if (programFolderReadOnly) m_ui.suppressible(msg::AutobackupReadOnly, 5, false, true);
 }
 
-void TOptionForm2::selectPage(Page page) {
+void OptionsDialog::selectPage(Page page) {
     if (m_tabs->isTabVisible(page)) m_tabs->setCurrentIndex(page);
 }
 
-bool TOptionForm2::american() const {
+bool OptionsDialog::american() const {
     return m_american->isChecked();
 }
 
-void TOptionForm2::relabelTerms() {
+void OptionsDialog::relabelTerms() {
     const bool us = m_american->isChecked();
     const auto& names = PulseNames(us);
     for (size_t i = 0; i < names.size(); ++i) m_pulse[i]->setText(names[i]);
     m_editColour->setText(EditColourCaption(us));
 }
 
-bool TOptionForm2::askStaveSize(double& size, int caption) {
+bool OptionsDialog::askStaveSize(double& size, int caption) {
     LengthUnit unit = m_live.options.units ? LengthUnit::Inch : LengthUnit::Millimetre;
     Tstavesizedlg dialog(size, kMaxStvSiz, unit, m_ui, m_background, this);
     dialog.setWindowTitle(text(caption));
@@ -623,7 +628,7 @@ bool TOptionForm2::askStaveSize(double& size, int caption) {
     return true;
 }
 
-std::string& TOptionForm2::folderSetting(int type) {
+std::string& OptionsDialog::folderSetting(int type) {
     switch (type) {
     case 1:
         return m_live.startup.midiDirectory;
@@ -636,7 +641,7 @@ std::string& TOptionForm2::folderSetting(int type) {
     }
 }
 
-void TOptionForm2::chooseFolderType(int type) {
+void OptionsDialog::chooseFolderType(int type) {
     if (QAbstractButton* b = m_fileTypes->button(type)) b->setChecked(true);
     std::string folder = folderSetting(type);
     std::error_code ec;
@@ -644,7 +649,7 @@ void TOptionForm2::chooseFolderType(int type) {
     selectFolder(folder);
 }
 
-void TOptionForm2::selectFolder(const fs::path& folder) {
+void OptionsDialog::selectFolder(const fs::path& folder) {
     QModelIndex index = m_model->index(ToQt(folder.string()));
     if (index.isValid()) {
         m_tree->setCurrentIndex(index);
@@ -653,13 +658,13 @@ void TOptionForm2::selectFolder(const fs::path& folder) {
     refreshFolderLabels();
 }
 
-fs::path TOptionForm2::selectedFolder() const {
+fs::path OptionsDialog::selectedFolder() const {
     QModelIndex index = m_tree->currentIndex();
     if (!index.isValid()) return {};
     return fs::path(FromQt(m_model->filePath(index)));
 }
 
-void TOptionForm2::refreshFolderLabels() {
+void OptionsDialog::refreshFolderLabels() {
     const int type = std::max(0, m_fileTypes->checkedId());
     m_folderFor->setText(ToQt(Message(msg::SelectedFolderFor, std::string(kFileTypeNames[type]))));
     fs::path folder = selectedFolder();
@@ -667,12 +672,12 @@ void TOptionForm2::refreshFolderLabels() {
     m_freeSpace->setText(folder.empty() ? QString() : ToQt(FreeSpaceText(folder)));
 }
 
-void TOptionForm2::newFolder() {
+void OptionsDialog::newFolder() {
     fs::path parent = selectedFolder();
     if (parent.empty()) return;
     std::string name;
-    if (!m_ui.input(Message(msg::NewFolderCaption, parent.string()), std::string(MessageText(msg::NewFolderPrompt)),
-                    name) ||
+    if (!m_ui.input(Message(msg::NewFolderCaption, parent.string()),
+                    std::string(MessageText(msg::NewFolderPrompt)), name) ||
         name.empty())
         return;
     fs::path made;
@@ -684,7 +689,7 @@ void TOptionForm2::newFolder() {
     selectFolder(made);
 }
 
-void TOptionForm2::renameFolder() {
+void OptionsDialog::renameFolder() {
     fs::path folder = selectedFolder();
     if (folder.empty()) return;
     std::string name = folder.string();
@@ -707,7 +712,7 @@ void TOptionForm2::renameFolder() {
     selectFolder(renamed);
 }
 
-void TOptionForm2::deleteFolder() {
+void OptionsDialog::deleteFolder() {
     fs::path folder = selectedFolder();
     if (folder.empty()) return;
     std::string error = RemoveEmptyFolder(folder);
@@ -718,7 +723,7 @@ void TOptionForm2::deleteFolder() {
     selectFolder(folder.parent_path());
 }
 
-void TOptionForm2::useFolder() {
+void OptionsDialog::useFolder() {
     fs::path folder = selectedFolder();
     if (folder.empty()) return;
     if (!IsFixedDrive(folder) &&
@@ -732,7 +737,7 @@ void TOptionForm2::useFolder() {
     m_edited.startup = m_live.startup;
 }
 
-void TOptionForm2::refreshPrinterPage() {
+void OptionsDialog::refreshPrinterPage() {
     const QString name = m_printers->currentText();
     if (name.isEmpty()) {
         m_printerInfo->setText(m_printers->count() == 0 ? text(msg::NoPrinterInstalled) : QString());
@@ -757,11 +762,12 @@ void TOptionForm2::refreshPrinterPage() {
     t += "Right margin: " + len(m.right(), false) + "<br>";
     t += QString(inches ? "Units are inches" : "Units are mm") + "<br>";
     t += QString("Resolution: %1 x %2").arg(printer.resolution()).arg(printer.resolution()) + "<br><br>";
-    t += "<font color=red>Red dimensions are largest possible</font><br>Other dimensions are smallest possible";
+    t += "<font color=red>Red dimensions are largest possible</font><br>Other dimensions are smallest "
+         "possible";
     m_printerInfo->setText(t);
 }
 
-void TOptionForm2::refreshSystemPage() {
+void OptionsDialog::refreshSystemPage() {
     QStringList lines;
     lines << QSysInfo::prettyProductName();
     lines << "Version : " + QSysInfo::kernelType() + " " + QSysInfo::kernelVersion();
@@ -785,7 +791,7 @@ void TOptionForm2::refreshSystemPage() {
     m_systemInfo->setText(lines.join("\n"));
 }
 
-void TOptionForm2::readBack() {
+void OptionsDialog::readBack() {
     Settings::Options& o = m_edited.options;
     for (int i = 0; i < 4; ++i)
         if (m_levels[static_cast<size_t>(i)]->isChecked()) m_edited.user.level = i + 1;
@@ -809,7 +815,8 @@ void TOptionForm2::readBack() {
     o.units = m_inches->isChecked();
     // The terms are stored as chosen once the user has chosen them; left as they were, a setting
     // that follows the locale keeps following it.
-    if (m_american->isChecked() != m_americanBefore || o.language != 2) o.language = m_american->isChecked() ? 1 : 0;
+    if (m_american->isChecked() != m_americanBefore || o.language != 2)
+        o.language = m_american->isChecked() ? 1 : 0;
     if (m_printers->currentIndex() >= 0) m_edited.printer = FromQt(m_printers->currentText());
     if (m_pictures->currentRow() >= 0) o.startpic = m_pictures->currentRow();
     uint32_t mask = 0;
@@ -831,7 +838,7 @@ void TOptionForm2::readBack() {
     m_edited.startup = m_live.startup;
 }
 
-void TOptionForm2::accept() {
+void OptionsDialog::accept() {
     readBack();
     if (auto refusal = UndoDepthRefusal(m_scoreOpen, m_live.options.undo, m_edited.options.undo)) {
         m_ui.show(MsgKind::Information, *refusal);

@@ -1,4 +1,4 @@
-// TOptionForm2: the options dialog. Nine pages of the program's settings and the open score's
+// OptionsDialog: the options dialog. Nine pages of the program's settings and the open score's
 // document settings. It works on a copy of the settings, filled before every showing; after OK
 // the caller applies the copy (ApplyOptions, settings/options.h). A few controls act at once on
 // the live settings: the folder operations and "&Use", "Reinstate warnings", "Edit Colour", the
@@ -42,14 +42,14 @@ public:
     void stepBy(int steps) override;
 };
 
-class TOptionForm2 : public QDialog {
+class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
     enum Page { Desktop, Music, ScorePage, Language, Folders, Printer, System, Cosmetic, Toolbars };
 
     // `live` are the program's settings: the controls that act at once change them.
-    TOptionForm2(Settings& live, const SettingsContext& context, UserDialogs& ui, uint32_t background,
-                 QWidget* parent = nullptr);
+    OptionsDialog(Settings& live, const SettingsContext& context, UserDialogs& ui, uint32_t background,
+                  QWidget* parent = nullptr);
 
     // Fills every control from the settings and, with a score open, from the score.
     void fill(const Score* score, bool programFolderReadOnly);
@@ -78,7 +78,9 @@ public:
     QCheckBox* pipeMusicBox() const { return m_pipe; }
     QSpinBox* firstBarBox() const { return m_firstBar; }
     QTreeView* folderTree() const { return m_tree; }
-    QPushButton* folderButton(int i) const { return m_folderButtons[static_cast<size_t>(i)]; } // New, Rename, Delete, Use
+    QPushButton* folderButton(int i) const {
+        return m_folderButtons[static_cast<size_t>(i)];
+    } // New, Rename, Delete, Use
     std::filesystem::path selectedFolder() const;
     void selectFolder(const std::filesystem::path& folder);
     QButtonGroup* fileTypeGroup() const { return m_fileTypes; }

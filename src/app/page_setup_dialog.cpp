@@ -69,8 +69,8 @@ bool isNegativeNumber(const std::string& s) {
 
 } // namespace
 
-TPaperdialog::TPaperdialog(const QString& title, const PageSetup& page, LengthUnit unit, UserDialogs& ui,
-                           uint32_t background, QWidget* parent)
+PageSetupDialog::PageSetupDialog(const QString& title, const PageSetup& page, LengthUnit unit,
+                                 UserDialogs& ui, uint32_t background, QWidget* parent)
     : QDialog(parent), m_page(page), m_unit(unit), m_ui(ui) {
     setWindowTitle(title.isEmpty() ? text(msg::PageSetupCaption) : title);
     setModal(true);
@@ -207,17 +207,17 @@ TPaperdialog::TPaperdialog(const QString& title, const PageSetup& page, LengthUn
         m_page = q;
         refresh();
     });
-    connect(m_ok, &QPushButton::clicked, this, &TPaperdialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &TPaperdialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &PageSetupDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &PageSetupDialog::reject);
     connect(explain, &QPushButton::clicked, this, [] { QWhatsThis::enterWhatsThisMode(); });
     refresh();
 }
 
-QRadioButton* TPaperdialog::sizeButton(int i) const {
+QRadioButton* PageSetupDialog::sizeButton(int i) const {
     return qobject_cast<QRadioButton*>(m_sizes->button(i));
 }
 
-double& TPaperdialog::field(int i) {
+double& PageSetupDialog::field(int i) {
     switch (i) {
     case 0:
         return m_page.Length;
@@ -240,7 +240,7 @@ double& TPaperdialog::field(int i) {
     }
 }
 
-bool TPaperdialog::leaveEdit(int i) {
+bool PageSetupDialog::leaveEdit(int i) {
     if (m_refreshing) return true;
     QLineEdit* e = m_edits[static_cast<size_t>(i)];
     const std::string typed = e->text().toStdString();
@@ -259,7 +259,7 @@ bool TPaperdialog::leaveEdit(int i) {
     return true;
 }
 
-void TPaperdialog::refresh() {
+void PageSetupDialog::refresh() {
     m_refreshing = true;
     for (int i = 0; i < 9; ++i)
         m_edits[static_cast<size_t>(i)]->setText(QString::fromStdString(shown(field(i), m_unit)));
@@ -278,7 +278,7 @@ void TPaperdialog::refresh() {
     m_refreshing = false;
 }
 
-void TPaperdialog::accept() {
+void PageSetupDialog::accept() {
     // A box being edited counts as left.
     if (QWidget* f = focusWidget())
         for (int i = 0; i < 9; ++i)
@@ -305,9 +305,9 @@ void TPaperdialog::accept() {
 }
 
 bool EditPageSetup(const QString& title, PageSetup& page, LengthUnit& unit, UserDialogs& ui,
-                   uint32_t background, QWidget* parent, const TPaperdialog::CapabilityCheck& check,
-                   const TPaperdialog::PrinterPage& printer) {
-    TPaperdialog dialog(title, page, unit, ui, background, parent);
+                   uint32_t background, QWidget* parent, const PageSetupDialog::CapabilityCheck& check,
+                   const PageSetupDialog::PrinterPage& printer) {
+    PageSetupDialog dialog(title, page, unit, ui, background, parent);
     dialog.setCapabilityCheck(check);
     dialog.setPrinterPage(printer);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -379,83 +379,55 @@ std::optional<double> EditStaveSize(double current, double largest, LengthUnit u
 
 } // namespace nv
 
-// The commands on the open score.
+// The commands on the open score: the dialogs here, the changes in the editor's core.
 #include "edit/score_window.h"
-#include "layout/edit_hooks.h"
+#include "editcore/commands/score_setup.h"
 #include "model/score.h"
 
 namespace nv {
 
-namespace {
-
-class WindowHooks : public LayoutHooks {
-public:
-    explicit WindowHooks(edit::TMDIChild& w) : m_window(w) {}
-    void saveStaves(int first, int last) override { m_window.saveForUndo(first, last); }
-    void saveStave(int stave, int) override { m_window.saveForUndo(stave, stave); }
-    void markModified() override { m_window.SetModified(true); }
-
-private:
-    edit::TMDIChild& m_window;
-};
-
-} // namespace
-
-void PageSetupCommand(edit::TMDIChild& window, LengthUnit& unit, UserDialogs& ui, uint32_t background,
+void PageSetupCommand(edit::ScoreWindow& window, LengthUnit& unit, UserDialogs& ui, uint32_t background,
                       QWidget* parent) {
     Score* score = window.controller().score();
     if (!score) return;
     const PageSetup backup = score->page;
     const int old = UsableWidth(score->page, score->StvSiz);
-    WindowHooks hooks(window);
-    if (EditPageSetup(text(msg::ThisScorePageSetup), score->page, unit, ui, background, parent)) {
-        window.SetModified(true);
-        if (!ApplyPageSetup(*score, old, backup, ui, hooks,
-                            [&](const Score&) { return window.remakePage(); }))
-            window.remakePage(); // the old page back, drawn again
-    }
-    DropUnplacedHeaderTexts(*score, hooks);
+    bool accepted = EditPageSetup(text(msg::ThisScorePageSetup), score->page, unit, ui, background, parent);
+    window.runCommand([&](edit::EditContext& ctx) {
+        edit::cmd::pageSetupClosed(ctx, accepted, backup, old,
+                                   [&](const Score&) { return window.remakePage(); });
+    });
     window.remakePage();
 }
 
-void StaveSizeCommand(edit::TMDIChild& window, LengthUnit unit, UserDialogs& ui, uint32_t background,
+void StaveSizeCommand(edit::ScoreWindow& window, LengthUnit unit, UserDialogs& ui, uint32_t background,
                       QWidget* parent) {
     Score* score = window.controller().score();
     if (!score) return;
     std::optional<double> size =
         EditStaveSize(score->StvSiz, LargestStaveSize(*score), unit, ui, background, parent);
     if (!size || *size == score->StvSiz) return;
-    const double old = score->StvSiz;
-    score->StvSiz = ClampStvSiz(*size);
-    WindowHooks hooks(window);
-    if (!ApplyStaveSize(*score, old, ui, hooks, [&](const Score&) { return window.remakePage(); }))
-        window.remakePage();
-    window.SetModified(true);
+    window.runCommand([&](edit::EditContext& ctx) {
+        edit::cmd::applyStaveSize(ctx, *size, [&](const Score&) { return window.remakePage(); });
+    });
 }
 
-bool ApplyScorePageSetup(edit::TMDIChild& window, const PageSetup& page, UserDialogs& ui) {
-    Score* score = window.controller().score();
-    if (!score) return false;
-    const PageSetup backup = score->page;
-    const int old = UsableWidth(score->page, score->StvSiz);
-    score->page = page;
-    WindowHooks hooks(window);
-    window.SetModified(true);
-    bool kept = ApplyPageSetup(*score, old, backup, ui, hooks, [&](const Score&) { return window.remakePage(); });
-    DropUnplacedHeaderTexts(*score, hooks);
+bool ApplyScorePageSetup(edit::ScoreWindow& window, const PageSetup& page, UserDialogs&) {
+    if (!window.controller().score()) return false;
+    bool kept = false;
+    window.runCommand([&](edit::EditContext& ctx) {
+        kept = edit::cmd::applyPageSetup(ctx, page, [&](const Score&) { return window.remakePage(); });
+    });
     window.remakePage();
     return kept;
 }
 
-bool ApplyScoreStaveSize(edit::TMDIChild& window, double inches, UserDialogs& ui) {
-    Score* score = window.controller().score();
-    if (!score) return false;
-    const double old = score->StvSiz;
-    score->StvSiz = ClampStvSiz(inches);
-    WindowHooks hooks(window);
-    bool kept = ApplyStaveSize(*score, old, ui, hooks, [&](const Score&) { return window.remakePage(); });
-    if (!kept) window.remakePage();
-    window.SetModified(true);
+bool ApplyScoreStaveSize(edit::ScoreWindow& window, double inches, UserDialogs&) {
+    if (!window.controller().score()) return false;
+    bool kept = false;
+    window.runCommand([&](edit::EditContext& ctx) {
+        kept = edit::cmd::applyStaveSize(ctx, inches, [&](const Score&) { return window.remakePage(); });
+    });
     return kept;
 }
 

@@ -1,4 +1,4 @@
-// The page setup form (TPaperdialog) and the stave size box (Tstavesizedlg), working on copies:
+// The page setup form (PageSetupDialog) and the stave size box (Tstavesizedlg), working on copies:
 // the caller applies what they give.
 #pragma once
 
@@ -23,7 +23,7 @@ namespace nv {
 
 class UserDialogs;
 
-class TPaperdialog : public QDialog {
+class PageSetupDialog : public QDialog {
     Q_OBJECT
 public:
     // What the printer can do with a page setup: the problem found, or nothing. The form adds
@@ -32,8 +32,8 @@ public:
     // The printer's page with its smallest margins, for "Use Largest Possible".
     using PrinterPage = std::function<std::optional<PageSetup>()>;
 
-    TPaperdialog(const QString& title, const PageSetup& page, LengthUnit unit, UserDialogs& ui,
-                 uint32_t background, QWidget* parent = nullptr);
+    PageSetupDialog(const QString& title, const PageSetup& page, LengthUnit unit, UserDialogs& ui,
+                    uint32_t background, QWidget* parent = nullptr);
     void setCapabilityCheck(CapabilityCheck check) { m_check = std::move(check); }
     void setPrinterPage(PrinterPage page) { m_printer = std::move(page); }
 
@@ -80,8 +80,8 @@ private:
 // EditPageSetup: the form captioned `title` on a copy of `page`; on OK the copy replaces it and
 // the unit chosen becomes `unit`. Answers whether any value differs.
 bool EditPageSetup(const QString& title, PageSetup& page, LengthUnit& unit, UserDialogs& ui,
-                   uint32_t background, QWidget* parent, const TPaperdialog::CapabilityCheck& check = {},
-                   const TPaperdialog::PrinterPage& printer = {});
+                   uint32_t background, QWidget* parent, const PageSetupDialog::CapabilityCheck& check = {},
+                   const PageSetupDialog::PrinterPage& printer = {});
 
 class Tstavesizedlg : public QDialog {
     Q_OBJECT
@@ -113,7 +113,7 @@ std::optional<double> EditStaveSize(double current, double largest, LengthUnit u
 } // namespace nv
 
 namespace nv::edit {
-class TMDIChild;
+class ScoreWindow;
 }
 
 namespace nv {
@@ -122,14 +122,14 @@ namespace nv {
 // brought in line with a changed usable width, the page image made again and the score
 // repaginated; header or footer texts without room go (and can be undone). `unit` is the
 // measuring unit, which the form may change.
-void PageSetupCommand(edit::TMDIChild& window, LengthUnit& unit, UserDialogs& ui, uint32_t background,
+void PageSetupCommand(edit::ScoreWindow& window, LengthUnit& unit, UserDialogs& ui, uint32_t background,
                       QWidget* parent);
 // The options dialog's page setup and stave size for the open score: the new value set, the
 // staves brought in line and the page image made again; false when the old value was put back.
-bool ApplyScorePageSetup(edit::TMDIChild& window, const PageSetup& page, UserDialogs& ui);
-bool ApplyScoreStaveSize(edit::TMDIChild& window, double inches, UserDialogs& ui);
+bool ApplyScorePageSetup(edit::ScoreWindow& window, const PageSetup& page, UserDialogs& ui);
+bool ApplyScoreStaveSize(edit::ScoreWindow& window, double inches, UserDialogs& ui);
 // The score window's "Stave Size" command.
-void StaveSizeCommand(edit::TMDIChild& window, LengthUnit unit, UserDialogs& ui, uint32_t background,
+void StaveSizeCommand(edit::ScoreWindow& window, LengthUnit unit, UserDialogs& ui, uint32_t background,
                       QWidget* parent);
 
 } // namespace nv

@@ -26,10 +26,10 @@
 
 #include "app/shared_dialogs.h"
 #include "app/sound_dialogs.h"
+#include "io/safe_file.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "io/safe_file.h"
 #include "playback/midi_writer.h"
 #include "playback/sound_output.h"
 #include "playback/temperament.h"
@@ -64,15 +64,15 @@ std::optional<std::pair<int, int>> firstTimeSignature(const Score& score) {
     for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k) {
         const ScoreObject& o = st.Objects[k];
         if (o.Type != ObjectType::Timesig) continue;
-        if (o.Data[3] == 1 || o.Data[3] == 2) return std::pair{4, 4}; // common and cut time
-        return std::pair{int{o.Data[0]}, int{o.Data[1]}};
+        if (o.timesig.Display == 1 || o.timesig.Display == 2) return std::pair{4, 4}; // common and cut time
+        return std::pair{int{o.timesig.Numerator}, int{o.timesig.Denominator}};
     }
     return std::nullopt;
 }
 
 } // namespace
 
-TPlayForm::TPlayForm(Settings& settings, UserDialogs& ui, SoundOutput* sound, QWidget* parent)
+PlayWindow::PlayWindow(Settings& settings, UserDialogs& ui, SoundOutput* sound, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_settings(settings), m_ui(ui), m_sound(sound) {
     setObjectName("PlayForm");
     setWindowTitle(text(msg::PlayCaption));
@@ -85,12 +85,12 @@ TPlayForm::TPlayForm(Settings& settings, UserDialogs& ui, SoundOutput* sound, QW
     rebuildInstruments(0);
 }
 
-TPlayForm::~TPlayForm() {
+PlayWindow::~PlayWindow() {
     if (m_playing && m_sound) m_sound->stop();
     deleteTemporaryFiles();
 }
 
-void TPlayForm::build() {
+void PlayWindow::build() {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     bbPlay = new QPushButton(text(msg::PlayButton), this);
@@ -219,31 +219,31 @@ void TPlayForm::build() {
     setRangeButtons();
 }
 
-int TPlayForm::VelocityOfPosition(int position) {
+int PlayWindow::VelocityOfPosition(int position) {
     return std::min(16 * std::clamp(position, 0, 8), 127);
 }
 
-int TPlayForm::PositionOfVelocity(int velocity) {
+int PlayWindow::PositionOfVelocity(int velocity) {
     return static_cast<int>(NearestInteger(std::clamp(velocity, 0, 127) / 16.0));
 }
 
-bool TPlayForm::IsCompound(int numerator, int denominator) {
+bool PlayWindow::IsCompound(int numerator, int denominator) {
     return (numerator % 3 == 0 && numerator != 3 && numerator > 0) || (numerator == 3 && denominator > 4);
 }
 
-int TPlayForm::velocity() const {
+int PlayWindow::velocity() const {
     return VelocityOfPosition(tbVolume->value());
 }
 
-bool TPlayForm::dottedUnit() const {
+bool PlayWindow::dottedUnit() const {
     return sbdottime->isChecked();
 }
 
-int TPlayForm::crotchetTempo() const {
+int PlayWindow::crotchetTempo() const {
     return dottedUnit() ? setempo->value() * 3 / 2 : setempo->value();
 }
 
-void TPlayForm::tempoUnitSwitched(bool dotted) {
+void PlayWindow::tempoUnitSwitched(bool dotted) {
     labTempoUnit->setText(text(dotted ? msg::PlayDottedCrotchets : msg::PlayCrotchets));
     sbdottime->setText(QString::fromUtf8(dotted ? "\u2669." : "\u2669"));
     if (m_switchingUnit) return;
@@ -251,7 +251,7 @@ void TPlayForm::tempoUnitSwitched(bool dotted) {
     setempo->setValue(dotted ? v * 2 / 3 : v * 3 / 2);
 }
 
-int TPlayForm::rangeKind() const {
+int PlayWindow::rangeKind() const {
     if (rbbracedstaves->isChecked()) return BracedStaves;
     if (rbThissystem->isChecked()) return ThisSystem;
     if (rbthispage->isChecked()) return ThisPage;
@@ -259,17 +259,17 @@ int TPlayForm::rangeKind() const {
     return OneStave;
 }
 
-void TPlayForm::setRangeButtons() {
+void PlayWindow::setRangeButtons() {
     int kind = rangeKind();
     cbrepeats->setEnabled(kind == ThisPage || kind == WholePiece);
 }
 
-void TPlayForm::rememberRange() {
+void PlayWindow::rememberRange() {
     m_settings.sound.what = rangeKind() + (cbcontinuing->isChecked() ? 10 : 0);
     m_settings.sound.continuing = cbcontinuing->isChecked();
 }
 
-void TPlayForm::rebuildInstruments(int select) {
+void PlayWindow::rebuildInstruments(int select) {
     for (auto& [instrument, button] : m_instrumentButtons) delete button;
     m_instrumentButtons.clear();
     auto add = [this](int instrument, const QString& caption) {
@@ -303,21 +303,20 @@ void TPlayForm::rebuildInstruments(int select) {
     }
 }
 
-int TPlayForm::chosenInstrument() const {
+int PlayWindow::chosenInstrument() const {
     for (const auto& [instrument, button] : m_instrumentButtons)
         if (button->isChecked()) return instrument;
     return m_otherChoice;
 }
 
-void TPlayForm::moreSounds() {
-    std::optional<int> chosen =
-        ChooseInstrument(chosenInstrument(), m_settings.sound.favourites, m_ui, this);
+void PlayWindow::moreSounds() {
+    std::optional<int> chosen = ChooseInstrument(chosenInstrument(), m_settings.sound.favourites, m_ui, this);
     if (!chosen) return;
     if (*chosen > 0) m_settings.sound.lastpatch = *chosen;
     rebuildInstruments(*chosen);
 }
 
-void TPlayForm::temperamentPressed() {
+void PlayWindow::temperamentPressed() {
     PlayTarget t = m_target ? m_target() : PlayTarget{};
     if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
         // The sample of a tempered and a just third, played like a performance.
@@ -350,7 +349,7 @@ void TPlayForm::temperamentPressed() {
     if (t.score) t.score->header.Temperament = static_cast<uint8_t>(*chosen);
 }
 
-void TPlayForm::restore() {
+void PlayWindow::restore() {
     const Settings::Sound& s = m_settings.sound;
     tbVolume->setValue(PositionOfVelocity(s.volume));
     // An instrument of this window plays only when one was chosen here last time.
@@ -379,7 +378,7 @@ void TPlayForm::restore() {
     setDetails(m_settings.playmenuFull, false);
 }
 
-void TPlayForm::remember() {
+void PlayWindow::remember() {
     m_settings.sound.volume = velocity();
     m_settings.sound.stave = chosenInstrument() == 0;
     m_settings.sound.usestave = chosenInstrument() != 0; // the override is in use
@@ -393,7 +392,7 @@ void TPlayForm::remember() {
     }
 }
 
-bool TPlayForm::prepare(PerformInput& in, const PlayTarget& t) {
+bool PlayWindow::prepare(PerformInput& in, const PlayTarget& t) {
     const StaveTable& staves = t.score->staves;
     const int n = staves.Nstaves();
     if (n < 1) return false;
@@ -437,7 +436,7 @@ bool TPlayForm::prepare(PerformInput& in, const PlayTarget& t) {
     return true;
 }
 
-void TPlayForm::play() {
+void PlayWindow::play() {
     if (m_playing) {
         stop();
         return;
@@ -484,7 +483,7 @@ void TPlayForm::play() {
     m_poll->start(kPollMs);
 }
 
-void TPlayForm::poll() {
+void PlayWindow::poll() {
     if (!m_playing) {
         m_poll->stop();
         return;
@@ -505,12 +504,12 @@ void TPlayForm::poll() {
     }
 }
 
-void TPlayForm::stop() {
+void PlayWindow::stop() {
     if (!m_playing) return;
     endOfPlay(true);
 }
 
-void TPlayForm::endOfPlay(bool aborted) {
+void PlayWindow::endOfPlay(bool aborted) {
     m_poll->stop();
     // A natural end lets the last notes ring out; Stop cuts them.
     if (m_sound) m_sound->stop(aborted);
@@ -525,13 +524,13 @@ void TPlayForm::endOfPlay(bool aborted) {
     if (!aborted && m_multiStave) m_ui.suppressible(msg::PlaybackAsExpected, 5, false, false);
 }
 
-void TPlayForm::deleteTemporaryFiles() {
+void PlayWindow::deleteTemporaryFiles() {
     if (m_tempFile.empty()) return;
     std::remove(m_tempFile.c_str());
     m_tempFile.clear();
 }
 
-void TPlayForm::playCommand() {
+void PlayWindow::playCommand() {
     if (!isVisible()) {
         showForm();
         return;
@@ -542,7 +541,7 @@ void TPlayForm::playCommand() {
         play();
 }
 
-void TPlayForm::playRange(int kind) {
+void PlayWindow::playRange(int kind) {
     if (!isVisible()) showForm();
     if (m_playing) stop();
     QRadioButton* buttons[5] = {rbOnestave, rbbracedstaves, rbThissystem, rbthispage, rbWholepiece};
@@ -551,7 +550,7 @@ void TPlayForm::playRange(int kind) {
     play();
 }
 
-void TPlayForm::showForm() {
+void PlayWindow::showForm() {
     if (!m_placed) {
         m_placed = true;
         adjustSize();
@@ -564,7 +563,7 @@ void TPlayForm::showForm() {
     raise();
 }
 
-void TPlayForm::saveMidi() {
+void PlayWindow::saveMidi() {
     PlayTarget t = m_target ? m_target() : PlayTarget{};
     if (!t.score) return;
     const int kind = rangeKind();
@@ -605,7 +604,7 @@ void TPlayForm::saveMidi() {
     Perform(*t.score, in, m_ui, performance, settings);
 }
 
-void TPlayForm::setDetails(bool expanded, bool animate) {
+void PlayWindow::setDetails(bool expanded, bool animate) {
     m_detailsExpanded = expanded;
     m_settings.playmenuFull = expanded;
     bbDetails->setText(text(expanded ? msg::PlayLess : msg::PlayMore));
@@ -639,12 +638,12 @@ void TPlayForm::setDetails(bool expanded, bool animate) {
     m_animation->start(5);
 }
 
-void TPlayForm::showEvent(QShowEvent* e) {
+void PlayWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!m_playing) restore();
 }
 
-void TPlayForm::hideEvent(QHideEvent* e) {
+void PlayWindow::hideEvent(QHideEvent* e) {
     stop();
     m_settings.sound.stave = chosenInstrument() == 0;
     m_settings.sound.usestave = chosenInstrument() != 0;
@@ -653,7 +652,7 @@ void TPlayForm::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
 }
 
-void TPlayForm::closeEvent(QCloseEvent* e) {
+void PlayWindow::closeEvent(QCloseEvent* e) {
     rememberRange();
     stop();
     hide();

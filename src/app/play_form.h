@@ -1,4 +1,4 @@
-// TPlayForm: the floating "Play music" window. It collects what the performance needs (range,
+// PlayWindow: the floating "Play music" window. It collects what the performance needs (range,
 // tempo, volume, instrument, repeats, grace notes, proximity, temperament), has the performance
 // written to a temporary MIDI file and plays it through the synthesiser, or saves it as a MIDI
 // file. The end of play is noticed here, on the window's own thread, by polling the synthesiser.
@@ -40,12 +40,12 @@ struct PlayTarget {
     std::string fileName; // the score's file; empty for a score without one
 };
 
-class TPlayForm : public QWidget {
+class PlayWindow : public QWidget {
     Q_OBJECT
 public:
     // `sound` may be null: playing then says that nothing can be heard, and Save Midi still works.
-    TPlayForm(Settings& settings, UserDialogs& ui, SoundOutput* sound, QWidget* parent = nullptr);
-    ~TPlayForm() override;
+    PlayWindow(Settings& settings, UserDialogs& ui, SoundOutput* sound, QWidget* parent = nullptr);
+    ~PlayWindow() override;
 
     void setTarget(std::function<PlayTarget()> target) { m_target = std::move(target); }
     // The save dialog; tests answer it themselves. An empty answer cancels.

@@ -11,10 +11,11 @@
 #include "app/shared_dialogs.h"
 #include "app/sound_dialogs.h"
 #include "edit/score_window.h"
+#include "editcore/commands/score_setup.h"
+#include "io/safe_file.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "io/safe_file.h"
 #include "playback/midi_writer.h"
 #include "playback/pipe_music.h"
 #include "settings/settings.h"
@@ -46,7 +47,7 @@ PlaybackControls::PlaybackControls(Settings& settings, UserDialogs& ui, std::uni
     : QObject(window), m_settings(settings), m_ui(ui), m_sound(std::move(sound)), m_window(window) {
     // Play files left behind by a run that ended without cleaning up.
     RemoveStalePlaybackFiles();
-    m_form = new TPlayForm(settings, ui, m_sound.get(), window);
+    m_form = new PlayWindow(settings, ui, m_sound.get(), window);
     m_form->setTarget([this] {
         PlayTarget t;
         if (!m_child) return t;
@@ -56,10 +57,10 @@ PlaybackControls::PlaybackControls(Settings& settings, UserDialogs& ui, std::uni
         t.fileName = m_child->controller().state().FileName;
         return t;
     });
-    connect(m_form, &TPlayForm::playPosition, this, [this](int stave, int x) {
+    connect(m_form, &PlayWindow::playPosition, this, [this](int stave, int x) {
         if (m_child) m_child->showPlayPosition(stave, x);
     });
-    connect(m_form, &TPlayForm::playingEnded, this, [this] {
+    connect(m_form, &PlayWindow::playingEnded, this, [this] {
         if (m_child) m_child->clearPlayPosition();
     });
 }
@@ -69,7 +70,7 @@ PlaybackControls::~PlaybackControls() {
     delete m_form;
 }
 
-void PlaybackControls::attach(edit::TMDIChild* child) {
+void PlaybackControls::attach(edit::ScoreWindow* child) {
     if (!child && m_form) m_form->hide(); // the score goes: so does what plays it
     m_child = child;
     if (child) child->setCommandHook([this](edit::Act act) { return command(act); });
@@ -109,7 +110,8 @@ void PlaybackControls::formatForGhb() {
     PipesDialog dialog(m_ui, m_window);
     if (dialog.exec() != QDialog::Accepted) return;
     PipeSetup setup = dialog.setup();
-    m_child->changeWholeScore([&](Score& score) { SetUpPipeMusic(score, setup); });
+    m_child->runCommand([&](edit::EditContext& ctx) { edit::cmd::formatForPipes(ctx, setup); });
+    m_child->redraw();
     m_settings.sound.temperament = m_child->controller().score()->header.Temperament;
 }
 

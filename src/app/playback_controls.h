@@ -16,11 +16,11 @@ class QWidget;
 namespace nv {
 
 struct Settings;
-class TPlayForm;
+class PlayWindow;
 class UserDialogs;
 
 namespace edit {
-class TMDIChild;
+class ScoreWindow;
 enum class Act : uint16_t;
 } // namespace edit
 
@@ -28,18 +28,19 @@ class PlaybackControls : public QObject {
     Q_OBJECT
 public:
     // `sound` may be null (no synthesiser in this build); `window` is the main window.
-    PlaybackControls(Settings& settings, UserDialogs& ui, std::unique_ptr<SoundOutput> sound, QWidget* window);
+    PlaybackControls(Settings& settings, UserDialogs& ui, std::unique_ptr<SoundOutput> sound,
+                     QWidget* window);
     ~PlaybackControls() override;
 
     // The synthesiser the program uses: FluidSynth when it is built in, else none.
     static std::unique_ptr<SoundOutput> MakeSound(const Settings& settings);
 
     // A score window opened or closed (null).
-    void attach(edit::TMDIChild* child);
+    void attach(edit::ScoreWindow* child);
     // A command of the score window; true when it was one of these.
     bool command(edit::Act act);
 
-    TPlayForm* playForm() const { return m_form; }
+    PlayWindow* playForm() const { return m_form; }
     SoundOutput* sound() const { return m_sound.get(); }
     // Tests name the audio file themselves; an empty answer cancels.
     using AskFile = std::function<QString(const QString& folder, const QString& proposed)>;
@@ -53,8 +54,8 @@ private:
     UserDialogs& m_ui;
     std::unique_ptr<SoundOutput> m_sound;
     QWidget* m_window;
-    TPlayForm* m_form = nullptr;
-    edit::TMDIChild* m_child = nullptr;
+    PlayWindow* m_form = nullptr;
+    edit::ScoreWindow* m_child = nullptr;
     AskFile m_askAudio;
 };
 

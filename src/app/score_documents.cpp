@@ -8,8 +8,8 @@
 #include "app/export_abc_form.h"
 #include "app/save_dialogs.h"
 #include "files/load.h"
+#include "geometry/glyph_ink.h"
 #include "model/user_dialogs.h"
-#include "render/glyph_metrics.h"
 #include "saving/autosave.h"
 #include "saving/save_commands.h"
 #include "saving/templates.h"
@@ -82,7 +82,7 @@ edit::DocumentPort::Loaded ScoreDocuments::load(const std::string& path, UserDia
     options.screenPPI = m_ppi;
     options.american = m_american;
     options.defaults = defaults();
-    options.metrics = &render::MusicMetrics();
+    options.metrics = &geometry::MusicMetrics();
     Loaded out;
     if (LoadScore(path, *score, ui, options)) out.score = std::move(score);
     return out;
@@ -119,7 +119,7 @@ bool ScoreDocuments::saveTemplate(Score& score, const std::string& fileName, Use
 }
 
 void ScoreDocuments::exportAbc(const Score& score, UserDialogs& ui) {
-    TfrmExportABC form(score, ui, m_colour ? m_colour() : 0xCCCCCC, m_parent);
+    ExportAbcDialog form(score, ui, m_colour ? m_colour() : 0xCCCCCC, m_parent);
     form.exec();
 }
 
@@ -135,7 +135,8 @@ bool ScoreDocuments::isAutoSaveFile(const std::string& path) const {
 
 // The file to merge: the open dialog in the last folder used, score files first.
 std::optional<std::string> ScoreDocuments::chooseMergeFile(UserDialogs&) {
-    QString name = QFileDialog::getOpenFileName(m_parent, "Merge File", QString::fromStdString(m_settings.startup.fileDirectory),
+    QString name = QFileDialog::getOpenFileName(m_parent, "Merge File",
+                                                QString::fromStdString(m_settings.startup.fileDirectory),
                                                 "Score files (*.nvl *.NVL);;All files (*)");
     if (name.isEmpty()) return std::nullopt;
     return name.toStdString();

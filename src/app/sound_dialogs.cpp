@@ -44,13 +44,20 @@ struct Tab {
 const std::vector<Tab>& tabsOfFamilies() {
     static const std::vector<Tab> tabs = {
         {msg::InstrumentTabKeyboard,
-         {{msg::InstrumentFamilyPiano, 6000}, {msg::InstrumentFamilyTuned, 6008}, {msg::InstrumentFamilyOrgan, 6016}}},
+         {{msg::InstrumentFamilyPiano, 6000},
+          {msg::InstrumentFamilyTuned, 6008},
+          {msg::InstrumentFamilyOrgan, 6016}}},
         {msg::InstrumentTabStrings,
-         {{msg::InstrumentFamilyGuitar, 6024}, {msg::InstrumentFamilyBass, 6032}, {msg::InstrumentFamilyStrings, 6040}}},
-        {msg::InstrumentTabEnsemble, {{msg::InstrumentFamilyEnsemble, 6048}, {msg::InstrumentFamilyBrass, 6056}}},
+         {{msg::InstrumentFamilyGuitar, 6024},
+          {msg::InstrumentFamilyBass, 6032},
+          {msg::InstrumentFamilyStrings, 6040}}},
+        {msg::InstrumentTabEnsemble,
+         {{msg::InstrumentFamilyEnsemble, 6048}, {msg::InstrumentFamilyBrass, 6056}}},
         {msg::InstrumentTabReed, {{msg::InstrumentFamilyReed, 6064}, {msg::InstrumentFamilyPipe, 6072}}},
         {msg::InstrumentTabSynth,
-         {{msg::InstrumentFamilyLead, 6080}, {msg::InstrumentFamilyPad, 6088}, {msg::InstrumentFamilyEffects, 6096}}},
+         {{msg::InstrumentFamilyLead, 6080},
+          {msg::InstrumentFamilyPad, 6088},
+          {msg::InstrumentFamilyEffects, 6096}}},
         {msg::InstrumentTabOther,
          {{msg::InstrumentFamilyEthnic, 6104},
           {msg::InstrumentFamilyPercussive, 6112},
@@ -80,7 +87,8 @@ InstrumentDialog::InstrumentDialog(std::array<int, kFavouriteInstruments>& favou
             auto* list = new QListWidget(page);
             list->setObjectName(QString("family%1").arg(f.firstString));
             for (int i = 1; i <= 8; ++i) list->addItem(ToQt(std::string(MessageText(f.firstString + i))));
-            if (f.firstString == 6120) list->addItem(ToQt(std::string(MessageText(6000 + kSilentInstrument))));
+            if (f.firstString == 6120)
+                list->addItem(ToQt(std::string(MessageText(6000 + kSilentInstrument))));
             connect(list, &QListWidget::itemClicked, this,
                     [this, list, first = f.firstString](QListWidgetItem* item) {
                         chooseFromFamily(first, list->row(item));
@@ -124,8 +132,9 @@ InstrumentDialog::InstrumentDialog(std::array<int, kFavouriteInstruments>& favou
     connect(none, &QPushButton::clicked, this, [this] { chooseNone(); });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(abort, &QPushButton::clicked, this, &QDialog::reject);
-    connect(explain, &QPushButton::clicked, this,
-            [this] { m_ui.show(MsgKind::Information, std::string(MessageText(msg::InstrumentExplanation))); });
+    connect(explain, &QPushButton::clicked, this, [this] {
+        m_ui.show(MsgKind::Information, std::string(MessageText(msg::InstrumentExplanation)));
+    });
     for (QPushButton* b : {none, ok, abort, explain}) buttons->addWidget(b);
     layout->addLayout(buttons);
 }
@@ -159,7 +168,8 @@ void InstrumentDialog::chooseFromFamily(int firstString, int index) {
     for (int r = m_favourites->count() - 1; r >= 0; --r)
         if (m_favourites->item(r)->text() == name) delete m_favourites->takeItem(r);
     m_favourites->insertItem(0, name);
-    while (m_favourites->count() > kFavouriteInstruments) delete m_favourites->takeItem(m_favourites->count() - 1);
+    while (m_favourites->count() > kFavouriteInstruments)
+        delete m_favourites->takeItem(m_favourites->count() - 1);
     m_favourites->setCurrentRow(0);
     list->setCurrentRow(index);
     clearFamilies(list);
@@ -247,8 +257,9 @@ PipesDialog::PipesDialog(UserDialogs& ui, QWidget* parent) : QDialog(parent) {
     setObjectName("PipesForm");
     setWindowTitle(text(msg::PipesCaption));
     auto* layout = new QVBoxLayout(this);
-    const int captions[7] = {msg::PipesGraceUp, msg::PipesGraceBeams, msg::PipesMainDown, msg::PipesImpliedKey,
-                             msg::PipesSound,   msg::PipesTuning,     msg::PipesTranspose};
+    const int captions[7] = {msg::PipesGraceUp,    msg::PipesGraceBeams, msg::PipesMainDown,
+                             msg::PipesImpliedKey, msg::PipesSound,      msg::PipesTuning,
+                             msg::PipesTranspose};
     for (int i = 0; i < 7; ++i) {
         auto* b = new QCheckBox(text(captions[i]), this);
         b->setChecked(true);

@@ -28,7 +28,8 @@ bool known(int instrument) {
 
 } // namespace
 
-StaveSoundPage::StaveSoundPage(std::array<int, kFavouriteInstruments>& favourites, UserDialogs& ui, QWidget* parent)
+StaveSoundPage::StaveSoundPage(std::array<int, kFavouriteInstruments>& favourites, UserDialogs& ui,
+                               QWidget* parent)
     : QWidget(parent), m_favourites(favourites), m_ui(ui) {
     setObjectName("StaveSoundPage");
     auto* outer = new QVBoxLayout(this);

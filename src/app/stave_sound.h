@@ -21,7 +21,8 @@ class UserDialogs;
 class StaveSoundPage : public QWidget {
     Q_OBJECT
 public:
-    StaveSoundPage(std::array<int, kFavouriteInstruments>& favourites, UserDialogs& ui, QWidget* parent = nullptr);
+    StaveSoundPage(std::array<int, kFavouriteInstruments>& favourites, UserDialogs& ui,
+                   QWidget* parent = nullptr);
 
     // `twoParts`: the stave holds notes of both stem directions at one x (its two voices).
     void load(const Stave& stave, bool twoParts);

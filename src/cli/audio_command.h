@@ -14,8 +14,9 @@ inline const char* const kAudioUsage =
 inline const char* const kAudioSummary =
     "the performance rendered to sound (WAV, FLAC or Ogg Vorbis) with a General MIDI sound font";
 inline std::vector<std::string> AudioValueOptions() {
-    return {"-o", "--staves", "--tempo", "--volume", "--instrument", "--proximity", "--temperament",
-            "--default-instrument", "--soundfont"};
+    return {"-o",           "--staves",    "--tempo",       "--volume",
+            "--instrument", "--proximity", "--temperament", "--default-instrument",
+            "--soundfont"};
 }
 
 } // namespace nv::cli

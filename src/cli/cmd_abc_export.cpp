@@ -9,8 +9,8 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/load.h"
-#include "model/strings.h"
 #include "io/safe_file.h"
+#include "model/strings.h"
 
 namespace nv::cli {
 namespace {
@@ -65,7 +65,8 @@ int runAbcExport(const Args& args) {
 
     std::string text = abc::ExportAbc(*score, options);
     if (WriteError e = WriteOutputFile(out, text, write)) {
-        ui.show(MsgKind::Error, out == "-" ? OutputErrorMessage(out, e) : Message(msg::AbcWriteFailed, out, e.reason()));
+        ui.show(MsgKind::Error,
+                out == "-" ? OutputErrorMessage(out, e) : Message(msg::AbcWriteFailed, out, e.reason()));
         return kRefused;
     }
     if (out != "-") ui.status(Message(msg::AbcSavedAs, out));

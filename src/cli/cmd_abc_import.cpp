@@ -11,16 +11,15 @@
 #include "abc/abc_tunes.h"
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
+#include "geometry/glyph_ink.h"
 #include "model/strings.h"
-#ifdef NOTAVEL_WITH_RENDER
-#include "render/glyph_metrics.h"
-#endif
 
 namespace nv::cli {
 namespace {
 
-const char* kImportUsage = "FILE.abc [-o OUT.nvl] [--tune N | --x X] [--low-density] [--roll] [--chord-char +] "
-                           "[--stave-size INCHES] [--reflow] [--no-neaten]";
+const char* kImportUsage =
+    "FILE.abc [-o OUT.nvl] [--tune N | --x X] [--low-density] [--roll] [--chord-char +] "
+    "[--stave-size INCHES] [--reflow] [--no-neaten]";
 
 bool wholeNumber(const std::string& text, long low, long high, long& out) {
     char* end = nullptr;
@@ -56,12 +55,14 @@ int runAbcList(const Args& args) {
 
 int runAbcImport(const Args& args) {
     if (args.positional.size() != 1) return usage("abc-import", kImportUsage, "");
-    if (args.has("--tune") && args.has("--x")) return usage("abc-import", kImportUsage, "give --tune or --x, not both");
+    if (args.has("--tune") && args.has("--x"))
+        return usage("abc-import", kImportUsage, "give --tune or --x, not both");
     CliDialogs ui(args);
     const std::string& path = args.positional[0];
     std::vector<std::string> lines;
     if (!readBook(path, lines, ui)) return kRefused;
-    std::vector<abc::TuneEntry> tunes = abc::ListTunes(lines, std::filesystem::path(path).filename().string());
+    std::vector<abc::TuneEntry> tunes =
+        abc::ListTunes(lines, std::filesystem::path(path).filename().string());
 
     // Tunes are chosen by their place in the list; --x takes the first tune of that number.
     size_t chosen = 0;
@@ -73,7 +74,8 @@ int runAbcImport(const Args& args) {
         chosen = static_cast<size_t>(n - 1);
     } else if (args.has("--x")) {
         long x = 0;
-        if (!wholeNumber(args.value("--x"), 0, 99999999, x)) return usage("abc-import", kImportUsage, "--x wants a tune number");
+        if (!wholeNumber(args.value("--x"), 0, 99999999, x))
+            return usage("abc-import", kImportUsage, "--x wants a tune number");
         chosen = tunes.size();
         for (size_t i = 0; i < tunes.size() && chosen == tunes.size(); ++i)
             if (tunes[i].number == x) chosen = i;
@@ -83,7 +85,8 @@ int runAbcImport(const Args& args) {
         }
     } else if (tunes.size() > 1) {
         ui.show(MsgKind::Error, std::string(MessageText(msg::AbcChooseTuneFirst)) + " (the book holds " +
-                                    std::to_string(tunes.size()) + " tunes: choose one with --tune N or --x X)");
+                                    std::to_string(tunes.size()) +
+                                    " tunes: choose one with --tune N or --x X)");
         return kRefused;
     }
 
@@ -107,25 +110,23 @@ int runAbcImport(const Args& args) {
     }
     if (args.has("--reflow")) tune = abc::ReflowLines(tune, options);
 
-#ifdef NOTAVEL_WITH_RENDER
-    const GlyphMetrics& metrics = render::MusicMetrics();
-#else
-    const GlyphMetrics& metrics = DefaultMetrics();
-#endif
-    abc::ImportedScore done = abc::ImportTuneAsScore(tune, options, path, args.value("-o"), ui, metrics,
-                                                     !args.has("--no-neaten"));
+    const GlyphMetrics& metrics = geometry::MusicMetrics();
+    abc::ImportedScore done =
+        abc::ImportTuneAsScore(tune, options, path, args.value("-o"), ui, metrics, !args.has("--no-neaten"));
     if (!done.ok) {
         // Why a tune could not be converted goes to the status line, which here is stderr.
-        for (const std::string& line : ui.statusLines()) std::fprintf(stderr, "information: %s\n", line.c_str());
+        for (const std::string& line : ui.statusLines())
+            std::fprintf(stderr, "information: %s\n", line.c_str());
         return kRefused;
     }
     std::fprintf(stderr, "%s\n", Message(msg::AbcImportedAs, tunes[chosen].label(), done.path).c_str());
     return kOk;
 }
 
-const Register list({"abc-list", "FILE.abc", "the tunes of an ABC tunebook, one \"number: title\" a line", {},
-                     runAbcList});
-const Register import({"abc-import", kImportUsage,
+const Register list(
+    {"abc-list", "FILE.abc", "the tunes of an ABC tunebook, one \"number: title\" a line", {}, runAbcList});
+const Register import({"abc-import",
+                       kImportUsage,
                        "one tune of an ABC tunebook as a new score (beside the ABC file unless -o)",
                        {"-o", "--tune", "--x", "--chord-char", "--stave-size"},
                        runAbcImport});

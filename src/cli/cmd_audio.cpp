@@ -19,8 +19,9 @@ namespace {
 int runAudio(const Args& args) {
     std::string helper = SiblingPath("nvl-audio");
     if (::access(helper.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "error: this nvl was built without FluidSynth, so it cannot make sound (%s is missing)\n",
-                     helper.c_str());
+        std::fprintf(
+            stderr, "error: this nvl was built without FluidSynth, so it cannot make sound (%s is missing)\n",
+            helper.c_str());
         return kRefused;
     }
     const std::vector<std::string> valued = AudioValueOptions();

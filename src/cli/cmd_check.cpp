@@ -23,11 +23,12 @@ int runCheck(const Args& args) {
     return kOk;
 }
 
-const Register reg({"check",
-                    "FILE [--yes|--no]",
-                    "pre-check and load a score file; exit 0 when it loads without errors, 3 when it was repaired",
-                    {},
-                    runCheck});
+const Register
+    reg({"check",
+         "FILE [--yes|--no]",
+         "pre-check and load a score file; exit 0 when it loads without errors, 3 when it was repaired",
+         {},
+         runCheck});
 
 } // namespace
 } // namespace nv::cli

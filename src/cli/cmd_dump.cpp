@@ -16,8 +16,8 @@ int runDump(const Args& args) {
     return DumpFile(args.positional[0], args.value("-o", "-"), ui) ? kOk : kRefused;
 }
 
-const Register
-    reg({"dump", "FILE [-o OUT.DMP|-]", "list a score file's records (to stdout without -o)", {"-o"}, runDump});
+const Register reg(
+    {"dump", "FILE [-o OUT.DMP|-]", "list a score file's records (to stdout without -o)", {"-o"}, runDump});
 
 } // namespace
 } // namespace nv::cli

@@ -12,8 +12,8 @@
 #include <QPainter>
 
 #include "cli/command.h"
-#include "model/stave.h"
 #include "io/safe_file.h"
+#include "model/stave.h"
 #include "render/geometry.h"
 #include "render/glyph_set.h"
 #include "render/glyph_table.h"
@@ -85,7 +85,8 @@ QImage PrinterPanel(GlyphSet& glyphs, int code) {
 
 int Run(const Args& args) {
     std::string out = args.value("-o");
-    if (out.empty() || !args.positional.empty()) return UsageError("glyphs", out.empty() ? "-o SHEET.png is needed" : "");
+    if (out.empty() || !args.positional.empty())
+        return UsageError("glyphs", out.empty() ? "-o SHEET.png is needed" : "");
     if (WriteError e = CheckOutputTarget(out)) {
         std::fprintf(stderr, "error: %s\n", OutputErrorMessage(out, e).c_str());
         return kRefused;
@@ -121,10 +122,12 @@ int Run(const Args& args) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!sheet.save(&buffer, "PNG")) {
-        std::fprintf(stderr, "error: %s\n", OutputErrorMessage(out, WriteError{OutputFault::Write, EIO}).c_str());
+        std::fprintf(stderr, "error: %s\n",
+                     OutputErrorMessage(out, WriteError{OutputFault::Write, EIO}).c_str());
         return kRefused;
     }
-    if (WriteError e = WriteOutputFile(out, std::string_view(png.constData(), static_cast<size_t>(png.size())))) {
+    if (WriteError e =
+            WriteOutputFile(out, std::string_view(png.constData(), static_cast<size_t>(png.size())))) {
         std::fprintf(stderr, "error: %s\n", OutputErrorMessage(out, e).c_str());
         return kRefused;
     }

@@ -267,8 +267,11 @@ int runInfo(const Args& args) {
     return loaded ? kOk : kRefused;
 }
 
-const Register
-    reg({"info", "FILE [--json] [--yes|--no]", "what a score holds: counts, or every stored field as JSON", {}, runInfo});
+const Register reg({"info",
+                    "FILE [--json] [--yes|--no]",
+                    "what a score holds: counts, or every stored field as JSON",
+                    {},
+                    runInfo});
 
 } // namespace
 } // namespace nv::cli

@@ -19,7 +19,8 @@ int runJustify(const Args& args) {
     if (args.positional.size() != 1 || args.value("-o").empty()) return UsageError("justify");
     int system = 0, from = 0;
     std::string why;
-    if (!args.number("--system", 1, kMaxStaves, system, why) || !args.number("--from", -32768, 32767, from, why))
+    if (!args.number("--system", 1, kMaxStaves, system, why) ||
+        !args.number("--from", -32768, 32767, from, why))
         return UsageError("justify", why);
     CliDialogs ui(args);
     auto score = std::make_unique<Score>();

@@ -5,8 +5,8 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
-#include "files/load.h"
 #include "editcore/merge.h"
+#include "files/load.h"
 #include "files/save.h"
 
 namespace nv::cli {

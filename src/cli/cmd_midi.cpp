@@ -6,10 +6,10 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
-#include "files/load.h"
-#include "model/strings.h"
 #include "cli/perform_options.h"
+#include "files/load.h"
 #include "io/safe_file.h"
+#include "model/strings.h"
 #include "playback/perform.h"
 
 namespace nv::cli {
@@ -47,12 +47,13 @@ int runMidi(const Args& args) {
     return Perform(*score, o.in, ui, performance, o.settings) ? kOk : kRefused;
 }
 
-const Register reg({"midi",
-                    kUsageLine,
-                    "the performance as a Standard MIDI File (the whole piece, repeats on, the score's tempo)",
-                    {"-o", "--staves", "--tempo", "--volume", "--instrument", "--proximity", "--temperament",
-                     "--default-instrument"},
-                    runMidi});
+const Register
+    reg({"midi",
+         kUsageLine,
+         "the performance as a Standard MIDI File (the whole piece, repeats on, the score's tempo)",
+         {"-o", "--staves", "--tempo", "--volume", "--instrument", "--proximity", "--temperament",
+          "--default-instrument"},
+         runMidi});
 
 } // namespace
 } // namespace nv::cli

@@ -7,9 +7,9 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/load.h"
+#include "io/safe_file.h"
 #include "model/strings.h"
 #include "musicxml/export.h"
-#include "io/safe_file.h"
 
 namespace nv::cli {
 namespace {
@@ -44,16 +44,20 @@ int runMusicXmlExport(const Args& args) {
         return kRefused;
     }
     if (WriteError e = WriteOutputFile(out, bytes, write)) {
-        ui.show(MsgKind::Error, out == "-" ? OutputErrorMessage(out, e) : Message(msg::MxlWriteFailed, out, e.reason()));
+        ui.show(MsgKind::Error,
+                out == "-" ? OutputErrorMessage(out, e) : Message(msg::MxlWriteFailed, out, e.reason()));
         return kRefused;
     }
-    if (!report.leftOut.empty()) ui.show(MsgKind::Warning, Message(msg::MxlExportLeftOut, leftOutList(report.leftOut)));
+    if (!report.leftOut.empty())
+        ui.show(MsgKind::Warning, Message(msg::MxlExportLeftOut, leftOutList(report.leftOut)));
     if (out != "-") ui.status(Message(msg::MxlSavedAs, out));
     return kOk;
 }
 
-const Register reg({"musicxml-export", kUsageLine,
-                    "the score as MusicXML 4.0 (.mxl compressed), as our playback performs it", {"-o"},
+const Register reg({"musicxml-export",
+                    kUsageLine,
+                    "the score as MusicXML 4.0 (.mxl compressed), as our playback performs it",
+                    {"-o"},
                     runMusicXmlExport});
 
 } // namespace

@@ -6,15 +6,12 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/save.h"
+#include "geometry/glyph_ink.h"
+#include "io/safe_file.h"
 #include "model/extent.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "musicxml/import.h"
-#include "io/safe_file.h"
-
-#ifdef NOTAVEL_WITH_RENDER
-#include "render/glyph_metrics.h"
-#endif
 
 namespace nv::cli {
 namespace {
@@ -34,30 +31,31 @@ int runMusicXmlImport(const Args& args) {
     }
     musicxml::ImportResult r = musicxml::ImportMusicXmlFile(in);
     if (!r.score) {
-        ui.show(MsgKind::Error, Message(r.unreadable ? msg::MxlReadFailed : msg::MxlNotMusicXml, in, r.error));
+        ui.show(MsgKind::Error,
+                Message(r.unreadable ? msg::MxlReadFailed : msg::MxlNotMusicXml, in, r.error));
         return kRefused;
     }
     if (!r.report.leftOut.empty()) {
         std::string list;
-        for (const auto& [kind, count] : r.report.leftOut) list += "  " + std::to_string(count) + " " + kind + "\n";
+        for (const auto& [kind, count] : r.report.leftOut)
+            list += "  " + std::to_string(count) + " " + kind + "\n";
         list.pop_back();
         ui.show(MsgKind::Warning, Message(msg::MxlImportLeftOut, list));
     }
     if (!args.has("--no-neaten")) {
-#ifdef NOTAVEL_WITH_RENDER
-        musicxml::LayOutImportedScore(*r.score, ui, render::MusicMetrics());
-#else
-        musicxml::LayOutImportedScore(*r.score, ui, DefaultMetrics());
-#endif
+        musicxml::LayOutImportedScore(*r.score, ui, geometry::MusicMetrics());
     }
     if (!SaveScore(out, *r.score, ui)) return kRefused;
     ui.status(Message(msg::MxlImportedAs, r.report.staves, r.report.measures));
     return kOk;
 }
 
-const Register reg({"musicxml-import", kUsageLine,
-                    "a MusicXML score as a new score, laid out in systems and pages and neatened (unless --no-neaten)",
-                    {"-o"}, runMusicXmlImport});
+const Register
+    reg({"musicxml-import",
+         kUsageLine,
+         "a MusicXML score as a new score, laid out in systems and pages and neatened (unless --no-neaten)",
+         {"-o"},
+         runMusicXmlImport});
 
 } // namespace
 } // namespace nv::cli

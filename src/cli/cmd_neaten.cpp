@@ -9,13 +9,10 @@
 #include "cli/command.h"
 #include "files/load.h"
 #include "files/save.h"
+#include "geometry/glyph_ink.h"
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
 #include "model/score.h"
-
-#ifdef NOTAVEL_WITH_RENDER
-#include "render/glyph_metrics.h"
-#endif
 
 namespace nv::cli {
 namespace {
@@ -75,11 +72,7 @@ int runNeaten(const Args& args) {
         extent = NeatenThisSystem;
         stave = score->staves.FirstStaveOfSystem(n);
     }
-#ifdef NOTAVEL_WITH_RENDER
-    const GlyphMetrics& metrics = render::MusicMetrics();
-#else
-    const GlyphMetrics& metrics = DefaultMetrics();
-#endif
+    const GlyphMetrics& metrics = geometry::MusicMetrics();
     LayoutHooks hooks;
     if (!neatennotes(*score, extent, args.has("--justify"), stave, 1, settings, ui, hooks, metrics))
         return kRefused;

@@ -20,9 +20,9 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/load.h"
+#include "geometry/glyph_ink.h"
 #include "model/score.h"
 #include "output/print_score.h"
-#include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
 #include "render/offscreen.h"
@@ -51,8 +51,8 @@ bool number(const std::string& text, int low, int high, int& out) {
 }
 
 int Run(const Args& args) {
-    static const char* kKnown[] = {"-o",         "--pages",  "--current", "--copies", "--uncollated",
-                                   "--bitmap",   "--switches", "--metric", "--yes",    "--no"};
+    static const char* kKnown[] = {"-o",       "--pages",    "--current", "--copies", "--uncollated",
+                                   "--bitmap", "--switches", "--metric",  "--yes",    "--no"};
     for (const auto& o : args.options) {
         bool known = false;
         for (const char* k : kKnown) known = known || o.first == k;
@@ -86,7 +86,7 @@ int Run(const Args& args) {
     CliDialogs ui(args);
     auto score = std::make_unique<Score>();
     LoadOptions options;
-    options.metrics = &render::MusicMetrics();
+    options.metrics = &geometry::MusicMetrics();
     if (!LoadScore(args.positional[0], *score, ui, options)) return kRefused;
     const int pages = score->staves.NumberOfPages();
     if (current) first = last = current;
@@ -124,9 +124,9 @@ int Run(const Args& args) {
                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Inch));
     render::GlyphSet glyphs(*font);
     output::PrintProgress progress;
-    const output::PrintOutcome outcome =
-        output::PrintPlanned(printer, *score, plan, args.has("--bitmap") ? output::PageMethod::Bitmap : output::PageMethod::Vector,
-                             glyphs, render::PrintInfoNow(args.positional[0]), switches, progress, ui, args.positional[0]);
+    const output::PrintOutcome outcome = output::PrintPlanned(
+        printer, *score, plan, args.has("--bitmap") ? output::PageMethod::Bitmap : output::PageMethod::Vector,
+        glyphs, render::PrintInfoNow(args.positional[0]), switches, progress, ui, args.positional[0]);
     if (!outcome.started || outcome.failed) {
         QFile::remove(temp);
         return kRefused;
@@ -140,9 +140,11 @@ int Run(const Args& args) {
     return outcome.cancelled ? kRefused : kOk;
 }
 
-const Register reg({"print", kUsageLine,
+const Register reg({"print",
+                    kUsageLine,
                     "print pages (a range, copies, collated or not) to a PDF file as the Print command does",
-                    {"-o", "--pages", "--current", "--copies", "--switches"}, Run});
+                    {"-o", "--pages", "--current", "--copies", "--switches"},
+                    Run});
 
 } // namespace
 } // namespace nv::cli

@@ -5,8 +5,8 @@
 // pixels) as a picture: outlines, or one bit per pixel.
 #ifdef NOTAVEL_WITH_RENDER
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,11 +18,11 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/load.h"
+#include "geometry/glyph_ink.h"
+#include "io/safe_file.h"
 #include "model/score.h"
 #include "output/pdf_export.h"
 #include "output/picture.h"
-#include "io/safe_file.h"
-#include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
 #include "render/offscreen.h"
@@ -49,8 +49,9 @@ int Run(const Args& args) {
         for (const char* ext : {"pdf", "png", "svg", "pcx", "bmp"})
             if (EndsWith(out, (std::string(".") + ext).c_str())) format = ext;
     if (format != "pdf" && format != "png" && format != "svg" && format != "pcx" && format != "bmp")
-        return UsageError("render", "the output is a PNG, SVG, PCX or BMP picture or a PDF file; name it OUT.png, "
-                                    "OUT.svg, OUT.pcx, OUT.bmp or OUT.pdf, or give --format png|svg|pcx|bmp|pdf");
+        return UsageError("render",
+                          "the output is a PNG, SVG, PCX or BMP picture or a PDF file; name it OUT.png, "
+                          "OUT.svg, OUT.pcx, OUT.bmp or OUT.pdf, or give --format png|svg|pcx|bmp|pdf");
     const bool pdf = format == "pdf";
     const bool picture = format == "svg" || format == "pcx" || format == "bmp";
     if (picture && output::PictureKindOf(out) == output::PictureKind::Unknown)
@@ -58,8 +59,10 @@ int Run(const Args& args) {
     std::optional<output::PageBox> box;
     if (args.has("--box")) {
         output::PageBox b;
-        if (std::sscanf(args.value("--box").c_str(), "%d,%d,%d,%d", &b.x, &b.y, &b.width, &b.height) != 4 || !picture)
-            return UsageError("render", "--box X,Y,W,H (printer pixels) goes with an SVG, PCX or BMP picture");
+        if (std::sscanf(args.value("--box").c_str(), "%d,%d,%d,%d", &b.x, &b.y, &b.width, &b.height) != 4 ||
+            !picture)
+            return UsageError("render",
+                              "--box X,Y,W,H (printer pixels) goes with an SVG, PCX or BMP picture");
         box = b;
     }
     int page = 1;
@@ -81,7 +84,7 @@ int Run(const Args& args) {
     }
     auto score = std::make_unique<Score>();
     LoadOptions options;
-    options.metrics = &render::MusicMetrics();
+    options.metrics = &geometry::MusicMetrics();
     if (!LoadInput(args.positional[0], *score, ui, options)) return kRefused;
     const int pages = score->staves.NumberOfPages();
     if (page > pages) {
@@ -97,7 +100,8 @@ int Run(const Args& args) {
                    ? kOk
                    : kRefused;
     }
-    if (picture) return output::WritePagePicture(*score, page, box, out, glyphs, print, ui, write) ? kOk : kRefused;
+    if (picture)
+        return output::WritePagePicture(*score, page, box, out, glyphs, print, ui, write) ? kOk : kRefused;
     QImage image =
         render::RenderPage(*score, page, args.has("--hires"), glyphs, render::Palette{}, ui, &print);
     if (image.isNull()) return kRefused;
@@ -105,8 +109,10 @@ int Run(const Args& args) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    WriteError e = image.save(&buffer, "PNG") ? WriteOutputFile(out, std::string_view(png.constData(), static_cast<size_t>(png.size())), write)
-                                              : WriteError{OutputFault::Write, EIO};
+    WriteError e =
+        image.save(&buffer, "PNG")
+            ? WriteOutputFile(out, std::string_view(png.constData(), static_cast<size_t>(png.size())), write)
+            : WriteError{OutputFault::Write, EIO};
     if (e) {
         ui.show(MsgKind::Error, OutputErrorMessage(out, e));
         return kRefused;
@@ -114,13 +120,14 @@ int Run(const Args& args) {
     return kOk;
 }
 
-const Register reg({"render",
-                    "FILE -o OUT.png|OUT.pdf|OUT.svg|OUT.pcx|OUT.bmp|- [--format png|pdf|svg|pcx|bmp] [--page N] "
-                    "[--hires] [--box X,Y,W,H]",
-                    "a page as the screen shows it (or printed, --hires); a PDF of every page as printed; "
-                    "the printed page as a picture",
-                    {"-o", "--page", "--format", "--box"},
-                    Run});
+const Register
+    reg({"render",
+         "FILE -o OUT.png|OUT.pdf|OUT.svg|OUT.pcx|OUT.bmp|- [--format png|pdf|svg|pcx|bmp] [--page N] "
+         "[--hires] [--box X,Y,W,H]",
+         "a page as the screen shows it (or printed, --hires); a PDF of every page as printed; "
+         "the printed page as a picture",
+         {"-o", "--page", "--format", "--box"},
+         Run});
 
 } // namespace
 } // namespace nv::cli

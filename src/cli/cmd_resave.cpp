@@ -19,7 +19,8 @@ int runResave(const Args& args) {
         return UsageError("resave", "--staves and --template cannot be given together");
     if (args.has("--staves") && !NumberRange(args.value("--staves"), 1, kMaxStaves, save.first, save.last))
         return UsageError("resave", "--staves wants A-B or A, stave numbers from 1 to " +
-                                        std::to_string(kMaxStaves) + ", not \"" + args.value("--staves") + "\"");
+                                        std::to_string(kMaxStaves) + ", not \"" + args.value("--staves") +
+                                        "\"");
     CliDialogs ui(args);
     auto score = std::make_unique<Score>();
     if (!LoadInput(args.positional[0], *score, ui)) return kRefused;

@@ -145,7 +145,7 @@ public:
         // Spaced from the music's timing, as the editor's neaten does it.
         LayoutHooks hooks;
         neatennotes(*m_score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, m_ui, hooks);
-        ComputeAllExtents(*m_score);
+        ComputeAllExtents(*m_score, DefaultMetrics());
         return std::move(m_score);
     }
 
@@ -191,14 +191,14 @@ private:
             const Stave& st = m_score->staves[s];
             ScoreObject& clef =
                 add(s, ObjectType::Clef, x, st.Ycoord, s == treble ? kTrebleGlyph : kBassGlyph);
-            clef.Data[0] = s == treble ? Treble : Bass;
+            clef.clef.Clef = s == treble ? Treble : Bass;
             ScoreObject& key = add(s, ObjectType::Keysig, x + 26, st.Ycoord, kNoGlyph);
-            key.Data[0] = 1; // G major
-            key.Data[1] = 1;
+            key.keysig.Key = 1; // G major
+            key.keysig.Naturals = 1;
             if (sys == 0) {
                 ScoreObject& time = add(s, ObjectType::Timesig, x + 44, st.Ycoord, kNoGlyph);
-                time.Data[0] = 3;
-                time.Data[1] = 4;
+                time.timesig.Numerator = 3;
+                time.timesig.Denominator = 4;
             }
         }
         int start = x + (sys == 0 ? 66 : 48);
@@ -213,7 +213,7 @@ private:
             int bx = start + (b + 1) * barWidth - (final ? 4 : 2);
             ScoreObject& line =
                 add(treble, ObjectType::Barline, bx, top.Ycoord, final ? kFinalBarlineGlyph : kBarlineGlyph);
-            line.Data[0] = final ? kFinalBarlineStyle : 0;
+            line.barline.Style = final ? kFinalBarlineStyle : 0;
         }
     }
 
@@ -243,8 +243,8 @@ private:
             if (e.accidental != kNoAccidental) {
                 ScoreObject& acc =
                     add(s, ObjectType::Accidental, x - 10, st.Ycoord - 4 * e.pitches.front(), kNoGlyph);
-                acc.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(e.pitches.front()));
-                acc.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(e.accidental));
+                acc.accidental.Step = static_cast<int8_t>(e.pitches.front());
+                acc.accidental.Kind = static_cast<int8_t>(e.accidental);
             }
             int first = 0;
             for (int p : e.pitches) {
@@ -299,7 +299,7 @@ private:
                 break;
             }
         ScoreObject& o = add(s, ObjectType::Tilde, x, st.Ycoord + 38, glyph);
-        o.Data[1] = 0; // drawn once
+        o.tilde.Repeats = 0; // drawn once
     }
 
     // A text as the text mode stores it with hard spaces (character 30) between its words: one

@@ -36,8 +36,8 @@ int usage(const char* why) {
 }
 
 int runTranspose(const Args& args) {
-    static const char* kKnown[] = {"-o", "--by", "--extent", "--stave", "--clef", "--stems", "--no-respace",
-                                   "--yes", "--no"};
+    static const char* kKnown[] = {"-o",      "--by",         "--extent", "--stave", "--clef",
+                                   "--stems", "--no-respace", "--yes",    "--no"};
     for (const auto& o : args.options) {
         bool known = false;
         for (const char* k : kKnown) known = known || o.first == k;
@@ -48,19 +48,28 @@ int runTranspose(const Args& args) {
     if (args.has("--by") && !parseInt(args.value("--by"), -24, 24, setup.distance))
         return usage("--by needs a whole number of semitones from -24 to 24");
     const std::string extent = args.value("--extent", "stave");
-    if (extent == "stave") setup.extent = TransposeExtent::Stave;
-    else if (extent == "score") setup.extent = TransposeExtent::Score;
-    else if (extent == "position") setup.extent = TransposeExtent::Position;
-    else return usage("--extent is stave, score or position");
+    if (extent == "stave")
+        setup.extent = TransposeExtent::Stave;
+    else if (extent == "score")
+        setup.extent = TransposeExtent::Score;
+    else if (extent == "position")
+        setup.extent = TransposeExtent::Position;
+    else
+        return usage("--extent is stave, score or position");
     if (args.has("--stave") && !parseInt(args.value("--stave"), 1, kMaxStaves, setup.currentStave))
         return usage("--stave needs a stave number from 1");
     if (args.has("--clef")) {
         const std::string c = args.value("--clef");
-        if (c == "treble") setup.clef = Treble;
-        else if (c == "bass") setup.clef = Bass;
-        else if (c == "alto") setup.clef = Alto;
-        else if (c == "tenor") setup.clef = Tenor;
-        else return usage("--clef is treble, bass, alto or tenor");
+        if (c == "treble")
+            setup.clef = Treble;
+        else if (c == "bass")
+            setup.clef = Bass;
+        else if (c == "alto")
+            setup.clef = Alto;
+        else if (c == "tenor")
+            setup.clef = Tenor;
+        else
+            return usage("--clef is treble, bass, alto or tenor");
     }
     setup.adjustStems = args.has("--stems");
     setup.respace = !args.has("--no-respace");

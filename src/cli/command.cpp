@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "model/strings.h"
 #include "io/safe_file.h"
+#include "model/strings.h"
 
 namespace nv::cli {
 
@@ -76,7 +76,8 @@ std::string Args::value(const std::string& name, const std::string& fallback) co
     return fallback;
 }
 
-bool Args::number(const std::string& name, long long low, long long high, int& out, std::string& error) const {
+bool Args::number(const std::string& name, long long low, long long high, int& out,
+                  std::string& error) const {
     if (!has(name)) return true;
     long long v = 0;
     const std::string text = value(name);
@@ -225,10 +226,11 @@ int ExecSibling(const char* name, char** argv) {
 }
 
 bool CommandDraws(const std::string& name) {
-    // Layout measures glyphs with the music font's own metrics, which need the drawing code; the
-    // MusicXML commands run there too, so that nvl starts without the XML and zip libraries.
-    static const char* const kDrawing[] = {"render", "print", "glyphs", "neaten", "abc-import", "musicxml-import",
-                                           "musicxml-export", "help", "--help", "-h"};
+    // Layout measures glyphs with the font's ink compiled into the core, so neaten and the ABC
+    // import run here; the MusicXML commands run in the helper, so that nvl starts without the XML
+    // and zip libraries.
+    static const char* const kDrawing[] = {"render",          "print", "glyphs", "musicxml-import",
+                                           "musicxml-export", "help",  "--help", "-h"};
     for (const char* d : kDrawing)
         if (name == d) return true;
     return false;

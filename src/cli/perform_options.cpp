@@ -10,13 +10,15 @@
 namespace nv::cli {
 
 bool ReadPerformOptions(const Args& args, PerformOptions& o, std::string& why) {
-    if (!args.number("--tempo", 1, 1000, o.in.tempo, why) || !args.number("--volume", 0, 127, o.in.volume, why) ||
+    if (!args.number("--tempo", 1, 1000, o.in.tempo, why) ||
+        !args.number("--volume", 0, 127, o.in.volume, why) ||
         !args.number("--instrument", 0, 129, o.in.instrument, why) ||
         !args.number("--proximity", 0, 40, o.proximity, why) ||
         !args.number("--temperament", 0, 4, o.settings.temperament, why) ||
         !args.number("--default-instrument", 0, 129, o.settings.defaultInstrument, why))
         return false;
-    if (args.has("--staves") && !NumberRange(args.value("--staves"), 1, kMaxStaves, o.firstStave, o.lastStave)) {
+    if (args.has("--staves") &&
+        !NumberRange(args.value("--staves"), 1, kMaxStaves, o.firstStave, o.lastStave)) {
         why = "--staves wants A-B or A, stave numbers from 1 to " + std::to_string(kMaxStaves) + ", not \"" +
               args.value("--staves") + "\"";
         return false;
@@ -36,7 +38,8 @@ bool ApplyPerformOptions(const Args& args, const Score& score, PerformOptions& o
     if (args.has("--staves")) {
         const int a = o.firstStave, b = o.lastStave;
         if (b > staves.Nstaves() || staves.SystemOf(a).last < b) {
-            std::fprintf(stderr, "error: staves %d to %d are not staves of one system of this score (1 to %d)\n", a,
+            std::fprintf(stderr,
+                         "error: staves %d to %d are not staves of one system of this score (1 to %d)\n", a,
                          b, staves.Nstaves());
             return false;
         }

@@ -16,7 +16,7 @@ struct Args;
 struct PerformOptions {
     PerformInput in;
     PerformSettings settings;
-    int proximity = -1;             // -1: the score's own
+    int proximity = -1;                // -1: the score's own
     int firstStave = 0, lastStave = 0; // --staves, 0 when not given
 };
 

@@ -10,9 +10,9 @@
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -31,9 +31,10 @@ namespace {
 
 class ClefDialog : public AttributeDialog {
 public:
-    ClefDialog(QWidget* parent, const ClefAttributes& a) : AttributeDialog(parent, "Clef Attributes", "ClefAttributes") {
-        m_type = new ChoiceGroup(" Type ", "type", {{0, "&Treble"}, {1, "&Bass"}, {2, "&Alto"}, {3, "Teno&r"}},
-                                 "No c&hange");
+    ClefDialog(QWidget* parent, const ClefAttributes& a)
+        : AttributeDialog(parent, "Clef Attributes", "ClefAttributes") {
+        m_type = new ChoiceGroup(" Type ", "type",
+                                 {{0, "&Treble"}, {1, "&Bass"}, {2, "&Alto"}, {3, "Teno&r"}}, "No c&hange");
         m_size = new ChoiceGroup(" Size ", "size", {{0, "&Normal"}, {1, "&Small"}}, "N&o change");
         m_octave = new ChoiceGroup(" Octave indication ", "octave", {{0, "Non&e"}, {1, "&Down"}, {2, "&Up"}},
                                    "No chan&ge");
@@ -54,7 +55,8 @@ private:
 
 class KeysigDialog : public AttributeDialog {
 public:
-    KeysigDialog(QWidget* parent, const KeysigAttributes& a) : AttributeDialog(parent, "Key Signature", "KeySignature") {
+    KeysigDialog(QWidget* parent, const KeysigAttributes& a)
+        : AttributeDialog(parent, "Key Signature", "KeySignature") {
         m_type = new ChoiceGroup(" Type ", "type", {{0, "&Flats"}, {1, "&Sharps"}}, QString());
         std::vector<Choice> numbers;
         for (int n = 0; n <= 7; ++n) numbers.push_back({n, QString::number(n)});
@@ -108,8 +110,8 @@ class TimesigDialog : public AttributeDialog {
 public:
     TimesigDialog(QWidget* parent, const TimesigAttributes& a)
         : AttributeDialog(parent, "Time signature", "TimeSignature") {
-        m_kind = new ChoiceGroup(" Type ", "type",
-                                 {{0, "Normal numbered"}, {1, "c"}, {2, "c"}, {3, "Single number"}}, QString());
+        m_kind = new ChoiceGroup(
+            " Type ", "type", {{0, "Normal numbered"}, {1, "c"}, {2, "c"}, {3, "Single number"}}, QString());
         // The two signs are both a "c": each is shown with a picture of its sign.
         m_kind->button(1)->setIcon(TimeSignIcon(false));
         m_kind->button(2)->setIcon(TimeSignIcon(true));
@@ -133,7 +135,8 @@ public:
         (new QVBoxLayout(lowerBox))->addWidget(m_lower);
 
         std::vector<Choice> quick;
-        for (size_t i = 0; i < kQuickTimes.size(); ++i) quick.push_back({static_cast<int>(i), kQuickTimes[i].caption});
+        for (size_t i = 0; i < kQuickTimes.size(); ++i)
+            quick.push_back({static_cast<int>(i), kQuickTimes[i].caption});
         quick.push_back({kQuickOther, "Oth&er"});
         m_quick = new ChoiceGroup(" Quick set ", "quickSet", quick, QString(), 2);
 
@@ -172,7 +175,8 @@ private:
         m_lower->setEnabled(kind == 0);
         int q = kQuickOther;
         for (size_t i = 0; i < kQuickTimes.size() && kind == 0; ++i)
-            if (m_upper->value() == kQuickTimes[i].upper && m_lower->currentText().trimmed() == kQuickTimes[i].lower)
+            if (m_upper->value() == kQuickTimes[i].upper &&
+                m_lower->currentText().trimmed() == kQuickTimes[i].lower)
                 q = static_cast<int>(i);
         m_quick->setValue(q);
         m_following = false;
@@ -188,13 +192,10 @@ class AccidentalDialog : public AttributeDialog {
 public:
     AccidentalDialog(QWidget* parent, const AccidentalAttributes& a)
         : AttributeDialog(parent, "Accidental Attributes", "AccidentalAttributes") {
-        m_type = new ChoiceGroup(" Type ", "type",
-                                 {{-2, "&Double Flat"},
-                                  {-1, "&Flat"},
-                                  {0, "Nat&ural"},
-                                  {1, "Sha&rp"},
-                                  {2, "Do&uble Sharp"}},
-                                 "No c&hange");
+        m_type = new ChoiceGroup(
+            " Type ", "type",
+            {{-2, "&Double Flat"}, {-1, "&Flat"}, {0, "Nat&ural"}, {1, "Sha&rp"}, {2, "Do&uble Sharp"}},
+            "No c&hange");
         m_size = new ChoiceGroup(" Size ", "size", {{0, "N&ormal"}, {1, "&Small"}}, "No ch&ange");
         m_courtesy = new ChoiceGroup(" Courtesy  ", "courtesy", {{0, "&No"}, {1, "&Yes"}}, "No chan&ge");
         m_type->setValue(a.type);
@@ -371,18 +372,30 @@ private:
 
 } // namespace
 
-bool QtEditorDialogs::clef(ClefAttributes& a) { return RunAttributeDialog<ClefDialog>(m_parent, a); }
-bool QtEditorDialogs::keySignature(KeysigAttributes& a) { return RunAttributeDialog<KeysigDialog>(m_parent, a); }
-bool QtEditorDialogs::timeSignature(TimesigAttributes& a) { return RunAttributeDialog<TimesigDialog>(m_parent, a); }
+bool QtEditorDialogs::clef(ClefAttributes& a) {
+    return RunAttributeDialog<ClefDialog>(m_parent, a);
+}
+bool QtEditorDialogs::keySignature(KeysigAttributes& a) {
+    return RunAttributeDialog<KeysigDialog>(m_parent, a);
+}
+bool QtEditorDialogs::timeSignature(TimesigAttributes& a) {
+    return RunAttributeDialog<TimesigDialog>(m_parent, a);
+}
 bool QtEditorDialogs::accidental(AccidentalAttributes& a) {
     return RunAttributeDialog<AccidentalDialog>(m_parent, a);
 }
-bool QtEditorDialogs::curve(CurveAttributes& a) { return RunAttributeDialog<CurveDialog>(m_parent, a); }
+bool QtEditorDialogs::curve(CurveAttributes& a) {
+    return RunAttributeDialog<CurveDialog>(m_parent, a);
+}
 bool QtEditorDialogs::arpeggiando(ArpeggiandoAttributes& a) {
     return RunAttributeDialog<ArpeggiandoDialog>(m_parent, a);
 }
-bool QtEditorDialogs::text(TextAttributes& a) { return RunAttributeDialog<TextDialog>(m_parent, a); }
-bool QtEditorDialogs::hairpin(HairpinAttributes& a) { return RunAttributeDialog<HairpinDialog>(m_parent, a); }
+bool QtEditorDialogs::text(TextAttributes& a) {
+    return RunAttributeDialog<TextDialog>(m_parent, a);
+}
+bool QtEditorDialogs::hairpin(HairpinAttributes& a) {
+    return RunAttributeDialog<HairpinDialog>(m_parent, a);
+}
 
 std::optional<int> QtEditorDialogs::popup(const std::vector<MenuItem>& items) {
     QMenu menu(m_parent);

@@ -52,12 +52,14 @@ std::optional<BlockAction> QtEditorDialogs::blockAction() {
         {"bbCopyMany", "Copy &Many", "", BlockAction::CopyMany, true},
         {"bbMove", "Mo&ve", "Move the marked block", BlockAction::Move, true},
         {"bbDelete", "&Delete", "Delete the marked block", BlockAction::Delete, true},
-        {"bbAttributes", "Alt&er Attributes", "Change attributes of objects in the block", BlockAction::Attributes, true},
+        {"bbAttributes", "Alt&er Attributes", "Change attributes of objects in the block",
+         BlockAction::Attributes, true},
         {"bbAlignH", "Al&ign", "Align to same horizontal position", BlockAction::AlignH, true},
         {"bbAlignV", "Alig&n", "Align to same vertical position", BlockAction::AlignV, true},
         {"bbPcx", "&PCX File", "Export marked block to a PCX file for inclusion in a Word-processor",
          BlockAction::PictureFile, true},
-        {"bbClipboard", "Pic to Clip&board", "Copy marked block to the clipboard", BlockAction::PictureClipboard, true},
+        {"bbClipboard", "Pic to Clip&board", "Copy marked block to the clipboard",
+         BlockAction::PictureClipboard, true},
         {"bbCancel", "C&ancel", "Cancel block mode", std::nullopt, true},
     };
     int i = 0;
@@ -115,7 +117,8 @@ std::optional<int> QtEditorDialogs::tremoloBeams(int preset) {
     auto* frame = new QGroupBox(" Number of beams ", &d);
     auto* inner = new QVBoxLayout(frame);
     auto* group = new QButtonGroup(&d);
-    const char* names[] = {"&None", "&1 (Quaver)", "&2 (Semiquaver)", "&3 (Demisemiquaver)", "&4 (Hemidemisemiquaver)"};
+    const char* names[] = {"&None", "&1 (Quaver)", "&2 (Semiquaver)", "&3 (Demisemiquaver)",
+                           "&4 (Hemidemisemiquaver)"};
     for (int i = 0; i <= 4; ++i) {
         auto* r = new QRadioButton(names[i], frame);
         r->setChecked(i == std::clamp(preset, 0, 4));

@@ -13,9 +13,13 @@
 
 namespace nv::edit {
 
-QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString ToQString(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
-std::string FromQString(const QString& s) { return s.toUtf8().toStdString(); }
+std::string FromQString(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 ChoiceGroup::ChoiceGroup(const QString& title, const QString& name, const std::vector<Choice>& choices,
                          const QString& noChange, int columns, bool byColumns, QWidget* parent)
@@ -90,8 +94,8 @@ ChoiceGroup* YesNoGroup(const QString& title, const QString& name, const QString
     return new ChoiceGroup(title, name, items, noChange, 1, false, parent);
 }
 
-ChoiceGroup* ThicknessGroup(const QString& title, const QString& name, bool accelerators, const QString& noChange,
-                            QWidget* parent) {
+ChoiceGroup* ThicknessGroup(const QString& title, const QString& name, bool accelerators,
+                            const QString& noChange, QWidget* parent) {
     std::vector<Choice> items;
     items.push_back({0, accelerators ? "&Thinnest" : "Thinnest"});
     for (int n = 1; n <= 5; ++n) items.push_back({n, (accelerators ? "&" : "") + QString::number(n)});
@@ -107,7 +111,9 @@ QSpinBox* NoChangeSpin(const QString& name, int min, int max, int value, QWidget
     return spin;
 }
 
-int SpinValue(const QSpinBox* spin) { return spin->value() == spin->minimum() ? kNoChange : spin->value(); }
+int SpinValue(const QSpinBox* spin) {
+    return spin->value() == spin->minimum() ? kNoChange : spin->value();
+}
 
 void SetSpinValue(QSpinBox* spin, int value) {
     // The box cannot show a value outside its range; such a value is left unchanged (it reads

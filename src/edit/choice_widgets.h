@@ -58,8 +58,8 @@ private:
 ChoiceGroup* YesNoGroup(const QString& title, const QString& name, const QString& noChange, bool yesFirst,
                         QWidget* parent = nullptr);
 // The six line thicknesses, "&Thinnest" (or the plain captions) and 1 .. 5, with "No change".
-ChoiceGroup* ThicknessGroup(const QString& title, const QString& name, bool accelerators, const QString& noChange,
-                            QWidget* parent = nullptr);
+ChoiceGroup* ThicknessGroup(const QString& title, const QString& name, bool accelerators,
+                            const QString& noChange, QWidget* parent = nullptr);
 
 // A number box from `min` to `max` whose entry below `min` reads "No change" and stands for
 // kNoChange.

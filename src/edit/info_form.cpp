@@ -67,11 +67,11 @@ PrinterFacts DefaultPrinterFacts() {
     return facts;
 }
 
-TInfoForm::TInfoForm(Score& score, std::string fileName, bool millimetres, bool american, UserDialogs& ui,
-                     QWidget* parent)
+InfoWindow::InfoWindow(Score& score, std::string fileName, bool millimetres, bool american, UserDialogs& ui,
+                       QWidget* parent)
     : QDialog(parent), m_score(score), m_fileName(std::move(fileName)), m_millimetres(millimetres),
       m_american(american), m_ui(ui) {
-    setObjectName("TInfoForm");
+    setObjectName("InfoWindow");
     setWindowTitle("Notavel 5 Information");
     m_printer = DefaultPrinterFacts();
     m_chooser = [this](const FontRecord& current, const QString& title) -> std::optional<FontRecord> {
@@ -86,7 +86,8 @@ TInfoForm::TInfoForm(Score& score, std::string fileName, bool millimetres, bool 
         FontRecord f = current;
         f.Name = Utf8ToCp1252Lossy(chosen.family().toStdString());
         f.Size = static_cast<uint16_t>(std::max(1, chosen.pointSize()));
-        f.Style = static_cast<uint8_t>((chosen.bold() ? fontstyle::Bold : 0) | (chosen.italic() ? fontstyle::Italic : 0) |
+        f.Style = static_cast<uint8_t>((chosen.bold() ? fontstyle::Bold : 0) |
+                                       (chosen.italic() ? fontstyle::Italic : 0) |
                                        (chosen.underline() ? fontstyle::Underline : 0) |
                                        (chosen.strikeOut() ? fontstyle::StrikeOut : 0));
         return f;
@@ -106,11 +107,13 @@ TInfoForm::TInfoForm(Score& score, std::string fileName, bool millimetres, bool 
     {
         auto* grid = new QGridLayout(m_pages[0]);
         int row = 0;
-        for (const char* label : {"Filename:", "Staves:", "Systems:", "Total objects:", "Pages:", "Fonts used:",
-                                  "File size when saved:", "Objects on header & footer", "Drive free space:"})
+        for (const char* label :
+             {"Filename:", "Staves:", "Systems:", "Total objects:", "Pages:", "Fonts used:",
+              "File size when saved:", "Objects on header & footer", "Drive free space:"})
             value(grid, row++, label);
         grid->addWidget(bold("MAXIMA", m_pages[0]), row++, 0);
-        for (const char* label : {"Objects on a stave:", "Staves in a system:", "Staves on a page:", "Systems on a page:"})
+        for (const char* label :
+             {"Objects on a stave:", "Staves in a system:", "Staves on a page:", "Systems on a page:"})
             value(grid, row++, label);
         grid->addWidget(bold("SYSTEM", m_pages[0]), row++, 0);
         for (const char* label : {"Memory available:", "Screen:"}) value(grid, row++, label);
@@ -131,7 +134,7 @@ TInfoForm::TInfoForm(Score& score, std::string fileName, bool millimetres, bool 
         box->addWidget(m_fonts);
         auto* change = new QPushButton("&Change", m_pages[1]);
         change->setObjectName("bbChangeFont");
-        connect(change, &QPushButton::clicked, this, &TInfoForm::changeFont);
+        connect(change, &QPushButton::clicked, this, &InfoWindow::changeFont);
         box->addWidget(change, 0, Qt::AlignLeft);
     }
     // Page size.
@@ -141,8 +144,8 @@ TInfoForm::TInfoForm(Score& score, std::string fileName, bool millimetres, bool 
         grid->addWidget(bold("mm", m_pages[2]), 0, 2);
         int row = 1;
         for (const char* label : {"Stave Size", "Min stave size", "Page Width", "Page Length", "Top Margin",
-                                  "Bottom Margin", "Left Margin", "Right Margin", "Gutter Margin", "Header Margin",
-                                  "Footer Margin", "Paper Width", "Paper Length"}) {
+                                  "Bottom Margin", "Left Margin", "Right Margin", "Gutter Margin",
+                                  "Header Margin", "Footer Margin", "Paper Width", "Paper Length"}) {
             value(grid, row, label);
             value(grid, row, QString(label) + " mm", 2);
             ++row;
@@ -172,7 +175,8 @@ TInfoForm::TInfoForm(Score& score, std::string fileName, bool millimetres, bool 
         grid->addWidget(bold("largest possible", m_pages[4]), row++, 1);
         grid->addWidget(new QLabel("Other dimensions are", m_pages[4]), row, 0);
         grid->addWidget(new QLabel("smallest possible", m_pages[4]), row++, 1);
-        auto* note = new QLabel("This information is taken from what your printer driver reports about itself.", m_pages[4]);
+        auto* note = new QLabel(
+            "This information is taken from what your printer driver reports about itself.", m_pages[4]);
         note->setWordWrap(true);
         grid->addWidget(note, row++, 0, 1, 2);
         grid->setRowStretch(row, 1);
@@ -186,7 +190,7 @@ TInfoForm::TInfoForm(Score& score, std::string fileName, bool millimetres, bool 
     refresh();
 }
 
-QLabel* TInfoForm::value(QGridLayout* grid, int row, const QString& label, int column) {
+QLabel* InfoWindow::value(QGridLayout* grid, int row, const QString& label, int column) {
     QWidget* page = grid->parentWidget();
     if (column == 1) grid->addWidget(new QLabel(label, page), row, 0);
     auto* v = new QLabel(page);
@@ -196,28 +200,28 @@ QLabel* TInfoForm::value(QGridLayout* grid, int row, const QString& label, int c
     return v;
 }
 
-QString TInfoForm::valueOf(const QString& label) const {
+QString InfoWindow::valueOf(const QString& label) const {
     for (const auto& [name, l] : m_values)
         if (name == label) return l->text();
     return {};
 }
 
-void TInfoForm::setPrinter(const PrinterFacts& printer) {
+void InfoWindow::setPrinter(const PrinterFacts& printer) {
     m_printer = printer;
     refresh();
 }
 
-bool TInfoForm::event(QEvent* e) {
+bool InfoWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) refresh();
     return QDialog::event(e);
 }
 
-void TInfoForm::done(int r) {
+void InfoWindow::done(int r) {
     g_lastTab = m_tabs->currentIndex();
     QDialog::done(r);
 }
 
-void TInfoForm::refresh() {
+void InfoWindow::refresh() {
     fillDocument();
     fillFonts();
     fillPageSize();
@@ -225,7 +229,7 @@ void TInfoForm::refresh() {
     fillPrinter();
 }
 
-void TInfoForm::fillDocument() {
+void InfoWindow::fillDocument() {
     auto set = [this](const QString& label, const QString& text) {
         for (auto& [name, l] : m_values)
             if (name == label) l->setText(text);
@@ -257,7 +261,7 @@ void TInfoForm::fillDocument() {
     set("Screen:", screen);
 }
 
-void TInfoForm::fillFonts() {
+void InfoWindow::fillFonts() {
     m_fontEntries = FontList(m_score);
     if (m_fontEntries.empty()) {
         QFont f = m_fonts->font();
@@ -275,7 +279,7 @@ void TInfoForm::fillFonts() {
     m_fonts->setPlainText(lines.join('\n'));
 }
 
-void TInfoForm::changeFont() {
+void InfoWindow::changeFont() {
     int line = m_fonts->textCursor().block().blockNumber();
     if (m_fontEntries.empty() || line < 0 || line >= static_cast<int>(m_fontEntries.size())) {
         m_ui.show(MsgKind::Information, std::string(MessageText(msg::InfoClickFont)));
@@ -297,7 +301,7 @@ void TInfoForm::changeFont() {
     m_fonts->setTextCursor(c);
 }
 
-void TInfoForm::fillPageSize() {
+void InfoWindow::fillPageSize() {
     std::vector<MeasureRow> rows = PageSizeRows(m_score, screenDepth(), m_printer);
     for (const MeasureRow& r : rows) {
         QString label = QString::fromStdString(r.label);
@@ -310,14 +314,14 @@ void TInfoForm::fillPageSize() {
         if (name == "Facing Pages?") l->setText(QString::fromStdString(FacingText(m_score)));
 }
 
-void TInfoForm::fillSettings() {
+void InfoWindow::fillSettings() {
     for (auto& [name, l] : m_values) {
         if (name == "Spacing") l->setText(qt(SpacingGradeName(m_score.header.Spacing)));
         if (name == "Pulse") l->setText(qt(DurationName(m_score.header.Pulse, m_american)));
     }
 }
 
-void TInfoForm::fillPrinter() {
+void InfoWindow::fillPrinter() {
     PrinterRows r = FormatPrinter(m_printer, m_millimetres);
     auto set = [this](const char* label, const std::string& text) {
         for (auto& [name, l] : m_values)

@@ -1,4 +1,4 @@
-// TInfoForm: the score information window. Five tabs of facts about the open score, its page,
+// InfoWindow: the score information window. Five tabs of facts about the open score, its page,
 // its spacing and the printer, counted by editcore/inspect/score_info; the fonts tab can
 // redefine a font of the score.
 #pragma once
@@ -25,16 +25,17 @@ class UserDialogs;
 
 namespace nv::edit {
 
-class TInfoForm : public QDialog {
+class InfoWindow : public QDialog {
     Q_OBJECT
 public:
-    TInfoForm(Score& score, std::string fileName, bool millimetres, bool american, UserDialogs& ui,
-              QWidget* parent = nullptr);
+    InfoWindow(Score& score, std::string fileName, bool millimetres, bool american, UserDialogs& ui,
+               QWidget* parent = nullptr);
 
     // The printer the window reports; by default the system's default printer, if there is one.
     void setPrinter(const PrinterFacts& printer);
     // The "Change font" dialog: answers the new font for the font shown, nothing when cancelled.
-    using FontChooser = std::function<std::optional<FontRecord>(const FontRecord& current, const QString& title)>;
+    using FontChooser =
+        std::function<std::optional<FontRecord>(const FontRecord& current, const QString& title)>;
     void setFontChooser(FontChooser chooser) { m_chooser = std::move(chooser); }
 
     // Whether a font was redefined: the page is to be drawn again.

@@ -37,7 +37,7 @@ bool QtEditorDialogs::alignNotes(AlignRequest& r) {
     for (QRadioButton* b : {stave, system, score}) extentBox->addWidget(b);
     (r.extent == AlignRequest::Extent::Stave    ? stave
      : r.extent == AlignRequest::Extent::System ? system
-                                                 : score)
+                                                : score)
         ->setChecked(true);
     layout->addWidget(extent);
 
@@ -49,8 +49,9 @@ bool QtEditorDialogs::alignNotes(AlignRequest& r) {
     proximity->setObjectName("seProximity");
     proximity->setRange(1, 20);
     proximity->setValue(std::clamp(r.proximity, 1, 20));
-    proximity->setWhatsThis("Notes whose positions differ by no more than this many units from the note before them "
-                            "are moved to one position.");
+    proximity->setWhatsThis(
+        "Notes whose positions differ by no more than this many units from the note before them "
+        "are moved to one position.");
     proximityLabel->setBuddy(proximity);
     proximityRow->addWidget(proximityLabel);
     proximityRow->addWidget(proximity);
@@ -68,7 +69,8 @@ bool QtEditorDialogs::alignNotes(AlignRequest& r) {
     auto* grace = new QCheckBox("Include &Grace notes", method);
     grace->setObjectName("cbGrace");
     grace->setChecked(r.grace);
-    grace->setWhatsThis("Small notes are aligned too; otherwise they stay where they are. Semibreve rests never move.");
+    grace->setWhatsThis(
+        "Small notes are aligned too; otherwise they stay where they are. Semibreve rests never move.");
     methodBox->addWidget(grace);
     layout->addWidget(method);
 
@@ -107,7 +109,7 @@ void QtEditorDialogs::commandFinished() {
 }
 
 bool QtEditorDialogs::scoreInformation(Score& score, const std::string& fileName, UserDialogs& ui) {
-    TInfoForm form(score, fileName, m_millimetres, m_americanTerms, ui, m_parent);
+    InfoWindow form(score, fileName, m_millimetres, m_americanTerms, ui, m_parent);
     form.exec();
     return form.changed();
 }

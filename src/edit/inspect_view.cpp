@@ -24,9 +24,9 @@
 #include "editcore/inspect/views.h"
 #include "model/score.h"
 #include "model/strings.h"
+#include "output/printed_page.h"
 #include "render/geometry.h"
 #include "render/glyph_set.h"
-#include "output/printed_page.h"
 #include "render/headers_footers.h"
 #include "render/image_canvas.h"
 #include "render/page_image.h"
@@ -88,7 +88,8 @@ private:
 
 // ---- Rulers ----
 
-RulerBar::RulerBar(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation) {
+RulerBar::RulerBar(Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent), m_orientation(orientation) {
     setObjectName(orientation == Qt::Horizontal ? "ImrulerT" : "ImrulerL");
     if (orientation == Qt::Horizontal)
         setFixedHeight(kThickness);
@@ -137,10 +138,12 @@ void RulerBar::paintEvent(QPaintEvent*) {
         const QString label = QString::number(t.label);
         if (across) {
             p.drawLine(at, 0, at, t.length - 1);
-            if (t.label >= 0) p.drawText(QRect(at + 3, 12, 40, kThickness - 12), Qt::AlignLeft | Qt::AlignTop, label);
+            if (t.label >= 0)
+                p.drawText(QRect(at + 3, 12, 40, kThickness - 12), Qt::AlignLeft | Qt::AlignTop, label);
         } else {
             p.drawLine(0, at, t.length - 1, at);
-            if (t.label >= 0) p.drawText(QRect(17, at + 1, kThickness - 17, 12), Qt::AlignLeft | Qt::AlignTop, label);
+            if (t.label >= 0)
+                p.drawText(QRect(17, at + 1, kThickness - 17, 12), Qt::AlignLeft | Qt::AlignTop, label);
         }
     }
     if (m_marker >= 0) {
@@ -159,8 +162,8 @@ void RulerBar::mousePressEvent(QMouseEvent* e) {
 
 // ---- Preview ----
 
-QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool margins, render::GlyphSet* glyphs,
-                        const std::string& path, UserDialogs& ui) {
+QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool margins,
+                        render::GlyphSet* glyphs, const std::string& path, UserDialogs& ui) {
     const PageSetup& ps = score.page;
     PreviewAreas areas = PreviewSheet(ps, scale, page);
     QImage sheet(std::max(1, areas.width), std::max(1, areas.height), QImage::Format_RGB32);
@@ -177,7 +180,8 @@ QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool ma
         render::PrintInfo info = render::PrintInfoNow(path);
         QImage printed = render::RenderPage(score, page, true, *glyphs, render::Palette(), ui, &info);
         if (!printed.isNull()) {
-            QRectF target(areas.music.left, ps.TopM * scale, areas.music.width(), (ps.Length - ps.TopM - ps.BotM) * scale);
+            QRectF target(areas.music.left, ps.TopM * scale, areas.music.width(),
+                          (ps.Length - ps.TopM - ps.BotM) * scale);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
             p.drawImage(target, printed.convertToFormat(QImage::Format_RGB32));
@@ -191,7 +195,8 @@ QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool ma
         const int top = render::TopLineY(st);
         p.setPen(QPen(bare ? QColor(0, 0, 255) : QColor(0, 0, 0), 0));
         for (int line = 0; line < st.Lines; ++line)
-            p.drawLine(QPointF(X(st.LeftX), Y(top + line * spacing)), QPointF(X(st.RightX), Y(top + line * spacing)));
+            p.drawLine(QPointF(X(st.LeftX), Y(top + line * spacing)),
+                       QPointF(X(st.RightX), Y(top + line * spacing)));
         if (bare) {
             int bottom = render::BottomLineY(st);
             if (st.JoinNext && s < score.Nstaves() && score.staves[s + 1].PageNum == page)
@@ -207,7 +212,8 @@ QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool ma
     for (int s = 1; s <= score.Nstaves() && !whiteShapes; ++s) {
         const Stave& st = score.staves[s];
         for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
-            if (st.PageNum == page && st.Objects[k].Type == ObjectType::Drawobject && st.Objects[k].Data[1] != 0)
+            if (st.PageNum == page && st.Objects[k].Type == ObjectType::Drawobject &&
+                st.Objects[k].Data[1] != 0)
                 whiteShapes = true;
     }
     if (!bare && glyphs && whiteShapes) {
@@ -219,7 +225,8 @@ QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool ma
             context.originY = render::PrintOriginY(score);
             render::ImageCanvas canvas(mask, *glyphs, context);
             output::DrawWhiteShapes(canvas, score, page);
-            QRectF target(areas.music.left, ps.TopM * scale, areas.music.width(), (ps.Length - ps.TopM - ps.BotM) * scale);
+            QRectF target(areas.music.left, ps.TopM * scale, areas.music.width(),
+                          (ps.Length - ps.TopM - ps.BotM) * scale);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
             p.drawImage(target, mask.convertToFormat(QImage::Format_RGB32));
@@ -228,7 +235,8 @@ QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool ma
     }
     if (margins) {
         p.setPen(QPen(QColor(255, 0, 0), 0));
-        for (const PreviewAreas::Line& l : areas.margins) p.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
+        for (const PreviewAreas::Line& l : areas.margins)
+            p.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
     }
     return sheet;
 }
@@ -317,10 +325,12 @@ void PreviewPanel::redraw() {
     const PreviewPair pair = PreviewPages(pages, m_left);
     const bool two = pages >= 2;
     const QSize room = m_sheets->size().isEmpty() ? QSize(800, 600) : m_sheets->size() + QSize(0, 80);
-    const double scale = PreviewScale(room.width(), room.height(), m_score->page.Width, m_score->page.Length, two);
+    const double scale =
+        PreviewScale(room.width(), room.height(), m_score->page.Width, m_score->page.Length, two);
     auto sheet = [&](int page) {
         if (page < 1) return QImage();
-        return DrawPreviewSheet(*m_score, page, scale, m_bare->isChecked(), m_margins->isChecked(), m_glyphs, m_path, m_ui);
+        return DrawPreviewSheet(*m_score, page, scale, m_bare->isChecked(), m_margins->isChecked(), m_glyphs,
+                                m_path, m_ui);
     };
     m_leftImage = sheet(pair.left);
     m_rightImage = sheet(pair.right);
@@ -368,7 +378,8 @@ void PreviewPanel::resizeEvent(QResizeEvent* e) {
 
 InspectView::InspectView(EditorController& controller, QScrollArea* scroll, PageView* page, UserDialogs& ui,
                          std::function<void()> sync, QWidget* parent)
-    : QObject(parent), m_controller(controller), m_scroll(scroll), m_page(page), m_ui(ui), m_sync(std::move(sync)) {
+    : QObject(parent), m_controller(controller), m_scroll(scroll), m_page(page), m_ui(ui),
+      m_sync(std::move(sync)) {
     m_inches = controller.options().rulerInches;
     m_stack = new QStackedWidget(parent);
     m_stack->setObjectName("inspectStack");
@@ -407,7 +418,8 @@ InspectView::InspectView(EditorController& controller, QScrollArea* scroll, Page
         if (m_controller.state().Mode == EditMode::Preview) m_controller.Execute(Act::Preview);
         m_sync();
     });
-    connect(page, &PageView::mouseMoved, this, [this](QMouseEvent* e) { pointerAt(e->position().toPoint()); });
+    connect(page, &PageView::mouseMoved, this,
+            [this](QMouseEvent* e) { pointerAt(e->position().toPoint()); });
     for (QScrollBar* bar : {scroll->horizontalScrollBar(), scroll->verticalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] { placeRulers(); });
     scroll->viewport()->installEventFilter(this);
@@ -463,7 +475,9 @@ bool InspectView::eventFilter(QObject* watched, QEvent* event) {
                                                    : EditorController::InspectTool::NotePositions;
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
             auto* e = static_cast<QMouseEvent*>(event);
-            Button b = e->button() == Qt::LeftButton ? Button::Left : e->button() == Qt::RightButton ? Button::Right : Button::None;
+            Button b = e->button() == Qt::LeftButton    ? Button::Left
+                       : e->button() == Qt::RightButton ? Button::Right
+                                                        : Button::None;
             if (b != Button::None) {
                 if (event->type() == QEvent::MouseButtonPress)
                     m_controller.InspectPress(tool, b, modsOf(e->modifiers()));

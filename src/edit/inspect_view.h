@@ -71,8 +71,8 @@ private:
 // Draws preview sheet `page` at `scale` pixels per inch: the music of the page stretched into
 // the music area with its header and footer, or (bare) only the staves in blue with their ends
 // in red; the margins in red when asked. Without glyphs the full view shows the staves only.
-QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool margins, render::GlyphSet* glyphs,
-                        const std::string& path, UserDialogs& ui);
+QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool margins,
+                        render::GlyphSet* glyphs, const std::string& path, UserDialogs& ui);
 
 // The preview panel: the page pair, its buttons and its page numbers.
 class PreviewPanel : public QWidget {

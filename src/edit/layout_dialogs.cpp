@@ -23,8 +23,8 @@ namespace nv::edit {
 namespace {
 
 // A framed group of radio buttons, one of them checked; the group numbers them from 0.
-QButtonGroup* radioGroup(QDialog& d, QLayout* into, const char* title, std::initializer_list<const char*> names,
-                         int checked, const char* objectName) {
+QButtonGroup* radioGroup(QDialog& d, QLayout* into, const char* title,
+                         std::initializer_list<const char*> names, int checked, const char* objectName) {
     auto* frame = new QGroupBox(title, &d);
     frame->setObjectName(objectName);
     auto* inner = new QVBoxLayout(frame);
@@ -67,9 +67,9 @@ bool QtEditorDialogs::neaten(NeatenRequest& r) {
     columns->addLayout(left);
     columns->addLayout(right);
 
-    QButtonGroup* extent = radioGroup(d, left, " Extent ",
-                                      {"This &system", "This &page", "All except &Last", "&Whole Score"},
-                                      std::clamp(r.extent, 0, 3), "rgExtent");
+    QButtonGroup* extent =
+        radioGroup(d, left, " Extent ", {"This &system", "This &page", "All except &Last", "&Whole Score"},
+                   std::clamp(r.extent, 0, 3), "rgExtent");
     extent->button(0)->setWhatsThis("Neaten the system the cursor is in.");
     extent->button(1)->setWhatsThis("Neaten every system on the page shown.");
     extent->button(2)->setWhatsThis("Neaten every system of the score except the last one.");
@@ -146,11 +146,12 @@ std::optional<bool> QtEditorDialogs::verticalSpacing() {
     bold.setBold(true);
     title->setFont(bold);
     layout->addWidget(title);
-    auto* explanation = new QLabel(QString::fromStdString(std::string(MessageText(msg::RespaceExplanation))), &d);
+    auto* explanation =
+        new QLabel(QString::fromStdString(std::string(MessageText(msg::RespaceExplanation))), &d);
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
-    QButtonGroup* kind = radioGroup(d, layout, " Type of re-spacing ", {"Equal spaced &systems", "Equal sized &gaps"},
-                                    1, "rgType");
+    QButtonGroup* kind = radioGroup(d, layout, " Type of re-spacing ",
+                                    {"Equal spaced &systems", "Equal sized &gaps"}, 1, "rgType");
     kind->button(0)->setWhatsThis("The systems between the top and bottom ones are placed at equal steps.");
     kind->button(1)->setWhatsThis("The gaps between the systems are made equal.");
     layout->addWidget(new QLabel("Respace now?", &d));

@@ -29,7 +29,9 @@ enum LineStyle { Solid = 0, Dash = 1, Wiggly = 2, WithGap = 3 };
 enum LegDirection { LegDown = 0, LegUp = 1, LegLeft = 2, LegRight = 3 };
 enum LegEnds { NoLegs = 0, BothLegs = 1, LeftLeg = 2, RightLeg = 3 };
 
-int Or(int value, int otherwise) { return value == kNoChange ? otherwise : value; }
+int Or(int value, int otherwise) {
+    return value == kNoChange ? otherwise : value;
+}
 
 // Draws a straight piece of the line from a to b in the style asked (dash lengths in pixels).
 void DrawStyled(QPainter& p, QPointF a, QPointF b, int style, double dash, double gap) {
@@ -45,12 +47,14 @@ void DrawStyled(QPainter& p, QPointF a, QPointF b, int style, double dash, doubl
             break;
         }
         double on = std::max(dash, 1.0), off = std::max(gap, 1.0);
-        for (double t = 0; t < length; t += on + off) p.drawLine(a + unit * t, a + unit * std::min(t + on, length));
+        for (double t = 0; t < length; t += on + off)
+            p.drawLine(a + unit * t, a + unit * std::min(t + on, length));
         break;
     }
     case Wiggly: {
         QPainterPath path(a);
-        for (double t = 1; t <= length; t += 1) path.lineTo(a + unit * t + normal * (3.0 * std::sin(t * M_PI / 4)));
+        for (double t = 1; t <= length; t += 1)
+            path.lineTo(a + unit * t + normal * (3.0 * std::sin(t * M_PI / 4)));
         p.drawPath(path);
         break;
     }
@@ -71,9 +75,9 @@ public:
     LineDialog(QWidget* parent, const LineAttributes& a)
         : AttributeDialog(parent, "Line Properties", "LineProperties") {
         m_thickness = ThicknessGroup(" Line Thickness ", "thickness", true, "N&o change");
-        m_style = new ChoiceGroup(" T&ype ", "style",
-                                  {{Solid, "&Solid"}, {Dash, "Dash"}, {Wiggly, "Wi&ggly"}, {WithGap, "With ga&p"}},
-                                  "No &change");
+        m_style = new ChoiceGroup(
+            " T&ype ", "style",
+            {{Solid, "&Solid"}, {Dash, "Dash"}, {Wiggly, "Wi&ggly"}, {WithGap, "With ga&p"}}, "No &change");
         m_thickness->setValue(a.thickness);
         m_style->setValue(a.style);
 
@@ -90,9 +94,9 @@ public:
         m_allowLegs = new QCheckBox("Allo&w leg change");
         m_allowLegs->setObjectName("allowLegChange");
         m_allowLegs->setChecked(a.allowLegChange);
-        m_direction = new ChoiceGroup(" Direction ", "legDirection",
-                                      {{LegDown, "&Down"}, {LegUp, "&Up"}, {LegLeft, "&Left"}, {LegRight, "&Right"}},
-                                      "No ch&ange");
+        m_direction = new ChoiceGroup(
+            " Direction ", "legDirection",
+            {{LegDown, "&Down"}, {LegUp, "&Up"}, {LegLeft, "&Left"}, {LegRight, "&Right"}}, "No ch&ange");
         m_ends = new ChoiceGroup(
             " Ends ", "legEnds",
             {{NoLegs, "&Neither"}, {BothLegs, "&Both"}, {LeftLeg, "L&eft only"}, {RightLeg, "R&ight only"}},
@@ -126,11 +130,11 @@ public:
         connect(second, &QPushButton::clicked, this, [this] { preset(LeftLeg, Solid); });
         connect(tuplets, &QPushButton::clicked, this, [this] { preset(BothLegs, WithGap); });
 
-        body()->addWidget(Row({m_thickness, Column({m_style, dashBox}),
-                               Column({m_allowLegs, m_legs})}));
+        body()->addWidget(Row({m_thickness, Column({m_style, dashBox}), Column({m_allowLegs, m_legs})}));
         body()->addWidget(Row({m_preview, Column({first, second, tuplets})}));
 
-        for (ChoiceGroup* g : {m_thickness, m_style, m_direction, m_ends}) g->onChange([this](int) { follow(); });
+        for (ChoiceGroup* g : {m_thickness, m_style, m_direction, m_ends})
+            g->onChange([this](int) { follow(); });
         for (QSpinBox* s : {m_dash, m_gap, m_legLength})
             connect(s, &QSpinBox::valueChanged, this, [this] { follow(); });
         connect(m_allowLegs, &QCheckBox::toggled, this, [this] { follow(); });
@@ -214,6 +218,8 @@ private:
 
 } // namespace
 
-bool QtEditorDialogs::line(LineAttributes& a) { return RunAttributeDialog<LineDialog>(m_parent, a); }
+bool QtEditorDialogs::line(LineAttributes& a) {
+    return RunAttributeDialog<LineDialog>(m_parent, a);
+}
 
 } // namespace nv::edit

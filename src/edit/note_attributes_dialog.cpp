@@ -32,9 +32,13 @@ QWidget* Page(QTabWidget* tabs, const QString& caption, const QString& name, QWi
     return page;
 }
 
-QString NumberText(int v) { return v == kNoChange || v == 0 ? QString() : QString::number(v); }
+QString NumberText(int v) {
+    return v == kNoChange || v == 0 ? QString() : QString::number(v);
+}
 
-std::vector<Choice> BeamCounts() { return {{1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}}; }
+std::vector<Choice> BeamCounts() {
+    return {{1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}};
+}
 
 class NoteDialog : public AttributeDialog {
 public:
@@ -73,14 +77,17 @@ public:
 private:
     void standardPage(const NoteAttributes& a, bool american) {
         std::vector<Choice> durations;
-        for (int d = 0; d <= 7; ++d) durations.push_back({d, ToQString(std::string(DurationName(d, american)))});
-        m_duration = new ChoiceGroup(" Duration ", "duration", durations, ToQString(std::string(DurationName(8, american))));
+        for (int d = 0; d <= 7; ++d)
+            durations.push_back({d, ToQString(std::string(DurationName(d, american)))});
+        m_duration = new ChoiceGroup(" Duration ", "duration", durations,
+                                     ToQString(std::string(DurationName(8, american))));
         m_stem = new ChoiceGroup(" Ste&m ", "stem", {{0, "Up"}, {1, "Down"}, {2, "None"}}, "No change");
         m_dots = new ChoiceGroup(" Dots ", "dots", {{0, "0"}, {1, "1"}, {2, "2"}, {3, "3"}}, "No change", 2);
         std::vector<Choice> links = {{0, "No tie"}, {1, "Overhand"}, {2, "Underhand"}};
         m_tie = new ChoiceGroup(" Tie to pre&vious ", "tie", links, "No change");
         m_slur = new ChoiceGroup(" Sl&ur to previous ", "slur", links, "No change");
-        m_size = new ChoiceGroup(" Si&ze ", "size", {{0, "Normal"}, {1, "Small"}, {2, "Acciaccatura"}}, "No change");
+        m_size = new ChoiceGroup(" Si&ze ", "size", {{0, "Normal"}, {1, "Small"}, {2, "Acciaccatura"}},
+                                 "No change");
         m_duration->setValue(a.duration);
         m_stem->setValue(a.stem);
         m_dots->setValue(a.dots);
@@ -116,13 +123,16 @@ private:
         m_numGiven = m_num->text();
         m_denGiven = m_den->text();
 
-        Page(m_pages, "&Standard", "standard",
-             Row({m_duration, Column({m_stem, m_dots}), Column({m_tie, m_slur}), Column({m_size, m_durMod})}));
+        Page(
+            m_pages, "&Standard", "standard",
+            Row({m_duration, Column({m_stem, m_dots}), Column({m_tie, m_slur}), Column({m_size, m_durMod})}));
     }
 
     void otherPages(const NoteAttributes& a) {
-        m_beams = new ChoiceGroup(" Beams ", "beams", {{0, "Not beame&d"}, {1, "Beam bac&k/together"}}, "No change");
-        m_flatBeam = new ChoiceGroup(" Angle of beam ", "flatBeam", {{0, "Allo&w angled"}, {1, "&Force Flat"}}, "No change");
+        m_beams = new ChoiceGroup(" Beams ", "beams", {{0, "Not beame&d"}, {1, "Beam bac&k/together"}},
+                                  "No change");
+        m_flatBeam = new ChoiceGroup(" Angle of beam ", "flatBeam",
+                                     {{0, "Allo&w angled"}, {1, "&Force Flat"}}, "No change");
         m_singleBeam = YesNoGroup(" &Principal beam only ", "singleBeam", "No change", false);
         m_beams->setValue(a.beams);
         m_flatBeam->setValue(a.flatBeam);
@@ -140,7 +150,8 @@ private:
                                      "No change");
         m_staccato = new ChoiceGroup(
             " Sta&ccato ", "staccato",
-            {{0, "None"}, {1, "Dot (head)"}, {2, "' (head)"}, {3, "Dot (tail)"}, {4, "' (tail)"}}, "No change");
+            {{0, "None"}, {1, "Dot (head)"}, {2, "' (head)"}, {3, "Dot (tail)"}, {4, "' (tail)"}},
+            "No change");
         m_emphasis->setValue(a.emphasis);
         m_staccato->setValue(a.staccato);
         Page(m_pages, "&Accents", "accents", Row({m_emphasis, m_staccato}));
@@ -164,15 +175,16 @@ private:
                                   {9, "Triangle"},
                                   {10, "Upside down triangle"}},
                                  "No change", 2, true);
-        m_headColour = new ChoiceGroup("H&ead colour ", "headColour", {{0, "By note length"}, {1, "Always white"}},
-                                       "No change");
+        m_headColour = new ChoiceGroup("H&ead colour ", "headColour",
+                                       {{0, "By note length"}, {1, "Always white"}}, "No change");
         m_head->setValue(a.head);
         m_headColour->setValue(a.headColour);
         m_head->onChange([this](int) { followHead(); });
         followHead();
         Page(m_pages, "&Head shape", "headShape", Row({m_head, m_headColour}));
 
-        m_single = new ChoiceGroup(" T&remulo ", "singleTremolo", {{0, "No"}, {1, "Single Note"}}, "No change");
+        m_single =
+            new ChoiceGroup(" T&remulo ", "singleTremolo", {{0, "No"}, {1, "Single Note"}}, "No change");
         m_singleCount = new ChoiceGroup(" Number o&f beams ", "singleCount", BeamCounts(), QString(), 4);
         m_beam = new ChoiceGroup(" Tremulo ", "beamTremolo", {{0, "&No"}, {1, "B&eam tremulo"}}, "No change");
         m_beamCount = new ChoiceGroup(" Number of beams ", "beamCount", BeamCounts(), QString(), 4);

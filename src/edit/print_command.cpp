@@ -88,12 +88,14 @@ void QtEditorDialogs::print(Score& score, int currentPage, const std::string& fi
         printer.setOutputFileName(info.absolutePath() + "/" + info.completeBaseName() + ".pdf");
     }
     const PageSetup& ps = score.page;
-    printer.setPageLayout(QPageLayout(
-        QPageSize(QSizeF(ps.Width, ps.Length), QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
-        ps.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Inch));
+    printer.setPageLayout(
+        QPageLayout(QPageSize(QSizeF(ps.Width, ps.Length), QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
+                    ps.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                    QPageLayout::Inch));
     const output::Tpagedata metrics =
         anyPrinter ? output::RefreshPrinterMetrics(printer) : output::NoPrinterMetrics();
-    if (!output::CheckPageAgainstPrinter(score.page, metrics, QLocale::system().measurementSystem() == QLocale::MetricSystem, ui))
+    if (!output::CheckPageAgainstPrinter(score.page, metrics,
+                                         QLocale::system().measurementSystem() == QLocale::MetricSystem, ui))
         return;
 
     QPrintDialog dialog(&printer, m_parent);
@@ -122,19 +124,21 @@ void QtEditorDialogs::print(Score& score, int currentPage, const std::string& fi
     }
     request.copies = printer.copyCount();
     request.collate = printer.collateCopies();
-    request.driverCopies = printer.outputFormat() == QPrinter::NativeFormat && printer.supportsMultipleCopies();
+    request.driverCopies =
+        printer.outputFormat() == QPrinter::NativeFormat && printer.supportsMultipleCopies();
     const output::PrintSwitches switches;
     const output::PrintPlan plan = output::PlanPrint(request, switches);
     ProgressBox progress(m_parent);
     // A printer gets the printer bitmap with the vector pass on top; a PDF file is vectors.
-    const output::PageMethod method =
-        printer.outputFormat() == QPrinter::PdfFormat ? output::PageMethod::Vector : output::PageMethod::Bitmap;
-    output::PrintPlanned(printer, score, plan, method, *glyphs, render::PrintInfoNow(fileName), switches, progress,
-                         ui, fileName);
+    const output::PageMethod method = printer.outputFormat() == QPrinter::PdfFormat
+                                          ? output::PageMethod::Vector
+                                          : output::PageMethod::Bitmap;
+    output::PrintPlanned(printer, score, plan, method, *glyphs, render::PrintInfoNow(fileName), switches,
+                         progress, ui, fileName);
 }
 
-void QtEditorDialogs::pagePicture(Score& score, int page, const std::optional<PictureBox>& marked, bool toClipboard,
-                                  UserDialogs& ui) {
+void QtEditorDialogs::pagePicture(Score& score, int page, const std::optional<PictureBox>& marked,
+                                  bool toClipboard, UserDialogs& ui) {
     render::GlyphSet* glyphs = Glyphs(ui);
     if (!glyphs) return;
     const render::PrintInfo info = render::PrintInfoNow("");
@@ -153,10 +157,11 @@ void QtEditorDialogs::pagePicture(Score& score, int page, const std::optional<Pi
     dialog.setDefaultSuffix("pcx");
     if (!m_pictureFolder.empty() && QFileInfo(QString::fromStdString(m_pictureFolder)).isDir())
         dialog.setDirectory(QString::fromStdString(m_pictureFolder));
-    dialog.setNameFilters({"Paintbrush PCX (*.pcx)", "Windows bitmap BMP (*.bmp)", "Portable Network Graphics PNG (*.png)",
-                           "Scalable Vector Graphics SVG (*.svg)"});
+    dialog.setNameFilters({"Paintbrush PCX (*.pcx)", "Windows bitmap BMP (*.bmp)",
+                           "Portable Network Graphics PNG (*.png)", "Scalable Vector Graphics SVG (*.svg)"});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    output::WritePagePicture(score, page, box, dialog.selectedFiles().first().toStdString(), *glyphs, info, ui);
+    output::WritePagePicture(score, page, box, dialog.selectedFiles().first().toStdString(), *glyphs, info,
+                             ui);
 }
 
 } // namespace nv::edit

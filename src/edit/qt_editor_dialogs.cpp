@@ -43,7 +43,7 @@ EditorDialogs::CloseAnswer QtEditorDialogs::closingScore() {
 }
 
 bool QtEditorDialogs::transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) {
-    TXposeForm form(score, currentStave, hooks, ui, m_parent);
+    TransposeWindow form(score, currentStave, hooks, ui, m_parent);
     return form.exec() == QDialog::Accepted;
 }
 

@@ -8,7 +8,6 @@
 #include <QCursor>
 #include <QFontComboBox>
 #include <QFontDialog>
-#include <QSpinBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -27,18 +27,18 @@
 #include "edit/page_painter.h"
 #include "edit/page_view.h"
 #include "edit/qt_editor_dialogs.h"
+#include "geometry/glyph_ink.h"
 #include "model/encoding.h"
 #include "model/score.h"
-#include "render/texts.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "render/glyph_metrics.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
 #include "render/image_canvas.h"
 #include "render/page.h"
 #include "render/page_image.h"
 #include "render/smufl.h"
+#include "render/texts.h"
 
 namespace nv::edit {
 
@@ -70,6 +70,8 @@ const char* menuTitle(Menu m) {
         return "&Tools";
     case Menu::Block:
         return "&Block";
+    case Menu::None:
+        break;
     }
     return "";
 }
@@ -187,16 +189,16 @@ KeyEvent keyOf(const QKeyEvent* e) {
 
 } // namespace
 
-double TMDIChild::RealClock::seconds() const {
+double ScoreWindow::RealClock::seconds() const {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const QString& fileName,
-                     bool newScore, int templateIndex, QWidget* parent)
+ScoreWindow::ScoreWindow(ScoreWindowServices services, EditorOptions options, const QString& fileName,
+                         bool newScore, int templateIndex, QWidget* parent)
     : QWidget(parent), m_undo(std::move(services.undo)), m_dialogs(std::make_unique<QtEditorDialogs>(this)),
       m_ui(services.ui) {
-    setObjectName("TMDIChild");
+    setObjectName("ScoreWindow");
     m_dialogs->setAmericanTerms(options.american);
     m_dialogs->setPictureFolder(options.pictureFolder);
     m_dialogs->setMillimetres(!options.rulerInches);
@@ -230,7 +232,8 @@ TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const 
     m_scroll->viewport()->setAutoFillBackground(true);
     m_scroll->viewport()->setPalette(pal);
     // The rulers around the scroll box, and the preview in its place (inspect_view.cpp).
-    m_inspect = std::make_unique<InspectView>(*m_controller, m_scroll, m_page, services.ui, [this] { sync(); }, this);
+    m_inspect = std::make_unique<InspectView>(
+        *m_controller, m_scroll, m_page, services.ui, [this] { sync(); }, this);
     m_inspect->addButtons(m_toolStack);
     connect(m_inspect.get(), &InspectView::viewportResized, this, [this] { placeImage(); });
     layout->addWidget(m_inspect->body(), 1);
@@ -272,15 +275,20 @@ TMDIChild::TMDIChild(ScoreWindowServices services, EditorOptions options, const 
     sync();
 }
 
-TMDIChild::~TMDIChild() {
+ScoreWindow::~ScoreWindow() {
     for (QTimer* t : m_timers)
         if (t) t->stop();
 }
 
-void TMDIChild::buildActions() {
+void ScoreWindow::buildActions() {
     QMenu* current = nullptr;
     Menu currentMenu{};
     for (const ActionInfo& info : AllActions()) {
+        if (info.menu == Menu::None) {
+            // Reached from keys and the focus object's popup menu: an action only for its state.
+            m_actions[static_cast<size_t>(info.id)] = new QAction(qt(info.caption), this);
+            continue;
+        }
         if (!current || info.menu != currentMenu) {
             current = new QMenu(menuTitle(info.menu), this);
             current->setObjectName(QString("menu%1").arg(static_cast<int>(info.menu)));
@@ -313,7 +321,7 @@ void TMDIChild::buildActions() {
         action(a)->setCheckable(true);
 }
 
-void TMDIChild::buildZoomActions() {
+void ScoreWindow::buildZoomActions() {
     // On the Page menu: Ctrl+plus, Ctrl+minus and Ctrl+0 (Ctrl+wheel zooms too).
     QMenu* page = nullptr;
     for (QMenu* m : m_menus)
@@ -342,7 +350,7 @@ void TMDIChild::buildZoomActions() {
     }
 }
 
-void TMDIChild::buildToolBars(QWidget* host) {
+void ScoreWindow::buildToolBars(QWidget* host) {
     auto add = [this](QToolBar* bar, Act act, const QString& label, int bit,
                       QStyle::StandardPixmap icon = {}) {
         auto* b = new QAction(label, bar);
@@ -403,9 +411,9 @@ void TMDIChild::buildToolBars(QWidget* host) {
         QToolBar* bar = make(kind, name);
         add(bar, Act::Music, "Music", -1);
     }
-    buildDrawingTools(m_toolBars[static_cast<size_t>(ToolBar::Text)], m_toolBars[static_cast<size_t>(ToolBar::Line)],
-                      m_toolBars[static_cast<size_t>(ToolBar::Curve)],
-                      m_toolBars[static_cast<size_t>(ToolBar::Hairpin)]);
+    buildDrawingTools(
+        m_toolBars[static_cast<size_t>(ToolBar::Text)], m_toolBars[static_cast<size_t>(ToolBar::Line)],
+        m_toolBars[static_cast<size_t>(ToolBar::Curve)], m_toolBars[static_cast<size_t>(ToolBar::Hairpin)]);
     // Selecting mode acts on its selection.
     if (QToolBar* bar = m_toolBars[static_cast<size_t>(ToolBar::BlockActions)]) {
         add(bar, Act::DeleteBlock, "Delete", -1);
@@ -428,7 +436,7 @@ void TMDIChild::buildToolBars(QWidget* host) {
     none->setVisible(false);
 }
 
-void TMDIChild::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curve, QToolBar* hairpin) {
+void ScoreWindow::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curve, QToolBar* hairpin) {
     auto tool = [this](QToolBar* bar, const QString& label, const QString& tip, Tool t, int value = 0,
                        std::function<bool(const UiSnapshot&)> down = {}) {
         auto* a = new QAction(label, bar);
@@ -461,7 +469,8 @@ void TMDIChild::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curv
     auto* sizes = new QComboBox(text);
     sizes->setToolTip("Font size");
     sizes->setEditable(true);
-    for (int p : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 50}) sizes->addItem(QString::number(p));
+    for (int p : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 50})
+        sizes->addItem(QString::number(p));
     sizes->setCurrentText("12");
     text->addWidget(sizes);
     connect(sizes, &QComboBox::currentTextChanged, this, [this](const QString& t) {
@@ -484,7 +493,8 @@ void TMDIChild::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curv
         if (!ok) return;
         font.Name = Utf8ToCp1252Lossy(chosen.family().toStdString());
         font.Size = static_cast<uint16_t>(std::max(1, chosen.pointSize()));
-        font.Style = static_cast<uint8_t>((chosen.bold() ? fontstyle::Bold : 0) | (chosen.italic() ? fontstyle::Italic : 0) |
+        font.Style = static_cast<uint8_t>((chosen.bold() ? fontstyle::Bold : 0) |
+                                          (chosen.italic() ? fontstyle::Italic : 0) |
                                           (chosen.underline() ? fontstyle::Underline : 0));
         m_controller->SetTextFont(font);
         sync();
@@ -526,7 +536,8 @@ void TMDIChild::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curv
     curve->addSeparator();
     tool(curve, "Solid", "Solid curve", Tool::CurveSolid, 0, [](S s) { return !(s.curveStyle & 1); });
     tool(curve, "Dotted", "Dotted curve", Tool::CurveDotted, 0, [](S s) { return s.curveStyle & 1; });
-    tool(curve, "Editorial", "Editorial curve", Tool::CurveEditorial, 0, [](S s) { return s.curveStyle & 2; });
+    tool(curve, "Editorial", "Editorial curve", Tool::CurveEditorial, 0,
+         [](S s) { return s.curveStyle & 2; });
     tool(curve, "End", "End curve mode", Tool::CurveEnd);
 
     for (int t = 0; t <= 3; ++t)
@@ -535,7 +546,7 @@ void TMDIChild::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curv
     tool(hairpin, "Abort", "Abort hairpin mode", Tool::EndMode);
 }
 
-TextSize TMDIChild::PageTextMetrics::measure(const FontRecord& font, std::string_view cp1252) const {
+TextSize ScoreWindow::PageTextMetrics::measure(const FontRecord& font, std::string_view cp1252) const {
     if (!window || !window->m_glyphs) return {static_cast<int>(cp1252.size()) * 8, 16};
     QImage scratch(1, 1, QImage::Format_RGB32);
     render::ImageCanvas canvas(scratch, *window->m_glyphs, window->m_palette);
@@ -545,7 +556,7 @@ TextSize TMDIChild::PageTextMetrics::measure(const FontRecord& font, std::string
 
 // What a drawing mode is making, drawn grey after the last object of its stave: the stave is
 // lent the objects for the drawing and given back as it was.
-void TMDIChild::drawPreview(render::Canvas& canvas, Score& score) {
+void ScoreWindow::drawPreview(render::Canvas& canvas, Score& score) {
     const UiSnapshot& s = m_shown;
     if (s.previewStave < 0 || s.previewStave > score.Nstaves() || s.preview.empty()) return;
     Stave& st = score.staves[s.previewStave];
@@ -570,16 +581,16 @@ void TMDIChild::drawPreview(render::Canvas& canvas, Score& score) {
     score.fonts.setUsed(kPreviewFont, savedUsed);
 }
 
-QString TMDIChild::caption() const {
+QString ScoreWindow::caption() const {
     return qt(m_controller->Snapshot().caption);
 }
 
-void TMDIChild::SetModified(bool on) {
+void ScoreWindow::SetModified(bool on) {
     m_controller->SetModified(on);
     sync();
 }
 
-void TMDIChild::setOptions(const EditorOptions& options) {
+void ScoreWindow::setOptions(const EditorOptions& options) {
     m_dialogs->setAmericanTerms(options.american);
     m_dialogs->setPictureFolder(options.pictureFolder);
     m_dialogs->setMillimetres(!options.rulerInches);
@@ -587,24 +598,24 @@ void TMDIChild::setOptions(const EditorOptions& options) {
     sync();
 }
 
-void TMDIChild::selectPage(int page) {
+void ScoreWindow::selectPage(int page) {
     m_controller->SelectPage(page);
     sync();
 }
 
-void TMDIChild::appActivated(bool on) {
+void ScoreWindow::appActivated(bool on) {
     m_controller->Activate(on);
     sync();
 }
 
-bool TMDIChild::queryClose() {
+bool ScoreWindow::queryClose() {
     if (m_closed) return true;
     bool ok = m_controller->FormCloseQuery();
     sync();
     return ok;
 }
 
-void TMDIChild::finishClose() {
+void ScoreWindow::finishClose() {
     if (m_closed) return;
     m_closed = true;
     m_controller->FormClose();
@@ -612,7 +623,7 @@ void TMDIChild::finishClose() {
     emit closed(m_controller->ShouldDeleteAutoSave());
 }
 
-void TMDIChild::loadNow() {
+void ScoreWindow::loadNow() {
     m_timers[static_cast<size_t>(Timer::Activate)]->stop();
     if (m_controller->state().Loaded) return;
     m_controller->TimerTick(Timer::Activate);
@@ -627,7 +638,7 @@ void TMDIChild::loadNow() {
     sync();
 }
 
-void TMDIChild::showPlayPosition(int stave, int x) {
+void ScoreWindow::showPlayPosition(int stave, int x) {
     const Score* score = m_controller->score();
     if (!score || stave < 1 || stave > score->Nstaves()) return;
     const StaveTable& staves = score->staves;
@@ -642,30 +653,16 @@ void TMDIChild::showPlayPosition(int stave, int x) {
     m_scroll->ensureVisible(p.x(), p.y(), 60, std::max(40, PageToPixel((bottom - top) / 2, m_zoom)));
 }
 
-void TMDIChild::clearPlayPosition() {
+void ScoreWindow::clearPlayPosition() {
     m_page->setPlayMarker(QRect());
 }
 
-void TMDIChild::changeWholeScore(const std::function<void(Score&)>& change) {
-    Score* score = m_controller->score();
-    if (!score) return;
-    m_undo->saveStaves(*score, 1, score->Nstaves(),
-                       {m_controller->state().CurrentStave, m_controller->state().CursorX});
-    change(*score);
-    m_controller->SetModified(true);
-    redrawPage();
+void ScoreWindow::runCommand(const std::function<void(EditContext&)>& command) {
+    m_controller->Run(command);
     sync();
 }
 
-void TMDIChild::saveForUndo(int first, int last) {
-    Score* score = m_controller->score();
-    if (!score) return;
-    const EditorState& st = m_controller->state();
-    m_undo->saveStaves(*score, first, last, {st.CurrentStave, st.CursorX});
-    SetModified(true);
-}
-
-bool TMDIChild::remakePage() {
+bool ScoreWindow::remakePage() {
     if (!createPageImage()) return false;
     m_controller->GoToPage(1);
     sync();
@@ -674,7 +671,7 @@ bool TMDIChild::remakePage() {
     return true;
 }
 
-bool TMDIChild::createPageImage() {
+bool ScoreWindow::createPageImage() {
     const Score* score = m_controller->score();
     if (!score) return false;
     QImage image = render::CreatePageImage(*score, m_ui);
@@ -687,7 +684,7 @@ bool TMDIChild::createPageImage() {
         if (const render::SmuflFont* font = render::SmuflFont::Shared(&error)) {
             m_glyphs = std::make_unique<render::GlyphSet>(*font);
             // Objects are found under the pointer by the boxes of the glyphs drawn.
-            m_controller->SetGlyphMetrics(render::MusicMetrics());
+            m_controller->SetGlyphMetrics(geometry::MusicMetrics());
             m_textMetrics.window = this;
             m_controller->SetTextMetrics(m_textMetrics);
         } else
@@ -696,7 +693,7 @@ bool TMDIChild::createPageImage() {
     return true;
 }
 
-void TMDIChild::setColours(const render::Palette& palette) {
+void ScoreWindow::setColours(const render::Palette& palette) {
     m_palette = palette;
     auto role = [&](Role r, render::Colour c) { m_page->setRoleColour(r, palette[c]); };
     role(Role::Ink, render::Colour::Ink);
@@ -710,7 +707,7 @@ void TMDIChild::setColours(const render::Palette& palette) {
     role(Role::Putative, render::Colour::Putative);
 }
 
-MouseEvent TMDIChild::mouseEvent(QMouseEvent* e) const {
+MouseEvent ScoreWindow::mouseEvent(QMouseEvent* e) const {
     MouseEvent m;
     QPoint p = e->position().toPoint();
     m.page = toPage(p);
@@ -736,7 +733,7 @@ MouseEvent TMDIChild::mouseEvent(QMouseEvent* e) const {
     return m;
 }
 
-bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
+bool ScoreWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_page) {
         switch (event->type()) {
         case QEvent::KeyPress: {
@@ -773,12 +770,12 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TMDIChild::resizeEvent(QResizeEvent* e) {
+void ScoreWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     placeImage();
 }
 
-void TMDIChild::placeImage() {
+void ScoreWindow::placeImage() {
     QSize img = m_page->size();
     QSize view = m_scroll->viewport()->size();
     int left = ImageLeftFor(img.width(), view.width());
@@ -787,7 +784,7 @@ void TMDIChild::placeImage() {
     updateViewport();
 }
 
-void TMDIChild::updateViewport() {
+void ScoreWindow::updateViewport() {
     Viewport v;
     v.imageLeft = m_page->x();
     v.imageTop = m_page->y();
@@ -807,7 +804,7 @@ void TMDIChild::updateViewport() {
     }
 }
 
-void TMDIChild::redrawPage() {
+void ScoreWindow::redrawPage() {
     Score* score = m_controller->score();
     if (!score || m_page->image().isNull()) return;
     if (!m_glyphs) {
@@ -832,7 +829,7 @@ void TMDIChild::redrawPage() {
     }
 }
 
-void TMDIChild::drawPageOn(render::Canvas& canvas, Score& score) {
+void ScoreWindow::drawPageOn(render::Canvas& canvas, Score& score) {
     const UiSnapshot& s = m_shown;
     if (s.currentPage < 1) {
         // The header and footer screen: the header stave's texts as typed, over the page.
@@ -845,40 +842,43 @@ void TMDIChild::drawPageOn(render::Canvas& canvas, Score& score) {
     render::DrawPage(canvas, score, s.currentPage);
     // The grey object being entered, the selection and the focus object in their colours.
     auto onPage = [&](int stave) {
-        return stave >= 0 && stave <= score.Nstaves() && (stave == 0 || score.staves[stave].PageNum == s.currentPage);
+        return stave >= 0 && stave <= score.Nstaves() &&
+               (stave == 0 || score.staves[stave].PageNum == s.currentPage);
     };
     for (auto [stave, slot] : s.selected)
         if (onPage(stave)) render::DrawObject(canvas, score, stave, slot, render::Colour::Selecting, false);
     if (s.focusStave >= 1 && onPage(s.focusStave))
         render::DrawObject(canvas, score, s.focusStave, s.focusSlot, render::Colour::Edit, false);
     if (s.provisionalStave >= 1 && score.staves[s.provisionalStave].PageNum == s.currentPage)
-        render::DrawObject(canvas, score, s.provisionalStave, s.provisionalSlot, render::Colour::Putative, false);
+        render::DrawObject(canvas, score, s.provisionalStave, s.provisionalSlot, render::Colour::Putative,
+                           false);
     drawPreview(canvas, score);
 }
 
-QRect TMDIChild::visibleUnits(bool withMargin) const {
+QRect ScoreWindow::visibleUnits(bool withMargin) const {
     const QRect view = m_scroll->viewport()->rect();
     const QPoint topLeft = m_page->mapFrom(m_scroll->viewport(), view.topLeft());
     const PagePoint a = toPage(topLeft);
     const PagePoint b = toPage(topLeft + QPoint(view.width(), view.height()));
     QRect units(QPoint(a.x, a.y), QPoint(b.x + 1, b.y + 1));
-    if (withMargin) units.adjust(-units.width() / 4, -units.height() / 4, units.width() / 4, units.height() / 4);
+    if (withMargin)
+        units.adjust(-units.width() / 4, -units.height() / 4, units.width() / 4, units.height() / 4);
     return units & m_page->image().rect();
 }
 
-PagePoint TMDIChild::toPage(QPoint widget) const {
+PagePoint ScoreWindow::toPage(QPoint widget) const {
     return PixelToPage(widget.x(), widget.y(), m_zoom);
 }
 
-QPoint TMDIChild::toWidget(int x, int y) const {
+QPoint ScoreWindow::toWidget(int x, int y) const {
     return {PageToPixel(x, m_zoom), PageToPixel(y, m_zoom)};
 }
 
-void TMDIChild::setZoom(int percent) {
+void ScoreWindow::setZoom(int percent) {
     zoomAround(percent, QPoint(m_scroll->viewport()->width() / 2, m_scroll->viewport()->height() / 2));
 }
 
-void TMDIChild::zoomAround(int percent, QPoint viewportPoint) {
+void ScoreWindow::zoomAround(int percent, QPoint viewportPoint) {
     percent = ClampZoom(percent);
     if (percent == m_zoom) return;
     // The page point under `viewportPoint` stays there.
@@ -895,27 +895,27 @@ void TMDIChild::zoomAround(int percent, QPoint viewportPoint) {
     emit zoomChanged(m_zoom);
 }
 
-void TMDIChild::setScrollbars(bool on) {
+void ScoreWindow::setScrollbars(bool on) {
     const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     m_scroll->setHorizontalScrollBarPolicy(policy);
     m_scroll->setVerticalScrollBarPolicy(policy);
     updateViewport();
 }
 
-void TMDIChild::redraw() {
+void ScoreWindow::redraw() {
     redrawPage();
     sync();
 }
 
-void TMDIChild::startTimer(Timer t, int ms) {
+void ScoreWindow::startTimer(Timer t, int ms) {
     m_timers[static_cast<size_t>(t)]->start(ms);
 }
 
-void TMDIChild::stopTimer(Timer t) {
+void ScoreWindow::stopTimer(Timer t) {
     m_timers[static_cast<size_t>(t)]->stop();
 }
 
-void TMDIChild::sync() {
+void ScoreWindow::sync() {
     // A dialog opened by the controller runs an event loop; the outer call finishes the work.
     if (m_syncing) return;
     m_syncing = true;
@@ -931,7 +931,7 @@ void TMDIChild::sync() {
     if (out.close) emit closeRequested();
 }
 
-void TMDIChild::applyOutputs(const Outputs& out) {
+void ScoreWindow::applyOutputs(const Outputs& out) {
     for (Timer t : out.stopTimers) stopTimer(t);
     for (auto [t, ms] : out.startTimers) startTimer(t, ms);
     // Every redraw redraws the page from the score: whole pages draw in a few milliseconds, and
@@ -943,15 +943,15 @@ void TMDIChild::applyOutputs(const Outputs& out) {
         updateViewport();
     }
     if (out.warpBy && isVisible() && (out.warpBy->first || out.warpBy->second))
-        QCursor::setPos(QCursor::pos() +
-                        QPoint(PageToPixel(out.warpBy->first, m_zoom), PageToPixel(out.warpBy->second, m_zoom)));
+        QCursor::setPos(QCursor::pos() + QPoint(PageToPixel(out.warpBy->first, m_zoom),
+                                                PageToPixel(out.warpBy->second, m_zoom)));
     for (const std::string& name : out.addToHistory) emit addToHistory(qt(name));
     if (out.neatenFactor) emit neatenFactorChanged(*out.neatenFactor);
     if (out.showHint && !m_shown.instruction.empty() && isVisible())
         QToolTip::showText(QCursor::pos(), qt(m_shown.instruction), m_scroll);
 }
 
-void TMDIChild::applySnapshot(const UiSnapshot& s) {
+void ScoreWindow::applySnapshot(const UiSnapshot& s) {
     for (const ActionInfo& info : AllActions()) {
         QAction* a = action(info.id);
         const ActionState& st = s[info.id];

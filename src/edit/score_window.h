@@ -1,4 +1,4 @@
-// TMDIChild: the score window. It shows the page image in its scroll box, turns Qt's keys,
+// ScoreWindow: the score window. It shows the page image in its scroll box, turns Qt's keys,
 // mouse, timers and menu commands into calls of the editing controller, and shows what the
 // controller says: the redrawn page, the feedback over it, the commands' state, the tool bar,
 // the pointer and the hints.
@@ -45,12 +45,12 @@ struct ScoreWindowServices {
     std::unique_ptr<UndoPort> undo; // the window's own undo history
 };
 
-class TMDIChild : public QWidget {
+class ScoreWindow : public QWidget {
     Q_OBJECT
 public:
-    TMDIChild(ScoreWindowServices services, EditorOptions options, const QString& fileName, bool newScore,
-              int templateIndex, QWidget* parent = nullptr);
-    ~TMDIChild() override;
+    ScoreWindow(ScoreWindowServices services, EditorOptions options, const QString& fileName, bool newScore,
+                int templateIndex, QWidget* parent = nullptr);
+    ~ScoreWindow() override;
 
     EditorController& controller() { return *m_controller; }
     PageView* pageView() const { return m_page; }
@@ -77,10 +77,8 @@ public:
     void finishClose();
     // Runs the deferred load at once instead of after the 200 ms delay (for tests).
     void loadNow();
-    // For commands the main window runs on the open score (page setup, stave size): a snapshot
-    // of staves first..last before they change, and the page image made again at the score's
-    // page size with page 1 shown (false when it cannot be made).
-    void saveForUndo(int first, int last);
+    // For commands the main window runs on the open score (page setup, stave size): the page
+    // image made again at the score's page size with page 1 shown (false when it cannot be made).
     bool remakePage();
 
     // Commands the window's owner carries out itself (playing, for one): answering true means
@@ -98,9 +96,8 @@ public:
     void setScrollbars(bool on);
     // The current page drawn again from the score.
     void redraw();
-    // A change of the whole score made outside the controller: an undo snapshot of every stave
-    // first, then the change, the score marked modified and the page drawn again.
-    void changeWholeScore(const std::function<void(Score&)>& change);
+    // Runs a core command on the open score, then shows what it changed.
+    void runCommand(const std::function<void(EditContext&)>& command);
 
 signals:
     void statusChanged(const QString& info, bool italic, const QString& mode, bool alert);
@@ -154,7 +151,7 @@ private:
     render::Palette m_palette;
     // Texts measured in the faces the page is drawn in.
     struct PageTextMetrics : TextMetrics {
-        TMDIChild* window = nullptr;
+        ScoreWindow* window = nullptr;
         TextSize measure(const FontRecord& font, std::string_view cp1252) const override;
     } m_textMetrics;
     void buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curve, QToolBar* hairpin);

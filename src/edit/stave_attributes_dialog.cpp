@@ -26,7 +26,8 @@ class StaveAttributesDialog : public QDialog {
 public:
     StaveAttributesDialog(QWidget* parent, const StaveAttrForm& form) : QDialog(parent), m_form(form) {
         const bool us = form.american;
-        setWindowTitle(us ? "Staff Attributes and System Construction" : "Stave Attributes and System Construction");
+        setWindowTitle(us ? "Staff Attributes and System Construction"
+                          : "Stave Attributes and System Construction");
         setObjectName("StaveAttributes");
         auto* top = new QVBoxLayout(this);
         auto* tabs = new QTabWidget;
@@ -47,7 +48,8 @@ public:
         m_bracketNext = new QCheckBox("Br&acket with next");
         m_pageBreak = new QCheckBox(us ? " Page break a&fter staff" : "&Page break after stave");
         m_invisible = new QCheckBox("In&visible");
-        for (QCheckBox* b : {m_brace, m_through, m_fullEnd, m_bracket, m_bracketNext, m_pageBreak, m_invisible})
+        for (QCheckBox* b :
+             {m_brace, m_through, m_fullEnd, m_bracket, m_bracketNext, m_pageBreak, m_invisible})
             cl->addWidget(b);
         grid->addWidget(current, 0, 0, 3, 1);
 
@@ -130,26 +132,32 @@ public:
         };
         connect(m_join, &QRadioButton::toggled, this, change([this](bool on) { m_form.setJoin(on); }));
         connect(m_brace, &QCheckBox::toggled, this, change([this](bool on) { m_form.brace = on; }));
-        connect(m_through, &QCheckBox::toggled, this, change([this](bool on) { m_form.barlineThrough = on; }));
+        connect(m_through, &QCheckBox::toggled, this,
+                change([this](bool on) { m_form.barlineThrough = on; }));
         connect(m_fullEnd, &QCheckBox::toggled, this, change([this](bool on) { m_form.fullEndBar = on; }));
         connect(m_bracket, &QCheckBox::toggled, this, change([this](bool on) { m_form.setBracket(on); }));
-        connect(m_bracketNext, &QCheckBox::toggled, this, change([this](bool on) { m_form.setBracketNext(on); }));
+        connect(m_bracketNext, &QCheckBox::toggled, this,
+                change([this](bool on) { m_form.setBracketNext(on); }));
         connect(m_pageBreak, &QCheckBox::toggled, this, change([this](bool on) { m_form.pageBreak = on; }));
         connect(m_invisible, &QCheckBox::toggled, this, change([this](bool on) { m_form.invisible = on; }));
-        connect(m_one, &QRadioButton::toggled, this, change([this](bool on) { m_form.setLines(on ? 1 : 5); }));
+        connect(m_one, &QRadioButton::toggled, this,
+                change([this](bool on) { m_form.setLines(on ? 1 : 5); }));
         connect(m_normal, &QRadioButton::toggled, this, change([this](bool on) {
                     if (on) m_form.size = StaveAttrForm::Normal;
                 }));
         connect(m_small, &QRadioButton::toggled, this, change([this](bool on) {
                     if (on) m_form.size = StaveAttrForm::Small;
                 }));
-        connect(m_transpose, &QSpinBox::valueChanged, this, change([this](int v) { m_form.setTranspose(v); }));
+        connect(m_transpose, &QSpinBox::valueChanged, this,
+                change([this](int v) { m_form.setTranspose(v); }));
         connect(up, &QPushButton::clicked, this, change([this](bool) { m_form.setTranspose(12); }));
         connect(down, &QPushButton::clicked, this, change([this](bool) { m_form.setTranspose(-12); }));
-        connect(m_instrumentUp, &QSpinBox::valueChanged, this, change([this](int v) { m_form.setInstrumentUp(v); }));
+        connect(m_instrumentUp, &QSpinBox::valueChanged, this,
+                change([this](int v) { m_form.setInstrumentUp(v); }));
         connect(m_instrumentDown, &QSpinBox::valueChanged, this,
                 change([this](int v) { m_form.setInstrumentDown(v); }));
-        connect(m_barNumbers, &QCheckBox::toggled, this, change([this](bool on) { m_form.showBarNumbers = on; }));
+        connect(m_barNumbers, &QCheckBox::toggled, this,
+                change([this](bool on) { m_form.showBarNumbers = on; }));
         connect(m_name, &QLineEdit::textEdited, this,
                 change([this](const QString& t) { m_form.setName(t.toLatin1().toStdString()); }));
         connect(m_replicate, &QPushButton::toggled, this, change([this](bool on) { m_form.replicate = on; }));
@@ -173,12 +181,13 @@ private:
         m_noJoin->setChecked(!f.join);
         m_join->setEnabled(f.joinEnabled());
         m_noJoin->setEnabled(f.joinEnabled());
-        const std::pair<QCheckBox*, bool> boxes[] = {{m_brace, f.brace},         {m_through, f.barlineThrough},
-                                                     {m_fullEnd, f.fullEndBar},  {m_bracket, f.bracket},
-                                                     {m_bracketNext, f.bracketNext}, {m_pageBreak, f.pageBreak},
-                                                     {m_invisible, f.invisible}, {m_barNumbers, f.showBarNumbers}};
+        const std::pair<QCheckBox*, bool> boxes[] = {
+            {m_brace, f.brace},         {m_through, f.barlineThrough},   {m_fullEnd, f.fullEndBar},
+            {m_bracket, f.bracket},     {m_bracketNext, f.bracketNext},  {m_pageBreak, f.pageBreak},
+            {m_invisible, f.invisible}, {m_barNumbers, f.showBarNumbers}};
         for (auto [box, on] : boxes) box->setChecked(on);
-        for (QCheckBox* b : {m_brace, m_through, m_fullEnd, m_bracketNext}) b->setEnabled(f.joinedOptionsEnabled());
+        for (QCheckBox* b : {m_brace, m_through, m_fullEnd, m_bracketNext})
+            b->setEnabled(f.joinedOptionsEnabled());
         m_pageBreak->setEnabled(f.pageBreakEnabled());
         m_invisible->setEnabled(f.invisibleEnabled());
         m_five->setChecked(f.lines != 1);
@@ -198,7 +207,8 @@ private:
     StaveAttrForm m_form;
     bool m_showing = false;
     QRadioButton *m_noJoin, *m_join, *m_five, *m_one, *m_normal, *m_small;
-    QCheckBox *m_brace, *m_through, *m_fullEnd, *m_bracket, *m_bracketNext, *m_pageBreak, *m_invisible, *m_barNumbers;
+    QCheckBox *m_brace, *m_through, *m_fullEnd, *m_bracket, *m_bracketNext, *m_pageBreak, *m_invisible,
+        *m_barNumbers;
     QGroupBox* m_sizeBox;
     QSpinBox *m_transpose, *m_instrumentUp, *m_instrumentDown;
     QLineEdit* m_name;

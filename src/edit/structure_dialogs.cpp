@@ -135,7 +135,8 @@ public:
         auto* opBox = new QGroupBox(" Operation ");
         auto* ol = new QVBoxLayout(opBox);
         const QString ops[] = {"&Go to " + word + " number", "&Refresh " + word + " numbers",
-                               "&Move first " + word + " to previous system", "Mo&ve last " + word + " to next system"};
+                               "&Move first " + word + " to previous system",
+                               "Mo&ve last " + word + " to next system"};
         for (int i = 0; i < 4; ++i) {
             m_operations[i] = new QRadioButton(ops[i]);
             ol->addWidget(m_operations[i]);

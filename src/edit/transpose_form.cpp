@@ -43,9 +43,10 @@ QGroupBox* radioGroup(QWidget* parent, int caption, std::initializer_list<int> i
 
 } // namespace
 
-TXposeForm::TXposeForm(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui, QWidget* parent)
+TransposeWindow::TransposeWindow(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui,
+                                 QWidget* parent)
     : QDialog(parent), m_score(score), m_currentStave(currentStave), m_hooks(hooks), m_ui(ui) {
-    setObjectName("TXposeForm");
+    setObjectName("TransposeWindow");
     setWindowTitle(text(msg::TxFormCaption));
 
     seDistance = new QSpinBox(this);
@@ -73,9 +74,9 @@ TXposeForm::TXposeForm(Score& score, int currentStave, TransposeHooks& hooks, Us
 
     rgextent = new QButtonGroup(this);
     rgextent->setObjectName("rgextent");
-    QGroupBox* extentBox = radioGroup(
-        this, msg::TxFormExtent, {msg::TxFormExtentStave, msg::TxFormExtentScore, msg::TxFormExtentPosition},
-        rgextent);
+    QGroupBox* extentBox =
+        radioGroup(this, msg::TxFormExtent,
+                   {msg::TxFormExtentStave, msg::TxFormExtentScore, msg::TxFormExtentPosition}, rgextent);
     rgclef = new QButtonGroup(this);
     rgclef->setObjectName("rgclef");
     QGroupBox* clefBox = radioGroup(this, msg::TxFormClef,
@@ -97,7 +98,7 @@ TXposeForm::TXposeForm(Score& score, int currentStave, TransposeHooks& hooks, Us
     bbDoIt->setDefault(true);
     BitBtn2 = new QPushButton(text(msg::TxFormCancel), this);
     BitBtn2->setObjectName("BitBtn2");
-    connect(bbDoIt, &QPushButton::clicked, this, &TXposeForm::bbDoItClick);
+    connect(bbDoIt, &QPushButton::clicked, this, &TransposeWindow::doIt);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout;
@@ -121,7 +122,7 @@ TXposeForm::TXposeForm(Score& score, int currentStave, TransposeHooks& hooks, Us
     main->addLayout(buttons);
 }
 
-TransposeSetup TXposeForm::setup() const {
+TransposeSetup TransposeWindow::setup() const {
     TransposeSetup s;
     s.distance = seDistance->value();
     s.extent = static_cast<TransposeExtent>(std::max(0, rgextent->checkedId()));
@@ -133,7 +134,7 @@ TransposeSetup TXposeForm::setup() const {
     return s;
 }
 
-void TXposeForm::checkcombination(bool clefChosen) {
+void TransposeWindow::checkcombination(bool clefChosen) {
     TransposeSetup s = setup();
     if (s.extent == TransposeExtent::Position && !CheckTransposeCombination(m_score, s, m_ui)) {
         rgextent->button(0)->setChecked(true);
@@ -143,7 +144,7 @@ void TXposeForm::checkcombination(bool clefChosen) {
         m_ui.show(MsgKind::Warning, std::string(MessageText(msg::TxSureAllClefs)));
 }
 
-void TXposeForm::bbDoItClick() {
+void TransposeWindow::doIt() {
     switch (DoTranspose(m_score, setup(), m_ui, m_hooks)) {
     case TransposeResult::Changed:
         accept();

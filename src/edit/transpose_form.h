@@ -19,10 +19,11 @@ struct TransposeSetup;
 
 namespace nv::edit {
 
-class TXposeForm : public QDialog {
+class TransposeWindow : public QDialog {
     Q_OBJECT
 public:
-    TXposeForm(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui, QWidget* parent = nullptr);
+    TransposeWindow(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui,
+                    QWidget* parent = nullptr);
 
     // What the controls say now.
     TransposeSetup setup() const;
@@ -36,7 +37,7 @@ public:
     QPushButton* bbDoIt;
     QPushButton* BitBtn2;
 
-    void bbDoItClick();
+    void doIt();
     void checkcombination(bool clefChosen);
 
 private:

@@ -1,5 +1,6 @@
-// The commands of the score window: its menus, keys and tool buttons. The window builds its
-// menus from this table; the controller decides which are enabled and ticked.
+// The commands of the score window: its menus, keys and tool buttons, listed in actions.def. The
+// window builds its menus from the table; the controller decides which are enabled and ticked and
+// runs the editing commands through it.
 #pragma once
 
 #include <cstdint>
@@ -9,109 +10,22 @@
 namespace nv::edit {
 
 enum class Act : uint16_t {
-    // File
-    Save,
-    SaveAs,
-    SavePart,
-    SaveTemplate,
-    MergeBefore,
-    MergeAfter,
-    MergeAtEnd,
-    ExportAbc,
-    ExportAudio,
-    Print,
-    PagePicture,
-    PageToClip,
-    Close,
-    // Add
-    AddClef,
-    AddKeysig,
-    AddTimesig,
-    NewSystem,
-    NewStaveAbove,
-    NewStaveBelow,
-    // Mode
-    Music,
-    TextMode,
-    Lyric,
-    SymbolMode,
-    LineMode,
-    CurveMode,
-    HairpinMode,
-    ShapeMode,
-    BlockMode,
-    HeadFoot,
-    Preview,
-    ToggleEdit,
-    // Page
-    NextPage,
-    PrevPage,
-    Top,
-    End,
-    PageTop,
-    PageBottom,
-    Redraw,
-    Repaginate,
-    RenumberBarlines,
-    AdjustSpacing,
-    NeatenScore,
-    NeatenPage,
-    NeatenBars,
-    // System
-    RedrawSystem,
-    CutLeft,
-    CutRight,
-    JustifySystem,
-    NeatenSystem,
-    Compress,
-    MoveLastDown,
-    MoveFirstUp,
-    // Stave
-    RedrawStave,
-    StaveAttributes,
-    ChangeSize,
-    JoinDown,
-    NoJoinDown,
-    BraceBelow,
-    NoBraceBelow,
-    DeleteStave,
-    // Goto
-    GotoPage,
-    GotoSystem,
-    GotoStave,
-    GotoBar,
-    // Tools
-    Undo,
-    Redo,
-    Play,
-    PlayStave,
-    PlaySystem,
-    PlayPage,
-    PlayAll,
-    FormatGHB,
-    Transpose,
-    AlignNotes,
-    ScoreInfo,
-    Rulers,
-    BarMaintenance,
-    DeleteOffscreen,
-    OptimiseStems,
-    // Block: what Selecting mode does with the selection (its tool bar)
-    DeleteBlock,
-    ChangeAttributes,
-    AlignV,
-    AlignH,
-    AbandonSelecting,
-    CrossStaveBeam,
-    TremoloBeam,
-    Triplets,
-    Tuplets,
+#define NV_ACTION(id, ...) id,
+#define NV_COMMAND(id, ...) id,
+#include "editcore/actions.def"
+#undef NV_ACTION
+#undef NV_COMMAND
     Count
 };
 
 constexpr int kActCount = static_cast<int>(Act::Count);
 
-enum class Menu : uint8_t { File, Add, Mode, Page, System, Stave, Goto, Tools, Block };
+// None: reached from keys and the focus object's popup menu, on no menu of the window.
+enum class Menu : uint8_t { File, Add, Mode, Page, System, Stave, Goto, Tools, Block, None };
+
+class EditContext;
+// An editing command over the context it runs in.
+using CommandFn = void (*)(EditContext&);
 
 struct ActionInfo {
     Act id;
@@ -123,6 +37,10 @@ struct ActionInfo {
     // shown disabled with a note saying so.
     bool ready;
     bool separatorBefore = false;
+    // The handler name the command had in the first editor, where one is known.
+    std::string_view legacy = {};
+    // The command that runs it; null for the commands the controller runs itself.
+    CommandFn run = nullptr;
 };
 
 std::span<const ActionInfo> AllActions();

@@ -35,24 +35,24 @@ struct TimesigAttributes {
 
 // "Note Attributes". Lists are indexed as the dialog shows them.
 struct NoteAttributes {
-    bool rest = false;          // a rest: only the groups that make sense for rests are offered
-    int duration = kNoChange;   // 0 breve .. 7 hemidemisemiquaver
-    int stem = kNoChange;       // 0 up, 1 down, 2 none
-    int dots = kNoChange;       // 0..3
-    int tie = kNoChange;        // tie to previous: 0 none, 1 overhand, 2 underhand
-    int slur = kNoChange;       // slur to previous: 0 none, 1 overhand, 2 underhand
-    int size = kNoChange;       // 0 normal, 1 small, 2 acciaccatura
-    int durModNum = kNoChange;  // "Modify note duration" n:m, 1..63 each (the dialog may return
-    int durModDen = kNoChange;  // values out of range: the controller refuses them)
-    int beams = kNoChange;      // Beams: 0 not beamed, 1 beamed back/together in order
-    int flatBeam = kNoChange;   // Angle of beam: 0 allow angled, 1 force flat
-    int singleBeam = kNoChange; // Beams: one beam only, 0/1
-    int emphasis = kNoChange;   // 0 none, 1 tenuto, 2 >, 3 marcato, 4..6 the same at the tail
-    int staccato = kNoChange;   // 0 none, 1 dot, 2 ', 3 dot at tail, 4 ' at tail
-    int lengthIncr = kNoChange; // stem length increment, -20..40
-    int noShorten = kNoChange;  // 0/1: no automatic stem shortening
-    int head = kNoChange;       // 0 normal .. 10 upside-down triangle
-    int headColour = kNoChange; // 0 by note length, 1 always white
+    bool rest = false;             // a rest: only the groups that make sense for rests are offered
+    int duration = kNoChange;      // 0 breve .. 7 hemidemisemiquaver
+    int stem = kNoChange;          // 0 up, 1 down, 2 none
+    int dots = kNoChange;          // 0..3
+    int tie = kNoChange;           // tie to previous: 0 none, 1 overhand, 2 underhand
+    int slur = kNoChange;          // slur to previous: 0 none, 1 overhand, 2 underhand
+    int size = kNoChange;          // 0 normal, 1 small, 2 acciaccatura
+    int durModNum = kNoChange;     // "Modify note duration" n:m, 1..63 each (the dialog may return
+    int durModDen = kNoChange;     // values out of range: the controller refuses them)
+    int beams = kNoChange;         // Beams: 0 not beamed, 1 beamed back/together in order
+    int flatBeam = kNoChange;      // Angle of beam: 0 allow angled, 1 force flat
+    int singleBeam = kNoChange;    // Beams: one beam only, 0/1
+    int emphasis = kNoChange;      // 0 none, 1 tenuto, 2 >, 3 marcato, 4..6 the same at the tail
+    int staccato = kNoChange;      // 0 none, 1 dot, 2 ', 3 dot at tail, 4 ' at tail
+    int lengthIncr = kNoChange;    // stem length increment, -20..40
+    int noShorten = kNoChange;     // 0/1: no automatic stem shortening
+    int head = kNoChange;          // 0 normal .. 10 upside-down triangle
+    int headColour = kNoChange;    // 0 by note length, 1 always white
     int singleTremolo = kNoChange; // 0 none, 1..4 strokes
     int beamTremolo = kNoChange;   // 0 none, 1..4 beams
 };
@@ -101,8 +101,8 @@ struct FontChoice {
 
 // "Text Attributes and font".
 struct TextAttributes {
-    std::string text;         // UTF-8; editable only when one object is edited
-    bool textEditable = true; // false with several objects selected
+    std::string text;               // UTF-8; editable only when one object is edited
+    bool textEditable = true;       // false with several objects selected
     std::optional<FontChoice> font; // the present font; set by the dialog when changed
     bool fontChanged = false;
     int transposable = kNoChange;

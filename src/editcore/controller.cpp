@@ -192,10 +192,18 @@ void EditorController::autoBackupTick() {
 }
 
 void EditorController::takeSnapshot(int first, int last) {
-    m_ports.undo.saveStaves(*m_score, first, last, {m_state.CurrentStave, m_state.CursorX});
-    SetModified(true);
-    // What is kept for undo is about to change: its extent is measured again afterwards.
-    for (int s = std::max(first, 1); s <= last; ++s) m_changedStaves.insert(s);
+    context().keep(StaveScope::range(first, last));
+}
+
+void EditorController::Run(const std::function<void(EditContext&)>& command) {
+    if (!m_score) return;
+    EditContext ctx = context();
+    command(ctx);
+}
+
+EditContext EditorController::context() {
+    return EditContext(*m_score, m_state, m_ports, m_options, m_out, m_selection,
+                       m_metrics ? *m_metrics : DefaultMetrics(), m_changedStaves, *this);
 }
 
 void EditorController::UpdateExtents() {
@@ -204,7 +212,8 @@ void EditorController::UpdateExtents() {
         return;
     }
     for (int s : m_changedStaves)
-        if (s >= 1 && s <= m_score->Nstaves()) ComputeExtent(*m_score, s, m_metrics ? *m_metrics : DefaultMetrics());
+        if (s >= 1 && s <= m_score->Nstaves())
+            ComputeExtent(*m_score, s, m_metrics ? *m_metrics : DefaultMetrics());
     m_changedStaves.clear();
 }
 

@@ -8,13 +8,14 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "editcore/actions.h"
 #include "editcore/commands/layout.h"
+#include "editcore/edit_context.h"
 #include "editcore/edit_mode.h"
 #include "editcore/input.h"
 #include "editcore/inspect/views.h"
@@ -33,9 +34,6 @@ class UserDialogs;
 } // namespace nv
 
 namespace nv::edit {
-
-constexpr int kUnboundedTop = -2147483647;
-constexpr int kUnboundedBottom = 2147483647;
 
 // Provisional kind codes: what the grey object being entered is.
 namespace provisional {
@@ -111,35 +109,6 @@ struct DrawingState {
     int symbolRepeats = 0;
 };
 
-// The values new notes start from, shown in the mode panel.
-struct NoteDefaults {
-    int duration = 3; // crotchet
-    int stem = 3;     // automatic
-    int style = 0;    // normal
-};
-
-// The editing state every editing command reads and writes.
-struct EditorState {
-    EditMode Mode = EditMode::Nothing;
-    EditMode PreviousMode = EditMode::Nothing;
-    int CurrentStave = 0; // 0 while the header or footer screen is shown
-    int CursorX = 0;
-    int FocusStave = -1;
-    int FocusIndex = -1;
-    bool ProvisionalPending = false;
-    int CurrentPage = 0;
-    std::string FileName;
-    int AttachTop = kUnboundedTop;
-    int AttachBottom = kUnboundedBottom;
-
-    bool Modified = false;
-    int TemplateIndex = -1;
-    bool Loaded = false;
-    bool CursorShown = false;
-    bool EditingReleased = false; // the padlock is open: objects react to the mouse
-    NoteDefaults noteDefaults;
-};
-
 // The grey object being entered: it is the last object of its stave while it exists.
 struct ProvisionalObject {
     ScoreObject object;
@@ -147,15 +116,9 @@ struct ProvisionalObject {
     int stave = 0;
 };
 
-class EditorController {
+class EditorController : private CommandHost {
 public:
-    struct Ports {
-        UserDialogs& ui;
-        EditorDialogs& dialogs;
-        DocumentPort& documents;
-        UndoPort& undo;
-        const Clock& clock;
-    };
+    using Ports = EditPorts;
     // The window of a score: `fileName` is the file to open, or the window's name for a new
     // score (`newScore`), made from template `templateIndex` when that is not negative.
     EditorController(Ports ports, EditorOptions options, std::string fileName, bool newScore,
@@ -193,6 +156,10 @@ public:
     void SetViewport(const Viewport& view);
     // A page tab was clicked (page counted from 1).
     void SelectPage(int page);
+
+    // Runs a command on the open score that a window outside this one asks for (the page setup,
+    // the options); nothing without a score.
+    void Run(const std::function<void(EditContext&)>& command);
 
     // Outputs. Taking them also measures again the extent of every stave changed since.
     Outputs TakeOutputs();
@@ -277,37 +244,17 @@ public:
     const DrawingState& drawing() const { return m_drawing; }
     std::vector<ScoreObject> previewObjects(int& stave) const;
 
-    // ---- Beams, stems and tuplets; block mode (commands/beams.cpp, commands/blocks.cpp) ----
-    // On the focus note: beam to previous, unbeam, flat beam, reverse stem, triplet length.
-    void acBeamExecute();
-    void acUnbeamExecute();
-    void miFlatbeamClick();
-    void acReverseStemExecute();
-    void acTripletiseExecute();
-    // Backspace on the focus note: unbeams a beamed-back note, else beams it to the previous.
-    void beamToggleFocus();
-    // On the selection of Selecting mode.
-    void acCrossStaveBeamExecute();
-    void acbeamtremuloExecute();
-    void tbtripletsClick();
-    void tbtupletClick();
-    bool canCrossStaveBeam() const;
-    bool canTremoloBeam() const;
-    bool canMakeTriplets() const;
-    bool canInsertTuplets() const;
-    // The stave popup's "Optimise note stems".
-    void miOptimisenotestemsClick(int stave);
-
+    // ---- Block mode (commands/blocks.cpp) ----
     // Block mode: the box outlined, its objects collected, the action chosen, the target placed.
     struct BlockTarget {
         int srcFirst = 0, srcLast = 0; // staves holding selected objects
         int tgtFirst = 0, tgtLast = 0;
         int left = 0, top = 0, right = 0, bottom = 0; // the source box
-        int dx = 0;      // the target box's horizontal offset
-        int freeDy = 0;  // its vertical offset beyond the stave change (vertical-free blocks)
+        int dx = 0;                                   // the target box's horizontal offset
+        int freeDy = 0; // its vertical offset beyond the stave change (vertical-free blocks)
         bool many = false;
         bool verticalFree = false;
-        PagePoint grab;  // the pointer's offset from the target box's corner
+        PagePoint grab; // the pointer's offset from the target box's corner
     };
     const BlockTarget& blockTarget() const { return m_block; }
     // Collects the objects whose anchors lie in the box; false when nothing was enclosed.
@@ -322,7 +269,7 @@ public:
     void acChgAttrExecute();
     void acAlignHExecute();
     void acAlignVExecute();
-    // ---- end of beams and blocks ----
+    // ---- end of block mode ----
 
     // ---- Looking at the score: note alignment, rulers, the inspection buttons (inspect/commands.cpp) ----
     // "Fixup note Alignment": the dialog, then the alignment as one undo step. No event is
@@ -341,9 +288,18 @@ public:
     // ---- end of looking at the score ----
 
 private:
+    // The context the editing commands run in, and what they ask of the controller.
+    EditContext context();
+    void clearFocus() override;
+    void endSelecting() override;
+    bool refuseWhilePending() override;
+    void goToPage(int page) override { GoToPage(page); }
+    int pageOfStave(int stave) const override { return PageOfStave(stave); }
+    void setCurrentStave(int stave) override { SetCurrentStave(stave); }
+    void staveLayoutChanged() override { recomputeAttachRange(); }
+
     void enterMusicFrom(EditMode old);
     void enterMode(EditMode mode, EditMode old);
-    bool refuseWhilePending();
     bool saveWith(bool askName);
     void recomputeAttachRange();
     void requestRedrawPage();
@@ -390,8 +346,6 @@ private:
     void redrawPending();
     int maxDots() const;
     std::vector<int> notesAt(int stave, int x, int stem, int except) const;
-    void setNoteGlyph(ScoreObject& o);
-    bool offPaper(const Stave& st, int pitch) const;
     void letterKey(char letter, bool shift, bool focus);
     void durationKey(int duration, bool focus);
     void restKey(bool shift);
@@ -428,25 +382,16 @@ public:
     // The commands that change the structure of the score; false for other commands.
     bool structureCommand(Act action);
     void changeStaveSize();
-    void joinDown();
-    void separateDown();
-    void braceBelow(bool on);
     void deleteStave();
     void newStave(bool above);
     void newSystem();
-    void cutSystem(bool left);
     // "Move last bar down" / "Move first bar up" on the current system.
     void moveBar(bool down);
-    void deleteOffscreen();
-    // The stave attributes dialog on the current stave.
-    void staveAttributes();
     // The multi-bar rest count of the focus object, asked for in an input box.
     void multiBarRestValue();
     // Merges a file after stave `after`; answers whether it was merged.
     bool MergeScoreFile(int after, const std::string& path);
     void mergeCommand(Act action);
-    void renumberBarlines();
-    void gotoBar();
     // Forces the number of the barline `slot` of stave `stave` (0: follows the sequence).
     void forceBarNumber(int stave, int slot, int number);
     // The forced number of the focus barline, asked for in an input box (empty: the barline
@@ -479,12 +424,10 @@ private:
     // The focus object and the selection (focus.cpp).
     int textWidth(const Stave& st, int slot, int& height) const;
     void setFocus(int stave, int slot, int handle);
-    void clearFocus();
     void hover(PagePoint p);
     void changeFocus(const std::function<void(ScoreObject&)>& change);
     void focusLetter(char letter);
     void focusDuration(int duration);
-    std::pair<int, int> linkedStaves(int stave, int slot) const;
     void unbeam(int stave, int slot);
     void focusUpDown(int direction, bool ctrl);
     void nudgeFocus(int dx);
@@ -495,7 +438,6 @@ private:
     void moveFocusBy(int dx, int dy, bool shift);
     void finishMoving(const MouseEvent& e);
     void toggleSelection(int stave, int slot);
-    void endSelecting();
 
     // The drawing modes (drawing.cpp).
     TextSize measure(const FontRecord& font, std::string_view cp1252) const;
@@ -504,8 +446,8 @@ private:
     void startLyric();
     void typeCharacter(char32_t c, const Mods& mods);
     void redrawText();
-    std::vector<ScoreObject> textPieces(const std::string& text, PagePoint at, int fontNumber, ObjectType type,
-                                        int firstSlot) const;
+    std::vector<ScoreObject> textPieces(const std::string& text, PagePoint at, int fontNumber,
+                                        ObjectType type, int firstSlot) const;
     bool storeText(const std::string& text, PagePoint at);
     void completeText(bool newLine);
     void storeSyllable();
@@ -616,15 +558,10 @@ private:
     // The layout commands of the Page and System menus (commands/layout.cpp).
     EditorLayoutHooks layoutHooks();
     void neatenCommand(int extent); // -1: the "Neaten Stave(s)" dialog first
-    void repaginateCommand();
-    void justifyCommand();
-    void respaceCommand();
-    void systemEndCommand(bool left);
-    int m_neatenLeftSpacing = 1; // kept per window
-    int m_neatenFactor = 500;    // thousandths: 0 durational .. 1000 equal
+    int m_neatenLeftSpacing = 1;    // kept per window
+    int m_neatenFactor = 500;       // thousandths: 0 durational .. 1000 equal
 
-
-    // ---- Beams, stems and tuplets; block mode (private) ----
+    // ---- Block mode (private) ----
     bool blockKeyPress(const KeyEvent& e);
     bool blockMousePress(const MouseEvent& e);
     bool blockMouseMove(const MouseEvent& e);
@@ -632,13 +569,10 @@ private:
     void blockOverlay(std::vector<OverlayItem>& items) const;
     void blockActions(UiSnapshot& snap) const;
     std::string blockInfoText() const;
-    void linkBeam(int s1, int k1, int s2, int k2);
-    void breakBeamOn(int s, int k);
-    bool selectedNotes(std::vector<std::pair<int, int>>& notes) const;
     std::pair<int, int> selectionRange(bool withPartners) const;
     void finishBlock(int stave);
     BlockTarget m_block;
-    // ---- end of beams and blocks ----
+    // ---- end of block mode ----
 
     // ---- Looking at the score (private) ----
     void inspectOverlay(std::vector<OverlayItem>& items) const;

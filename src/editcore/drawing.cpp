@@ -51,7 +51,8 @@ std::vector<std::string> splitWords(const std::string& text, std::vector<int>& s
 // A chosen symbol: its hint, and a word of warning for notes and accidentals placed as symbols.
 void EditorController::explainSymbol(SymbolChoice& choice) {
     int g = choice.glyph;
-    bool note = (g >= 21 && g <= 35) || (g >= 57 && g <= 64) || (g >= 79 && g <= 102) || (g >= 148 && g <= 156);
+    bool note =
+        (g >= 21 && g <= 35) || (g >= 57 && g <= 64) || (g >= 79 && g <= 102) || (g >= 148 && g <= 156);
     bool accidental = (g >= 44 && g <= 48) || (g >= 121 && g <= 123) || g == 228 || g == 229;
     if (m_options.userLevel < 3 && note)
         m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::SymbolIsNote)) +
@@ -60,7 +61,9 @@ void EditorController::explainSymbol(SymbolChoice& choice) {
         m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::SymbolIsAccidental)) +
                                               std::string(MessageText(msg::SymbolIsAccidentalDetail)));
     if (choice.instruction < 0) return;
-    choice.instruction = g == 180 ? msg::InstrSymbolTrill : centredSymbol(g) ? msg::InstrSymbolCentred : msg::InstrSymbol;
+    choice.instruction = g == 180           ? msg::InstrSymbolTrill
+                         : centredSymbol(g) ? msg::InstrSymbolCentred
+                                            : msg::InstrSymbol;
 }
 
 void EditorController::SetTextMetrics(const TextMetrics& metrics) {
@@ -257,8 +260,9 @@ bool EditorController::storeText(const std::string& text, PagePoint at) {
     int s = m_state.CurrentStave;
     if (!m_score || s < 0 || s > m_score->Nstaves()) return false;
     bool head = s == 0;
-    ObjectType type = !head ? ObjectType::Text
-                            : (m_state.PreviousMode == EditMode::Foot ? ObjectType::Footertext : ObjectType::Headertext);
+    ObjectType type =
+        !head ? ObjectType::Text
+              : (m_state.PreviousMode == EditMode::Foot ? ObjectType::Footertext : ObjectType::Headertext);
     Stave& st = m_score->staves[s];
     std::vector<ScoreObject> pieces = textPieces(text, at, 0, type, st.Nobjec + 1);
     if (pieces.empty()) return true;
@@ -384,8 +388,10 @@ bool EditorController::drawingPress(const MouseEvent& e) {
         }
         return true;
     case EditMode::Symbol:
-        if (e.button == Button::Left) placeSymbol();
-        else if (e.button == Button::Right) SetMode(EditMode::Music);
+        if (e.button == Button::Left)
+            placeSymbol();
+        else if (e.button == Button::Right)
+            SetMode(EditMode::Music);
         return true;
     case EditMode::Line:
         if (e.button == Button::Left) {
@@ -542,7 +548,8 @@ ScoreObject EditorController::shapeObject() const {
     int dx = d.end.x - a.x;
     int dy = d.end.y - a.y;
     if (code <= 1) {
-        int r = code == 0 ? static_cast<int>(std::lround(std::hypot(dx, dy))) : std::max(std::abs(dx), std::abs(dy));
+        int r = code == 0 ? static_cast<int>(std::lround(std::hypot(dx, dy)))
+                          : std::max(std::abs(dx), std::abs(dy));
         o.X = static_cast<int16_t>(a.x);
         o.Y = static_cast<int16_t>(a.y);
         o.setDataI16(3, static_cast<int16_t>(r));

@@ -133,4 +133,19 @@ int PageImageHeight(const Score& score) {
     return static_cast<int>(std::lround(score.page.musicHeight() * upi));
 }
 
+void SetNoteGlyph(ScoreObject& o) {
+    NoteData n = o.note;
+    if (n.Rest) {
+        o.Glyph = static_cast<uint8_t>(RestGlyphCode(n.Duration, n.Size == 1));
+        return;
+    }
+    ResolveStem(n);
+    o.Glyph = static_cast<uint8_t>(NoteGlyph(n.Duration, n.Stem, n.Size));
+}
+
+bool OffPaper(const Score& score, const Stave& st, int pitch) {
+    int y = PitchY(st, pitch);
+    return y < 0 || y > PageImageHeight(score);
+}
+
 } // namespace nv::edit

@@ -31,6 +31,11 @@ int ClefGlyphCode(int clef, bool small);
 int AccidentalGlyphCode(int value, bool small);
 int BarlineGlyphCode(int style);
 
+// Stores the glyph a note or rest is drawn with, from its duration, resolved stem and size.
+void SetNoteGlyph(ScoreObject& o);
+// Whether a note at `pitch` would lie off the page.
+bool OffPaper(const Score& score, const Stave& st, int pitch);
+
 // The y of a stave position: two units a step above the centre line, in normal geometry on
 // every stave.
 int PitchY(const Stave& stave, int pitch);

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <set>
 
+#include "editcore/commands/beaming.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
 #include "model/encoding.h"
 #include "model/extent.h"
 #include "model/fonts.h"
+#include "model/kinds.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/text.h"
@@ -21,8 +23,8 @@ namespace nv::edit {
 
 namespace {
 
-constexpr int kSpace = 8;  // the normal line spacing
-constexpr int kGrab = 5;   // half the side of a point's hit box
+constexpr int kSpace = 8; // the normal line spacing
+constexpr int kGrab = 5;  // half the side of a point's hit box
 constexpr int kAlwaysShown = 5;
 
 struct Rect {
@@ -34,43 +36,6 @@ Rect around(int x, int y, int half) {
     return {x - half, y - half, x + half, y + half};
 }
 
-bool freelyPlaced(ObjectType t) {
-    switch (t) {
-    case ObjectType::OldText:
-    case ObjectType::Line:
-    case ObjectType::Curve:
-    case ObjectType::Tilde:
-    case ObjectType::Text:
-    case ObjectType::Hairpin:
-    case ObjectType::Drawobject:
-    case ObjectType::Headertext:
-    case ObjectType::Footertext:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Kinds that sit on their stave line and only move sideways.
-bool fixedToStave(ObjectType t) {
-    switch (t) {
-    case ObjectType::Clef:
-    case ObjectType::Keysig:
-    case ObjectType::Timesig:
-    case ObjectType::CommonTime:
-    case ObjectType::Barline:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool canTakeFocus(const ScoreObject& o) {
-    if (o.Type == ObjectType::Nothing || static_cast<int>(o.Type) >= kObjectTypeCount) return false;
-    if (o.isTextPiece() && (o.text.TextFlags & textflag::Continuation)) return false;
-    return true;
-}
-
 } // namespace
 
 void EditorController::SetGlyphMetrics(const GlyphMetrics& metrics) {
@@ -78,8 +43,7 @@ void EditorController::SetGlyphMetrics(const GlyphMetrics& metrics) {
 }
 
 // The hit rectangle of an object for handle 0, or nothing for kinds that are never hit there.
-static std::optional<Rect> hitRect(const Stave& st, const ScoreObject& o,
-                                   const GlyphMetrics& m) {
+static std::optional<Rect> hitRect(const Stave& st, const ScoreObject& o, const GlyphMetrics& m) {
     int x = o.X;
     int y = o.Y;
     int top = st.Ycoord - 2 * kSpace;
@@ -88,10 +52,12 @@ static std::optional<Rect> hitRect(const Stave& st, const ScoreObject& o,
     case ObjectType::Clef:
     case ObjectType::Tilde:
     case ObjectType::Accidental: {
-        bool small = o.Type == ObjectType::Clef ? o.Data[1] != 0 : o.Type == ObjectType::Accidental && o.Data[2];
+        bool small =
+            o.Type == ObjectType::Clef ? o.Data[1] != 0 : o.Type == ObjectType::Accidental && o.Data[2];
         int glyph = o.Glyph;
         if (o.Type == ObjectType::Clef) glyph = ClefGlyphCode(o.Data[0], small);
-        if (o.Type == ObjectType::Accidental) glyph = AccidentalGlyphCode(static_cast<int8_t>(o.Data[1]), small);
+        if (o.Type == ObjectType::Accidental)
+            glyph = AccidentalGlyphCode(static_cast<int8_t>(o.Data[1]), small);
         GlyphMetrics::Box b = m.glyphBox(glyph, small);
         int w = std::max(6, m.glyphWidth(glyph, small));
         int right = m.inkRight(glyph, small);
@@ -151,18 +117,20 @@ std::optional<EditorController::Hit> EditorController::FindObjectAt(PagePoint p)
         staves.push_back(0);
     } else {
         for (int s = 1; s <= m_score->Nstaves(); ++s)
-            if (m_score->staves[s].PageNum == m_state.CurrentPage && !m_score->staves[s].Invisible) staves.push_back(s);
+            if (m_score->staves[s].PageNum == m_state.CurrentPage && !m_score->staves[s].Invisible)
+                staves.push_back(s);
     }
     const GlyphMetrics& metrics = m_metrics ? *m_metrics : DefaultMetrics();
     auto skip = [&](int s, int k) {
         // The grey object is not on the page yet.
-        return m_state.ProvisionalPending && m_provisional && m_provisional->stave == s && k == m_score->staves[s].Nobjec;
+        return m_state.ProvisionalPending && m_provisional && m_provisional->stave == s &&
+               k == m_score->staves[s].Nobjec;
     };
     for (int s : staves) {
         const Stave& st = m_score->staves[s];
         for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
             const ScoreObject& o = st.Objects[k];
-            if (!canTakeFocus(o) || skip(s, k)) continue;
+            if (!CanTakeFocus(o) || skip(s, k)) continue;
             if (headFoot != (o.Type == ObjectType::Headertext || o.Type == ObjectType::Footertext)) continue;
             if (headFoot && (o.Type == ObjectType::Headertext) != (m_state.Mode == EditMode::Head)) continue;
             std::optional<Rect> r;
@@ -187,7 +155,8 @@ std::optional<EditorController::Hit> EditorController::FindObjectAt(PagePoint p)
                 int dy = o.dataI16(2);
                 if (o.Type == ObjectType::Line) {
                     if (pass == 2 && around(o.X + dx, o.Y + dy, kGrab).contains(p)) return Hit{s, k, 2};
-                    if (pass == 3 && around(o.X + dx / 2, o.Y + dy / 2, kGrab).contains(p)) return Hit{s, k, 1};
+                    if (pass == 3 && around(o.X + dx / 2, o.Y + dy / 2, kGrab).contains(p))
+                        return Hit{s, k, 1};
                 } else if (o.Type == ObjectType::Hairpin && pass == 2) {
                     if (around(o.X + dx, o.Y, std::max(kGrab, std::abs(dy))).contains(p)) return Hit{s, k, 2};
                     if (around(o.X + dx / 4, o.Y, kGrab).contains(p)) return Hit{s, k, 1};
@@ -222,8 +191,9 @@ void EditorController::clearFocus() {
 
 // The hover: with editing released the object under the pointer takes the focus.
 void EditorController::hover(PagePoint p) {
-    bool can = m_state.EditingReleased && !m_state.ProvisionalPending &&
-               (m_state.Mode == EditMode::Music || IsHeadFoot(m_state.Mode) || m_state.Mode == EditMode::Selecting);
+    bool can =
+        m_state.EditingReleased && !m_state.ProvisionalPending &&
+        (m_state.Mode == EditMode::Music || IsHeadFoot(m_state.Mode) || m_state.Mode == EditMode::Selecting);
     if (!can) {
         clearFocus();
         return;
@@ -251,7 +221,7 @@ void EditorController::focusLetter(char letter) {
     Stave& st = m_score->staves[m_state.FocusStave];
     if (f->isNote()) {
         int pitch = PitchOfLetter(ClefInForce(st, f->X), letter, f->note.Pitch);
-        if (offPaper(st, pitch)) {
+        if (OffPaper(*m_score, st, pitch)) {
             m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
             return;
         }
@@ -273,26 +243,17 @@ void EditorController::focusDuration(int duration) {
     if (!f || f->Type != ObjectType::Note || f->note.Duration == duration) return;
     int s = m_state.FocusStave;
     int slot = m_state.FocusIndex;
-    auto [first, last] = linkedStaves(s, slot);
+    auto [first, last] = LinkedStaves(m_score->staves, s, slot);
     takeSnapshot(first, last);
     Stave& st = m_score->staves[s];
     ScoreObject& o = st.Objects[slot];
     o.note.Duration = static_cast<uint8_t>(duration);
     if (!o.note.Rest && duration <= 3) unbeam(s, slot);
-    setNoteGlyph(o);
+    SetNoteGlyph(o);
     requestRedrawStaves(first, last);
 }
 
 // The staves a note's beam partners live on, with its own.
-std::pair<int, int> EditorController::linkedStaves(int stave, int slot) const {
-    const NoteData& n = m_score->staves[stave].Objects[slot].note;
-    int first = stave;
-    int last = stave;
-    if ((n.BeamBackUp || n.BeamOnUp) && stave > 1) first = stave - 1;
-    if ((n.BeamBackDown || n.BeamOnDown) && stave < m_score->Nstaves()) last = stave + 1;
-    return {first, last};
-}
-
 // Takes a note out of its beam: the partners on its stave lose their link to it, and so do
 // the partners of a beam across staves.
 void EditorController::unbeam(int stave, int slot) {
@@ -335,7 +296,7 @@ void EditorController::focusUpDown(int direction, bool ctrl) {
             pitch = std::clamp(pitch + direction, -1, 1);
         else
             pitch += 7 * direction;
-        if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) {
+        if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
             m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
             return;
         }
@@ -348,7 +309,7 @@ void EditorController::focusUpDown(int direction, bool ctrl) {
         });
     } else if (f->Type == ObjectType::Accidental) {
         int pitch = static_cast<int8_t>(f->Data[0]) + 7 * direction;
-        if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) {
+        if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
             m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
             return;
         }
@@ -358,7 +319,7 @@ void EditorController::focusUpDown(int direction, bool ctrl) {
         });
     } else if (f->Type == ObjectType::Other) {
         changeFocus([&](ScoreObject& o) { o.Y = static_cast<int16_t>(o.Y - 7 * direction); });
-    } else if (freelyPlaced(f->Type)) {
+    } else if (FreelyPlaced(f->Type)) {
         int step = ctrl ? 5 : 1;
         changeFocus([&](ScoreObject& o) { o.Y = static_cast<int16_t>(o.Y - step * direction); });
     }
@@ -370,7 +331,8 @@ void EditorController::nudgeFocus(int dx) {
     int s = m_state.FocusStave;
     int first = s;
     int last = s;
-    if (f->Type == ObjectType::Note) std::tie(first, last) = linkedStaves(s, m_state.FocusIndex);
+    if (f->Type == ObjectType::Note)
+        std::tie(first, last) = LinkedStaves(m_score->staves, s, m_state.FocusIndex);
     takeSnapshot(first, last);
     f = focusObject();
     f->X = static_cast<int16_t>(std::clamp(f->X + dx, -32000, 32000));
@@ -383,7 +345,7 @@ void EditorController::focusStep(int direction) {
     if (m_state.FocusStave < 0) return;
     const Stave& st = m_score->staves[m_state.FocusStave];
     for (int k = m_state.FocusIndex + direction; k >= 1 && k <= st.Nobjec; k += direction) {
-        if (!canTakeFocus(st.Objects[k])) continue;
+        if (!CanTakeFocus(st.Objects[k])) continue;
         setFocus(m_state.FocusStave, k, 0);
         KeepVisible({st.Objects[k].X, st.Objects[k].Y});
         return;
@@ -398,7 +360,7 @@ void EditorController::acDelFocusobjectExecute() {
     int slot = m_state.FocusIndex;
     int first = s;
     int last = s;
-    if (f->Type == ObjectType::Note) std::tie(first, last) = linkedStaves(s, slot);
+    if (f->Type == ObjectType::Note) std::tie(first, last) = LinkedStaves(m_score->staves, s, slot);
     takeSnapshot(first, last);
     std::set<int> touched{s};
     clearSlot(s, slot, touched);
@@ -419,7 +381,8 @@ void EditorController::clearSlot(int s, int slot, std::set<int>& touched) {
         NoteData& n = o.note;
         bool crossBack = n.BeamBackUp || n.BeamBackDown;
         bool crossOn = n.BeamOnUp || n.BeamOnDown;
-        if (n.BeamBack && n.BeamOn && !crossBack && !crossOn && n.BeamBack <= st.Nobjec && n.BeamOn <= st.Nobjec) {
+        if (n.BeamBack && n.BeamOn && !crossBack && !crossOn && n.BeamBack <= st.Nobjec &&
+            n.BeamOn <= st.Nobjec) {
             // The beam goes on over the gap.
             st.Objects[n.BeamBack].note.BeamOn = n.BeamOn;
             st.Objects[n.BeamOn].note.BeamBack = n.BeamBack;
@@ -431,15 +394,19 @@ void EditorController::clearSlot(int s, int slot, std::set<int>& touched) {
             }
             unbeam(s, slot);
         }
-        if (n.TieLeft && n.TieLeft != 255 && n.TieLeft <= st.Nobjec && st.Objects[n.TieLeft].note.TieRight == slot)
+        if (n.TieLeft && n.TieLeft != 255 && n.TieLeft <= st.Nobjec &&
+            st.Objects[n.TieLeft].note.TieRight == slot)
             st.Objects[n.TieLeft].note.TieRight = 0;
-        if (n.TieRight && n.TieRight != 255 && n.TieRight <= st.Nobjec && st.Objects[n.TieRight].note.TieLeft == slot)
+        if (n.TieRight && n.TieRight != 255 && n.TieRight <= st.Nobjec &&
+            st.Objects[n.TieRight].note.TieLeft == slot)
             st.Objects[n.TieRight].note.TieLeft = 0;
     } else if (o.Type == ObjectType::Curve) {
         int next = o.Data[1];
         int prev = o.Data[2];
-        if (prev && prev <= st.Nobjec) st.Objects[prev].Data[1] = static_cast<uint8_t>(next <= st.Nobjec ? next : 0);
-        if (next && next <= st.Nobjec) st.Objects[next].Data[2] = static_cast<uint8_t>(prev <= st.Nobjec ? prev : 0);
+        if (prev && prev <= st.Nobjec)
+            st.Objects[prev].Data[1] = static_cast<uint8_t>(next <= st.Nobjec ? next : 0);
+        if (next && next <= st.Nobjec)
+            st.Objects[next].Data[2] = static_cast<uint8_t>(prev <= st.Nobjec ? prev : 0);
     } else if (o.isTextPiece()) {
         std::set<int> seen{slot};
         int next = o.text.NextPiece;
@@ -548,14 +515,15 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
         } else if (m_focusHandle == 2) {
             // The open end: its distance from the point and its opening.
             f->setDataI16(0, static_cast<int16_t>(f->dataI16(0) + dx));
-            f->setDataI16(2, static_cast<int16_t>(std::max(0, f->dataI16(2) + (m_moveLast.y > f->Y ? dy : -dy))));
+            f->setDataI16(
+                2, static_cast<int16_t>(std::max(0, f->dataI16(2) + (m_moveLast.y > f->Y ? dy : -dy))));
         } else {
             f->X = clampAdd(f->X, dx);
             f->Y = clampAdd(f->Y, dy);
         }
         break;
     default: {
-        bool vertical = !shift && !fixedToStave(f->Type);
+        bool vertical = !shift && !FixedToStave(f->Type);
         if (f->Type == ObjectType::Tilde && f->Y == st.Ycoord) vertical = false;
         if (m_moveCtrl && f->isNote()) {
             // The column moves: every note at this x in the system with the same stem.
@@ -577,15 +545,16 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
             m_moveResidue += dy;
             int steps = m_moveResidue / 4;
             if (steps == 0) break;
-            int pitch = (f->Type == ObjectType::Note ? f->note.Pitch : static_cast<int8_t>(f->Data[0])) - steps;
-            if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) break;
+            int pitch =
+                (f->Type == ObjectType::Note ? f->note.Pitch : static_cast<int8_t>(f->Data[0])) - steps;
+            if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) break;
             m_moveResidue -= steps * 4;
             if (f->Type == ObjectType::Note)
                 f->note.Pitch = static_cast<int8_t>(pitch);
             else
                 f->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
             f->Y = static_cast<int16_t>(PitchY(st, pitch));
-            if (f->Type == ObjectType::Note) setNoteGlyph(*f);
+            if (f->Type == ObjectType::Note) SetNoteGlyph(*f);
         } else {
             f->Y = clampAdd(f->Y, dy);
         }

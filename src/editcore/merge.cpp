@@ -38,10 +38,10 @@ bool pagesAgree(const Score& score, const Score& other, UserDialogs& ui) {
     const PageSetup& a = score.page;
     const PageSetup& b = other.page;
     const Field fields[] = {
-        {"page length", a.Length, b.Length},   {"page width", a.Width, b.Width},
-        {"top margin", a.TopM, b.TopM},        {"bottom margin", a.BotM, b.BotM},
-        {"left margin", a.LeftM, b.LeftM},     {"right margin", a.RightM, b.RightM},
-        {"gutter margin", a.GutM, b.GutM},     {"stave size", score.StvSiz, other.StvSiz},
+        {"page length", a.Length, b.Length}, {"page width", a.Width, b.Width},
+        {"top margin", a.TopM, b.TopM},      {"bottom margin", a.BotM, b.BotM},
+        {"left margin", a.LeftM, b.LeftM},   {"right margin", a.RightM, b.RightM},
+        {"gutter margin", a.GutM, b.GutM},   {"stave size", score.StvSiz, other.StvSiz},
     };
     for (const Field& f : fields) {
         if (thousandths(f.mine) == thousandths(f.theirs)) continue;
@@ -104,15 +104,15 @@ MergeResult MergeScore(Score& score, int after, const std::string& path, UserDia
     if (after == 0)
         firstTarget = head.Ycoord - head.MinY + 10;
     else
-        firstTarget = own[static_cast<size_t>(after)] + (score.staves[after].MaxY - score.staves[after].Ycoord) +
-                      (head.Ycoord - head.MinY);
+        firstTarget = own[static_cast<size_t>(after)] +
+                      (score.staves[after].MaxY - score.staves[after].Ycoord) + (head.Ycoord - head.MinY);
     for (int k = 1; k <= n; ++k)
         strip[static_cast<size_t>(after + k)] = firstTarget + theirs[static_cast<size_t>(k)] - theirs[1];
     if (after < oldCount) {
         const Stave& last = other->staves[n];
         const Stave& next = score.staves[after + 1];
-        const long long target =
-            strip[static_cast<size_t>(after + n)] + (last.MaxY - last.Ycoord) + (next.Ycoord - next.MinY) + 10;
+        const long long target = strip[static_cast<size_t>(after + n)] + (last.MaxY - last.Ycoord) +
+                                 (next.Ycoord - next.MinY) + 10;
         const long long shift = target - own[static_cast<size_t>(after + 1)];
         for (int s = after + 1; s <= oldCount; ++s)
             strip[static_cast<size_t>(s + n)] = own[static_cast<size_t>(s)] + shift;

@@ -266,6 +266,12 @@ void EditorController::Execute(Act action) {
         if (action == Act::Close) m_out.close = true;
         return;
     }
+    // The editing commands of the table run over the context.
+    if (CommandFn run = InfoOf(action).run) {
+        EditContext ctx = context();
+        run(ctx);
+        return;
+    }
     switch (action) {
     case Act::Save:
         if (m_state.Mode == EditMode::Music) SaveScore();
@@ -406,11 +412,13 @@ void EditorController::Execute(Act action) {
         break;
     case Act::PagePicture:
         if (m_state.Mode == EditMode::Music && !refuseWhilePending())
-            m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), std::nullopt, false, m_ports.ui);
+            m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), std::nullopt, false,
+                                        m_ports.ui);
         break;
     case Act::PageToClip:
         if (m_state.Mode == EditMode::Music && !refuseWhilePending())
-            m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), std::nullopt, true, m_ports.ui);
+            m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage), std::nullopt, true,
+                                        m_ports.ui);
         break;
     case Act::AlignNotes:
         AlignNotes1Click();
@@ -437,27 +445,11 @@ void EditorController::Execute(Act action) {
     case Act::NeatenBars:
         neatenCommand(-1);
         break;
-    case Act::Repaginate:
-        repaginateCommand();
-        break;
-    case Act::JustifySystem:
-        justifyCommand();
-        break;
-    case Act::AdjustSpacing:
-        respaceCommand();
-        break;
-    case Act::CutLeft:
-    case Act::CutRight:
-        systemEndCommand(action == Act::CutLeft);
-        break;
     case Act::Compress:
         // A drag from the cursor then squeezes or stretches the system (commands/layout.cpp).
         if (m_state.Mode == EditMode::Music && !refuseWhilePending()) SetMode(EditMode::Compressing);
         break;
-    // Beaming and the block actions of Selecting mode.
-    case Act::OptimiseStems:
-        if (m_state.Mode == EditMode::Music) miOptimisenotestemsClick(m_state.CurrentStave);
-        break;
+    // The block actions of Selecting mode.
     case Act::DeleteBlock:
         if (m_state.Mode == EditMode::Selecting) acDeleteBlkExecute();
         break;
@@ -472,18 +464,6 @@ void EditorController::Execute(Act action) {
         break;
     case Act::AbandonSelecting:
         if (m_state.Mode == EditMode::Selecting) endSelecting();
-        break;
-    case Act::CrossStaveBeam:
-        acCrossStaveBeamExecute();
-        break;
-    case Act::TremoloBeam:
-        acbeamtremuloExecute();
-        break;
-    case Act::Triplets:
-        tbtripletsClick();
-        break;
-    case Act::Tuplets:
-        tbtupletClick();
         break;
     default:
         // The structure commands; the rest belong to editing work this window does not do yet

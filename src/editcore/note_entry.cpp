@@ -19,7 +19,7 @@ namespace nv::edit {
 namespace {
 
 constexpr int kSignatureNear = 15; // a signature this close on another stave counts as there
-constexpr int kAlwaysShown = 5;   // a suppressible warning shown at every user level
+constexpr int kAlwaysShown = 5;    // a suppressible warning shown at every user level
 
 bool isLetter(char32_t c) {
     return (c >= U'a' && c <= U'h') || (c >= U'A' && c <= U'H');
@@ -36,7 +36,8 @@ bool beamable(const NoteData& n) {
 } // namespace
 
 uint32_t EditorController::keyIdentity(const KeyEvent& e) {
-    uint32_t base = e.key == Key::Character ? static_cast<uint32_t>(upper(e.ch)) : 0x110000u + static_cast<uint32_t>(e.key);
+    uint32_t base = e.key == Key::Character ? static_cast<uint32_t>(upper(e.ch))
+                                            : 0x110000u + static_cast<uint32_t>(e.key);
     return base | (e.mods.ctrl ? 0x80000000u : 0);
 }
 
@@ -295,21 +296,6 @@ std::vector<int> EditorController::notesAt(int stave, int x, int stem, int excep
     return out;
 }
 
-void EditorController::setNoteGlyph(ScoreObject& o) {
-    NoteData n = o.note;
-    if (n.Rest) {
-        o.Glyph = static_cast<uint8_t>(RestGlyphCode(n.Duration, n.Size == 1));
-        return;
-    }
-    ResolveStem(n);
-    o.Glyph = static_cast<uint8_t>(NoteGlyph(n.Duration, n.Stem, n.Size));
-}
-
-bool EditorController::offPaper(const Stave& st, int pitch) const {
-    int y = PitchY(st, pitch);
-    return y < 0 || y > PageImageHeight(*m_score);
-}
-
 void EditorController::letterKey(char letter, bool shift, bool focus) {
     if (focus) {
         focusLetter(letter);
@@ -333,7 +319,8 @@ void EditorController::letterKey(char letter, bool shift, bool focus) {
         if (pitch != n.Pitch || n.Rest) {
             n.Rest = 0;
             n.Pitch = static_cast<int8_t>(pitch);
-            if (n.Stem == 2 && m_state.noteDefaults.stem != 2) n.Stem = static_cast<uint8_t>(m_state.noteDefaults.stem);
+            if (n.Stem == 2 && m_state.noteDefaults.stem != 2)
+                n.Stem = static_cast<uint8_t>(m_state.noteDefaults.stem);
         } else {
             NoteData probe = n;
             ResolveStem(probe);
@@ -343,7 +330,7 @@ void EditorController::letterKey(char letter, bool shift, bool focus) {
             }
         }
         p->Y = static_cast<int16_t>(PitchY(st, n.Pitch));
-        setNoteGlyph(*p);
+        SetNoteGlyph(*p);
         st.LastPitch = static_cast<uint8_t>(n.Pitch);
         redrawPending();
         return;
@@ -385,14 +372,14 @@ void EditorController::letterKey(char letter, bool shift, bool focus) {
         if (!clash || oneLine) break;
         n.Pitch = static_cast<int8_t>(n.Pitch + (n.Stem == 0 ? -7 : 7));
     }
-    if (offPaper(st, n.Pitch)) {
+    if (OffPaper(*m_score, st, n.Pitch)) {
         m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
         return;
     }
     ScoreObject* made = makePending(provisional::Note, ObjectType::Note, PitchY(st, n.Pitch), 0);
     if (!made) return;
     made->note = n;
-    setNoteGlyph(*made);
+    SetNoteGlyph(*made);
     st.LastPitch = static_cast<uint8_t>(n.Pitch);
 }
 
@@ -406,7 +393,7 @@ void EditorController::durationKey(int duration, bool focus) {
     if (p && p->Type == ObjectType::Note) {
         p->note.Duration = static_cast<uint8_t>(duration);
         if (!beamable(p->note)) unbeamPending();
-        setNoteGlyph(*p);
+        SetNoteGlyph(*p);
         redrawPending();
     }
 }
@@ -415,8 +402,9 @@ void EditorController::restKey(bool shift) {
     if (refuseSmallStave(false)) return;
     ScoreObject* p = pending();
     if (p && p->Type == ObjectType::Note && p->note.Rest) {
-        p->note.Duration = static_cast<uint8_t>(shift ? (p->note.Duration + 7) % 8 : (p->note.Duration + 1) % 8);
-        setNoteGlyph(*p);
+        p->note.Duration =
+            static_cast<uint8_t>(shift ? (p->note.Duration + 7) % 8 : (p->note.Duration + 1) % 8);
+        SetNoteGlyph(*p);
         redrawPending();
         return;
     }
@@ -429,7 +417,7 @@ void EditorController::restKey(bool shift) {
     int d = m_state.noteDefaults.duration;
     made->note.Duration = static_cast<uint8_t>(shift ? std::max(0, d - 1) : d);
     made->note.Size = static_cast<uint8_t>(m_state.noteDefaults.style == 1 ? 1 : 0);
-    setNoteGlyph(*made);
+    SetNoteGlyph(*made);
 }
 
 void EditorController::octaveKey(int direction) {
@@ -443,7 +431,7 @@ void EditorController::octaveKey(int direction) {
     }
     if (p->Type == ObjectType::Accidental) {
         int pitch = static_cast<int8_t>(p->Data[0]) + 7 * direction;
-        if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) {
+        if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
             m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
             return;
         }
@@ -461,14 +449,14 @@ void EditorController::octaveKey(int direction) {
         pitch = std::clamp(pitch + direction, -1, 1);
     else
         pitch += 7 * direction;
-    if (pitch < -127 || pitch > 127 || offPaper(st, pitch)) {
+    if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
         m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
         return;
     }
     n.Pitch = static_cast<int8_t>(pitch);
     p->Y = static_cast<int16_t>(PitchY(st, pitch));
     if (!n.Rest) st.LastPitch = static_cast<uint8_t>(n.Pitch);
-    setNoteGlyph(*p);
+    SetNoteGlyph(*p);
     redrawPending();
 }
 
@@ -510,8 +498,8 @@ void EditorController::accidentalKey(int value, bool focus) {
     if (refuseSmallStave(false)) return;
     int saved = m_state.CursorX;
     m_state.CursorX = x;
-    ScoreObject* made = makePending(provisional::Accidental, ObjectType::Accidental, PitchY(currentStave(), pitch),
-                                    AccidentalGlyphCode(value, small));
+    ScoreObject* made = makePending(provisional::Accidental, ObjectType::Accidental,
+                                    PitchY(currentStave(), pitch), AccidentalGlyphCode(value, small));
     m_state.CursorX = saved;
     if (!made) return;
     made->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
@@ -545,7 +533,8 @@ void EditorController::hashKey(bool focus) {
 ScoreObject* EditorController::pendingNote(bool articulation) {
     ScoreObject* p = pending();
     if (!p || p->Type != ObjectType::Note) return nullptr;
-    if (articulation && !notesAt(m_provisional->stave, p->X, -1, currentStave().Nobjec).empty()) return nullptr;
+    if (articulation && !notesAt(m_provisional->stave, p->X, -1, currentStave().Nobjec).empty())
+        return nullptr;
     return p;
 }
 
@@ -553,7 +542,8 @@ void EditorController::dotKey(bool focus) {
     if (focus) {
         ScoreObject* f = focusObject();
         if (!f || f->Type != ObjectType::Note) return;
-        changeFocus([&](ScoreObject& o) { o.note.Dots = static_cast<uint8_t>((o.note.Dots + 1) % (maxDots() + 1)); });
+        changeFocus(
+            [&](ScoreObject& o) { o.note.Dots = static_cast<uint8_t>((o.note.Dots + 1) % (maxDots() + 1)); });
         return;
     }
     ScoreObject* p = pendingNote(false);
@@ -566,13 +556,14 @@ void EditorController::emphasisKey(char key, bool focus) {
     if (focus) {
         ScoreObject* f = focusObject();
         if (!f || !f->isNote()) return;
-        changeFocus([&](ScoreObject& o) { o.note.Emphasis = static_cast<uint8_t>((o.note.Emphasis + 1) % 7); });
+        changeFocus(
+            [&](ScoreObject& o) { o.note.Emphasis = static_cast<uint8_t>((o.note.Emphasis + 1) % 7); });
         return;
     }
     ScoreObject* p = pendingNote(true);
     if (!p || p->note.Rest) return;
-    p->note.Emphasis =
-        static_cast<uint8_t>(key == '>' ? NextEmphasisGreater(p->note.Emphasis) : NextEmphasisBar(p->note.Emphasis));
+    p->note.Emphasis = static_cast<uint8_t>(key == '>' ? NextEmphasisGreater(p->note.Emphasis)
+                                                       : NextEmphasisBar(p->note.Emphasis));
     redrawPending();
 }
 
@@ -603,14 +594,14 @@ void EditorController::graceKey(bool focus) {
         if (!f || !f->isNote()) return;
         changeFocus([&](ScoreObject& o) {
             toggle(o);
-            setNoteGlyph(o);
+            SetNoteGlyph(o);
         });
         return;
     }
     ScoreObject* p = pendingNote(false);
     if (!p || p->note.Rest) return;
     toggle(*p);
-    setNoteGlyph(*p);
+    SetNoteGlyph(*p);
     redrawPending();
 }
 
@@ -620,7 +611,7 @@ void EditorController::stemKey(int code, bool focus) {
         if (!f || !f->isNote()) return;
         changeFocus([&](ScoreObject& o) {
             o.note.Stem = static_cast<uint8_t>(code);
-            setNoteGlyph(o);
+            SetNoteGlyph(o);
         });
         return;
     }
@@ -628,7 +619,7 @@ void EditorController::stemKey(int code, bool focus) {
     ScoreObject* p = pendingNote(false);
     if (!p || p->note.Rest) return;
     p->note.Stem = static_cast<uint8_t>(code);
-    setNoteGlyph(*p);
+    SetNoteGlyph(*p);
     redrawPending();
 }
 
@@ -650,7 +641,8 @@ void EditorController::linkTie(Stave& st, int slot, bool over, bool slur) {
     if (best) {
         if (st.Objects[best].note.TieRight != 0 && st.Objects[best].note.TieRight != 255) {
             int other = st.Objects[best].note.TieRight;
-            if (other <= st.Nobjec && st.Objects[other].note.TieLeft == best) st.Objects[other].note.TieLeft = 0;
+            if (other <= st.Nobjec && st.Objects[other].note.TieLeft == best)
+                st.Objects[other].note.TieLeft = 0;
         }
         o.note.TieLeft = static_cast<uint8_t>(best);
         // A grey note's partner learns of it when it is stored (attachPendingLinks).
@@ -705,14 +697,15 @@ void EditorController::smallKey(bool focus) {
             changeFocus([&](ScoreObject& o) {
                 int flag = o.Type == ObjectType::Clef ? 1 : 2;
                 o.Data[flag] = o.Data[flag] ? 0 : 1;
-                o.Glyph = static_cast<uint8_t>(o.Type == ObjectType::Clef
-                                                   ? ClefGlyphCode(o.Data[0], o.Data[1] != 0)
-                                                   : AccidentalGlyphCode(static_cast<int8_t>(o.Data[1]), o.Data[2] != 0));
+                o.Glyph = static_cast<uint8_t>(
+                    o.Type == ObjectType::Clef
+                        ? ClefGlyphCode(o.Data[0], o.Data[1] != 0)
+                        : AccidentalGlyphCode(static_cast<int8_t>(o.Data[1]), o.Data[2] != 0));
             });
         } else if (f->isNote()) {
             changeFocus([&](ScoreObject& o) {
                 o.note.Size = o.note.Size == 1 ? 0 : 1;
-                setNoteGlyph(o);
+                SetNoteGlyph(o);
             });
         }
         return;
@@ -727,7 +720,8 @@ void EditorController::smallKey(bool focus) {
         p->Glyph = static_cast<uint8_t>(ClefGlyphCode(p->Data[0], p->Data[1] != 0));
     } else if (p->Type == ObjectType::Accidental) {
         p->Data[2] = p->Data[2] ? 0 : 1;
-        p->Glyph = static_cast<uint8_t>(AccidentalGlyphCode(static_cast<int8_t>(p->Data[1]), p->Data[2] != 0));
+        p->Glyph =
+            static_cast<uint8_t>(AccidentalGlyphCode(static_cast<int8_t>(p->Data[1]), p->Data[2] != 0));
     } else if (p->Type == ObjectType::Note) {
         if (p->note.BeamBack || p->note.BeamOn) {
             m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::CannotChangeBeamedType)));
@@ -735,7 +729,7 @@ void EditorController::smallKey(bool focus) {
         }
         p->note.Size = p->note.Size == 1 ? 0 : 1;
         m_state.noteDefaults.style = p->note.Size;
-        setNoteGlyph(*p);
+        SetNoteGlyph(*p);
     }
     redrawPending();
 }
@@ -751,14 +745,15 @@ void EditorController::unbeamPending() {
     if (!p || p->Type != ObjectType::Note) return;
     Stave& st = m_score->staves[m_provisional->stave];
     int back = p->note.BeamBack;
-    if (back && back <= st.Nobjec && st.Objects[back].note.BeamOn == st.Nobjec) st.Objects[back].note.BeamOn = 0;
+    if (back && back <= st.Nobjec && st.Objects[back].note.BeamOn == st.Nobjec)
+        st.Objects[back].note.BeamOn = 0;
     p->note.BeamBack = 0;
 }
 
 void EditorController::backspaceKey(bool ctrl, bool focus) {
     if (focus && !ctrl) {
         if (ScoreObject* f = focusObject(); f && f->isNote())
-            beamToggleFocus();
+            Execute(Act::BeamOrUnbeam);
         else
             arpeggioKey(-1, true);
         return;
@@ -793,7 +788,8 @@ void EditorController::stepToObject(int direction) {
         for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
             const ScoreObject& o = st.Objects[k];
             if (o.Type != ObjectType::Note && o.Type != ObjectType::Clef) continue;
-            if (direction < 0 ? (o.X < m_state.CursorX && o.X > best) : (o.X > m_state.CursorX && o.X < best)) {
+            if (direction < 0 ? (o.X < m_state.CursorX && o.X > best)
+                              : (o.X > m_state.CursorX && o.X < best)) {
                 best = o.X;
                 found = true;
             }
@@ -829,7 +825,8 @@ void EditorController::arpeggioKey(int change, bool focus) {
     }
     if (change < 0) return;
     if (p) AbandonProvisional();
-    ScoreObject* made = makePending(provisional::Other, ObjectType::Other, currentStave().Ycoord + 8, kNoGlyph);
+    ScoreObject* made =
+        makePending(provisional::Other, ObjectType::Other, currentStave().Ycoord + 8, kNoGlyph);
     if (made) made->Data[0] = 1;
 }
 
@@ -911,8 +908,10 @@ void EditorController::atKey() {
         const ScoreObject& o = st.Objects[k];
         if (o.Type == ObjectType::Nothing || (o.isTextPiece() && (o.text.TextFlags & textflag::Continuation)))
             continue;
-        if (m_state.ProvisionalPending && k == st.Nobjec && m_provisional->stave == m_state.CurrentStave) continue;
-        if (!best || std::abs(o.X - m_state.CursorX) < std::abs(st.Objects[best].X - m_state.CursorX)) best = k;
+        if (m_state.ProvisionalPending && k == st.Nobjec && m_provisional->stave == m_state.CurrentStave)
+            continue;
+        if (!best || std::abs(o.X - m_state.CursorX) < std::abs(st.Objects[best].X - m_state.CursorX))
+            best = k;
     }
     if (!best) return;
     if (m_state.ProvisionalPending) AbandonProvisional();
@@ -1108,8 +1107,8 @@ void EditorController::propagateSignature(int stave, const ScoreObject& obj) {
     }
     if (sys.first == sys.last) return;
     int question = key ? msg::PlaceKeysigEverywhere : msg::PlaceTimesigEverywhere;
-    if (m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(question)), Buttons::YesNo, Answer::Yes) !=
-        Answer::Yes)
+    if (m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(question)), Buttons::YesNo,
+                       Answer::Yes) != Answer::Yes)
         return;
     takeSnapshot(sys.first, sys.last);
     std::string what(MessageText(key ? msg::WordKeySignature : msg::WordTimeSignature));
@@ -1120,7 +1119,8 @@ void EditorController::propagateSignature(int stave, const ScoreObject& obj) {
         Stave& st = m_score->staves[s];
         bool near = false;
         for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
-            if (st.Objects[k].Type == obj.Type && std::abs(st.Objects[k].X - obj.X) <= kSignatureNear) near = true;
+            if (st.Objects[k].Type == obj.Type && std::abs(st.Objects[k].X - obj.X) <= kSignatureNear)
+                near = true;
         if (near) {
             m_ports.ui.show(MsgKind::Warning, Message(msg::SignatureAlreadyThere, s, what, What));
             continue;

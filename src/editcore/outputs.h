@@ -61,8 +61,8 @@ struct Outputs {
     std::vector<std::pair<Timer, int>> startTimers; // timer and interval in ms
     std::vector<Timer> stopTimers;
     std::vector<std::string> addToHistory;
-    bool showHint = false; // pop up the instruction as a tool tip now
-    bool close = false;    // the window should close without asking again
+    bool showHint = false;           // pop up the instruction as a tool tip now
+    bool close = false;              // the window should close without asking again
     std::optional<int> neatenFactor; // the neaten dialog's spacing factor (thousandths), to keep
 
     bool empty() const {

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "editcore/controller.h"
-#include "layout/bars.h"
 #include "editcore/entry_rules.h"
+#include "layout/bars.h"
 #include "model/encoding.h"
 #include "model/fonts.h"
 #include "model/score.h"
@@ -30,27 +30,27 @@ enum : int {
     kFlatBeam,
     kReverseStem,
     kTripletise,
-    kClefType = 200,     // + type 0..3
-    kClefSize = 210,     // + 0 normal, 1 small
-    kClefOctave = 220,   // + 0 none, 1 down, 2 up
-    kAccValue = 300,     // + value + 2
+    kClefType = 200,   // + type 0..3
+    kClefSize = 210,   // + 0 normal, 1 small
+    kClefOctave = 220, // + 0 none, 1 down, 2 up
+    kAccValue = 300,   // + value + 2
     kAccNormal = 310,
     kAccCourtesy,
     kAccSmall,
-    kKeyCount = 400,     // + count + 7
-    kBarStyle = 500,     // + style
+    kKeyCount = 400, // + count + 7
+    kBarStyle = 500, // + style
     kBarIndependent = 520,
     kBarSystem,
-    kLineStyle = 600,    // + 0 normal, 1 dashed, 2 wavy, 3 legs, 4 with break
+    kLineStyle = 600,     // + 0 normal, 1 dashed, 2 wavy, 3 legs, 4 with break
     kLineThickness = 620, // + 0..5
-    kCurveStyle = 700,   // + 0 normal, 1 dotted, 2 editorial
+    kCurveStyle = 700,    // + 0 normal, 1 dotted, 2 editorial
     kCurveThickness = 720,
     kCurveDeletePoint = 730,
     kHairpinThickness = 800,
     kTextBold = 900,
     kTextItalic,
     kTextUnderline,
-    kShapeKind = 1000,   // + 0 square, 1 rectangle, 2 circle, 3 ellipse
+    kShapeKind = 1000, // + 0 square, 1 rectangle, 2 circle, 3 ellipse
     kShapeSolid = 1010,
     kShapeOutline,
     kShapeWhite,
@@ -68,7 +68,8 @@ enum : int {
     kActBase = 5000, // + an Act: the window's own command
 };
 
-MenuItem item(int id, std::string caption, bool checked = false, bool enabled = true, bool separator = false) {
+MenuItem item(int id, std::string caption, bool checked = false, bool enabled = true,
+              bool separator = false) {
     MenuItem m;
     m.id = id;
     m.caption = std::move(caption);
@@ -82,7 +83,9 @@ MenuItem item(int id, std::string caption, bool checked = false, bool enabled = 
 
 // The caption and hint of "Make invisible" follow the object.
 MenuItem EditorController::visibilityItem(const ScoreObject& o) const {
-    MenuItem m = item(kVisible, std::string(MessageText(o.Invisible ? msg::CaptionMakeVisible : msg::CaptionMakeInvisible)));
+    MenuItem m =
+        item(kVisible,
+             std::string(MessageText(o.Invisible ? msg::CaptionMakeVisible : msg::CaptionMakeInvisible)));
     m.hint = std::string(MessageText(o.Invisible ? msg::HintMakeVisible : msg::HintMakeInvisible));
     return m;
 }
@@ -115,7 +118,8 @@ std::vector<MenuItem> EditorController::focusMenu() const {
     case ObjectType::Clef: {
         common("Delete clef");
         const char* types[] = {"Treble", "Bass", "Alto", "Tenor"};
-        for (int t = 0; t < 4; ++t) items.push_back(item(kClefType + t, types[t], o.Data[0] == t, true, t == 0));
+        for (int t = 0; t < 4; ++t)
+            items.push_back(item(kClefType + t, types[t], o.Data[0] == t, true, t == 0));
         items.push_back(item(kClefSize, "Normal size", o.Data[1] == 0, true, true));
         items.push_back(item(kClefSize + 1, "Small", o.Data[1] != 0));
         int octave = o.Data[3] ? 1 : o.Data[2] ? 2 : 0;
@@ -145,9 +149,9 @@ std::vector<MenuItem> EditorController::focusMenu() const {
         items.push_back(visibilityItem(o));
         int count = static_cast<int8_t>(o.Data[0]);
         for (int c = 7; c >= -7; --c) {
-            std::string name = c > 1    ? std::to_string(c) + " sharps"
-                               : c == 1 ? "1 sharp"
-                               : c == 0 ? "C major"
+            std::string name = c > 1     ? std::to_string(c) + " sharps"
+                               : c == 1  ? "1 sharp"
+                               : c == 0  ? "C major"
                                : c == -1 ? "1 flat"
                                          : std::to_string(-c) + " flats";
             items.push_back(item(kKeyCount + c + 7, name, count == c, true, c == 7));
@@ -158,9 +162,9 @@ std::vector<MenuItem> EditorController::focusMenu() const {
         common("Delete time signature");
         break;
     case ObjectType::Barline: {
-        const std::pair<int, const char*> styles[] = {{0, "Normal"}, {1, "Double"}, {6, "Dotted"},
-                                                      {7, "Double Dotted"}, {8, "Half"}, {2, "Repeat start"},
-                                                      {3, "Repeat end"}, {4, "Repeat both"}};
+        const std::pair<int, const char*> styles[] = {
+            {0, "Normal"}, {1, "Double"},       {6, "Dotted"},     {7, "Double Dotted"},
+            {8, "Half"},   {2, "Repeat start"}, {3, "Repeat end"}, {4, "Repeat both"}};
         for (auto [style, name] : styles)
             items.push_back(item(kBarStyle + style, name, o.Data[0] == style, true, style == 2));
         items.push_back(visibilityItem(o));
@@ -181,7 +185,8 @@ std::vector<MenuItem> EditorController::focusMenu() const {
             items.push_back(item(kLineStyle + k, styles[k], on, true, k == 0));
         }
         for (int t = 0; t <= 5; ++t)
-            items.push_back(item(kLineThickness + t, "Line thickness " + std::to_string(t), o.Data[4] == t, true, t == 0));
+            items.push_back(item(kLineThickness + t, "Line thickness " + std::to_string(t), o.Data[4] == t,
+                                 true, t == 0));
         break;
     }
     case ObjectType::Curve: {
@@ -193,13 +198,15 @@ std::vector<MenuItem> EditorController::focusMenu() const {
         items.push_back(item(kCurveStyle + 1, "Dotted", (style & 1) != 0));
         items.push_back(item(kCurveStyle + 2, "Editorial", (style & 2) != 0));
         for (int t = 0; t <= 5; ++t)
-            items.push_back(item(kCurveThickness + t, "Thickness " + std::to_string(t), o.Data[0] == t, true, t == 0));
+            items.push_back(
+                item(kCurveThickness + t, "Thickness " + std::to_string(t), o.Data[0] == t, true, t == 0));
         break;
     }
     case ObjectType::Hairpin:
         common("Delete hairpin");
         for (int t = 0; t <= 3; ++t)
-            items.push_back(item(kHairpinThickness + t, "Thickness " + std::to_string(t), o.Data[4] == t, true, t == 0));
+            items.push_back(
+                item(kHairpinThickness + t, "Thickness " + std::to_string(t), o.Data[4] == t, true, t == 0));
         break;
     case ObjectType::Text:
     case ObjectType::OldText:
@@ -217,7 +224,8 @@ std::vector<MenuItem> EditorController::focusMenu() const {
     }
     case ObjectType::Drawobject: {
         int kind = o.Data[2];
-        const std::pair<int, const char*> kinds[] = {{1, "Square"}, {2, "Rectangle"}, {0, "Circle"}, {3, "Ellipse"}};
+        const std::pair<int, const char*> kinds[] = {
+            {1, "Square"}, {2, "Rectangle"}, {0, "Circle"}, {3, "Ellipse"}};
         int n = 0;
         for (auto [k, name] : kinds) items.push_back(item(kShapeKind + n++, name, kind == k));
         items.push_back(item(kShapeSolid, "Solid", o.Data[0] != 0 && !o.Data[1], true, true));
@@ -236,7 +244,8 @@ std::vector<MenuItem> EditorController::focusMenu() const {
         break;
     default:
         common("Delete");
-        if (IsMultiBarRest(o)) items.push_back(item(kMultiRestValue, "Change multi-bar rest value", false, true, true));
+        if (IsMultiBarRest(o))
+            items.push_back(item(kMultiRestValue, "Change multi-bar rest value", false, true, true));
         break;
     }
     items.push_back(item(kGuide, "Notation Guide", false, true, true));
@@ -255,7 +264,8 @@ std::vector<MenuItem> EditorController::staveMenu(int stave) const {
     const Stave& st = m_score->staves[stave];
     items.push_back(item(kStaveSize, st.isSmall() ? "Make stave normal size" : "Make stave small size"));
     act(Act::Play, "Play this stave only", true);
-    items.push_back(item(kStaveBrace, st.BraceNext ? "No brace below" : "Brace below", false, stave < m_score->Nstaves(), true));
+    items.push_back(item(kStaveBrace, st.BraceNext ? "No brace below" : "Brace below", false,
+                         stave < m_score->Nstaves(), true));
     items.push_back(item(kStaveJoin, st.JoinNext ? "Separate from stave below" : "Join to stave below", false,
                          stave < m_score->Nstaves()));
     act(Act::StaveAttributes, "Properties", true);
@@ -297,7 +307,8 @@ void EditorController::rightClick(PagePoint p) {
     std::vector<MenuItem> items;
     int stave = 0;
     if (m_state.Mode == EditMode::Selecting) {
-        items = {item(kProperties, "Properties"), item(kDelete, "Delete object"), item(kGuide, "Notation Guide", false, true, true)};
+        items = {item(kProperties, "Properties"), item(kDelete, "Delete object"),
+                 item(kGuide, "Notation Guide", false, true, true)};
     } else if (focusObject()) {
         items = focusMenu();
     } else if ((stave = staveUnder(p.y)) > 0) {
@@ -308,9 +319,12 @@ void EditorController::rightClick(PagePoint p) {
     std::optional<int> chosen = m_ports.dialogs.popup(items);
     if (!chosen) return;
     if (m_state.Mode == EditMode::Selecting) {
-        if (*chosen == kDelete) DeleteSelection();
-        else if (*chosen == kGuide) notationGuide();
-        else if (*chosen == kProperties) selectionProperties();
+        if (*chosen == kDelete)
+            DeleteSelection();
+        else if (*chosen == kGuide)
+            notationGuide();
+        else if (*chosen == kProperties)
+            selectionProperties();
         return;
     }
     if (*chosen >= kActBase) {
@@ -390,19 +404,19 @@ void EditorController::focusMenuChoice(int id) {
         askForcedBarNumber();
         return;
     case kBeamPrevious:
-        acBeamExecute();
+        Execute(Act::BeamToPrevious);
         return;
     case kUnbeam:
-        acUnbeamExecute();
+        Execute(Act::Unbeam);
         return;
     case kFlatBeam:
-        miFlatbeamClick();
+        Execute(Act::FlatBeam);
         return;
     case kReverseStem:
-        acReverseStemExecute();
+        Execute(Act::ReverseStem);
         return;
     case kTripletise:
-        acTripletiseExecute();
+        Execute(Act::Tripletise);
         return;
     case kAccNormal:
         b.Data[3] = 0;
@@ -427,7 +441,9 @@ void EditorController::focusMenuChoice(int id) {
     case kTextItalic:
     case kTextUnderline: {
         FontRecord font = m_score->fonts[b.text.FontNumber];
-        uint8_t bit = id == kTextBold ? fontstyle::Bold : id == kTextItalic ? fontstyle::Italic : fontstyle::Underline;
+        uint8_t bit = id == kTextBold     ? fontstyle::Bold
+                      : id == kTextItalic ? fontstyle::Italic
+                                          : fontstyle::Underline;
         font.Style = static_cast<uint8_t>(font.Style ^ bit);
         setTextFont(s, slot, font);
         return;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "editcore/attributes.h"
-#include "editcore/stave_form.h"
 #include "editcore/inspect/align.h"
+#include "editcore/stave_form.h"
 
 namespace nv {
 struct Score;
@@ -36,10 +36,10 @@ struct EditorOptions {
     int cursorType = 0; // 0 I-beam, 1 box, 2 corner brackets
     int cursorThickness = 1;
     int lineWidth = 1;
-    bool american = false; // terminology
+    bool american = false;     // terminology
     std::string pictureFolder; // where the picture file dialog starts
     uint32_t toolbarMask = 0x3FFFFF;
-    bool diagnostics = false; // shows the redraw time and the selection counter
+    bool diagnostics = false;         // shows the redraw time and the selection counter
     bool cClef = false;               // the clef key offers alto and tenor too
     bool threeDot = false;            // the dot key cycles up to three dots
     bool naturalsInKeyChange = false; // new key signatures cancel the old key with naturals
@@ -128,7 +128,17 @@ struct PictureBox {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-enum class BlockAction { CopyOnce, CopyMany, Move, Delete, Attributes, AlignH, AlignV, PictureFile, PictureClipboard };
+enum class BlockAction {
+    CopyOnce,
+    CopyMany,
+    Move,
+    Delete,
+    Attributes,
+    AlignH,
+    AlignV,
+    PictureFile,
+    PictureClipboard
+};
 
 // What the "Insert tuplets" dialog asks: N notes in the time of M between two chosen notes.
 struct TupletRequest {
@@ -164,7 +174,9 @@ public:
     virtual std::optional<HeadFootChoice> chooseHeadFoot(double headerInches, double footerInches) = 0;
     // The transpose dialog over the open score; `hooks` takes the undo snapshot. Answers whether
     // the score was changed.
-    virtual bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) { return false; }
+    virtual bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) {
+        return false;
+    }
     // The print dialog, then printing (to a printer or a PDF file); the score is only read.
     virtual void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) {}
     // Page `page` (or the box of it marked in block mode, in page units) as a picture file (PCX,
@@ -212,7 +224,6 @@ public:
     // "Vertical Spacing": equally spaced systems (true) or equal gaps (false); nothing when
     // cancelled.
     virtual std::optional<bool> verticalSpacing() { return std::nullopt; }
-
 };
 
 // The size of a text set in a font of the score, in page units: the window measures it with

@@ -127,7 +127,7 @@ void EditorController::applyNoteAttributes(int stave, int slot, const NoteAttrib
     }
     o.Y = static_cast<int16_t>(n.Rest ? o.Y : PitchY(st, n.Pitch));
     n.Validated = 0;
-    setNoteGlyph(o);
+    SetNoteGlyph(o);
 }
 
 // Two of the notes share a place and a pitch: beaming them together would be nonsense.
@@ -136,7 +136,7 @@ bool EditorController::hasDuplicateNotes(const std::vector<std::pair<int, int>>&
     for (auto [s, k] : notes) {
         const ScoreObject& o = m_score->staves[s].Objects[k];
         if (o.note.Rest) continue;
-        if (!seen.insert({s, o.X, o.note.Pitch}).second) return true;
+        if (!seen.insert({s, int{o.X}, int{o.note.Pitch}}).second) return true;
     }
     return false;
 }
@@ -167,14 +167,14 @@ void EditorController::beamTogether(const std::vector<std::pair<int, int>>& note
         const ScoreObject& o = st.Objects[k];
         if (!Beamable(o.note)) continue;
         const int holder = ChordBeamHolder(st, k);
-        byStave[s].emplace(o.X, holder ? holder : k);
+        byStave[s].emplace(int{o.X}, holder ? holder : k);
     }
     for (auto& [s, places] : byStave) {
         if (places.size() < 2) continue;
         for (auto [x, k] : places) unbeam(s, k);
         int previous = 0;
         for (auto [x, k] : places) {
-            if (previous) linkBeam(s, previous, s, k);
+            if (previous) LinkBeam(m_score->staves, s, previous, s, k);
             previous = k;
         }
     }
@@ -192,7 +192,9 @@ bool EditorController::checkDurMod(const NoteAttributes& a) {
 // into each. False when cancelled. The caller takes the undo snapshot.
 bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& targets) {
     if (targets.empty()) return false;
-    auto obj = [&](std::pair<int, int> t) -> ScoreObject& { return m_score->staves[t.first].Objects[t.second]; };
+    auto obj = [&](std::pair<int, int> t) -> ScoreObject& {
+        return m_score->staves[t.first].Objects[t.second];
+    };
     const ScoreObject& o = obj(targets.front());
     switch (o.Type) {
     case ObjectType::Note: {
@@ -223,7 +225,8 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
         int lengthened = 0;
         for (auto t : noteTargets) lengthened += LengthenStemForStrokes(obj(t).note);
         if (lengthened)
-            m_ports.ui.suppressible(lengthened == 1 ? msg::StemIncrementOne : msg::StemIncrementSome, 4, false, true);
+            m_ports.ui.suppressible(lengthened == 1 ? msg::StemIncrementOne : msg::StemIncrementSome, 4,
+                                    false, true);
         return true;
     }
     case ObjectType::Clef: {
@@ -276,10 +279,12 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
         if (!m_ports.dialogs.accidental(a)) return false;
         for (auto t : targets) {
             ScoreObject& c = obj(t);
-            if (a.type != kNoChange) c.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp(a.type, -2, 2)));
+            if (a.type != kNoChange)
+                c.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp(a.type, -2, 2)));
             set(c.Data[2], a.size, 0, 1);
             set(c.Data[3], a.courtesy, 0, 1);
-            c.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(static_cast<int8_t>(c.Data[1]), c.Data[2] != 0));
+            c.Glyph =
+                static_cast<uint8_t>(AccidentalGlyphCode(static_cast<int8_t>(c.Data[1]), c.Data[2] != 0));
         }
         return true;
     }
@@ -313,7 +318,8 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
                 } else if (a.legEnds != kNoChange) {
                     static constexpr uint8_t bits[] = {0, 3, 1, 2};
                     l.Data[10] = bits[std::clamp(a.legEnds, 0, 3)];
-                    if (a.legDirection != kNoChange) l.Data[9] = static_cast<uint8_t>(std::clamp(a.legDirection, 0, 3) + 1);
+                    if (a.legDirection != kNoChange)
+                        l.Data[9] = static_cast<uint8_t>(std::clamp(a.legDirection, 0, 3) + 1);
                     if (l.Data[9] == 0) l.Data[9] = 1;
                 }
                 set(l.Data[8], a.legLength, 1, 50);
@@ -332,8 +338,10 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
             for (int k : curvePoints(st, t.second)) {
                 ScoreObject& c = st.Objects[k];
                 set(c.Data[0], a.thickness, 0, 5);
-                if (a.dotted != kNoChange) c.Data[7] = static_cast<uint8_t>((c.Data[7] & ~1) | (a.dotted ? 1 : 0));
-                if (a.editorial != kNoChange) c.Data[7] = static_cast<uint8_t>((c.Data[7] & ~2) | (a.editorial ? 2 : 0));
+                if (a.dotted != kNoChange)
+                    c.Data[7] = static_cast<uint8_t>((c.Data[7] & ~1) | (a.dotted ? 1 : 0));
+                if (a.editorial != kNoChange)
+                    c.Data[7] = static_cast<uint8_t>((c.Data[7] & ~2) | (a.editorial ? 2 : 0));
             }
         }
         return true;
@@ -373,7 +381,8 @@ bool EditorController::editTextAttributes(const std::vector<std::pair<int, int>>
     const Stave& st0 = m_score->staves[s0];
     const ScoreObject& o = st0.Objects[k0];
     a.textEditable = targets.size() == 1;
-    a.text = a.textEditable ? Cp1252ToUtf8(JoinTextPieces(st0, k0)) : std::string(MessageText(msg::SeveralTextsSelected));
+    a.text = a.textEditable ? Cp1252ToUtf8(JoinTextPieces(st0, k0))
+                            : std::string(MessageText(msg::SeveralTextsSelected));
     const FontRecord& f = m_score->fonts[o.text.FontNumber];
     FontChoice font;
     font.face = Cp1252ToUtf8(f.Name);
@@ -401,7 +410,8 @@ bool EditorController::editTextAttributes(const std::vector<std::pair<int, int>>
         FontRecord r = f;
         r.Name = Utf8ToCp1252Lossy(a.font->face);
         r.Size = static_cast<uint16_t>(std::clamp(a.font->size, 1, 1000));
-        r.Style = static_cast<uint8_t>((a.font->bold ? fontstyle::Bold : 0) | (a.font->italic ? fontstyle::Italic : 0) |
+        r.Style = static_cast<uint8_t>((a.font->bold ? fontstyle::Bold : 0) |
+                                       (a.font->italic ? fontstyle::Italic : 0) |
                                        (a.font->underline ? fontstyle::Underline : 0));
         fontNumber = m_score->fonts.AddFont(r, m_ports.ui);
     }
@@ -485,7 +495,8 @@ void EditorController::acPropertiesExecute() {
         int slot = m_state.FocusIndex;
         int first = s;
         int last = s;
-        if (m_score->staves[s].Objects[slot].Type == ObjectType::Note) std::tie(first, last) = linkedStaves(s, slot);
+        if (m_score->staves[s].Objects[slot].Type == ObjectType::Note)
+            std::tie(first, last) = LinkedStaves(m_score->staves, s, slot);
         takeSnapshot(first, last);
         if (editAttributes({{s, slot}}) && s >= 1) {
             for (int t = first; t <= last; ++t) TidyStave(m_score->staves, t, false);

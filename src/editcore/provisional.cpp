@@ -56,7 +56,8 @@ void EditorController::attachPendingLinks(Stave& st, int slot) {
     ScoreObject& o = st.Objects[slot];
     if (o.Type != ObjectType::Note) return;
     int back = o.note.BeamBack;
-    if (back >= 1 && back < slot && st.Objects[back].Type == ObjectType::Note) st.Objects[back].note.BeamOn = static_cast<uint8_t>(slot);
+    if (back >= 1 && back < slot && st.Objects[back].Type == ObjectType::Note)
+        st.Objects[back].note.BeamOn = static_cast<uint8_t>(slot);
     int left = o.note.TieLeft;
     if (left >= 1 && left < slot && left != 255 && st.Objects[left].Type == ObjectType::Note) {
         st.Objects[left].note.TieRight = static_cast<uint8_t>(slot);
@@ -118,7 +119,7 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
             ResolveStem(obj.note);
             st.LastPitch = static_cast<uint8_t>(obj.note.Pitch);
         }
-        setNoteGlyph(obj);
+        SetNoteGlyph(obj);
     }
     ++dest.Nobjec;
     dest.Objects[dest.Nobjec] = obj;
@@ -143,7 +144,7 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
         m_state.CursorX = saved;
         if (made) {
             made->note = n;
-            setNoteGlyph(*made);
+            SetNoteGlyph(*made);
         }
         return true;
     }

@@ -93,7 +93,8 @@ std::optional<edit::UndoPort::Place> RingUndo::undo(Score& score, UserDialogs&) 
         score.staves.resize(n);
         try {
             UndoResult r = m_ring->Undo();
-            for (int s = step.first; s <= n; ++s) score.staves[s] = step.staves[static_cast<size_t>(s - step.first)];
+            for (int s = step.first; s <= n; ++s)
+                score.staves[s] = step.staves[static_cast<size_t>(s - step.first)];
             score.staves.ComputePartLinks();
             m_redo.clear();
             if (!r.undone) return std::nullopt;
@@ -109,8 +110,8 @@ std::optional<edit::UndoPort::Place> RingUndo::undo(Score& score, UserDialogs&) 
     int first = 0;
     int last = 0;
     bool inPlace = false;
-    bool redoable = m_ring->PeekStep(first, last, inPlace) && inPlace && first >= 0 &&
-                    last <= score.Nstaves();
+    bool redoable =
+        m_ring->PeekStep(first, last, inPlace) && inPlace && first >= 0 && last <= score.Nstaves();
     if (redoable) {
         step.first = first;
         step.staves.reserve(static_cast<size_t>(last - first + 1));
@@ -146,7 +147,8 @@ std::optional<edit::UndoPort::Place> RingUndo::redo(Score& score, UserDialogs&) 
     auto kept = std::move(m_redo);
     saveStaves(score, step.first, last, step.place);
     m_redo = std::move(kept);
-    for (int s = step.first; s <= last; ++s) score.staves[s] = step.staves[static_cast<size_t>(s - step.first)];
+    for (int s = step.first; s <= last; ++s)
+        score.staves[s] = step.staves[static_cast<size_t>(s - step.first)];
     score.staves.ComputePartLinks();
     return step.place;
 }

@@ -43,15 +43,19 @@ void StaveAttrForm::setJoin(bool on) {
 
 void StaveAttrForm::setBracket(bool on) {
     bracket = on;
-    if (!on) bracketNext = false;
-    else if (lines == 1 && join) bracketNext = true;
+    if (!on)
+        bracketNext = false;
+    else if (lines == 1 && join)
+        bracketNext = true;
 }
 
 void StaveAttrForm::setBracketNext(bool on) {
     if (on && !join) return;
     bracketNext = on;
-    if (on) bracket = true;
-    else if (lines == 1) bracket = false;
+    if (on)
+        bracket = true;
+    else if (lines == 1)
+        bracket = false;
 }
 
 void StaveAttrForm::setLines(int n) {

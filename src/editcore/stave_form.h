@@ -66,8 +66,8 @@ struct StaveAttrForm {
 // "Random Tune Generator": the clef, the number of quavers and how varied the tune is.
 struct RandomTuneChoice {
     bool bass = false;
-    int length = 32;     // 5..32
-    int complexity = 2;  // 0 Simple, 1 Medium, 2 Complex, 3 Hyper
+    int length = 32;    // 5..32
+    int complexity = 2; // 0 Simple, 1 Medium, 2 Complex, 3 Hyper
 };
 
 // The Bar Maintenance dialog without its widgets: the numbering settings of the score, the number

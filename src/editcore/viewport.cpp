@@ -35,8 +35,9 @@ ScrollResult KeepVisible(const Viewport& view, PagePoint point, int step) {
     r.scrollY = settle(view.scrollY, std::max(view.maxScrollY, 0), view.imageTop + PageToPixel(point.y, zoom),
                        view.viewHeight, kVerticalMargin, step);
     if (view.contentWidth > view.viewWidth)
-        r.scrollX = settle(view.scrollX, std::max(view.maxScrollX, 0), view.imageLeft + PageToPixel(point.x, zoom),
-                           view.viewWidth, kHorizontalMargin, step);
+        r.scrollX =
+            settle(view.scrollX, std::max(view.maxScrollX, 0), view.imageLeft + PageToPixel(point.x, zoom),
+                   view.viewWidth, kHorizontalMargin, step);
     r.dx = r.scrollX - view.scrollX;
     r.dy = r.scrollY - view.scrollY;
     return r;

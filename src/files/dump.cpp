@@ -149,7 +149,7 @@ bool DumpFile(const std::string& source, const std::string& target, UserDialogs&
     options.inputs = {source};
     if (WriteError e = CheckOutputTarget(target, options)) {
         ui.show(MsgKind::Error, e.fault == OutputFault::IsInput ? Message(msg::DumpOntoSource, target)
-                                                                 : OutputErrorMessage(target, e));
+                                                                : OutputErrorMessage(target, e));
         return false;
     }
     std::string bytes;
@@ -159,11 +159,10 @@ bool DumpFile(const std::string& source, const std::string& target, UserDialogs&
                                     : Message(msg::DumpCannotRead, source));
         return false;
     }
-    std::string listing =
-        DumpListing(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source);
+    std::string listing = DumpListing(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source);
     if (WriteError e = WriteOutputFile(target, listing, options)) {
         ui.show(MsgKind::Error, e.fault == OutputFault::IsInput ? Message(msg::DumpOntoSource, target)
-                                                                 : OutputErrorMessage(target, e));
+                                                                : OutputErrorMessage(target, e));
         return false;
     }
     return true;

@@ -5,12 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-
 #include "files/record.h"
+#include "io/safe_file.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "io/safe_file.h"
 
 namespace nv {
 
@@ -48,7 +47,6 @@ std::string bareName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-
 // The classic number of a failure, or 0 when it has none.
 int classicCode(int e) {
     switch (e) {
@@ -79,8 +77,6 @@ int classicCode(int e) {
         return 0;
     }
 }
-
-
 
 } // namespace
 
@@ -209,8 +205,8 @@ bool SaveScore(const std::string& path, Score& score, UserDialogs& ui, const Sav
     // The safe writer follows a link (the file it names is replaced, the link kept), keeps the
     // replaced file's permissions, refuses folders, devices, pipes and read-only files, and
     // renames a complete, synced temporary file over the target.
-    if (WriteError e = WriteOutputFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                               bytes.size()))) {
+    if (WriteError e = WriteOutputFile(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
         switch (e.fault) {
         case OutputFault::Folder:
         case OutputFault::NotFile:

@@ -1,10 +1,10 @@
 #include "io/safe_file.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -138,7 +138,6 @@ std::string resolve(const std::string& path, bool& viaProc) {
     return {};
 }
 
-
 // Where the bytes go and what is there now.
 struct Target {
     std::string path; // after the links
@@ -205,7 +204,8 @@ std::string WriteError::reason() const {
     case EFBIG:
         return std::string(MessageText(msg::ReasonFileTooBig));
     case ENOENT:
-        return std::string(MessageText(fault == OutputFault::Open ? msg::ReasonNoSuchFile : msg::ReasonNoFolder));
+        return std::string(
+            MessageText(fault == OutputFault::Open ? msg::ReasonNoSuchFile : msg::ReasonNoFolder));
     case ENOTDIR:
         return std::string(MessageText(msg::ReasonNoFolder));
     case EACCES:
@@ -225,7 +225,6 @@ std::string WriteError::reason() const {
         return Message(msg::ReasonSystem, std::string(std::strerror(code)), code);
     }
 }
-
 
 std::string ResolveLinks(const std::string& path) {
     bool viaProc = false;
@@ -326,8 +325,8 @@ int RemoveStaleTemporaries(const std::string& folder) {
             stale = ours ? ::flock(fd, LOCK_EX | LOCK_NB) == 0 : now - sb.st_mtime > kDay;
         }
         struct stat named;
-        if (stale && ::lstat(full.c_str(), &named) == 0 && named.st_dev == sb.st_dev && named.st_ino == sb.st_ino &&
-            ::unlink(full.c_str()) == 0)
+        if (stale && ::lstat(full.c_str(), &named) == 0 && named.st_dev == sb.st_dev &&
+            named.st_ino == sb.st_ino && ::unlink(full.c_str()) == 0)
             ++removed;
         ::close(fd);
     }

@@ -39,16 +39,16 @@ namespace nv {
 // Why a write or read was refused or failed.
 enum class OutputFault {
     None,
-    Folder,      // the target is a folder
-    NotFile,     // a device, pipe or socket (standard output only through "-")
-    ReadOnly,    // an existing read-only file
-    IsInput,     // the target is a file the command reads
+    Folder,   // the target is a folder
+    NotFile,  // a device, pipe or socket (standard output only through "-")
+    ReadOnly, // an existing read-only file
+    IsInput,  // the target is a file the command reads
     TooManyLinks,
-    Create,      // the temporary file could not be made (folder missing, not writable...)
-    Write,       // a write, fsync or close failed (disk full, file too large, I/O error)
-    Rename,      // the finished file could not take the target's place
-    TooLarge,    // (reading) the file is larger than the caller accepts
-    Open,        // (reading) the file cannot be opened or read
+    Create,   // the temporary file could not be made (folder missing, not writable...)
+    Write,    // a write, fsync or close failed (disk full, file too large, I/O error)
+    Rename,   // the finished file could not take the target's place
+    TooLarge, // (reading) the file is larger than the caller accepts
+    Open,     // (reading) the file cannot be opened or read
 };
 
 struct WriteError {

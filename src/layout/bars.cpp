@@ -14,7 +14,7 @@ namespace nv {
 namespace {
 
 int style(const ScoreObject& o) {
-    return o.Data[barline::Style];
+    return o.barline.Style;
 }
 
 uint16_t clampNumber(long long n) {
@@ -37,8 +37,10 @@ int ClosingBarline(const StaveTable& staves, int s) {
     int last = 0;
     for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
         const ScoreObject& o = st.Objects[k];
-        if (o.Type == ObjectType::Barline) last = k;
-        else if (o.Type == ObjectType::Note) last = last ? -1 : 0;
+        if (o.Type == ObjectType::Barline)
+            last = k;
+        else if (o.Type == ObjectType::Note)
+            last = last ? -1 : 0;
     }
     // A note or rest after the last barline leaves -1 until another barline comes.
     return last > 0 ? last : 0;
@@ -51,9 +53,9 @@ bool FirstBarIsPickup(const Score& score, int s) {
         const ScoreObject& o = st.Objects[k];
         if (o.Type == ObjectType::Barline) break;
         if (o.Type == ObjectType::Timesig) {
-            int num = o.Data[0];
-            int den = o.Data[1] == 0 ? 1 : o.Data[1];
-            barLength = o.Data[3] != 0 ? 4.0 : num * 4.0 / den;
+            int num = o.timesig.Numerator;
+            int den = o.timesig.Denominator == 0 ? 1 : o.timesig.Denominator;
+            barLength = o.timesig.Display != 0 ? 4.0 : num * 4.0 / den;
             break;
         }
     }
@@ -104,23 +106,27 @@ int MergeCoincidentBarlines(StaveTable& staves, int first, int last) {
             bool startRepeat = false, endRepeat = false, other = false;
             for (int g : group) {
                 int sty = style(st.Objects[g]);
-                if (sty == 2) startRepeat = true;
-                else if (sty == 3) endRepeat = true;
-                else other = true;
+                if (sty == 2)
+                    startRepeat = true;
+                else if (sty == 3)
+                    endRepeat = true;
+                else
+                    other = true;
             }
             int keep = group.front();
             if (startRepeat && endRepeat && !other) {
                 keep = group.back();
-                st.Objects[keep].Data[barline::Style] = 4;
+                st.Objects[keep].barline.Style = 4;
             } else {
                 for (int g : group)
-                    if (BarlineMergePriority(style(st.Objects[g])) > BarlineMergePriority(style(st.Objects[keep])))
+                    if (BarlineMergePriority(style(st.Objects[g])) >
+                        BarlineMergePriority(style(st.Objects[keep])))
                         keep = g;
             }
             // A forced number on any of them survives on the one that stays.
             for (int g : group)
-                if (g != keep && st.Objects[keep].dataU16(barline::Forced) == 0)
-                    st.Objects[keep].setDataU16(barline::Forced, st.Objects[g].dataU16(barline::Forced));
+                if (g != keep && st.Objects[keep].barline.ForcedNumber == 0)
+                    st.Objects[keep].barline.ForcedNumber = st.Objects[g].barline.ForcedNumber;
             for (int g : group)
                 if (g != keep) {
                     ClearObject(st.Objects[g]);
@@ -139,21 +145,23 @@ void RenumberBars(Score& score, const RenumberRequest& r, UserDialogs& ui) {
     staves.ComputePartLinks();
     auto firstSys = staves.SystemOf(r.firstStave);
     auto lastSys = staves.SystemOf(r.lastStave);
-    auto isExcluded = [&](int s, int k) { return r.excluded && r.excluded->stave == s && r.excluded->slot == k; };
+    auto isExcluded = [&](int s, int k) {
+        return r.excluded && r.excluded->stave == s && r.excluded->slot == k;
+    };
 
     if (!r.quiet) {
         std::vector<std::pair<int, int>> forced;
         for (int s = firstSys.first; s <= staves.Nstaves(); s = staves.SystemOf(s).last + 1) {
             const Stave& st = staves[s];
             for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
-                if (st.Objects[k].Type == ObjectType::Barline && st.Objects[k].dataU16(barline::Forced) != 0 &&
+                if (st.Objects[k].Type == ObjectType::Barline && st.Objects[k].barline.ForcedNumber != 0 &&
                     !isExcluded(s, k))
                     forced.push_back({s, k});
         }
         if (!forced.empty() &&
-            ui.ask(MsgKind::Warning, Message(msg::ForcedBarNumbers, static_cast<int>(forced.size())), Buttons::YesNo,
-                   Answer::No) == Answer::Yes)
-            for (auto [s, k] : forced) staves[s].Objects[k].setDataU16(barline::Forced, 0);
+            ui.ask(MsgKind::Warning, Message(msg::ForcedBarNumbers, static_cast<int>(forced.size())),
+                   Buttons::YesNo, Answer::No) == Answer::Yes)
+            for (auto [s, k] : forced) staves[s].Objects[k].barline.ForcedNumber = 0;
     }
 
     if (r.mergeCoincident) MergeCoincidentBarlines(staves, firstSys.first, lastSys.last);
@@ -176,12 +184,12 @@ void RenumberBars(Score& score, const RenumberRequest& r, UserDialogs& ui) {
             if (o.Type == ObjectType::Note) {
                 seen = true;
             } else if (IsMultiBarRest(o)) {
-                int c = o.dataU16(kMultiBarRestCountOffset);
+                int c = o.tilde.Bars;
                 if (c > 1) n += c - 1;
                 seen = true;
             } else if (o.Type == ObjectType::Barline) {
                 long long number;
-                if (int forcedNumber = o.dataU16(barline::Forced); forcedNumber != 0)
+                if (int forcedNumber = o.barline.ForcedNumber; forcedNumber != 0)
                     number = forcedNumber;
                 else if (first)
                     number = r.firstNumber + ((seen && !pickup) ? 1 : 0);
@@ -189,10 +197,11 @@ void RenumberBars(Score& score, const RenumberRequest& r, UserDialogs& ui) {
                     number = n + (seen ? 1 : 0);
                 n = number;
                 first = false;
-                o.setDataU16(barline::Number, clampNumber(n));
+                o.barline.Number = clampNumber(n);
                 bool everyNth = frequency > 0 && above && n % frequency == 0;
-                o.Data[barline::Shown] = everyNth && k != closing ? 1 : 0;
-                if (next > 0 && staves.exists(next)) staves[next].ShowStartBarNumber = everyNth && k == closing ? 1 : 0;
+                o.barline.NumberShown = everyNth && k != closing ? 1 : 0;
+                if (next > 0 && staves.exists(next))
+                    staves[next].ShowStartBarNumber = everyNth && k == closing ? 1 : 0;
             }
         }
         firstSystem = false;
@@ -219,7 +228,7 @@ std::optional<BarPlace> FindBar(const Score& score, int number) {
         int nextStart = sys.last < staves.Nstaves() ? staves[sys.last + 1].StartBar : 1 << 30;
         if (st.StartBar == number) return BarPlace{s, st.LeftX};
         for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
-            if (st.Objects[k].Type == ObjectType::Barline && st.Objects[k].dataU16(barline::Number) == number)
+            if (st.Objects[k].Type == ObjectType::Barline && st.Objects[k].barline.Number == number)
                 return BarPlace{s, st.Objects[k].X};
         if (st.StartBar < number && number < nextStart) return BarPlace{s, st.LeftX};
     }

@@ -37,10 +37,10 @@ struct RenumberRequest {
     int firstStave = 1;
     int lastStave = 1;
     int firstNumber = 1;
-    bool quiet = true;                // no question about forced numbers
-    std::optional<BarRef> excluded;   // the barline the caller has just forced
-    int frequency = 0;                // printed every n-th barline when numbers stand above them
-    bool mergeCoincident = true;      // false: only the computed numbers change, no barline goes
+    bool quiet = true;              // no question about forced numbers
+    std::optional<BarRef> excluded; // the barline the caller has just forced
+    int frequency = 0;              // printed every n-th barline when numbers stand above them
+    bool mergeCoincident = true;    // false: only the computed numbers change, no barline goes
 };
 
 // How much merging priority a barline style has when barlines coincide.

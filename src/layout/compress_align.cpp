@@ -6,6 +6,7 @@
 #include <string>
 
 #include "layout/edit_hooks.h"
+#include "model/kinds.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/text.h"
@@ -76,7 +77,7 @@ std::vector<uint8_t> RigidColumns(const Score& score, int stave, int width, cons
             case ObjectType::Footertext:
                 break;
             case ObjectType::Keysig: {
-                const int count = std::abs(static_cast<int8_t>(o.Data[0]));
+                const int count = std::abs(o.keysig.Key);
                 markInk(rigid, o.X, o.X + std::max(0, m.glyphWidth(kSharp, small)) * count);
                 break;
             }
@@ -174,10 +175,10 @@ bool FinishCompress(Score& score, CompressState& state, int b, UserDialogs& ui, 
         for (int k = 1; k <= lastSlot(stv); ++k) {
             ScoreObject& o = stv.Objects[k];
             if (o.Type == ObjectType::Nothing || immobileText(o) || continuationText(o)) continue;
-            if (o.Type == ObjectType::Line) o.setDataI16(0, clamp16(m(o.X + o.dataI16(0)) - m(o.X)));
+            if (o.Type == ObjectType::Line) o.line.Dx = clamp16(m(o.X + o.line.Dx) - m(o.X));
             o.X = clamp16(m(o.X));
         }
-        ComputeExtent(score, s);
+        ComputeExtent(score, s, DefaultMetrics());
     }
     state.clear();
     hooks.markModified();
@@ -190,8 +191,8 @@ TextSize ApproximateTextSize(const Score& score, int stave, int slot) {
     std::string text;
     int font = 0;
     if (o.Type == ObjectType::OldText) {
-        font = o.Data[0];
-        text.assign(reinterpret_cast<const char*>(o.Data + 2), std::min<int>(o.Data[1], 12));
+        font = o.oldText.FontNumber;
+        text = o.oldText.Chars.str();
     } else {
         font = o.text.FontNumber;
         text = JoinTextPieces(st, slot);
@@ -215,39 +216,29 @@ bool AlignSelection(Score& score, const std::vector<SelectedObject>& selection, 
         const ScoreObject& o = st.Objects[sel.slot];
         if (o.Type == ObjectType::Nothing || continuationText(o)) continue;
         const bool text = o.Type == ObjectType::OldText || o.isTextPiece();
-        const bool box = o.Type == ObjectType::Drawobject && (o.Data[2] == 2 || o.Data[2] == 3);
+        const bool box = o.Type == ObjectType::Drawobject && (o.shape.Kind == 2 || o.shape.Kind == 3);
         int centre;
         if (horizontal) {
             if (o.Type == ObjectType::Curve) continue;
-            if (o.Type == ObjectType::Line || o.Type == ObjectType::Hairpin)
-                centre = o.X + o.dataI16(0) / 2;
+            if (o.Type == ObjectType::Line)
+                centre = o.X + o.line.Dx / 2;
+            else if (o.Type == ObjectType::Hairpin)
+                centre = o.X + o.hairpin.Dx / 2;
             else if (text)
                 centre = o.X + measure(score, sel.stave, sel.slot).width / 2;
             else if (box)
-                centre = o.X + o.dataI16(3) / 2;
+                centre = o.X + o.shape.Size / 2;
             else
                 centre = o.X;
         } else {
-            switch (o.Type) {
-            case ObjectType::OldText:
-            case ObjectType::Line:
-            case ObjectType::Tilde:
-            case ObjectType::Other:
-            case ObjectType::Text:
-            case ObjectType::Hairpin:
-            case ObjectType::Drawobject:
-            case ObjectType::Headertext:
-            case ObjectType::Footertext:
-                break;
-            default:
-                continue;
-            }
+            // Only what stands free of the stave steps moves up or down; curves go by their points.
+            if (!FreelyPlaced(o.Type) || o.Type == ObjectType::Curve) continue;
             if (o.Type == ObjectType::Line)
-                centre = o.Y + o.dataI16(2) / 2;
+                centre = o.Y + o.line.Dy / 2;
             else if (text)
                 centre = o.Y + measure(score, sel.stave, sel.slot).height / 2;
             else if (box)
-                centre = o.Y + o.dataI16(5) / 2;
+                centre = o.Y + o.shape.Height / 2;
             else
                 centre = o.Y;
         }
@@ -268,11 +259,17 @@ bool AlignSelection(Score& score, const std::vector<SelectedObject>& selection, 
     hooks.saveStaves(first, last);
     for (const Taking& k : taking) {
         ScoreObject& o = t[k.stave].Objects[k.slot];
+        // X and Y are unaligned fields of a packed record: each is written by name, never
+        // through a reference chosen between them.
         const int v = (horizontal ? o.X : o.Y) + mean - k.centre;
-        (horizontal ? o.X : o.Y) = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+        const int16_t moved = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+        if (horizontal)
+            o.X = moved;
+        else
+            o.Y = moved;
     }
     for (int s = first; s <= last; ++s)
-        if (s >= 1) ComputeExtent(score, s);
+        if (s >= 1) ComputeExtent(score, s, DefaultMetrics());
     hooks.markModified();
     return true;
 }

@@ -69,6 +69,17 @@ bool hasLength(const ScoreObject& o) {
     return o.Type == ObjectType::Line || o.Type == ObjectType::Hairpin;
 }
 
+// The horizontal length of a line or hairpin.
+int lengthDx(const ScoreObject& o) {
+    return o.Type == ObjectType::Hairpin ? o.hairpin.Dx : o.line.Dx;
+}
+void setLengthDx(ScoreObject& o, int16_t dx) {
+    if (o.Type == ObjectType::Hairpin)
+        o.hairpin.Dx = dx;
+    else
+        o.line.Dx = dx;
+}
+
 bool isSemibreveRest(const ScoreObject& o) {
     return o.Type == ObjectType::Note && o.note.Rest && o.note.Duration == kSemibreve;
 }
@@ -190,8 +201,8 @@ int receiverOf(const Stave& st, int k);
 // The picture a clef is drawn with: by its clef code, in its mid-stave form when marked so.
 int ClefGlyphCode(const ScoreObject& o) {
     static const int kByClef[] = {3, 2, 0, 1, 3}; // treble, bass, alto, tenor, percussion
-    const int clef = o.Data[0] < 5 ? o.Data[0] : 0;
-    return kByClef[clef] + (o.Data[1] ? 4 : 0);
+    const int clef = o.clef.Clef < 5 ? o.clef.Clef : 0;
+    return kByClef[clef] + (o.clef.Small ? 4 : 0);
 }
 
 int headGlyph(int duration) {
@@ -217,23 +228,23 @@ Span extentOf(const Stave& st, int slot, const GlyphMetrics& m, const std::vecto
             Span s = inkOf(m, o.Glyph, small);
             return {x + s.left, x + s.right};
         }
-        const int half = 4 * std::max(digits(o.Data[0]), digits(o.Data[1])) + 1;
+        const int half = 4 * std::max(digits(o.timesig.Numerator), digits(o.timesig.Denominator)) + 1;
         return {x - half, x + half};
     }
     case ObjectType::Barline: {
-        Span s = barlineSpan(o.Data[0]);
+        Span s = barlineSpan(o.barline.Style);
         return {x + s.left, x + s.right};
     }
     case ObjectType::Keysig: {
         // From the left edge of its first accidental, the point 7 units before X, over the
         // naturals that cancel the key before it (when it has none or is of the other sign) and
         // its own accidentals, as they are drawn.
-        const int key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
+        const int key = std::clamp<int>(o.keysig.Key, -7, 7);
         int prev = 0;
         for (int k = 1; k <= lastSlot(st); ++k) {
             const ScoreObject& p = st.Objects[k];
             if (p.Type == ObjectType::Keysig && k != slot && p.X < x)
-                prev = std::clamp<int>(static_cast<int8_t>(p.Data[0]), -7, 7);
+                prev = std::clamp<int>(p.keysig.Key, -7, 7);
         }
         const bool cancel = prev != 0 && (key == 0 || (key > 0) != (prev > 0));
         const int count = std::abs(key) + (cancel ? std::abs(prev) : 0);
@@ -242,7 +253,7 @@ Span extentOf(const Stave& st, int slot, const GlyphMetrics& m, const std::vecto
         return {x - 7, x - (cancel ? 2 : 0) + advance * (count - 1) + 5};
     }
     case ObjectType::Accidental: {
-        if (o.Data[2] != 0) {
+        if (o.accidental.Small != 0) {
             Span sharp = inkOf(m, 122, true);
             return {x - 12, x - 12 + (sharp.right - sharp.left) + 2};
         }
@@ -506,7 +517,7 @@ void SystemNeaten::placeAccidentals() {
         for (int k = 1; k <= n; ++k) {
             ScoreObject& acc = st.Objects[k];
             if (acc.Type != ObjectType::Accidental) continue;
-            const int step = static_cast<int8_t>(acc.Data[0]);
+            const int step = acc.accidental.Step;
             int x0 = 0;
             bool found = false;
             for (int j = k + 1; j <= n; ++j) {
@@ -624,7 +635,7 @@ void SystemNeaten::gatherPoints() {
                 m_points.push_back({sv, sl, AccidentalPoint, o.X, owner});
             } else {
                 m_points.push_back({sv, sl, Plain, o.X, owner});
-                if (hasLength(o)) m_points.push_back({sv, sl, LineEnd, o.X + o.dataI16(0), -1});
+                if (hasLength(o)) m_points.push_back({sv, sl, LineEnd, o.X + lengthDx(o), -1});
             }
         }
     }
@@ -644,7 +655,7 @@ void SystemNeaten::writePoints() {
             const int oldX = o.X;
             o.X = clampX(p.x);
             if (hasLength(o) && i + 1 < m_points.size() && m_points[i + 1].role == LineEnd) {
-                o.setDataI16(0, clampX(m_points[i + 1].x - o.X));
+                setLengthDx(o, clampX(m_points[i + 1].x - o.X));
             }
             (void)oldX;
         }
@@ -841,7 +852,7 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
                 kind = o.note.Size != 0 ? column::OtherSizeNote : column::Note;
                 break;
             case ObjectType::Accidental:
-                kind = o.Data[2] != 0 ? column::SmallAccidental : column::Accidental;
+                kind = o.accidental.Small != 0 ? column::SmallAccidental : column::Accidental;
                 break;
             default:
                 continue;
@@ -875,7 +886,7 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
     for (size_t i = 0; i < m_cols.size(); ++i) {
         if (m_cols[i].Kind != column::Note) continue;
         for (const NeatenColumn::Member& mb : m_cols[i].Members)
-            noteAt.emplace_back(m_t[mb.stave].Objects[mb.index].X, i);
+            noteAt.emplace_back(int{m_t[mb.stave].Objects[mb.index].X}, i); // X by value: it is unaligned
     }
     std::sort(noteAt.begin(), noteAt.end());
     for (const TimeColumn& tc : times) {
@@ -1145,7 +1156,7 @@ void SystemNeaten::tidyIfDisordered(int s) {
 // at the first note position after it, before any barline; 0 when there is none.
 int receiverOf(const Stave& st, int k) {
     const int n = lastSlot(st);
-    const int step = static_cast<int8_t>(st.Objects[k].Data[0]);
+    const int step = st.Objects[k].accidental.Step;
     int x0 = 0;
     bool found = false;
     for (int j = k + 1; j <= n; ++j) {
@@ -1265,21 +1276,22 @@ std::vector<NoteReading> readStave(const Stave& st, const std::vector<int>& extr
             continue;
         }
         const ScoreObject& o = st.Objects[it.slot];
-        const int step = std::clamp(static_cast<int8_t>(o.Data[0]) + 128, 0, 255);
         switch (o.Type) {
         case ObjectType::Clef:
-            clef = o.Data[0];
+            clef = o.clef.Clef;
             acc.fill(0);
             break;
         case ObjectType::Barline:
             closeBar(it.key);
             break;
         case ObjectType::Keysig:
-            key = static_cast<int8_t>(o.Data[0]);
+            key = o.keysig.Key;
             break;
-        case ObjectType::Accidental:
-            acc[static_cast<size_t>(step)] = static_cast<int8_t>(16 + static_cast<int8_t>(o.Data[1]));
+        case ObjectType::Accidental: {
+            const int step = std::clamp(o.accidental.Step + 128, 0, 255);
+            acc[static_cast<size_t>(step)] = static_cast<int8_t>(16 + o.accidental.Kind);
             break;
+        }
         case ObjectType::Note: {
             ++inBar;
             NoteReading& r = out[static_cast<size_t>(it.slot)];

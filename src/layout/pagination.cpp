@@ -276,7 +276,7 @@ bool DeleteStave(Score& score, int stave, int& currentStave, int H, UserDialogs&
             }
             ScoreObject& c = below.Objects[++below.Nobjec];
             c = o;
-            c.Y = static_cast<int16_t>(std::clamp(below.Ycoord, -32768, 32767));
+            c.Y = static_cast<int16_t>(std::clamp<int>(below.Ycoord, -32768, 32767));
             copied = true;
         }
     }
@@ -333,7 +333,7 @@ AppendedSystem AppendSystem(Score& score, int H, UserDialogs& ui, LayoutHooks& h
 
     int B = t[l].MaxY;
     for (int s = 1; s <= l; ++s)
-        if (t[s].PageNum == page || t[s].PageNum == 0) B = std::max(B, t[s].MaxY);
+        if (t[s].PageNum == page || t[s].PageNum == 0) B = std::max<int>(B, t[s].MaxY);
     const long long v = static_cast<long long>(B) + 16 - t[f].Ycoord + 30;
     const int W = MusicWidthUnits(score);
     const int firstY = t[f].Ycoord;
@@ -368,14 +368,14 @@ AppendedSystem AppendSystem(Score& score, int H, UserDialogs& ui, LayoutHooks& h
                 if (o.X - src.LeftX < 60) key60 = j;
             }
         }
-        const int16_t y = static_cast<int16_t>(std::clamp(dst.Ycoord, -32768, 32767));
+        const int16_t y = static_cast<int16_t>(std::clamp<int>(dst.Ycoord, -32768, 32767));
         if (clef) {
             ScoreObject& c = dst.Objects[++dst.Nobjec];
             c = src.Objects[clef];
             c.X = 37;
             c.Y = y;
             // The mid-stave form becomes the full-size clef that opens a stave.
-            c.Data[1] = 0;
+            c.clef.Small = 0;
             if (c.Glyph >= 4 && c.Glyph <= 7) c.Glyph = static_cast<uint8_t>(c.Glyph - 4);
         }
         if (key) {

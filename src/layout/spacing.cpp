@@ -47,7 +47,7 @@ int AdvanceAfter(const ScoreObject& o, int pulse, int spacing, const GlyphMetric
     case ObjectType::Clef:
         return o.Glyph <= 3 ? 24 : 20;
     case ObjectType::Keysig:
-        return 8 * std::abs(static_cast<int8_t>(o.Data[0])) + SpacingTable(SpacingRow::Key, spacing);
+        return 8 * std::abs(o.keysig.Key) + SpacingTable(SpacingRow::Key, spacing);
     case ObjectType::Note:
         break;
     default:
@@ -91,7 +91,7 @@ int MusicStartX(const StaveTable& staves, int s, const GlyphMetrics& metrics) {
             a = std::max(a, o.X + 10);
         } else if (o.Type == ObjectType::Keysig && !key) {
             key = true;
-            int width = 8 * std::max(1, std::abs(static_cast<int8_t>(o.Data[0])));
+            int width = 8 * std::max(1, std::abs(o.keysig.Key));
             r = std::max(r, o.X + width) + 20;
             a = std::max(a, o.X + width - 7);
         } else if (o.Type == ObjectType::Timesig && !time) {
@@ -152,11 +152,11 @@ bool Justify(Score& score, int stave, int fromX, bool interactive, UserDialogs& 
             const int x = before[static_cast<size_t>(k)].X;
             if (o.Type == ObjectType::Line) {
                 // Each end maps on its own; the length follows from the mapped ends.
-                int end = x + o.dataI16(0);
+                int end = x + o.line.Dx;
                 int x1 = x > fromX ? map(x) : x;
                 int x2 = end > fromX ? map(end) : end;
                 o.X = clampX(x1);
-                o.setDataI16(0, static_cast<int16_t>(std::clamp(x2 - x1, -32768, 32767)));
+                o.line.Dx = static_cast<int16_t>(std::clamp(x2 - x1, -32768, 32767));
                 continue;
             }
             if (x <= fromX || immobileText(o)) continue;

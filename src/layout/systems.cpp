@@ -12,11 +12,11 @@
 #include "layout/edit_hooks.h"
 #include "layout/pagination.h"
 #include "layout/spacing.h"
-#include "model/strings.h"
-#include "model/user_dialogs.h"
 #include "model/extent.h"
 #include "model/score.h"
+#include "model/strings.h"
 #include "model/tidy.h"
+#include "model/user_dialogs.h"
 
 namespace nv {
 
@@ -32,7 +32,8 @@ int CopyBarlines(StaveTable& staves, int from, int to) {
         if (dst.Nobjec >= kMaxEditObjects) break;
         bool near = false;
         for (int j = 1; j <= dst.Nobjec && j < kSlots; ++j)
-            if (dst.Objects[j].Type == ObjectType::Barline && std::abs(dst.Objects[j].X - o.X) <= kBarlineCoincidence)
+            if (dst.Objects[j].Type == ObjectType::Barline &&
+                std::abs(dst.Objects[j].X - o.X) <= kBarlineCoincidence)
                 near = true;
         if (near) continue;
         ScoreObject copy = o;
@@ -134,8 +135,7 @@ bool isMusic(const ScoreObject& o) {
 }
 
 // The slot links an object holds to objects of its own stave.
-template <typename F>
-void forEachLink(ScoreObject& o, F&& f) {
+template <typename F> void forEachLink(ScoreObject& o, F&& f) {
     switch (o.Type) {
     case ObjectType::Note:
         f(o.note.BeamBack, false);
@@ -144,12 +144,12 @@ void forEachLink(ScoreObject& o, F&& f) {
         f(o.note.TieRight, true);
         break;
     case ObjectType::Tie:
-        f(o.Data[0], false);
-        f(o.Data[1], false);
+        f(o.tie.From, false);
+        f(o.tie.To, false);
         break;
     case ObjectType::Curve:
-        f(o.Data[1], false);
-        f(o.Data[2], false);
+        f(o.curve.Next, false);
+        f(o.curve.Previous, false);
         break;
     case ObjectType::Text:
     case ObjectType::Headertext:
@@ -165,15 +165,17 @@ void forEachLink(ScoreObject& o, F&& f) {
 // at x + dx; the objects of `to` at or right of `openAt` first move right by `widen`. Answers
 // false, changing nothing, when a target stave has no room.
 template <typename P>
-bool moveObjects(StaveTable& staves, StaveTable::Range from, StaveTable::Range to, P inBar, int dx, int openAt,
-                 int widen, UserDialogs& ui, LayoutHooks& hooks) {
+bool moveObjects(StaveTable& staves, StaveTable::Range from, StaveTable::Range to, P inBar, int dx,
+                 int openAt, int widen, UserDialogs& ui, LayoutHooks& hooks) {
     const int n = from.last - from.first + 1;
     std::vector<std::vector<int>> slots(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
         const Stave& st = staves[from.first + k];
         for (int j = 1; j <= st.Nobjec && j < kSlots; ++j)
-            if (st.Objects[j].Type != ObjectType::Nothing && inBar(st.Objects[j])) slots[static_cast<size_t>(k)].push_back(j);
-        if (staves[to.first + k].Nobjec + static_cast<int>(slots[static_cast<size_t>(k)].size()) > kMaxEditObjects) {
+            if (st.Objects[j].Type != ObjectType::Nothing && inBar(st.Objects[j]))
+                slots[static_cast<size_t>(k)].push_back(j);
+        if (staves[to.first + k].Nobjec + static_cast<int>(slots[static_cast<size_t>(k)].size()) >
+            kMaxEditObjects) {
             ui.show(MsgKind::Error, std::string(MessageText(msg::BlockTooMany)));
             return false;
         }
@@ -215,7 +217,8 @@ bool moveObjects(StaveTable& staves, StaveTable::Range from, StaveTable::Range t
             forEachLink(dst.Objects[slot], [&](uint8_t& field, bool tie) {
                 if (!field || (tie && field == 255)) return;
                 auto it = placed.find(field);
-                field = it != placed.end() ? static_cast<uint8_t>(it->second) : static_cast<uint8_t>(tie ? 255 : 0);
+                field = it != placed.end() ? static_cast<uint8_t>(it->second)
+                                           : static_cast<uint8_t>(tie ? 255 : 0);
             });
         }
         for (int j = 1; j <= src.Nobjec && j < kSlots; ++j) {
@@ -231,11 +234,13 @@ bool moveObjects(StaveTable& staves, StaveTable::Range from, StaveTable::Range t
 
 // Justifies both systems and only then tidies them: the tidy drops notes beyond a stave's end,
 // where the moved music may stand until the justification.
-void justifyAndTidy(Score& score, StaveTable::Range a, int fromA, StaveTable::Range b, int fromB, UserDialogs& ui) {
+void justifyAndTidy(Score& score, StaveTable::Range a, int fromA, StaveTable::Range b, int fromB,
+                    UserDialogs& ui) {
     LayoutHooks quiet;
     Justify(score, a.first, fromA, false, ui, quiet);
     Justify(score, b.first, fromB, false, ui, quiet);
-    for (int t = std::min(a.first, b.first); t <= std::max(a.last, b.last); ++t) TidyStave(score.staves, t, false);
+    for (int t = std::min(a.first, b.first); t <= std::max(a.last, b.last); ++t)
+        TidyStave(score.staves, t, false);
 }
 
 } // namespace
@@ -358,7 +363,8 @@ int DeleteOffPaperObjects(Score& score, int first, int last) {
     return removed;
 }
 
-void RandomTune(Stave& st, bool bass, int length, int complexity, const std::function<int(int, int)>& random) {
+void RandomTune(Stave& st, bool bass, int length, int complexity,
+                const std::function<int(int, int)>& random) {
     length = std::clamp(length, 5, 32);
     complexity = std::clamp(complexity, 0, 3);
     for (int k = 1; k < kSlots; ++k) ClearObject(st.Objects[k]);
@@ -373,7 +379,7 @@ void RandomTune(Stave& st, bool bass, int length, int complexity, const std::fun
     };
     st.Nobjec = 0;
     ScoreObject& clef = make(ObjectType::Clef, st.LeftX + 17, st.Ycoord, bass ? Bass : Treble);
-    clef.Data[0] = bass ? Bass : Treble;
+    clef.clef.Clef = bass ? Bass : Treble;
     make(ObjectType::Keysig, st.LeftX + 34, st.Ycoord, kNoGlyph);
 
     const int K = 3 + 2 * complexity;

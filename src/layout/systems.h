@@ -72,6 +72,7 @@ int DeleteOffPaperObjects(Score& score, int first, int last);
 
 // Fills an empty stave with a random tune: clef, key signature, `length` quavers beamed in
 // fours. Complexity 0..3 (Simple .. Hyper). `random(lo, hi)` draws an integer in lo..hi.
-void RandomTune(Stave& stave, bool bass, int length, int complexity, const std::function<int(int, int)>& random);
+void RandomTune(Stave& stave, bool bass, int length, int complexity,
+                const std::function<int(int, int)>& random);
 
 } // namespace nv

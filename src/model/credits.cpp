@@ -15,11 +15,19 @@ std::string ScoreTextToUtf8(std::string_view text) {
     std::string out;
     for (char ch : text) {
         switch (static_cast<unsigned char>(ch)) {
-        case 27: out += "\xE2\x99\xAF"; break; // sharp sign
-        case 28: out += "\xE2\x99\xAE"; break; // natural sign
-        case 29: out += "\xE2\x99\xAD"; break; // flat sign
+        case 27:
+            out += "\xE2\x99\xAF";
+            break; // sharp sign
+        case 28:
+            out += "\xE2\x99\xAE";
+            break; // natural sign
+        case 29:
+            out += "\xE2\x99\xAD";
+            break; // flat sign
         case 9:
-        case 30: out += ' '; break; // tab, narrow space
+        case 30:
+            out += ' ';
+            break; // tab, narrow space
         default:
             // Neither a header field nor XML 1.0 has a place for the other control characters.
             if (static_cast<unsigned char>(ch) >= 32) out += Cp1252ToUtf8(std::string_view(&ch, 1));
@@ -43,9 +51,9 @@ std::string ChainText(const Stave& st, int slot) {
 
 bool IsTempoText(std::string text) {
     static constexpr std::string_view kTerms[] = {
-        "grave",    "largo",      "larghetto", "lento",  "adagio",      "adagietto", "andante",
-        "andantino", "moderato",  "allegretto", "allegro", "vivace",    "vivacissimo", "presto",
-        "prestissimo", "tempo",   "maestoso",  "con moto", "allegramente", "rubato"};
+        "grave",       "largo",    "larghetto",  "lento",    "adagio",       "adagietto",   "andante",
+        "andantino",   "moderato", "allegretto", "allegro",  "vivace",       "vivacissimo", "presto",
+        "prestissimo", "tempo",    "maestoso",   "con moto", "allegramente", "rubato"};
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (std::string_view t : kTerms)
         if (text.compare(0, t.size(), t) == 0 &&

@@ -40,7 +40,7 @@ public:
 
 const GlyphMetrics& DefaultMetrics();
 
-void ComputeExtent(Score& score, int stave, const GlyphMetrics& metrics = DefaultMetrics());
-void ComputeAllExtents(Score& score, const GlyphMetrics& metrics = DefaultMetrics());
+void ComputeExtent(Score& score, int stave, const GlyphMetrics& metrics);
+void ComputeAllExtents(Score& score, const GlyphMetrics& metrics);
 
 } // namespace nv

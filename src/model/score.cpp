@@ -38,7 +38,7 @@ std::unique_ptr<Score> NewScore(const NewScoreDefaults& d) {
     st.PageNum = 1;
     st.StaveIndex = 1;
     SetPipeMusic(*score, d.pipeMusic);
-    ComputeExtent(*score, 1);
+    ComputeExtent(*score, 1, DefaultMetrics());
     score->staves.ComputePartLinks();
     return score;
 }

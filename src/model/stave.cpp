@@ -85,13 +85,15 @@ private:
 
     static Chunk newChunk() {
         // Mapped a huge page larger than needed, then trimmed to a huge-page boundary.
-        void* raw = ::mmap(nullptr, kChunkBytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* raw = ::mmap(nullptr, kChunkBytes + kHugePage, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED) throw std::bad_alloc();
         auto start = reinterpret_cast<uintptr_t>(raw);
         uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
         if (aligned > start) ::munmap(raw, aligned - start);
         uintptr_t end = start + kChunkBytes + kHugePage;
-        if (end > aligned + kChunkBytes) ::munmap(reinterpret_cast<void*>(aligned + kChunkBytes), end - aligned - kChunkBytes);
+        if (end > aligned + kChunkBytes)
+            ::munmap(reinterpret_cast<void*>(aligned + kChunkBytes), end - aligned - kChunkBytes);
         Chunk c;
         c.base = reinterpret_cast<char*>(aligned);
 #ifdef MADV_HUGEPAGE
@@ -177,13 +179,15 @@ bool StaveSlots::sameAs(const StaveSlots& other) const {
 }
 
 int StaveSlots::blocksMade() const {
-    return static_cast<int>(std::count_if(m_blocks.begin(), m_blocks.end(), [](const ScoreObject* b) { return b; }));
+    return static_cast<int>(
+        std::count_if(m_blocks.begin(), m_blocks.end(), [](const ScoreObject* b) { return b; }));
 }
 
 void WriteStaveImage(const Stave& stave, unsigned char* out) {
     std::memcpy(out, static_cast<const StaveFields*>(&stave), sizeof(StaveFields));
     out += sizeof(StaveFields);
-    for (int k = 0; k < kSlots; ++k, out += sizeof(ScoreObject)) std::memcpy(out, &stave.Objects[k], sizeof(ScoreObject));
+    for (int k = 0; k < kSlots; ++k, out += sizeof(ScoreObject))
+        std::memcpy(out, &stave.Objects[k], sizeof(ScoreObject));
 }
 
 void ReadStaveImage(const unsigned char* in, Stave& stave) {

@@ -1,7 +1,7 @@
 #include "musicxml/container.h"
 
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <pugixml.hpp>
@@ -76,7 +76,8 @@ bool LooksLikeContainer(const std::string& bytes) {
     return bytes.size() >= 4 && std::memcmp(bytes.data(), "PK\x03\x04", 4) == 0;
 }
 
-bool PackContainer(const std::string& document, const std::string& name, std::string& bytes, std::string& error) {
+bool PackContainer(const std::string& document, const std::string& name, std::string& bytes,
+                   std::string& error) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &ze);
@@ -157,7 +158,8 @@ bool UnpackContainer(const std::string& bytes, std::string& document, std::strin
     std::string ignored;
     if (readEntry(z.get(), "META-INF/container.xml", 1u << 20, containerText, ignored)) {
         pugi::xml_document doc;
-        if (doc.load_buffer(containerText.data(), containerText.size(), pugi::parse_default & ~pugi::parse_doctype)) {
+        if (doc.load_buffer(containerText.data(), containerText.size(),
+                            pugi::parse_default & ~pugi::parse_doctype)) {
             pugi::xml_node rf = doc.child("container").child("rootfiles").child("rootfile");
             root = rf.attribute("full-path").as_string();
         }

@@ -7,7 +7,8 @@
 namespace nv::musicxml {
 
 // The archive's bytes holding `document` as `name` (e.g. "score.musicxml").
-bool PackContainer(const std::string& document, const std::string& name, std::string& bytes, std::string& error);
+bool PackContainer(const std::string& document, const std::string& name, std::string& bytes,
+                   std::string& error);
 
 // The root document of an archive. Refuses archives whose root document is missing or larger
 // than `maxSize` bytes when unpacked.

@@ -9,11 +9,11 @@
 
 #include <pugixml.hpp>
 
+#include "io/safe_file.h"
 #include "model/score.h"
 #include "musicxml/container.h"
 #include "musicxml/text.h"
 #include "musicxml/timeline.h"
-#include "io/safe_file.h"
 
 namespace nv::musicxml {
 
@@ -60,17 +60,28 @@ Spelling spell(int key, char letter) {
 const char* noteheadOf(const NoteData& n) {
     if (n.Size == 4) return "x";
     switch (n.Head) {
-    case 1: return "x";
-    case 2: return "diamond";
-    case 3: return "normal"; // drawn white: filled="no"
-    case 4: return "none";
-    case 5: return "slash";
-    case 6: return "circle dot";
-    case 7: return "square";
-    case 8: return "circle-x";
-    case 9: return "triangle";
-    case 10: return "inverted triangle";
-    default: return nullptr;
+    case 1:
+        return "x";
+    case 2:
+        return "diamond";
+    case 3:
+        return "normal"; // drawn white: filled="no"
+    case 4:
+        return "none";
+    case 5:
+        return "slash";
+    case 6:
+        return "circle dot";
+    case 7:
+        return "square";
+    case 8:
+        return "circle-x";
+    case 9:
+        return "triangle";
+    case 10:
+        return "inverted triangle";
+    default:
+        return nullptr;
     }
 }
 
@@ -78,10 +89,12 @@ const char* noteheadOf(const NoteData& n) {
 // bars started before it. `part.notes` is sorted by voice, then onset.
 std::pair<size_t, size_t> notesOf(const PartInfo& part, int v, const Measure& m) {
     auto key = [](const NoteEvent& e) { return std::pair<int, int64_t>(e.voice, e.start); };
-    auto lo = std::lower_bound(part.notes.begin(), part.notes.end(), std::pair<int, int64_t>(v, m.start),
-                               [&](const NoteEvent& e, const std::pair<int, int64_t>& k) { return key(e) < k; });
-    auto hi = std::lower_bound(lo, part.notes.end(), std::pair<int, int64_t>(v, m.end),
-                               [&](const NoteEvent& e, const std::pair<int, int64_t>& k) { return key(e) < k; });
+    auto lo =
+        std::lower_bound(part.notes.begin(), part.notes.end(), std::pair<int, int64_t>(v, m.start),
+                         [&](const NoteEvent& e, const std::pair<int, int64_t>& k) { return key(e) < k; });
+    auto hi =
+        std::lower_bound(lo, part.notes.end(), std::pair<int, int64_t>(v, m.end),
+                         [&](const NoteEvent& e, const std::pair<int, int64_t>& k) { return key(e) < k; });
     if (lo != part.notes.begin()) {
         const NoteEvent& before = *std::prev(lo);
         if (before.voice == v && before.rest && before.start + before.length > m.start) --lo;
@@ -91,7 +104,8 @@ std::pair<size_t, size_t> notesOf(const PartInfo& part, int v, const Measure& m)
 
 class Writer {
 public:
-    Writer(const Score& score, const Timeline& t, ExportReport* report) : m_score(score), m_t(t), m_report(report) {}
+    Writer(const Score& score, const Timeline& t, ExportReport* report)
+        : m_score(score), m_t(t), m_report(report) {}
     std::string run();
 
 private:
@@ -99,9 +113,10 @@ private:
     void partList(pugi::xml_node root);
     void part(pugi::xml_node root, size_t p);
     void measure(pugi::xml_node mx, size_t p, size_t m);
-    void voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, int v, int64_t& cursor, bool withEvents,
-               size_t& attr, size_t& dir);
-    void note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char* beam, int tuplet, const Measure& m);
+    void voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, int v, int64_t& cursor,
+               bool withEvents, size_t& attr, size_t& dir);
+    void note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char* beam, int tuplet,
+              const Measure& m);
     void attributes(pugi::xml_node mx, const PartInfo& part, size_t& attr, int64_t upTo, bool first);
     void direction(pugi::xml_node mx, const DirectionEvent& d);
     void move(pugi::xml_node mx, int64_t& cursor, int64_t to, int v);
@@ -300,10 +315,18 @@ void Writer::attributes(pugi::xml_node mx, const PartInfo& part, size_t& attr, i
     if (clef) {
         pugi::xml_node c = ax.append_child("clef");
         switch (clef->value1) {
-        case Bass: text(c, "sign", "F"), text(c, "line", 4); break;
-        case Alto: text(c, "sign", "C"), text(c, "line", 3); break;
-        case Tenor: text(c, "sign", "C"), text(c, "line", 4); break;
-        default: text(c, "sign", "G"), text(c, "line", 2); break;
+        case Bass:
+            text(c, "sign", "F"), text(c, "line", 4);
+            break;
+        case Alto:
+            text(c, "sign", "C"), text(c, "line", 3);
+            break;
+        case Tenor:
+            text(c, "sign", "C"), text(c, "line", 4);
+            break;
+        default:
+            text(c, "sign", "G"), text(c, "line", 2);
+            break;
         }
     }
     if (first) {
@@ -361,13 +384,17 @@ void Writer::direction(pugi::xml_node mx, const DirectionEvent& d) {
     dx.append_attribute("placement") = d.below ? "below" : "above";
     pugi::xml_node dt = dx.append_child("direction-type");
     switch (d.kind) {
-    case DirectionEvent::Words: text(dt, "words", d.text); break;
-    case DirectionEvent::Dynamic: dt.append_child("dynamics").append_child(d.text.c_str()); break;
+    case DirectionEvent::Words:
+        text(dt, "words", d.text);
+        break;
+    case DirectionEvent::Dynamic:
+        dt.append_child("dynamics").append_child(d.text.c_str());
+        break;
     case DirectionEvent::WedgeCrescendo:
     case DirectionEvent::WedgeDiminuendo:
     case DirectionEvent::WedgeStop: {
         pugi::xml_node w = dt.append_child("wedge");
-        w.append_attribute("type") = d.kind == DirectionEvent::WedgeCrescendo     ? "crescendo"
+        w.append_attribute("type") = d.kind == DirectionEvent::WedgeCrescendo    ? "crescendo"
                                      : d.kind == DirectionEvent::WedgeDiminuendo ? "diminuendo"
                                                                                  : "stop";
         w.append_attribute("number") = d.number;
@@ -398,7 +425,8 @@ std::vector<NoteEvent> Writer::measureRests(const NoteEvent& rest, const Measure
     std::vector<NoteEvent> out;
     int64_t at = m.start, left = len;
     for (int code = 0; code <= 7 && left > 0;) {
-        int64_t value = static_cast<int64_t>(std::llround(8.0 / (1 << code) * static_cast<double>(m_t.divisions)));
+        int64_t value =
+            static_cast<int64_t>(std::llround(8.0 / (1 << code) * static_cast<double>(m_t.divisions)));
         if (value > 0 && value <= left && (8 * m_t.divisions) % (1 << code) == 0) {
             NoteEvent r = rest;
             r.measureRest = false;
@@ -435,9 +463,11 @@ void Writer::move(pugi::xml_node mx, int64_t& cursor, int64_t to, int v) {
     cursor = to;
 }
 
-void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char* beam, int tuplet, const Measure& m) {
+void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char* beam, int tuplet,
+                  const Measure& m) {
     const ScoreObject* obj = nullptr;
-    if (e.slot > 0 && e.stave >= 1 && e.stave <= m_score.Nstaves()) obj = &m_score.staves[e.stave].obj(e.slot);
+    if (e.slot > 0 && e.stave >= 1 && e.stave <= m_score.Nstaves())
+        obj = &m_score.staves[e.stave].obj(e.slot);
     pugi::xml_node nx = mx.append_child("note");
     const NoteData* nd = obj && obj->Type == ObjectType::Note ? &obj->note : nullptr;
     if (e.grace) {
@@ -480,8 +510,10 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
             actual = nd->DurModNum, normal = nd->DurModDen;
         if (e.tremoloPair) {
             // Each chord of a two-note tremolo takes half the time its value shows.
-            if (actual) actual *= 2;
-            else actual = 2, normal = 1;
+            if (actual)
+                actual *= 2;
+            else
+                actual = 2, normal = 1;
         }
     }
     if (!e.measureRest) {
@@ -495,7 +527,8 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
         bool timedGrace = nd && !e.grace && nd->Size == 5 && !e.rest;
         ty.text().set(timedGrace ? "256th" : kTypeNames[code < 0 ? 3 : code]);
         if (timedGrace) dots = 0, actual = normal = 0;
-        if (nd && (nd->Size == 1 || nd->Cue || (nd->Size == 5 && !e.grace))) ty.append_attribute("size") = "cue";
+        if (nd && (nd->Size == 1 || nd->Cue || (nd->Size == 5 && !e.grace)))
+            ty.append_attribute("size") = "cue";
         for (int d = 0; d < dots; ++d) nx.append_child("dot");
         if (actual) {
             pugi::xml_node tm = nx.append_child("time-modification");
@@ -546,20 +579,42 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
         };
         const bool down = nd->Stem == 1;
         switch (nd->Emphasis) {
-        case 1: articulation("tenuto", down); break;
-        case 2: articulation("accent", down); break;
-        case 3: articulation("strong-accent", false); break;
-        case 4: articulation("tenuto", !down); break;
-        case 5: articulation("accent", !down); break;
-        case 6: articulation("strong-accent", false); break;
-        default: break;
+        case 1:
+            articulation("tenuto", down);
+            break;
+        case 2:
+            articulation("accent", down);
+            break;
+        case 3:
+            articulation("strong-accent", false);
+            break;
+        case 4:
+            articulation("tenuto", !down);
+            break;
+        case 5:
+            articulation("accent", !down);
+            break;
+        case 6:
+            articulation("strong-accent", false);
+            break;
+        default:
+            break;
         }
         switch (nd->Stacc) {
-        case 1: articulation("staccato", down); break;
-        case 2: articulation("staccatissimo", down); break;
-        case 3: articulation("staccato", !down); break;
-        case 4: articulation("staccatissimo", !down); break;
-        default: break;
+        case 1:
+            articulation("staccato", down);
+            break;
+        case 2:
+            articulation("staccatissimo", down);
+            break;
+        case 3:
+            articulation("staccato", !down);
+            break;
+        case 4:
+            articulation("staccatissimo", !down);
+            break;
+        default:
+            break;
         }
     }
     if (e.tremolo && !chord) {
@@ -574,8 +629,7 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
         text(lx, "syllabic", kSyllabic[l.syllabic]);
         text(lx, "text", l.text);
     }
-    if (m_report && !e.rest && !e.sounding)
-        m_report->silent.push_back({e.crotchets, e.midi, e.grace});
+    if (m_report && !e.rest && !e.sounding) m_report->silent.push_back({e.crotchets, e.midi, e.grace});
     (void)m;
 }
 
@@ -608,7 +662,8 @@ void Writer::voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, in
     std::vector<Chord> chords;
     for (size_t i = 0; i < notes.size(); ++i) {
         if (!chords.empty() && !notes[i].grace && !notes[chords.back().first].grace &&
-            notes[i].start == notes[chords.back().first].start && !notes[i].rest && !notes[chords.back().first].rest)
+            notes[i].start == notes[chords.back().first].start && !notes[i].rest &&
+            !notes[chords.back().first].rest)
             chords.back().last = i;
         else
             chords.push_back({i, i});
@@ -629,7 +684,8 @@ void Writer::voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, in
         const NoteData* h = beamHolder(chords[c]);
         if (!h || notes[chords[c + 1].first].grace) continue;
         for (size_t i = chords[c + 1].first; i <= chords[c + 1].last; ++i)
-            if (!notes[i].rest && notes[i].stave == notes[chords[c].first].stave && notes[i].slot == h->BeamOn)
+            if (!notes[i].rest && notes[i].stave == notes[chords[c].first].stave &&
+                notes[i].slot == h->BeamOn)
                 joined[c] = true;
     }
 
@@ -704,9 +760,12 @@ void Writer::voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, in
         if (head.start != cursor) move(mx, cursor, head.start, v);
         const char* beam = nullptr;
         bool fromPrev = c > 0 && joined[c - 1];
-        if (joined[c] && !fromPrev) beam = "begin";
-        else if (joined[c] && fromPrev) beam = "continue";
-        else if (!joined[c] && fromPrev) beam = "end";
+        if (joined[c] && !fromPrev)
+            beam = "begin";
+        else if (joined[c] && fromPrev)
+            beam = "continue";
+        else if (!joined[c] && fromPrev)
+            beam = "end";
         for (size_t i = chords[c].first; i <= chords[c].last; ++i)
             note(mx, notes[i], i != chords[c].first, i == chords[c].first ? beam : nullptr,
                  i == chords[c].first ? tupletMark[c] : 0, m);
@@ -769,8 +828,10 @@ void Writer::measure(pugi::xml_node mx, size_t p, size_t mi) {
     if (!any1) {
         // Nothing in the main voice: a rest of the whole measure.
         size_t a = attr, d = dir;
-        while (d < part.directions.size() && part.directions[d].time < m.end) direction(mx, part.directions[d++]);
-        while (a < part.attributes.size() && part.attributes[a].time < m.end) attributes(mx, part, a, m.end - 1, false);
+        while (d < part.directions.size() && part.directions[d].time < m.end)
+            direction(mx, part.directions[d++]);
+        while (a < part.attributes.size() && part.attributes[a].time < m.end)
+            attributes(mx, part, a, m.end - 1, false);
         attr = a;
         dir = d;
         NoteEvent rest;
@@ -795,13 +856,22 @@ void Writer::measure(pugi::xml_node mx, size_t p, size_t mi) {
         b.append_attribute("location") = "right";
         const char* style = m.invisibleEnd ? "none" : nullptr;
         switch (m.rightStyle) {
-        case 1: style = "light-light"; break;
+        case 1:
+            style = "light-light";
+            break;
         case 3:
-        case 5: style = "light-heavy"; break;
+        case 5:
+            style = "light-heavy";
+            break;
         case 6:
-        case 7: style = "dotted"; break;
-        case 8: style = "short"; break;
-        default: break;
+        case 7:
+            style = "dotted";
+            break;
+        case 8:
+            style = "short";
+            break;
+        default:
+            break;
         }
         if (style) text(b, "bar-style", style);
         if (m.endingStop) {

@@ -9,18 +9,19 @@
 #include <set>
 #include <sstream>
 
-#include "model/extent.h"
-#include "model/strings.h"
-#include "model/tidy.h"
-#include "model/score.h"
-#include "model/user_dialogs.h"
+#include "io/safe_file.h"
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
 #include "layout/pagination.h"
+#include "model/extent.h"
+#include "model/glyph_codes.h"
+#include "model/score.h"
+#include "model/strings.h"
+#include "model/tidy.h"
+#include "model/user_dialogs.h"
 #include "musicxml/container.h"
 #include "musicxml/reader.h"
 #include "musicxml/text.h"
-#include "io/safe_file.h"
 #include "playback/perform.h"
 
 namespace nv::musicxml {
@@ -28,9 +29,9 @@ namespace nv::musicxml {
 namespace {
 
 constexpr size_t kMaxFileSize = 256u << 20;
-constexpr int kStaveGap = 88;    // centre line to centre line within a system
-constexpr int kSystemGap = 112;  // between systems
-constexpr int kFirstY = 54;      // the first centre line on a page
+constexpr int kStaveGap = 88;      // centre line to centre line within a system
+constexpr int kSystemGap = 112;    // between systems
+constexpr int kFirstY = 54;        // the first centre line on a page
 constexpr int kObjectBudget = 236; // objects a stave of one system may take, leaving room to edit
 
 class QuietDialogs : public UserDialogs {
@@ -43,22 +44,22 @@ public:
 // Centre-line step (octave × 7 + letter) of each clef.
 int centreStep(int clef) {
     switch (clef) {
-    case Bass: return 3 * 7 + 1;  // D3
-    case Alto: return 4 * 7 + 0;  // C4
-    case Tenor: return 3 * 7 + 5; // A3
-    default: return 4 * 7 + 6;    // B4
+    case Bass:
+        return 3 * 7 + 1; // D3
+    case Alto:
+        return 4 * 7 + 0; // C4
+    case Tenor:
+        return 3 * 7 + 5; // A3
+    default:
+        return 4 * 7 + 6; // B4
     }
 }
 
 const char* kLetters = "CDEFGAB";
 
 int dynamicGlyph(const std::string& name) {
-    static const std::pair<const char*, int> table[] = {{"pp", 138}, {"p", 139},   {"mp", 140}, {"mf", 141},
-                                                        {"f", 142},  {"ff", 143},  {"sf", 144}, {"fz", 145},
-                                                        {"ppp", 159}, {"fff", 160}, {"sfz", 167}};
-    for (const auto& [n, g] : table)
-        if (name == n) return g;
-    return 0;
+    const glyph::DynamicMark* d = glyph::DynamicOfWord(name);
+    return d ? d->code : 0;
 }
 
 const double kDotFactor[4] = {1, 1.5, 1.75, 1.875};
@@ -113,7 +114,8 @@ std::vector<const XNote*> voiceNotes(const XRowMeasure& row, int v) {
     std::vector<const XNote*> notes;
     for (const XNote& n : row.notes)
         if (n.voice == v) notes.push_back(&n);
-    std::stable_sort(notes.begin(), notes.end(), [](const XNote* a, const XNote* b) { return a->start < b->start - 1e-9; });
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const XNote* a, const XNote* b) { return a->start < b->start - 1e-9; });
     return notes;
 }
 
@@ -133,14 +135,14 @@ std::vector<double> gapOnsets(const XRowMeasure& row) {
 // An object under construction: its place, and links to other pending objects by id.
 struct Pending {
     ScoreObject obj;
-    int rank = 0;     // order at one x: signatures, barlines, accidentals, grace notes, notes
-    int id = -1;      // for links
-    int tieTo = -1;   // id of the note this one is tied to; -2 into the next system
+    int rank = 0;             // order at one x: signatures, barlines, accidentals, grace notes, notes
+    int id = -1;              // for links
+    int tieTo = -1;           // id of the note this one is tied to; -2 into the next system
     bool tieFromPrev = false; // tied from the previous system
-    int beamTo = -1;  // id of the next chord holder of the beam
-    int slurTo = -1;  // id of the note a slur from this one ends at
+    int beamTo = -1;          // id of the next chord holder of the beam
+    int slurTo = -1;          // id of the note a slur from this one ends at
     bool slurOver = false;
-    double at = -1;   // a rest's onset in its measure
+    double at = -1;    // a rest's onset in its measure
     double length = 0; // and the time it stands for
 };
 
@@ -173,7 +175,7 @@ private:
     int m_left = 17, m_right = 500, m_pageHeight = 800;
     // State carried from system to system, per row.
     std::vector<int> m_clef, m_key;
-    std::vector<std::array<int, 3>> m_time; // num, den, display
+    std::vector<std::array<int, 3>> m_time;   // num, den, display
     std::vector<std::vector<int>> m_openTies; // per row: step positions of notes tied into the next system
     int m_nextId = 0;
 };
@@ -186,8 +188,10 @@ int Builder::measureWidth(size_t m) const {
     int graces = 0;
     for (const XRowMeasure& r : me.rows)
         for (const XNote& n : r.notes) {
-            if (n.grace) ++graces;
-            else times.insert(std::round(n.start * 960) / 960);
+            if (n.grace)
+                ++graces;
+            else
+                times.insert(std::round(n.start * 960) / 960);
             if (n.alter) accidentalRoom = true;
         }
     int w = 12;
@@ -214,7 +218,8 @@ void Builder::planSystems() {
         std::vector<size_t> objects(m_rows, 0);
         auto add = [&](size_t k) {
             for (size_t r = 0; r < m_rows; ++r)
-                objects[r] += m_x.measures[k].rows[r].notes.size() * 2 + m_x.measures[k].rows[r].directions.size() + 3;
+                objects[r] +=
+                    m_x.measures[k].rows[r].notes.size() * 2 + m_x.measures[k].rows[r].directions.size() + 3;
         };
         add(m);
         while (s.last + 1 < m_x.measures.size()) {
@@ -225,7 +230,9 @@ void Builder::planSystems() {
             if (used + w > avail) break;
             bool fits = true;
             for (size_t r = 0; r < m_rows; ++r)
-                if (objects[r] + nm.rows[r].notes.size() * 2 + nm.rows[r].directions.size() + 3 > kObjectBudget) fits = false;
+                if (objects[r] + nm.rows[r].notes.size() * 2 + nm.rows[r].directions.size() + 3 >
+                    kObjectBudget)
+                    fits = false;
             if (!fits) break;
             used += w;
             add(next);
@@ -266,7 +273,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
         // The glyph codes the editor gives these objects when it makes them.
         if (o.Type == ObjectType::Note) p.obj.Glyph = o.note.Duration;
         if (o.Type == ObjectType::Note && o.note.Rest) p.obj.note.Stem = 2;
-        if (o.Type == ObjectType::Clef) p.obj.Glyph = o.Data[0];
+        if (o.Type == ObjectType::Clef) p.obj.Glyph = o.clef.Clef;
         if (o.Type == ObjectType::Accidental) p.obj.Glyph = kNoGlyph;
         p.rank = rank;
         p.id = m_nextId++;
@@ -290,7 +297,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
             if (a.kind == XAttribute::Clef) m_clef[r] = a.value1;
             if (a.kind == XAttribute::Key) m_key[r] = a.value1;
             if (a.kind == XAttribute::Time) {
-                if (m_time[r][0] != a.value1 || m_time[r][1] != a.value2 || m_time[r][2] != a.display) showTime = true;
+                if (m_time[r][0] != a.value1 || m_time[r][1] != a.value2 || m_time[r][2] != a.display)
+                    showTime = true;
                 m_time[r] = {a.value1, a.value2, a.display};
             }
         }
@@ -304,26 +312,27 @@ void Builder::fillSystem(const System& sys, size_t index) {
     for (size_t m = sys.first; m <= sys.last; ++m) natural += measureWidth(m);
     double stretch = 1;
     const int avail = m_right - musicX - 4;
-    if (natural > 0 && (!lastSystem || natural > avail * 0.7)) stretch = std::max(1.0, static_cast<double>(avail) / natural);
+    if (natural > 0 && (!lastSystem || natural > avail * 0.7))
+        stretch = std::max(1.0, static_cast<double>(avail) / natural);
     // A bar wider than the whole system is squeezed, never pushed past its end.
     if (natural > avail && natural > 0) stretch = std::max(0.4, static_cast<double>(avail) / natural);
     for (size_t r = 0; r < m_rows; ++r) {
         ScoreObject c = blank(ObjectType::Clef, clefX, ycoord(r));
-        c.Data[0] = static_cast<uint8_t>(m_clef[r]);
+        c.clef.Clef = static_cast<uint8_t>(m_clef[r]);
         c.Glyph = 0;
         place(r, c, 0);
         if (m_key[r] != 0) {
             ScoreObject k = blank(ObjectType::Keysig, keyX, ycoord(r));
-            k.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(m_key[r]));
-            k.Data[1] = m_score->header.KeysigNaturals ? 1 : 0;
+            k.keysig.Key = static_cast<int8_t>(m_key[r]);
+            k.keysig.Naturals = m_score->header.KeysigNaturals ? 1 : 0;
             place(r, k, 1);
         }
         if (showTime && m_time[r][0]) {
             ScoreObject t = blank(ObjectType::Timesig, timeX, ycoord(r));
-            t.Data[0] = static_cast<uint8_t>(m_time[r][0]);
-            t.Data[1] = static_cast<uint8_t>(m_time[r][1]);
-            t.Data[2] = m_time[r][2] == 3 ? 1 : 0;
-            t.Data[3] = m_time[r][2] == 1 ? 1 : m_time[r][2] == 2 ? 2 : 0;
+            t.timesig.Numerator = static_cast<uint8_t>(m_time[r][0]);
+            t.timesig.Denominator = static_cast<uint8_t>(m_time[r][1]);
+            t.timesig.SingleNumber = m_time[r][2] == 3 ? 1 : 0;
+            t.timesig.Display = m_time[r][2] == 1 ? 1 : m_time[r][2] == 2 ? 2 : 0;
             place(r, t, 2);
         }
     }
@@ -337,7 +346,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
         static QuietDialogs quiet;
         const int font = m_score->fonts.AddFont(DefaultFont(), quiet);
         const double unitsPerPoint = m_score->unitsPerInch() / 72.0;
-        const int width = static_cast<int>(std::lround(0.5 * DefaultFont().Size * unitsPerPoint * text.size()));
+        const int width =
+            static_cast<int>(std::lround(0.5 * DefaultFont().Size * unitsPerPoint * text.size()));
         if (centred) x = std::max(m_left, x - width / 2);
         int prevId = -1;
         for (size_t at = 0; at < text.size(); at += 10) {
@@ -362,8 +372,10 @@ void Builder::fillSystem(const System& sys, size_t index) {
     for (size_t r = 0; r < m_rows; ++r)
         for (int pos : m_openTies[r]) carried[r][pos] = 1;
     std::vector<std::array<int, 2>> beamWait(m_rows, {-1, -1}); // per voice: holder id of an open beam
-    std::vector<std::array<int, 2>> tremoloWait(m_rows, {-1, -1}); // per voice: first note of a two-note tremolo
-    std::vector<std::map<int, int>> carriedAccidentals(m_rows);    // per row: those in force at the last measure's end
+    std::vector<std::array<int, 2>> tremoloWait(m_rows,
+                                                {-1, -1}); // per voice: first note of a two-note tremolo
+    std::vector<std::map<int, int>> carriedAccidentals(
+        m_rows); // per row: those in force at the last measure's end
 
     int mx = musicX;
     for (size_t mi = sys.first; mi <= sys.last; ++mi) {
@@ -375,7 +387,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
         if (me.repeatForward && mi == sys.first)
             for (size_t r = 0; r < m_rows; ++r) {
                 ScoreObject b = blank(ObjectType::Barline, mx - 2, ycoord(r));
-                b.Data[0] = 2;
+                b.barline.Style = 2;
                 place(r, b, 3);
             }
 
@@ -390,7 +402,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 for (auto [at, c] : minimRests(me.length)) timeSet.insert(std::round(at * 960) / 960);
             for (const XNote& n : row.notes)
                 if (n.rest)
-                    for (auto [at, c] : minimRests(n.length)) timeSet.insert(std::round((n.start + at) * 960) / 960);
+                    for (auto [at, c] : minimRests(n.length))
+                        timeSet.insert(std::round((n.start + at) * 960) / 960);
         }
         std::vector<double> times(timeSet.begin(), timeSet.end());
         std::vector<int> weights;
@@ -423,7 +436,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
             // Accidentals in force, by stave position: cleared at each barline and clef (a
             // measure joined to the last one goes on with its accidentals).
             std::map<int, int> accidentals;
-            if (mi > sys.first && m_x.measures[mi - 1].rightStyle < 0 && !me.repeatForward) accidentals = carriedAccidentals[r];
+            if (mi > sys.first && m_x.measures[mi - 1].rightStyle < 0 && !me.repeatForward)
+                accidentals = carriedAccidentals[r];
 
             // Clef, key and time changes inside the measure, just before their onset; a note
             // takes the clef and key in force at its onset.
@@ -442,32 +456,33 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     m_clef[r] = a.value1;
                     clefs.push_back({a.time, a.value1});
                     ScoreObject c = blank(ObjectType::Clef, ax, yc);
-                    c.Data[0] = static_cast<uint8_t>(a.value1);
-                    c.Data[1] = 1; // the small mid-stave form
+                    c.clef.Clef = static_cast<uint8_t>(a.value1);
+                    c.clef.Small = 1;
                     place(r, c, 0);
                 } else if (a.kind == XAttribute::Key) {
                     if (a.value1 == m_key[r]) continue;
                     m_key[r] = a.value1;
                     keys.push_back({a.time, a.value1});
                     ScoreObject k = blank(ObjectType::Keysig, ax, yc);
-                    k.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(a.value1));
-                    k.Data[1] = m_score->header.KeysigNaturals ? 1 : 0;
+                    k.keysig.Key = static_cast<int8_t>(a.value1);
+                    k.keysig.Naturals = m_score->header.KeysigNaturals ? 1 : 0;
                     place(r, k, 1);
                 } else {
                     std::array<int, 3> t{a.value1, a.value2, a.display};
                     if (t == m_time[r]) continue;
                     m_time[r] = t;
                     ScoreObject o = blank(ObjectType::Timesig, ax, yc);
-                    o.Data[0] = static_cast<uint8_t>(a.value1);
-                    o.Data[1] = static_cast<uint8_t>(a.value2);
-                    o.Data[2] = a.display == 3 ? 1 : 0;
-                    o.Data[3] = a.display == 1 ? 1 : a.display == 2 ? 2 : 0;
+                    o.timesig.Numerator = static_cast<uint8_t>(a.value1);
+                    o.timesig.Denominator = static_cast<uint8_t>(a.value2);
+                    o.timesig.SingleNumber = a.display == 3 ? 1 : 0;
+                    o.timesig.Display = a.display == 1 ? 1 : a.display == 2 ? 2 : 0;
                     place(r, o, 2);
                 }
             }
 
             // The notes, voice by voice.
-            const bool twoVoices = std::any_of(row.notes.begin(), row.notes.end(), [](const XNote& n) { return n.voice == 2; });
+            const bool twoVoices =
+                std::any_of(row.notes.begin(), row.notes.end(), [](const XNote& n) { return n.voice == 2; });
             for (int v = 1; v <= 2; ++v) {
                 std::vector<const XNote*> notes = voiceNotes(row, v);
                 if (notes.empty() && v == 1) {
@@ -508,16 +523,21 @@ void Builder::fillSystem(const System& sys, size_t index) {
 
                     // A chord's notes share its tremolo, written on its first note.
                     int bars = n.tremolo, pair = n.tremoloPair;
-                    if (!n.chord) chordTremolo = {bars, pair};
-                    else if (!bars) bars = chordTremolo[0], pair = chordTremolo[1];
+                    if (!n.chord)
+                        chordTremolo = {bars, pair};
+                    else if (!bars)
+                        bars = chordTremolo[0], pair = chordTremolo[1];
 
                     int nx = xAt(n.start);
                     int code = n.type, dots = n.dots;
-                    const double written = n.length * (n.actual ? static_cast<double>(n.actual) / n.normal : 1);
+                    const double written =
+                        n.length * (n.actual ? static_cast<double>(n.actual) / n.normal : 1);
                     if (code < 0) {
                         if (!valueFor(written, code, dots)) code = 3, dots = 0;
                     } else if (!n.grace && !pair && n.length > 0 &&
-                               std::fabs(8.0 / (1 << std::clamp(code, 0, 7)) * kDotFactor[std::clamp(dots, 0, 3)] - written) > 1e-6) {
+                               std::fabs(8.0 / (1 << std::clamp(code, 0, 7)) *
+                                             kDotFactor[std::clamp(dots, 0, 3)] -
+                                         written) > 1e-6) {
                         // A value that does not add up to the note's time (some programs write
                         // a triple-dotted note as the next longer plain value): the time decides
                         // when a value with up to three dots gives it.
@@ -528,8 +548,10 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     if (pair && actual) {
                         // The chords of a two-note tremolo are written each at half its time (2 in
                         // the time of 1); the score's first chord holds the whole time.
-                        if (actual % 2 == 0) actual /= 2;
-                        else normal *= 2;
+                        if (actual % 2 == 0)
+                            actual /= 2;
+                        else
+                            normal *= 2;
                         if (actual == normal || normal > 63) actual = normal = 0;
                     }
                     ScoreObject o = blank(ObjectType::Note, nx, yc);
@@ -544,10 +566,11 @@ void Builder::fillSystem(const System& sys, size_t index) {
                         d.Rest = 1;
                         // A rest of no written value that fills the measure is a whole-measure rest
                         // (as some programs write the bars of a multi-bar rest).
-                        const bool wholeMeasure =
-                            n.measureRest || (n.type < 0 && n.start < 1e-9 && std::fabs(n.length - me.length) < 1e-6);
+                        const bool wholeMeasure = n.measureRest || (n.type < 0 && n.start < 1e-9 &&
+                                                                    std::fabs(n.length - me.length) < 1e-6);
                         if (wholeMeasure) {
-                            double bar = barLength(m_time[r][0] ? m_time[r][0] : 4, m_time[r][0] ? m_time[r][1] : 4);
+                            double bar =
+                                barLength(m_time[r][0] ? m_time[r][0] : 4, m_time[r][0] ? m_time[r][1] : 4);
                             int c2 = 1, d2 = 0;
                             d.Duration = 1;
                             d.Dots = 0;
@@ -573,9 +596,12 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     }
                     d.Pitch = static_cast<int8_t>(pos);
                     o.Y = static_cast<int16_t>(yc - 4 * pos);
-                    if (twoVoices) d.Stem = v == 1 ? 0 : 1;
-                    else if (n.stem >= 0) d.Stem = static_cast<uint8_t>(n.stem);
-                    else d.Stem = pos >= 0 ? 1 : 0;
+                    if (twoVoices)
+                        d.Stem = v == 1 ? 0 : 1;
+                    else if (n.stem >= 0)
+                        d.Stem = static_cast<uint8_t>(n.stem);
+                    else
+                        d.Stem = pos >= 0 ? 1 : 0;
                     if (n.chord && prevHead && !prevHead->rest) {
                         // A chord keeps one stem direction.
                         for (auto it = objs[r].rbegin(); it != objs[r].rend(); ++it)
@@ -594,7 +620,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     }
                     d.Cue = n.cue ? 1 : 0;
                     d.Head = static_cast<uint8_t>(n.head);
-                    d.Emphasis = static_cast<uint8_t>(n.emphasis == 0 ? 0 : (d.Stem == 1 ? n.emphasis : n.emphasis));
+                    d.Emphasis =
+                        static_cast<uint8_t>(n.emphasis == 0 ? 0 : (d.Stem == 1 ? n.emphasis : n.emphasis));
                     d.Stacc = static_cast<uint8_t>(n.stacc);
                     if (bars && pair == 0) {
                         d.Tremulobars = static_cast<uint8_t>(bars);
@@ -610,11 +637,13 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     char letter = kLetters[n.step];
                     int wanted = n.alter;
                     auto in = accidentals.find(pos);
-                    int current = in != accidentals.end() ? in->second : KeyAlteration(inForce(keys, n.start), letter);
+                    int current =
+                        in != accidentals.end() ? in->second : KeyAlteration(inForce(keys, n.start), letter);
                     if (wanted != current && !n.grace) {
-                        ScoreObject a = blank(ObjectType::Accidental, o.X, o.Y); // read ten units early, as the editor keeps it
-                        a.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pos));
-                        a.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(wanted));
+                        ScoreObject a = blank(ObjectType::Accidental, o.X,
+                                              o.Y); // read ten units early, as the editor keeps it
+                        a.accidental.Step = static_cast<int8_t>(pos);
+                        a.accidental.Kind = static_cast<int8_t>(wanted);
                         a.Glyph = 0;
                         place(r, a, 4);
                         accidentals[pos] = wanted;
@@ -691,22 +720,27 @@ void Builder::fillSystem(const System& sys, size_t index) {
             // bar, or one shorter than its time signature says), beside other notes, or in a
             // measure joined to its neighbour becomes minim and shorter rests of its own time.
             {
-                const bool joinedBar = (me.rightStyle < 0 && mi != sys.last && !m_x.measures[mi + 1].repeatForward) ||
-                                       (mi > sys.first && m_x.measures[mi - 1].rightStyle < 0 && !me.repeatForward);
+                const bool joinedBar =
+                    (me.rightStyle < 0 && mi != sys.last && !m_x.measures[mi + 1].repeatForward) ||
+                    (mi > sys.first && m_x.measures[mi - 1].rightStyle < 0 && !me.repeatForward);
                 size_t notesHere = 0;
                 std::vector<size_t> semibreves;
                 for (size_t k = rowFirst; k < objs[r].size(); ++k) {
                     const ScoreObject& o = objs[r][k].obj;
                     if (o.Type != ObjectType::Note) continue;
                     ++notesHere;
-                    if (o.note.Rest && o.note.Duration == 1 && !o.note.DurModNum && objs[r][k].at >= 0) semibreves.push_back(k);
+                    if (o.note.Rest && o.note.Duration == 1 && !o.note.DurModNum && objs[r][k].at >= 0)
+                        semibreves.push_back(k);
                 }
-                const double bar = barLength(m_time[r][0] ? m_time[r][0] : 4, m_time[r][0] ? m_time[r][1] : 4);
+                const double bar =
+                    barLength(m_time[r][0] ? m_time[r][0] : 4, m_time[r][0] ? m_time[r][1] : 4);
                 const bool keep = notesHere == 1 && !joinedBar && std::fabs(bar - me.length) < 1e-6;
                 for (auto k = semibreves.rbegin(); k != semibreves.rend() && !keep; ++k) {
                     ScoreObject o = objs[r][*k].obj;
                     const double from = objs[r][*k].at;
-                    const double length = objs[r][*k].length > 0 ? objs[r][*k].length : 4 * kDotFactor[std::min<int>(o.note.Dots, 3)];
+                    const double length = objs[r][*k].length > 0
+                                              ? objs[r][*k].length
+                                              : 4 * kDotFactor[std::min<int>(o.note.Dots, 3)];
                     objs[r].erase(objs[r].begin() + static_cast<std::ptrdiff_t>(*k));
                     for (auto [at, c] : minimRests(length)) {
                         o.X = static_cast<int16_t>(xAt(from + at));
@@ -745,9 +779,9 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     if (endX == -2 || endX < 0) endX = std::min(dx + 60, m_right - 4);
                     int len = std::max(endX - dx, 12);
                     ScoreObject h = blank(ObjectType::Hairpin, dir.crescendo ? dx : dx + len, yc + 44);
-                    h.setDataI16(0, static_cast<int16_t>(dir.crescendo ? len : -len));
-                    h.setDataI16(2, 4);
-                    h.Data[4] = 1;
+                    h.hairpin.Dx = static_cast<int16_t>(dir.crescendo ? len : -len);
+                    h.hairpin.HalfOpening = 4;
+                    h.hairpin.Width = 1;
                     place(r, h, 8);
                 }
             }
@@ -762,7 +796,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
         if (style == 5 && mi + 1 < m_x.measures.size() && m_x.measures[mi + 1].repeatForward) style = 0;
         for (size_t r = 0; r < m_rows && !joined; ++r) {
             ScoreObject b = blank(ObjectType::Barline, barX, ycoord(r));
-            b.Data[0] = static_cast<uint8_t>(style);
+            b.barline.Style = static_cast<uint8_t>(style);
             place(r, b, 3);
         }
 
@@ -773,17 +807,19 @@ void Builder::fillSystem(const System& sys, size_t index) {
             int endX = last == mi ? barX : -1;
             if (endX < 0) {
                 int bx = mx;
-                for (size_t k = mi; k <= last; ++k) bx = k == sys.last ? m_right : bx + static_cast<int>(std::lround(measureWidth(k) * stretch));
+                for (size_t k = mi; k <= last; ++k)
+                    bx = k == sys.last ? m_right
+                                       : bx + static_cast<int>(std::lround(measureWidth(k) * stretch));
                 endX = bx;
             }
             ScoreObject l = blank(ObjectType::Line, mx + 2, ycoord(0) - 40);
-            l.setDataI16(0, static_cast<int16_t>(std::max(endX - mx - 6, 12)));
-            l.Data[4] = 1;
-            l.Data[6] = 5;
-            l.Data[7] = 5;
-            l.Data[8] = 10;
-            l.Data[9] = 1;
-            l.Data[10] = m_x.measures[last].endingClosed && m_x.measures[last].endingStop ? 3 : 1;
+            l.line.Dx = static_cast<int16_t>(std::max(endX - mx - 6, 12));
+            l.line.Thickness = 1;
+            l.line.Dash = 5;
+            l.line.Gap = 5;
+            l.line.LegLength = 10;
+            l.line.LegDirection = 1; // down
+            l.line.Legs = m_x.measures[last].endingClosed && m_x.measures[last].endingStop ? 3 : 1;
             place(0, l, 8);
         }
         mx = barX;
@@ -799,7 +835,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
             return a.rank < b.rank;
         });
         if (list.size() > static_cast<size_t>(kMaxEditObjects)) {
-            m_report.leftOut["objects beyond a stave's capacity"] += static_cast<int>(list.size()) - kMaxEditObjects;
+            m_report.leftOut["objects beyond a stave's capacity"] +=
+                static_cast<int>(list.size()) - kMaxEditObjects;
             list.resize(static_cast<size_t>(kMaxEditObjects));
         }
         std::map<int, int> slotOf;
@@ -824,7 +861,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     m_openTies[r].push_back(o.note.Pitch);
                 }
                 if (p.tieFromPrev) o.note.TieLeft = 255;
-                if (p.beamTo >= 0 && slotOf.count(p.beamTo)) o.note.BeamOn = static_cast<uint8_t>(slotOf[p.beamTo]);
+                if (p.beamTo >= 0 && slotOf.count(p.beamTo))
+                    o.note.BeamOn = static_cast<uint8_t>(slotOf[p.beamTo]);
                 // A slur is the link a tie would use: a note tied on, or tied into, keeps its tie.
                 if (p.slurTo >= 0 && slotOf.count(p.slurTo)) {
                     if (list[static_cast<size_t>(slotOf[p.slurTo]) - 1].obj.note.Pitch == o.note.Pitch) {
@@ -862,7 +900,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
         // (a second chord whose first chord was not found is a plain chord).
         for (int k = 1; k <= st.Nobjec; ++k) {
             NoteData& d = st.Objects[k].note;
-            if (st.Objects[k].Type == ObjectType::Note && d.BeamStemA && !d.BeamBack) d.BeamStemA = 0, d.Tremulobars = 0;
+            if (st.Objects[k].Type == ObjectType::Note && d.BeamStemA && !d.BeamBack)
+                d.BeamStemA = 0, d.Tremulobars = 0;
         }
     }
 }
@@ -922,7 +961,8 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
             st.BarlineThrough = st.BraceNext;
             st.ForcedBk = 0;
         }
-        if (i + 1 < m_systems.size() && m_systems[i + 1].page != sys.page && m_x.measures[m_systems[i + 1].first].newPage)
+        if (i + 1 < m_systems.size() && m_systems[i + 1].page != sys.page &&
+            m_x.measures[m_systems[i + 1].first].newPage)
             m_score->staves[static_cast<int>((i + 1) * m_rows)].ForcedBk = 1;
     }
     if (m_systems.size() > 255) ++m_report.leftOut["pages beyond the 255th (numbered 255)"];
@@ -957,11 +997,12 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
         // Texts go after the music of the stave, where the slot order keeps them out of the way.
         int titleWidth = static_cast<int>(m_x.title.size()) * 7;
         addText(m_x.title, 20, std::max(m_left, (m_left + m_right) / 2 - titleWidth / 2), st.Ycoord - 80);
-        addText(m_x.composer, 12, std::max(m_left, m_right - static_cast<int>(m_x.composer.size()) * 6), st.Ycoord - 44);
+        addText(m_x.composer, 12, std::max(m_left, m_right - static_cast<int>(m_x.composer.size()) * 6),
+                st.Ycoord - 44);
         TidyStave(m_score->staves, 1, false);
     }
 
-    ComputeAllExtents(*m_score);
+    ComputeAllExtents(*m_score, DefaultMetrics());
     m_score->staves.ComputePartLinks();
     m_report.staves = static_cast<int>(m_rows);
     m_report.measures = static_cast<int>(m_x.measures.size());

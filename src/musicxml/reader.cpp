@@ -51,9 +51,9 @@ int typeCode(const char* t) {
 
 int headCode(const char* h) {
     static const std::pair<const char*, int> heads[] = {
-        {"x", 1},         {"cross", 1},   {"diamond", 2},           {"none", 4},       {"slash", 5},
-        {"circle dot", 6}, {"circled", 6}, {"square", 7},            {"circle-x", 8},   {"triangle", 9},
-        {"inverted triangle", 10}};
+        {"x", 1},        {"cross", 1},      {"diamond", 2},           {"none", 4},
+        {"slash", 5},    {"circle dot", 6}, {"circled", 6},           {"square", 7},
+        {"circle-x", 8}, {"triangle", 9},   {"inverted triangle", 10}};
     for (const auto& [name, code] : heads)
         if (is(h, name)) return code;
     return 0;
@@ -80,7 +80,8 @@ private:
         int staff = integer(n.child("staff"), 1, 1, ps.staves);
         return ps.firstRow + staff - 1;
     }
-    void note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, double& lastStart, double& extent);
+    void note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, double& lastStart,
+              double& extent);
     void left(const std::string& what, int count = 1) { m_out.leftOut[what] += count; }
 
     XScore& m_out;
@@ -112,7 +113,8 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
         } else if (is(n.name(), "part-group")) {
             std::string number = n.attribute("number").as_string("1");
             if (is(n.attribute("type").as_string(), "start")) {
-                openGroups[number] = {static_cast<int>(ids.size()), is(n.child_value("group-symbol"), "brace")};
+                openGroups[number] = {static_cast<int>(ids.size()),
+                                      is(n.child_value("group-symbol"), "brace")};
             } else if (openGroups.count(number)) {
                 auto [first, brace] = openGroups[number];
                 groupRanges.push_back({first, static_cast<int>(ids.size()) - 1});
@@ -229,7 +231,8 @@ void Reader::readPart(pugi::xml_node part, PartState& ps, size_t partIndex) {
     }
 }
 
-void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, double& lastStart, double& extent) {
+void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, double& lastStart,
+                  double& extent) {
     XNote x;
     const int row = rowOf(ps, n);
     x.grace = static_cast<bool>(n.child("grace"));
@@ -262,7 +265,9 @@ void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, 
             left("unpitched notes (written at their display position)");
         }
         static const char* steps = "CDEFGAB";
-        const char* at = stepText && *stepText ? std::strchr(steps, std::toupper(static_cast<unsigned char>(stepText[0]))) : nullptr;
+        const char* at = stepText && *stepText
+                             ? std::strchr(steps, std::toupper(static_cast<unsigned char>(stepText[0])))
+                             : nullptr;
         x.step = at ? static_cast<int>(at - steps) : 0;
         x.octave = octave;
         if (alter != std::round(alter)) left("microtonal alterations (rounded)");
@@ -290,7 +295,8 @@ void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, 
     const char* stem = n.child_value("stem");
     x.stem = is(stem, "up") ? 0 : is(stem, "down") ? 1 : -1;
     x.head = headCode(n.child_value("notehead"));
-    if (x.head == 0 && is(n.child("notehead").attribute("filled").as_string(), "no") && x.type >= 3) x.head = 3;
+    if (x.head == 0 && is(n.child("notehead").attribute("filled").as_string(), "no") && x.type >= 3)
+        x.head = 3;
     for (pugi::xml_node nt : n.children("notations")) {
         for (pugi::xml_node t : nt.children("tied")) {
             if (is(t.attribute("type").as_string(), "start")) x.tieStart = true;
@@ -299,18 +305,26 @@ void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, 
         for (pugi::xml_node a : nt.child("articulations").children()) {
             bool below = is(a.attribute("placement").as_string(), "below");
             (void)below;
-            if (is(a.name(), "tenuto")) x.emphasis = 1;
-            else if (is(a.name(), "accent")) x.emphasis = 2;
-            else if (is(a.name(), "strong-accent")) x.emphasis = 3;
-            else if (is(a.name(), "staccato")) x.stacc = 1;
-            else if (is(a.name(), "staccatissimo") || is(a.name(), "spiccato")) x.stacc = 2;
-            else left("articulations of other kinds");
+            if (is(a.name(), "tenuto"))
+                x.emphasis = 1;
+            else if (is(a.name(), "accent"))
+                x.emphasis = 2;
+            else if (is(a.name(), "strong-accent"))
+                x.emphasis = 3;
+            else if (is(a.name(), "staccato"))
+                x.stacc = 1;
+            else if (is(a.name(), "staccatissimo") || is(a.name(), "spiccato"))
+                x.stacc = 2;
+            else
+                left("articulations of other kinds");
         }
         pugi::xml_node tr = nt.child("ornaments").child("tremolo");
         const char* trType = tr.attribute("type").as_string("single");
         if (tr && !is(trType, "unmeasured")) x.tremolo = integer(tr.child_value(), 1, 1, 4);
-        if (tr && (is(trType, "start") || is(trType, "stop"))) x.tremoloPair = is(trType, "start") ? 1 : 2;
-        else if (tr && !is(trType, "single")) left("unmeasured tremolos");
+        if (tr && (is(trType, "start") || is(trType, "stop")))
+            x.tremoloPair = is(trType, "start") ? 1 : 2;
+        else if (tr && !is(trType, "single"))
+            left("unmeasured tremolos");
         for (pugi::xml_node sl : nt.children("slur")) {
             const int number = integer(sl.attribute("number").as_string("1"), 1, 1, 16);
             const std::string type = sl.attribute("type").as_string();
@@ -364,9 +378,12 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
         if (is(name, "note")) {
             note(n, ps, m, cursor, lastStart, extent);
         } else if (is(name, "backup")) {
-            cursor = std::max(0.0, cursor - std::clamp(number(n.child_value("duration"), 0) / ps.divisions, 0.0, kMaxMeasureLength));
+            cursor = std::max(0.0, cursor - std::clamp(number(n.child_value("duration"), 0) / ps.divisions,
+                                                       0.0, kMaxMeasureLength));
         } else if (is(name, "forward")) {
-            cursor = std::min(kMaxMeasureLength, cursor + std::clamp(number(n.child_value("duration"), 0) / ps.divisions, 0.0, kMaxMeasureLength));
+            cursor = std::min(kMaxMeasureLength,
+                              cursor + std::clamp(number(n.child_value("duration"), 0) / ps.divisions, 0.0,
+                                                  kMaxMeasureLength));
             extent = std::max(extent, cursor);
         } else if (is(name, "attributes")) {
             if (pugi::xml_node d = n.child("divisions")) {
@@ -380,7 +397,8 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                 a.value1 = integer(k.child("fifths"), 0, -7, 7);
                 int staff = k.attribute("number").as_int(0);
                 for (int s = 1; s <= ps.staves; ++s)
-                    if (staff == 0 || staff == s) m.rows[static_cast<size_t>(ps.firstRow + s - 1)].attributes.push_back(a);
+                    if (staff == 0 || staff == s)
+                        m.rows[static_cast<size_t>(ps.firstRow + s - 1)].attributes.push_back(a);
             }
             for (pugi::xml_node t : n.children("time")) {
                 XAttribute a;
@@ -396,7 +414,8 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                 // A hidden time signature only gives an irregular bar its length, which the
                 // notes of the bar already give.
                 if (is(t.attribute("print-object").as_string(), "no")) continue;
-                for (int s = 1; s <= ps.staves; ++s) m.rows[static_cast<size_t>(ps.firstRow + s - 1)].attributes.push_back(a);
+                for (int s = 1; s <= ps.staves; ++s)
+                    m.rows[static_cast<size_t>(ps.firstRow + s - 1)].attributes.push_back(a);
             }
             for (pugi::xml_node c : n.children("clef")) {
                 XAttribute a;
@@ -404,17 +423,22 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                 a.kind = XAttribute::Clef;
                 const char* sign = c.child_value("sign");
                 int line = integer(c.child("line"), 0, 0, 6);
-                if (is(sign, "F")) a.value1 = 1;
-                else if (is(sign, "C")) a.value1 = line == 4 ? 3 : 2;
-                else a.value1 = 0;
+                if (is(sign, "F"))
+                    a.value1 = 1;
+                else if (is(sign, "C"))
+                    a.value1 = line == 4 ? 3 : 2;
+                else
+                    a.value1 = 0;
                 if (is(sign, "percussion")) a.value1 = 4;
                 if (c.child("clef-octave-change")) left("octave marks of clefs");
                 int staff = integer(c.attribute("number").as_string("1"), 1, 1, ps.staves);
                 m.rows[static_cast<size_t>(ps.firstRow + staff - 1)].attributes.push_back(a);
             }
             if (pugi::xml_node tr = n.child("transpose")) {
-                int t = integer(tr.child("chromatic"), 0, -24, 24) + 12 * integer(tr.child("octave-change"), 0, -4, 4);
-                for (int s = 0; s < ps.staves; ++s) m_out.rows[static_cast<size_t>(ps.firstRow + s)].transpose = std::clamp(t, -127, 127);
+                int t = integer(tr.child("chromatic"), 0, -24, 24) +
+                        12 * integer(tr.child("octave-change"), 0, -4, 4);
+                for (int s = 0; s < ps.staves; ++s)
+                    m_out.rows[static_cast<size_t>(ps.firstRow + s)].transpose = std::clamp(t, -127, 127);
             }
             for (pugi::xml_node sd : n.children("staff-details")) {
                 int lines = integer(sd.child("staff-lines"), 5, 0, 9);
@@ -453,7 +477,8 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                         if (m_out.tempo == 0 && is(c.child_value("beat-unit"), "quarter"))
                             m_out.tempo = integer(c.child("per-minute"), 120, 1, 999);
                     } else if (is(c.name(), "octave-shift")) {
-                        if (!is(c.attribute("type").as_string(), "stop")) left("octave signs (the notes are written at pitch)");
+                        if (!is(c.attribute("type").as_string(), "stop"))
+                            left("octave signs (the notes are written at pitch)");
                     } else {
                         left(std::string("directions of other kinds (") + c.name() + ")");
                     }
@@ -467,17 +492,24 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                 if (atLeft) {
                     if (is(repeat, "forward")) m.repeatForward = true;
                 } else {
-                    if (is(repeat, "backward")) m.rightStyle = 3;
-                    else if (is(style, "light-light")) m.rightStyle = 1;
-                    else if (is(style, "light-heavy")) m.rightStyle = 5;
-                    else if (is(style, "dotted") || is(style, "dashed")) m.rightStyle = 6;
-                    else if (is(style, "short") || is(style, "tick")) m.rightStyle = 8;
-                    else if (is(style, "none")) m.rightStyle = -1;
+                    if (is(repeat, "backward"))
+                        m.rightStyle = 3;
+                    else if (is(style, "light-light"))
+                        m.rightStyle = 1;
+                    else if (is(style, "light-heavy"))
+                        m.rightStyle = 5;
+                    else if (is(style, "dotted") || is(style, "dashed"))
+                        m.rightStyle = 6;
+                    else if (is(style, "short") || is(style, "tick"))
+                        m.rightStyle = 8;
+                    else if (is(style, "none"))
+                        m.rightStyle = -1;
                 }
                 if (pugi::xml_node e = n.child("ending")) {
                     int numberOf = integer(e.attribute("number").as_string("1"), 1, 1, 9);
                     const char* t = e.attribute("type").as_string();
-                    if (is(t, "start")) m.endingStart = numberOf;
+                    if (is(t, "start"))
+                        m.endingStart = numberOf;
                     else {
                         m.endingStop = numberOf;
                         m.endingClosed = is(t, "stop");
@@ -503,8 +535,9 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
 bool ReadDocument(const std::string& text, XScore& out, std::string& error) {
     pugi::xml_document doc;
     // No entity of the document's own is ever expanded, and no external one fetched.
-    pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size(),
-                                               (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_doctype);
+    pugi::xml_parse_result r =
+        doc.load_buffer(text.data(), text.size(),
+                        (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_doctype);
     if (!r) {
         error = std::string(r.description()) + " at byte " + std::to_string(r.offset);
         return false;

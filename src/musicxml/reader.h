@@ -29,13 +29,13 @@ struct XNote {
     int stem = -1; // 0 up, 1 down
     int head = 0;  // the score's head code
     int emphasis = 0, stacc = 0;
-    int tremolo = 0;     // strokes
-    int tremoloPair = 0; // a two-note tremolo: 1 its first note (or chord), 2 its second
+    int tremolo = 0;                        // strokes
+    int tremoloPair = 0;                    // a two-note tremolo: 1 its first note (or chord), 2 its second
     std::vector<int> slurStarts, slurStops; // slur numbers
     bool slurAbove = false;                 // a starting slur's placement
     struct Lyric {
         int verse = 1;
-        std::string text; // UTF-8
+        std::string text;         // UTF-8
         bool hyphenAfter = false; // "begin" or "middle": a hyphen to the next syllable
     };
     std::vector<Lyric> lyrics;

@@ -31,12 +31,27 @@ std::string Utf8ToScoreText(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         uint32_t cp = nextCodePoint(text, i);
-        if (cp == 0x266F) { out += '\x1B'; continue; }
-        if (cp == 0x266E) { out += '\x1C'; continue; }
-        if (cp == 0x266D) { out += '\x1D'; continue; }
-        if (cp == '\n' || cp == '\r' || cp == '\t') { out += ' '; continue; }
+        if (cp == 0x266F) {
+            out += '\x1B';
+            continue;
+        }
+        if (cp == 0x266E) {
+            out += '\x1C';
+            continue;
+        }
+        if (cp == 0x266D) {
+            out += '\x1D';
+            continue;
+        }
+        if (cp == '\n' || cp == '\r' || cp == '\t') {
+            out += ' ';
+            continue;
+        }
         if (cp < 32) continue;
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) { out += static_cast<char>(cp); continue; }
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            out += static_cast<char>(cp);
+            continue;
+        }
         // The code page's characters in 0x80..0x9F.
         static const uint16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "model/encoding.h"
+#include "model/glyph_codes.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
 #include "musicxml/text.h"
@@ -37,21 +38,9 @@ struct NoteKey {
 };
 
 // The dynamics the symbol glyphs show, by glyph code.
-const char* dynamicOf(int glyph) {
-    switch (glyph) {
-    case 138: return "pp";
-    case 139: return "p";
-    case 140: return "mp";
-    case 141: return "mf";
-    case 142: return "f";
-    case 143: return "ff";
-    case 144: return "sf";
-    case 145: return "fz";
-    case 159: return "ppp";
-    case 160: return "fff";
-    case 167: return "sfz";
-    default: return nullptr;
-    }
+const char* dynamicOf(int code) {
+    const glyph::DynamicMark* d = glyph::DynamicOfGlyph(code);
+    return d ? d->word.data() : nullptr;
 }
 
 class Builder {
@@ -62,7 +51,7 @@ public:
 
 private:
     bool perform(bool timingOnly, Performance& out);
-    double timeAtKey(PositionKey key) const;  // the first column at or after the key
+    double timeAtKey(PositionKey key) const;   // the first column at or after the key
     double timeUpToKey(PositionKey key) const; // the last column at or before the key
     int64_t ticks(double crotchets) const { return static_cast<int64_t>(std::llround(crotchets * m_div)); }
     void chooseDivisions();
@@ -191,8 +180,8 @@ void Builder::collectNotes() {
         int written;
         char letter;
     };
-    std::map<NoteKey, Sounded> tiedInto;              // by the place its tie leads to
-    std::map<std::pair<int, int>, Sounded> intoNext;  // ties into the next system, by stave and Pitch
+    std::map<NoteKey, Sounded> tiedInto;             // by the place its tie leads to
+    std::map<std::pair<int, int>, Sounded> intoNext; // ties into the next system, by stave and Pitch
     auto makeEvent = [&](const PerformanceItem& it) {
         NoteEvent e;
         e.start = ticks(it.Start);
@@ -261,7 +250,8 @@ void Builder::collectNotes() {
         const PerformanceItem* anchor = nullptr;
         for (const PerformanceItem* p : items) {
             if (p->StaveIndex != it.StaveIndex || p->Note.Rest || p->Letter == 'Z') continue;
-            if (grace ? (p->Key > it.Key && PositionKeySystem(p->Key) == sys && (!anchor || p->Key < anchor->Key))
+            if (grace ? (p->Key > it.Key && PositionKeySystem(p->Key) == sys &&
+                         (!anchor || p->Key < anchor->Key))
                       : p->Key == it.Key) {
                 if (!grace) {
                     anchor = p;
@@ -271,7 +261,8 @@ void Builder::collectNotes() {
             }
         }
         if (!anchor) {
-            ++m_t.leftOut[grace ? "grace notes with no note to lead to" : "notes that do not play, standing alone"];
+            ++m_t.leftOut[grace ? "grace notes with no note to lead to"
+                                : "notes that do not play, standing alone"];
             continue;
         }
         NoteEvent e = makeEvent(it);
@@ -310,7 +301,9 @@ static int clefAt(const StaveTable& staves, int s, int slot) {
     for (int stave = s, k = slot; stave >= 1; stave = staves.PrevSystemStave(stave), k = kSlots) {
         const Stave& st = staves[stave];
         for (int j = std::min<int>({k, st.Nobjec, kSlots - 1}); j >= 1; --j)
-            if (st.obj(j).Type == ObjectType::Clef) return st.obj(j).Data[0] <= Percussion ? static_cast<int>(st.obj(j).Data[0]) : static_cast<int>(Treble);
+            if (st.obj(j).Type == ObjectType::Clef)
+                return st.obj(j).clef.Clef <= Percussion ? static_cast<int>(st.obj(j).clef.Clef)
+                                                         : static_cast<int>(Treble);
     }
     return Treble;
 }
@@ -323,7 +316,8 @@ void Builder::addTremoloPair(const PerformanceItem& it, const NoteEvent& first, 
     const ScoreObject& head = m_staves[it.StaveIndex].obj(it.ObjectIndex);
     const int partnerStave = it.StaveIndex + (head.note.BeamOnUp ? -1 : head.note.BeamOnDown ? 1 : 0);
     const int64_t half = first.length / 2;
-    auto chord = [&](int s, int slot, const std::vector<int16_t>& keys, int64_t start, int64_t length, int pair) {
+    auto chord = [&](int s, int slot, const std::vector<int16_t>& keys, int64_t start, int64_t length,
+                     int pair) {
         const Stave& st = m_staves[s];
         const ScoreObject& anchor = st.obj(slot);
         const int clef = clefAt(m_staves, s, slot);
@@ -340,7 +334,8 @@ void Builder::addTremoloPair(const PerformanceItem& it, const NoteEvent& first, 
             e.written = e.midi - st.Transpose;
             e.letter = NoteLetter(clef, o.note.Pitch);
             e.tremoloPair = pair;
-            if (pair == 2 || k != it.ObjectIndex) e.tieStart = e.tieStop = false, e.slurStarts.clear(), e.slurStops.clear();
+            if (pair == 2 || k != it.ObjectIndex)
+                e.tieStart = e.tieStop = false, e.slurStarts.clear(), e.slurStops.clear();
             if (k == it.ObjectIndex) e.letter = first.letter, e.written = first.written;
             out.push_back(e);
         }
@@ -373,7 +368,7 @@ void Builder::collectBoundaries() {
             if (o.Type == ObjectType::Barline) {
                 int64_t t = ticks(timeAtKey(MakePositionKey(sys, o.X)));
                 Boundary& b = m_bounds[t];
-                int style = o.Data[0];
+                int style = o.barline.Style;
                 if (style == 2 || style == 4) b.leftStyle = 2;
                 if (style == 3 || style == 4) {
                     b.rightStyle = 3;
@@ -382,12 +377,12 @@ void Builder::collectBoundaries() {
                 } else if (style != 2 && style != 0 && b.rightStyle == 0) {
                     b.rightStyle = style;
                 }
-            } else if (o.Type == ObjectType::Line && IsVoltaLine(o.Data, o.dataI16(0), o.dataI16(2))) {
-                int x0 = std::min<int>(o.X, o.X + o.dataI16(0)), x1 = std::max<int>(o.X, o.X + o.dataI16(0));
+            } else if (o.Type == ObjectType::Line && IsVoltaLine(o.line)) {
+                int x0 = std::min<int>(o.X, o.X + o.line.Dx), x1 = std::max<int>(o.X, o.X + o.line.Dx);
                 Volta v;
                 v.start = ticks(timeAtKey(MakePositionKey(sys, x0)));
                 v.end = ticks(timeAtKey(MakePositionKey(sys, x1)));
-                v.closed = (o.Data[10] & 2) != 0;
+                v.closed = (o.line.Legs & 2) != 0;
                 if (v.start != lastVoltaStart) m_voltas.push_back(v);
                 lastVoltaStart = v.start;
             }
@@ -421,16 +416,19 @@ void Builder::collectAttributes() {
             const ScoreObject& o = st.obj(k);
             int64_t t = ticks(timeAtKey(MakePositionKey(sys, o.X)));
             if (o.Type == ObjectType::Clef) {
-                int clef = o.Data[0] <= Percussion ? o.Data[0] : 0;
+                int clef = o.clef.Clef <= Percussion ? o.clef.Clef : 0;
                 if (clef != cur[0]) part.attributes.push_back({t, AttributeEvent::Clef, clef, 0, 0});
                 cur[0] = clef;
             } else if (o.Type == ObjectType::Keysig) {
-                int key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
+                int key = std::clamp<int>(o.keysig.Key, -7, 7);
                 if (key != cur[1]) part.attributes.push_back({t, AttributeEvent::Key, key, 0, 0});
                 cur[1] = key;
             } else if (o.Type == ObjectType::Timesig && leads) {
-                int num = o.Data[0], den = o.Data[1] ? o.Data[1] : 1;
-                int display = o.Data[3] == 1 ? 1 : o.Data[3] == 2 ? 2 : o.Data[2] ? 3 : 0;
+                int num = o.timesig.Numerator, den = o.timesig.Denominator ? o.timesig.Denominator : 1;
+                int display = o.timesig.Display == 1   ? 1
+                              : o.timesig.Display == 2 ? 2
+                              : o.timesig.SingleNumber ? 3
+                                                       : 0;
                 if (display == 1 || display == 2) num = 4, den = 4;
                 int code = num * 1000 + den * 10 + display;
                 // The time signature of the leading stave is every part's.
@@ -481,11 +479,11 @@ void Builder::collectDirections() {
                     int best = 1 << 30;
                     for (int j = 1; j <= count; ++j) {
                         const ScoreObject& l = st.obj(j);
-                        if (l.Type != ObjectType::Line || std::abs(l.dataI16(2)) >= 3) continue;
+                        if (l.Type != ObjectType::Line || std::abs(l.line.Dy) >= 3) continue;
                         int dist = std::abs(l.X - o.X);
                         if (dist <= 60 && dist < best) {
                             best = dist;
-                            end = std::max<int>(l.X, l.X + l.dataI16(0));
+                            end = std::max<int>(l.X, l.X + l.line.Dx);
                         }
                     }
                     d.kind = DirectionEvent::OctaveShift;
@@ -500,8 +498,8 @@ void Builder::collectDirections() {
                     part.directions.push_back(stop);
                 }
             } else if (o.Type == ObjectType::Hairpin) {
-                int dx = o.dataI16(0);
-                if (dx == 0 || o.dataI16(2) == 0) continue;
+                int dx = o.hairpin.Dx;
+                if (dx == 0 || o.hairpin.HalfOpening == 0) continue;
                 int x0 = std::min<int>(o.X, o.X + dx), x1 = std::max<int>(o.X, o.X + dx);
                 d.kind = dx > 0 ? DirectionEvent::WedgeCrescendo : DirectionEvent::WedgeDiminuendo;
                 d.time = ticks(timeAtKey(MakePositionKey(sys, x0)));
@@ -514,7 +512,8 @@ void Builder::collectDirections() {
         }
     }
     for (PartInfo& part : m_t.parts) {
-        for (DirectionEvent& d : part.directions) d.time = std::clamp<int64_t>(d.time, 0, std::max<int64_t>(0, ticks(m_end) - 1));
+        for (DirectionEvent& d : part.directions)
+            d.time = std::clamp<int64_t>(d.time, 0, std::max<int64_t>(0, ticks(m_end) - 1));
         std::stable_sort(part.directions.begin(), part.directions.end(),
                          [](const DirectionEvent& a, const DirectionEvent& b) { return a.time < b.time; });
     }
@@ -570,18 +569,20 @@ void Builder::collectSlursAndLyrics() {
             if (o.isNote() && !o.note.Rest && o.note.TieLeft >= 1 && o.note.TieLeft <= count) {
                 const ScoreObject& from = st.obj(o.note.TieLeft);
                 if (from.isNote() && from.note.Pitch != o.note.Pitch) addSlur(s, o.note.TieLeft, k);
-            } else if (o.Type == ObjectType::Curve && o.Data[2] == 0 && o.Data[1] != 0) {
+            } else if (o.Type == ObjectType::Curve && o.curve.Previous == 0 && o.curve.Next != 0) {
                 // The curve's points, from this first one along the chain.
                 std::vector<std::pair<int, int>> pts;
                 std::set<int> seen;
-                for (int j = k; j >= 1 && j <= count && seen.insert(j).second; j = st.obj(j).Data[1]) {
+                for (int j = k; j >= 1 && j <= count && seen.insert(j).second; j = st.obj(j).curve.Next) {
                     if (st.obj(j).Type != ObjectType::Curve) break;
-                    pts.push_back({st.obj(j).X, st.obj(j).Y});
+                    pts.push_back(
+                        {int{st.obj(j).X}, int{st.obj(j).Y}}); // copies: the record's fields are unaligned
                 }
                 std::sort(pts.begin(), pts.end());
                 int a = pts.size() >= 2 ? nearestNote(pts.front().first, pts.front().second, 14) : 0;
                 int b = pts.size() >= 2 ? nearestNote(pts.back().first, pts.back().second, 14) : 0;
-                if (!a || !b || st.obj(a).X >= st.obj(b).X || !addSlur(s, a, b)) ++m_t.leftOut["curves that join no two notes"];
+                if (!a || !b || st.obj(a).X >= st.obj(b).X || !addSlur(s, a, b))
+                    ++m_t.leftOut["curves that join no two notes"];
             }
         }
 
@@ -595,11 +596,13 @@ void Builder::collectSlursAndLyrics() {
         const int bottom = st.Ycoord + 4 * std::max<int>(1, st.Lines - 1);
         for (int k = 1; k <= count; ++k) {
             const ScoreObject& o = st.obj(k);
-            if (o.Type != ObjectType::Text || (o.text.TextFlags & textflag::Continuation) || o.Y <= bottom) continue;
+            if (o.Type != ObjectType::Text || (o.text.TextFlags & textflag::Continuation) || o.Y <= bottom)
+                continue;
             std::string text = ScoreTextToUtf8(ChainText(st, k));
             if (text.empty() || text.find(' ') != std::string::npos) continue;
             const int font = o.text.FontNumber;
-            const double size = m_score.fonts.used(font) && m_score.fonts[font].Size ? m_score.fonts[font].Size : 12;
+            const double size =
+                m_score.fonts.used(font) && m_score.fonts[font].Size ? m_score.fonts[font].Size : 12;
             const double width = 0.5 * size * unitsPerPoint * static_cast<double>(text.size());
             Syllable syl{k, o.Y, 0, double(o.X), o.X + width, text};
             if (text == "-" || text == "_") {
@@ -616,7 +619,8 @@ void Builder::collectSlursAndLyrics() {
             const int y = height; // a plain name the lambdas below can capture
             if (line.size() < 2) continue;
             ++verse;
-            std::sort(line.begin(), line.end(), [](const Syllable* a, const Syllable* b) { return a->left < b->left; });
+            std::sort(line.begin(), line.end(),
+                      [](const Syllable* a, const Syllable* b) { return a->left < b->left; });
             for (const Syllable* w : line) m_lyricTexts.insert({s, w->slot});
             for (const Syllable& h : hyphens)
                 if (std::abs(h.y - y) <= 2) m_lyricTexts.insert({s, h.slot});
@@ -702,9 +706,10 @@ void Builder::makeMeasures() {
         if (!m_t.parts.empty())
             for (const AttributeEvent& a : m_t.parts[0].attributes)
                 if (a.kind == AttributeEvent::Time && a.time == m.start) shown = &a;
-        const int64_t bar =
-            shown ? ticks(shown->display == 1 || shown->display == 2 ? 4.0 : shown->value1 * 4.0 / std::max(shown->value2, 1))
-                  : 0;
+        const int64_t bar = shown ? ticks(shown->display == 1 || shown->display == 2
+                                              ? 4.0
+                                              : shown->value1 * 4.0 / std::max(shown->value2, 1))
+                                  : 0;
         if (!shown || bar <= 0 || m.end - m.start <= bar || (m.end - m.start) / bar > 64) {
             split.push_back(m);
             continue;
@@ -713,7 +718,8 @@ void Builder::makeMeasures() {
             Measure piece = m;
             piece.start = from;
             piece.end = std::min(from + bar, m.end);
-            if (from > m.start) piece.leftStyle = -1, piece.newSystem = piece.newPage = false, piece.endingStart = 0;
+            if (from > m.start)
+                piece.leftStyle = -1, piece.newSystem = piece.newPage = false, piece.endingStart = 0;
             if (piece.end < m.end) piece.rightStyle = 0, piece.endingStop = 0, piece.invisibleEnd = true;
             split.push_back(piece);
         }

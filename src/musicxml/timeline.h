@@ -31,10 +31,11 @@ struct NoteEvent {
     char letter = 'C';        // the letter of its stave position
     bool tieStart = false;
     bool tieStop = false;
-    int tremolo = 0;          // strokes of a tremolo
-    int tremoloPair = 0;      // a two-note tremolo: 1 its first chord, 2 its second (each written at half the time)
-    bool piece = false;       // a part of a note cut at a barline: its value comes from its length
-    double crotchets = 0;     // onset in crotchets, for reports
+    int tremolo = 0; // strokes of a tremolo
+    int tremoloPair =
+        0;              // a two-note tremolo: 1 its first chord, 2 its second (each written at half the time)
+    bool piece = false; // a part of a note cut at a barline: its value comes from its length
+    double crotchets = 0;        // onset in crotchets, for reports
     std::vector<int> slurStarts; // slurs (by their number in the timeline) that start here
     std::vector<int> slurStops;  // and that end here
     struct Lyric {
@@ -49,15 +50,23 @@ struct NoteEvent {
 struct AttributeEvent {
     int64_t time = 0;
     enum Kind { Clef, Key, Time } kind = Clef;
-    int value1 = 0; // clef code; sharps; numerator
-    int value2 = 0; // time: denominator
+    int value1 = 0;  // clef code; sharps; numerator
+    int value2 = 0;  // time: denominator
     int display = 0; // time: 0 numbers, 1 common, 2 cut; 3 single number
 };
 
 // A text, dynamic, hairpin end or octave sign of a part, at its time.
 struct DirectionEvent {
     int64_t time = 0;
-    enum Kind { Words, Dynamic, WedgeCrescendo, WedgeDiminuendo, WedgeStop, OctaveShift, OctaveStop } kind = Words;
+    enum Kind {
+        Words,
+        Dynamic,
+        WedgeCrescendo,
+        WedgeDiminuendo,
+        WedgeStop,
+        OctaveShift,
+        OctaveStop
+    } kind = Words;
     std::string text; // words (UTF-8); the dynamic's element name
     int number = 1;   // wedge and octave-shift numbers
     int size = 8;     // octave sign: 8 or 15; its direction in `up`
@@ -68,14 +77,14 @@ struct DirectionEvent {
 struct Measure {
     int64_t start = 0;
     int64_t end = 0;
-    int leftStyle = -1;  // barline style at the start (repeat starts), -1 none
-    int rightStyle = 0;  // barline style at the end
+    int leftStyle = -1; // barline style at the start (repeat starts), -1 none
+    int rightStyle = 0; // barline style at the end
     bool newSystem = false;
     bool newPage = false;
-    int endingStart = 0; // number of a first- or second-time bracket starting here, 0 none
-    int endingStop = 0;  // number of a bracket ending here, 0 none
-    bool endingClosed = true; // the bracket's right leg is drawn
-    int multiRest = 0;        // bars shown by a multi-bar rest starting here
+    int endingStart = 0;       // number of a first- or second-time bracket starting here, 0 none
+    int endingStop = 0;        // number of a bracket ending here, 0 none
+    bool endingClosed = true;  // the bracket's right leg is drawn
+    int multiRest = 0;         // bars shown by a multi-bar rest starting here
     bool invisibleEnd = false; // a cut inside a longer bar of the score: its barline is not drawn
 };
 

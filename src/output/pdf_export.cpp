@@ -9,11 +9,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "io/safe_file.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 #include "output/printed_page.h"
-#include "io/safe_file.h"
 #include "render/headers_footers.h"
 #include "render/smufl.h"
 
@@ -39,8 +39,8 @@ bool WritePdf(Score& score, const std::string& path, int first, int last, render
 }
 
 bool WritePdfPages(Score& score, const std::string& path, const std::vector<int>& pages,
-                   const render::PrintInfo& info, UserDialogs& ui, const std::function<bool(int, int)>& progress,
-                   const WriteOptions& options) {
+                   const render::PrintInfo& info, UserDialogs& ui,
+                   const std::function<bool(int, int)>& progress, const WriteOptions& options) {
     if (pages.empty()) {
         ui.show(MsgKind::Error, Message(msg::PdfNoPages));
         return false;
@@ -87,8 +87,8 @@ bool WritePdfPages(Score& score, const std::string& path, const std::vector<int>
     }
     file.close();
     const QByteArray& bytes = file.data();
-    if (WriteError e = WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                                       options)) {
+    if (WriteError e = WriteOutputFile(
+            path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), options)) {
         ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, e.reason()));
         return false;
     }

@@ -7,11 +7,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "io/safe_file.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 #include "output/printed_page.h"
-#include "io/safe_file.h"
 #include "output/vector_canvas.h"
 #include "render/geometry.h"
 #include "render/page_image.h"
@@ -121,9 +121,10 @@ QImage PagePicture(Score& score, int page, const std::optional<PageBox>& box, re
 }
 
 QByteArray EncodePcx(const QImage& picture, int dotsPerInch) {
-    const QImage mono = picture.format() == QImage::Format_Mono
-                            ? picture
-                            : picture.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
+    const QImage mono =
+        picture.format() == QImage::Format_Mono
+            ? picture
+            : picture.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
     const int w = mono.width(), h = mono.height();
     const int bytesPerLine = ((w + 15) / 16) * 2; // even, as the format asks
     // Ink is a one bit, paper a zero, as readers of one-bit pictures take them; the palette
@@ -178,11 +179,13 @@ QByteArray PageSvg(Score& score, int page, const std::optional<PageBox>& box, co
     QByteArray& out = sink.out();
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-           QByteArray::number(b.width / d, 'f', 4) + "in\" height=\"" + QByteArray::number(b.height / d, 'f', 4) +
-           "in\" viewBox=\"" + QByteArray::number(b.x) + " " + QByteArray::number(b.y) + " " +
-           QByteArray::number(b.width) + " " + QByteArray::number(b.height) + "\">\n";
+           QByteArray::number(b.width / d, 'f', 4) + "in\" height=\"" +
+           QByteArray::number(b.height / d, 'f', 4) + "in\" viewBox=\"" + QByteArray::number(b.x) + " " +
+           QByteArray::number(b.y) + " " + QByteArray::number(b.width) + " " + QByteArray::number(b.height) +
+           "\">\n";
     out += "<rect fill=\"#fff\" x=\"" + QByteArray::number(b.x) + "\" y=\"" + QByteArray::number(b.y) +
-           "\" width=\"" + QByteArray::number(b.width) + "\" height=\"" + QByteArray::number(b.height) + "\"/>\n";
+           "\" width=\"" + QByteArray::number(b.width) + "\" height=\"" + QByteArray::number(b.height) +
+           "\"/>\n";
     // Nothing outside the printable area, as on the printer bitmap.
     out += "<clipPath id=\"area\"><rect x=\"0\" y=\"0\" width=\"" + QByteArray::number(area.width) +
            "\" height=\"" + QByteArray::number(area.height) + "\"/></clipPath>\n";
@@ -207,7 +210,8 @@ bool WritePagePicture(Score& score, int page, const std::optional<PageBox>& box,
     }
     // A target that cannot be written is refused before the page is drawn.
     if (WriteError e = CheckOutputTarget(path, options)) {
-        ui.show(MsgKind::Error, std::string(MessageText(msg::PicCannotSave)) + "\n\n" + OutputErrorMessage(path, e));
+        ui.show(MsgKind::Error,
+                std::string(MessageText(msg::PicCannotSave)) + "\n\n" + OutputErrorMessage(path, e));
         return false;
     }
     QByteArray bytes;
@@ -234,9 +238,10 @@ bool WritePagePicture(Score& score, int page, const std::optional<PageBox>& box,
         }
     }
     // Beside the target, renamed over it only when complete (the safe writer).
-    if (WriteError e = WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                                       options)) {
-        ui.show(MsgKind::Error, std::string(MessageText(msg::PicCannotSave)) + "\n\n" + OutputErrorMessage(path, e));
+    if (WriteError e = WriteOutputFile(
+            path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), options)) {
+        ui.show(MsgKind::Error,
+                std::string(MessageText(msg::PicCannotSave)) + "\n\n" + OutputErrorMessage(path, e));
         return false;
     }
     return true;

@@ -105,20 +105,39 @@ double PrinterMetric(const Tpagedata& m, int index, MetricUnit unit) {
     double pixels = 0;
     bool widthLike = true;
     switch (index) {
-    case 0: pixels = m.pageWidth; break;
-    case 1: pixels = m.pageHeight; widthLike = false; break;
-    case 2: pixels = m.offsetTop; widthLike = false; break;
-    case 3: pixels = m.offsetLeft; break;
-    case 4: pixels = m.marginRight; break;
-    case 5: pixels = m.marginBottom; widthLike = false; break;
-    default: return 0;
+    case 0:
+        pixels = m.pageWidth;
+        break;
+    case 1:
+        pixels = m.pageHeight;
+        widthLike = false;
+        break;
+    case 2:
+        pixels = m.offsetTop;
+        widthLike = false;
+        break;
+    case 3:
+        pixels = m.offsetLeft;
+        break;
+    case 4:
+        pixels = m.marginRight;
+        break;
+    case 5:
+        pixels = m.marginBottom;
+        widthLike = false;
+        break;
+    default:
+        return 0;
     }
     const double ppi = widthLike ? m.ppiX : m.ppiY;
     if (ppi <= 0) return 0;
     switch (unit) {
-    case MetricUnit::Millimetres: return pixels * 25.4 / ppi;
-    case MetricUnit::Inches: return std::round(pixels / ppi * 1000) / 1000;
-    case MetricUnit::Pixels: return pixels;
+    case MetricUnit::Millimetres:
+        return pixels * 25.4 / ppi;
+    case MetricUnit::Inches:
+        return std::round(pixels / ppi * 1000) / 1000;
+    case MetricUnit::Pixels:
+        return pixels;
     }
     return 0;
 }
@@ -134,8 +153,12 @@ bool CheckPageAgainstPrinter(const PageSetup& setup, const Tpagedata& printer, b
         p.RightM = top;
     }
     auto inches = [&](int index) { return PrinterMetric(printer, index, MetricUnit::Inches); };
-    auto exceeds = [&](double mine, double theirs) { return atPrecision(mine, metric) > atPrecision(theirs, metric); };
-    auto below = [&](double mine, double theirs) { return atPrecision(mine, metric) < atPrecision(theirs, metric); };
+    auto exceeds = [&](double mine, double theirs) {
+        return atPrecision(mine, metric) > atPrecision(theirs, metric);
+    };
+    auto below = [&](double mine, double theirs) {
+        return atPrecision(mine, metric) < atPrecision(theirs, metric);
+    };
 
     std::string text;
     if (exceeds(p.Width, inches(0)))
@@ -159,8 +182,9 @@ bool CheckPageAgainstPrinter(const PageSetup& setup, const Tpagedata& printer, b
                    {msg::PrSideBottom, p.BotM, 5}};
     for (const auto& m : margins)
         if (below(m.mine, inches(m.index)))
-            text += Message(msg::PrMarginIs, std::string(MessageText(m.side)), formatMeasure(m.mine, metric)) +
-                    Message(msg::PrPrinterMin, formatMeasure(inches(m.index), metric));
+            text +=
+                Message(msg::PrMarginIs, std::string(MessageText(m.side)), formatMeasure(m.mine, metric)) +
+                Message(msg::PrPrinterMin, formatMeasure(inches(m.index), metric));
     if (!text.empty()) {
         text += MessageText(msg::PrPrintAnyway);
         return ui.ask(MsgKind::Warning, text, Buttons::YesNo, Answer::Yes) == Answer::Yes;
@@ -205,9 +229,9 @@ PrintPlan PlanPrint(const PrintRequest& r, const PrintSwitches& switches) {
     return plan;
 }
 
-bool SendPageBitmap(QPainter& painter, double ppiX, double ppiY, Score& score, int page, render::GlyphSet& glyphs,
-                    const render::PrintInfo& info, const PrintSwitches& switches, UserDialogs& ui,
-                    long long bandBytes) {
+bool SendPageBitmap(QPainter& painter, double ppiX, double ppiY, Score& score, int page,
+                    render::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
+                    UserDialogs& ui, long long bandBytes) {
     const render::ImageSize area = render::PrintPageSize(score.page, score.StvSiz);
     if (area.width <= 0 || area.height <= 0) return true;
     const int rows = static_cast<int>(std::clamp<long long>(bandBytes / area.width, 16, area.height));
@@ -266,8 +290,9 @@ void DrawVectorOverlay(QPainter& painter, double devicePerInch, Score& score, in
 }
 
 PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan, PageMethod method,
-                          render::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
-                          PrintProgress& progress, UserDialogs& ui, const std::string& fileName) {
+                          render::GlyphSet& glyphs, const render::PrintInfo& info,
+                          const PrintSwitches& switches, PrintProgress& progress, UserDialogs& ui,
+                          const std::string& fileName) {
     PrintOutcome out;
     out.total = plan.pageCount();
     const render::SmuflFont* font = render::SmuflFont::Shared();
@@ -286,7 +311,8 @@ PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan
                                    : printer.printerName().toStdString();
     QPainter painter;
     if (!painter.begin(&printer)) {
-        ui.show(MsgKind::Error, Message(msg::PrCannotStart, device, std::string("the device refused to open")));
+        ui.show(MsgKind::Error,
+                Message(msg::PrCannotStart, device, std::string("the device refused to open")));
         out.failed = true;
         return out;
     }

@@ -48,13 +48,14 @@ double PrinterMetric(const Tpagedata& metrics, int index, MetricUnit unit);
 
 // The capability check: a page larger than the printer's, or margins smaller than what it
 // cannot print, is told with the question whether to print anyway. True to go on.
-bool CheckPageAgainstPrinter(const PageSetup& page, const Tpagedata& printer, bool metricUnits, UserDialogs& ui);
+bool CheckPageAgainstPrinter(const PageSetup& page, const Tpagedata& printer, bool metricUnits,
+                             UserDialogs& ui);
 
 // The diagnostic switches of the settings that printing reads.
 struct PrintSwitches {
-    bool log = false;           // "P": bitmap sizes and transfer messages
+    bool log = false;            // "P": bitmap sizes and transfer messages
     bool slopedInBitmap = false; // "R": sloped lines in the bitmap, no vector pass
-    bool repeatCopies = false;  // "S": the program repeats pages for copies
+    bool repeatCopies = false;   // "S": the program repeats pages for copies
 };
 PrintSwitches PrintSwitchesFrom(const std::string& debugSwitches);
 
@@ -101,15 +102,16 @@ enum class PageMethod {
 // Prints the plan on `printer`, already set up (output, paper, copies); its document title is
 // set here. Tells `ui` what went wrong or what a stopped print left.
 PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan, PageMethod method,
-                          render::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
-                          PrintProgress& progress, UserDialogs& ui, const std::string& fileName);
+                          render::GlyphSet& glyphs, const render::PrintInfo& info,
+                          const PrintSwitches& switches, PrintProgress& progress, UserDialogs& ui,
+                          const std::string& fileName);
 
 // One page's printer bitmap, drawn band by band onto `painter` (whose device has `ppiX` x `ppiY`
 // pixels per inch and its origin at the paper's corner), each band at most `bandBytes` bytes.
 // False when a band cannot be allocated (told through `ui`).
-bool SendPageBitmap(QPainter& painter, double ppiX, double ppiY, Score& score, int page, render::GlyphSet& glyphs,
-                    const render::PrintInfo& info, const PrintSwitches& switches, UserDialogs& ui,
-                    long long bandBytes = 32ll << 20);
+bool SendPageBitmap(QPainter& painter, double ppiX, double ppiY, Score& score, int page,
+                    render::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
+                    UserDialogs& ui, long long bandBytes = 32ll << 20);
 // The vector pass: sloped straight lines and hairpins, then white shapes again.
 void DrawVectorOverlay(QPainter& painter, double devicePerInch, Score& score, int page,
                        const render::PrintInfo& info);

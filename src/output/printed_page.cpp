@@ -36,7 +36,7 @@ void DrawWhiteShapes(render::Canvas& canvas, const Score& score, int page) {
         const int n = std::min<int>(st.Nobjec, kSlots - 1);
         for (int k = 1; k <= n; ++k) {
             const ScoreObject& o = st.Objects[k];
-            if (o.Type == ObjectType::Drawobject && o.Data[1] != 0)
+            if (o.Type == ObjectType::Drawobject && o.shape.White != 0)
                 render::DrawObject(canvas, score, s, k, render::Colour::Ink, false);
         }
     }

@@ -76,7 +76,8 @@ std::optional<QRectF> UprightRect(const QPainterPath& path) {
     for (int i = 0; i < n; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         if (i == 0 ? !e.isMoveTo() : !e.isLineTo()) return std::nullopt;
-        if ((e.x != box.left() && e.x != box.right()) || (e.y != box.top() && e.y != box.bottom())) return std::nullopt;
+        if ((e.x != box.left() && e.x != box.right()) || (e.y != box.top() && e.y != box.bottom()))
+            return std::nullopt;
         if (i > 0) {
             const QPainterPath::Element p = path.elementAt(i - 1);
             if ((e.x != p.x) == (e.y != p.y)) return std::nullopt; // along one side at a time
@@ -142,7 +143,8 @@ void PainterSink::glyph(const QRawFont& font, quint32 index, char32_t, const QTr
     const QTransform linear(full.m11(), full.m12(), full.m21(), full.m22(), 0, 0);
     if (!linear.isInvertible()) return; // a glyph squeezed to nothing
     flushRects();
-    if (!m_runGlyphs.isEmpty() && (white != m_runWhite || linear != m_runLinear || !(raw == m_runFont))) flushGlyphs();
+    if (!m_runGlyphs.isEmpty() && (white != m_runWhite || linear != m_runLinear || !(raw == m_runFont)))
+        flushGlyphs();
     if (m_runGlyphs.isEmpty()) {
         m_runFont = raw;
         m_runLinear = linear;
@@ -182,7 +184,8 @@ void PainterSink::flushGlyphs() {
     m_runPositions.clear();
 }
 
-void PainterSink::text(const QFont& font, const QString& s, QPointF baseline, const QTransform& t, bool white) {
+void PainterSink::text(const QFont& font, const QString& s, QPointF baseline, const QTransform& t,
+                       bool white) {
     flush();
     m_painter.save();
     m_painter.setTransform(t, true);
@@ -204,7 +207,8 @@ void OutlineSink::glyph(const QRawFont& font, quint32 index, char32_t, const QTr
     fillPath(t.map(font.pathForGlyph(index)), white);
 }
 
-void OutlineSink::text(const QFont& font, const QString& s, QPointF baseline, const QTransform& t, bool white) {
+void OutlineSink::text(const QFont& font, const QString& s, QPointF baseline, const QTransform& t,
+                       bool white) {
     QPainterPath p;
     p.addText(baseline, font, s);
     fillPath(t.map(p), white);
@@ -216,7 +220,8 @@ struct VectorCanvas::Fonts {
     std::map<int, render::Composite> composites;
 };
 
-VectorCanvas::VectorCanvas(VectorSink& sink, const render::SmuflFont& font, const render::DrawContext& context)
+VectorCanvas::VectorCanvas(VectorSink& sink, const render::SmuflFont& font,
+                           const render::DrawContext& context)
     : m_sink(sink), m_font(font), m_context(context), m_fonts(std::make_unique<Fonts>()) {
     m_context.highRes = true;
     m_fonts->outline = QRawFont(QString::fromStdString(font.fontFile()), kOutlineEm, QFont::PreferNoHinting);
@@ -229,7 +234,8 @@ const QRawFont& VectorCanvas::musicFont(double pixelSize) const {
     auto it = m_fonts->sized.find(key);
     if (it == m_fonts->sized.end())
         it = m_fonts->sized
-                 .emplace(key, QRawFont(QString::fromStdString(m_font.fontFile()), key / 16.0, QFont::PreferNoHinting))
+                 .emplace(key, QRawFont(QString::fromStdString(m_font.fontFile()), key / 16.0,
+                                        QFont::PreferNoHinting))
                  .first;
     return it->second;
 }
@@ -281,7 +287,8 @@ void VectorCanvas::polygon(const PointF* points, int count, Colour c, bool) {
     m_sink.fillPath(p, c == Colour::Paper);
 }
 
-void VectorCanvas::ellipse(PointF centre, double rx, double ry, double penWidth, bool filled, Colour c, bool) {
+void VectorCanvas::ellipse(PointF centre, double rx, double ry, double penWidth, bool filled, Colour c,
+                           bool) {
     if (!paints(c)) return;
     QPainterPath p;
     p.addEllipse(QPointF(dx(centre.x), dy(centre.y)), rx * kPpu, ry * kPpu);
@@ -309,12 +316,14 @@ void VectorCanvas::glyph(const render::GlyphRequest& g, Colour c, bool) {
     }
     const QTransform toDevice(pxPerSp * sx, 0, 0, -pxPerSp * sy, refX, refY);
     auto it = m_fonts->composites.find(g.id);
-    if (it == m_fonts->composites.end()) it = m_fonts->composites.emplace(g.id, render::Compose(g.id, m_font)).first;
+    if (it == m_fonts->composites.end())
+        it = m_fonts->composites.emplace(g.id, render::Compose(g.id, m_font)).first;
     const render::Composite& composite = it->second;
     // Every picture is ink at printer resolution.
     for (const render::GlyphPart& p : composite.parts) {
         if (p.kind == render::GlyphPart::Kind::Glyph) {
-            const QList<quint32> indexes = m_fonts->outline.glyphIndexesForString(QString::fromUcs4(&p.codepoint, 1));
+            const QList<quint32> indexes =
+                m_fonts->outline.glyphIndexesForString(QString::fromUcs4(&p.codepoint, 1));
             if (indexes.isEmpty() || indexes[0] == 0) continue;
             QTransform t;
             t.translate(p.x, p.y);
@@ -331,7 +340,8 @@ void VectorCanvas::glyph(const render::GlyphRequest& g, Colour c, bool) {
     }
 }
 
-void VectorCanvas::text(PointF topLeft, std::string_view utf8, const render::TextStyle& style, Colour c, bool) {
+void VectorCanvas::text(PointF topLeft, std::string_view utf8, const render::TextStyle& style, Colour c,
+                        bool) {
     if (!paints(c)) return;
     const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     const double squeeze = style.squeeze > 0 ? style.squeeze : 1.0;

@@ -33,9 +33,11 @@ public:
     virtual void strokePath(const QPainterPath& path, const QPen& pen, bool white) = 0;
     // One glyph of a raw font (the character `codepoint`, 0 when unknown), drawn at the origin and
     // then transformed by `t`.
-    virtual void glyph(const QRawFont& font, quint32 index, char32_t codepoint, const QTransform& t, bool white) = 0;
+    virtual void glyph(const QRawFont& font, quint32 index, char32_t codepoint, const QTransform& t,
+                       bool white) = 0;
     // A string of a text face with its baseline starting at `baseline`, then transformed by `t`.
-    virtual void text(const QFont& font, const QString& s, QPointF baseline, const QTransform& t, bool white) = 0;
+    virtual void text(const QFont& font, const QString& s, QPointF baseline, const QTransform& t,
+                      bool white) = 0;
 };
 
 // Draws on a QPainter (a PDF writer, a printer, an image): type stays type. The music font is
@@ -52,8 +54,10 @@ public:
     ~PainterSink() override { flush(); }
     void fillPath(const QPainterPath& path, bool white) override;
     void strokePath(const QPainterPath& path, const QPen& pen, bool white) override;
-    void glyph(const QRawFont& font, quint32 index, char32_t codepoint, const QTransform& t, bool white) override;
-    void text(const QFont& font, const QString& s, QPointF baseline, const QTransform& t, bool white) override;
+    void glyph(const QRawFont& font, quint32 index, char32_t codepoint, const QTransform& t,
+               bool white) override;
+    void text(const QFont& font, const QString& s, QPointF baseline, const QTransform& t,
+              bool white) override;
     // Draws the glyphs waiting in the run; call before the painter's state is restored.
     void flush();
 
@@ -80,8 +84,10 @@ QString MusicTrueTypeFamily();
 class OutlineSink : public VectorSink {
 public:
     void strokePath(const QPainterPath& path, const QPen& pen, bool white) override;
-    void glyph(const QRawFont& font, quint32 index, char32_t codepoint, const QTransform& t, bool white) override;
-    void text(const QFont& font, const QString& s, QPointF baseline, const QTransform& t, bool white) override;
+    void glyph(const QRawFont& font, quint32 index, char32_t codepoint, const QTransform& t,
+               bool white) override;
+    void text(const QFont& font, const QString& s, QPointF baseline, const QTransform& t,
+              bool white) override;
 };
 
 class VectorCanvas : public render::Canvas {

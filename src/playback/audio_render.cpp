@@ -11,8 +11,8 @@
 
 #include <fluidsynth.h>
 
-#include "model/strings.h"
 #include "io/safe_file.h"
+#include "model/strings.h"
 #include "playback/midi_writer.h"
 
 namespace nv {
@@ -51,7 +51,8 @@ bool RenderAudio(const std::string& midiBytes, const std::string& soundFont, con
         error = std::string(MessageText(msg::NoSoundFont));
         return false;
     }
-    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, nullptr, nullptr);
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+        fluid_set_log_function(level, nullptr, nullptr);
     if (WriteError e = CheckOutputTarget(path, write)) {
         error = Message(msg::AudioWriteFailed, path, e.reason());
         return false;

@@ -27,16 +27,17 @@ int octaveShiftOf(uint8_t glyph) {
     }
 }
 
-double barLengthOf(const uint8_t* data) {
-    if (data[3] == 1 || data[3] == 2) return 4.0; // common and cut time
-    return data[0] * 4.0 / (data[1] ? data[1] : 1);
-}
-
 } // namespace
 
-bool IsVoltaLine(const uint8_t* data, int16_t dx, int16_t dy) {
+bool IsVoltaLine(const LineData& line) {
     // The line dialog's first- and second-time presets: solid, horizontal, legs pointing down.
-    return dy == 0 && data[5] == 0 && data[9] == 1 && (data[10] & 3) != 0 && std::abs(dx) > 9;
+    return line.Dy == 0 && line.Style == 0 && line.LegDirection == 1 && (line.Legs & 3) != 0 &&
+           std::abs(line.Dx) > 9;
+}
+
+double BarLengthOf(const TimesigData& t) {
+    if (t.Display == 1 || t.Display == 2) return 4.0; // common and cut time
+    return t.Numerator * 4.0 / (t.Denominator ? t.Denominator : 1);
 }
 
 double PerformWork::ownLength(const PlayObject& o) const {
@@ -120,12 +121,12 @@ int PerformWork::octaveEndOf(const PlayStave& st, int pos) const {
     // The nearest near-horizontal line starting by the sign carries the shift to its end.
     const PlayObject* line = nullptr;
     for (const PlayObject& o : st.objects) {
-        if (o.Type != ObjectType::Line || std::abs(o.dataI16(2)) >= 3) continue;
+        if (o.Type != ObjectType::Line || std::abs(o.line.Dy) >= 3) continue;
         int d = std::abs(o.X - sign.X);
         if (d > reach) continue;
         if (!line || d < std::abs(line->X - sign.X)) line = &o;
     }
-    if (line) return std::max<int>(line->X, line->X + line->dataI16(0));
+    if (line) return std::max<int>(line->X, line->X + line->line.Dx);
     return sign.X + metrics.inkRight(sign.Glyph, false);
 }
 
@@ -139,18 +140,18 @@ int PerformWork::midiAt(const PlayStave& st, int pos) const {
         if (state.octave != 0 && o.X > state.octaveEnd) state.octave = 0;
         switch (o.Type) {
         case ObjectType::Clef:
-            state.clef = o.Data[0] <= Percussion ? int{o.Data[0]} : int{Treble};
+            state.clef = o.clef.Clef <= Percussion ? int{o.clef.Clef} : int{Treble};
             state.clearAccidentals();
             break;
         case ObjectType::Keysig:
-            state.key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
+            state.key = std::clamp<int>(o.keysig.Key, -7, 7);
             break;
         case ObjectType::Barline:
             state.clearAccidentals();
             break;
         case ObjectType::Accidental:
-            state.accidentals[static_cast<size_t>(static_cast<int8_t>(o.Data[0]) + 128)] =
-                static_cast<uint8_t>(std::clamp<int>(static_cast<int8_t>(o.Data[1]), -2, 2) + 16);
+            state.accidentals[static_cast<size_t>(o.accidental.Step + 128)] =
+                static_cast<uint8_t>(std::clamp<int>(o.accidental.Kind, -2, 2) + 16);
             break;
         case ObjectType::Tilde:
             if (int shift = octaveShiftOf(o.Glyph)) {
@@ -286,32 +287,32 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
         if (state.octave != 0 && o.X > state.octaveEnd) state.octave = 0;
         switch (o.Type) {
         case ObjectType::Clef:
-            state.clef = o.Data[0] <= Percussion ? int{o.Data[0]} : int{Treble};
+            state.clef = o.clef.Clef <= Percussion ? int{o.clef.Clef} : int{Treble};
             state.clearAccidentals();
             break;
         case ObjectType::Keysig: {
             PerformanceItem it = base(o);
             it.Kind = 1;
             it.Silent = true;
-            it.Value1 = static_cast<int16_t>(std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7));
+            it.Value1 = static_cast<int16_t>(std::clamp<int>(o.keysig.Key, -7, 7));
             state.key = it.Value1;
             out.items.push_back(it);
             break;
         }
         case ObjectType::Timesig:
-            barLength = barLengthOf(o.Data);
+            barLength = BarLengthOf(o.timesig);
             if (leads) {
                 PerformanceItem it = base(o);
                 it.Kind = 2;
                 it.Silent = true;
-                it.Value1 = o.Data[0];
-                it.Value2 = o.Data[1];
+                it.Value1 = o.timesig.Numerator;
+                it.Value2 = o.timesig.Denominator;
                 it.BarLength = barLength;
                 out.items.push_back(it);
             }
             break;
         case ObjectType::Barline: {
-            const int style = o.Data[0];
+            const int style = o.barline.Style;
             const bool closesBar = style == 0 || style == 1;
             const PositionKey key = MakePositionKey(sys, o.X);
             if (leads && closesBar && !barHasNotes(s, prevBarX, o.X)) {
@@ -354,12 +355,12 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
         }
         case ObjectType::Accidental:
             clearOnBarKey(MakePositionKey(sys, o.X));
-            state.accidentals[static_cast<size_t>(static_cast<int8_t>(o.Data[0]) + 128)] =
-                static_cast<uint8_t>(std::clamp<int>(static_cast<int8_t>(o.Data[1]), -2, 2) + 16);
+            state.accidentals[static_cast<size_t>(o.accidental.Step + 128)] =
+                static_cast<uint8_t>(std::clamp<int>(o.accidental.Kind, -2, 2) + 16);
             break;
         case ObjectType::Line:
-            if (IsVoltaLine(o.Data, o.dataI16(0), o.dataI16(2))) {
-                PositionKey key = MakePositionKey(sys, std::min<int>(o.X, o.X + o.dataI16(0)));
+            if (IsVoltaLine(o.line)) {
+                PositionKey key = MakePositionKey(sys, std::min<int>(o.X, o.X + o.line.Dx));
                 // One marker per position, however many staves draw the bracket.
                 if (m_voltaKeys.insert(key).second) {
                     PerformanceItem m = base(o);

@@ -153,7 +153,8 @@ bool MidiSequence::read(const std::string& bytes, std::string& error) {
                                m_events.begin() + static_cast<std::ptrdiff_t>(end), byTick);
         }
     }
-    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.tick < b.tick; });
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change& a, const Change& b) { return a.tick < b.tick; });
     m_tempi.push_back({0, 0, 500000}); // 120 crotchets a minute until told otherwise
     for (const Change& c : changes) {
         const int64_t micros = microsAt(c.tick);

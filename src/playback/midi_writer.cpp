@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "model/strings.h"
 #include "io/safe_file.h"
+#include "model/strings.h"
 #include "playback/perform.h"
 #include "playback/temperament.h"
 
@@ -47,7 +47,6 @@ int timeSignatureCode(int denominator) {
         return 2; // written as for 4
     }
 }
-
 
 } // namespace
 
@@ -395,7 +394,8 @@ int RemoveStalePlaybackFiles(double maxAgeSeconds) {
     int removed = 0;
     const time_t now = ::time(nullptr);
     auto matches = [](const std::string& name, const std::string& prefix, const std::string& suffix) {
-        return name.size() == prefix.size() + 6 + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        return name.size() == prefix.size() + 6 + suffix.size() &&
+               name.compare(0, prefix.size(), prefix) == 0 &&
                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
     while (dirent* e = ::readdir(d)) {

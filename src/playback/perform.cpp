@@ -92,8 +92,10 @@ int64_t NearestInteger(double v) {
 }
 
 PlayNote PlayNote::From(const NoteData& n) {
-    static_assert(offsetof(NoteData, DurModDen) == sizeof(PlayNote) - 1 && offsetof(NoteData, Stacc) == offsetof(PlayNote, Stacc) &&
-                      offsetof(NoteData, Size) == offsetof(PlayNote, Size) && offsetof(NoteData, Head) == offsetof(PlayNote, Head) &&
+    static_assert(offsetof(NoteData, DurModDen) == sizeof(PlayNote) - 1 &&
+                      offsetof(NoteData, Stacc) == offsetof(PlayNote, Stacc) &&
+                      offsetof(NoteData, Size) == offsetof(PlayNote, Size) &&
+                      offsetof(NoteData, Head) == offsetof(PlayNote, Head) &&
                       offsetof(NoteData, Tremulobars) == offsetof(PlayNote, Tremulobars),
                   "a PlayNote is the leading fields of a NoteData");
     PlayNote p;
@@ -227,7 +229,7 @@ void PerformWork::load(PlayStave& st) {
         p.Type = o.Type;
         p.Glyph = o.Glyph;
         p.Slot = static_cast<uint8_t>(k);
-        std::copy(o.Data, o.Data + sizeof p.Data, p.Data);
+        std::memcpy(p.leading, o.Data, sizeof p.leading); // the kinds' views read these bytes
         if (o.Type == ObjectType::Note) {
             p.note = PlayNote::From(o.note);
             if (p.note.Stem == 3) p.note.Stem = p.note.Pitch >= 0 ? 1 : 0;
@@ -241,7 +243,8 @@ void PerformWork::load(PlayStave& st) {
 void PerformWork::unload(PlayStave& st) {
     st.loaded = false;
     // The list is kept for a stave of a later system, a few at most.
-    if (m_spareObjects.size() < 64 && st.objects.capacity() > 0) m_spareObjects.push_back(std::move(st.objects));
+    if (m_spareObjects.size() < 64 && st.objects.capacity() > 0)
+        m_spareObjects.push_back(std::move(st.objects));
     std::vector<PlayObject>().swap(st.objects);
     std::vector<bool>().swap(st.TremoloPartners);
     std::vector<int16_t>().swap(st.slotIndex);
@@ -254,14 +257,13 @@ StaveStateCache::State StaveStateCache::Scan(const Score& score, int s, const St
     for (int k = 1; k <= n; ++k) {
         const ScoreObject& o = src.Objects[k];
         if (o.Type == ObjectType::Clef) {
-            f.clef = o.Data[0] <= Percussion ? int{o.Data[0]} : int{Treble};
+            f.clef = o.clef.Clef <= Percussion ? int{o.clef.Clef} : int{Treble};
         } else if (o.Type == ObjectType::Keysig) {
             f.hasKey = true;
-            f.key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
+            f.key = std::clamp<int>(o.keysig.Key, -7, 7);
         } else if (o.Type == ObjectType::Timesig) {
             f.hasTime = true;
-            f.barLength =
-                (o.Data[3] == 1 || o.Data[3] == 2) ? 4.0 : o.Data[0] * 4.0 / (o.Data[1] ? o.Data[1] : 1);
+            f.barLength = BarLengthOf(o.timesig);
         }
     }
     return f;
@@ -406,7 +408,8 @@ bool PerformWork::run() {
 
     // 8, 11..14, system by system.
     for (int s = copyFirst; s <= copyLast; s = systemLast(s) + 1) performSystem(s, systemLast(s));
-    if (!std::is_sorted(BarKeyList.begin(), BarKeyList.end())) std::sort(BarKeyList.begin(), BarKeyList.end());
+    if (!std::is_sorted(BarKeyList.begin(), BarKeyList.end()))
+        std::sort(BarKeyList.begin(), BarKeyList.end());
 
     // 15.
     out.assumedFourFour = assumedFourFour;

@@ -53,7 +53,7 @@ struct PerformInput {
     // When set, the MIDI file is built here instead of being written to `fileName`.
     std::string* midiBytes = nullptr;
     bool withCues = false; // fill Performance::cues, for following the music on the page
-    bool noFile = false;     // the whole performance, events too, but no file written
+    bool noFile = false;   // the whole performance, events too, but no file written
     // Items, columns and tremolos are let go once the events are made: all that writing or
     // playing the file needs, in less memory on a long score.
     bool eventsOnly = false;
@@ -85,7 +85,9 @@ public:
     struct Links {
         std::vector<uint16_t> systemNumber, systemPosition, nextInPart, prevInPart;
     };
-    const Links* links(int staves) const { return m_links.systemNumber.size() == static_cast<size_t>(staves) + 1 ? &m_links : nullptr; }
+    const Links* links(int staves) const {
+        return m_links.systemNumber.size() == static_cast<size_t>(staves) + 1 ? &m_links : nullptr;
+    }
     void keepLinks(Links links) { m_links = std::move(links); }
 
 private:
@@ -97,9 +99,9 @@ private:
 
 // Program-wide choices the performance uses besides its inputs.
 struct PerformSettings {
-    int temperament = -1;                  // 0..4; -1 takes the score's own
-    int defaultInstrument = 0;             // for staves without an instrument; 0 none
-    const GlyphMetrics* metrics = nullptr; // glyph widths for octave signs; null: the default sizes
+    int temperament = -1;                   // 0..4; -1 takes the score's own
+    int defaultInstrument = 0;              // for staves without an instrument; 0 none
+    const GlyphMetrics* metrics = nullptr;  // glyph widths for octave signs; null: the default sizes
     StaveStateCache* staveStates = nullptr; // shared by a run of systems; null: read afresh
 };
 
@@ -164,11 +166,11 @@ struct PerformanceItem {
         double TiedLength = 0; // notes and rests: notated length including every note tied on from this one
         double BarLength;      // time signatures: crotchets per bar
     };
-    double Sounding = 0;     // from Start to note off; also what places later signatures
-    double OwnLength = 0;    // this note alone: what its voice advances by
+    double Sounding = 0;  // from Start to note off; also what places later signatures
+    double OwnLength = 0; // this note alone: what its voice advances by
     PositionKey Key = 0;
-    int32_t Tremolo = -1;    // index into Performance::tremolos for a tremolo note
-    int16_t PartNumber = 1;  // 2 × (stave − first stave of its system) + 1, one more for a second voice
+    int32_t Tremolo = -1;   // index into Performance::tremolos for a tremolo note
+    int16_t PartNumber = 1; // 2 × (stave − first stave of its system) + 1, one more for a second voice
     int16_t StaveIndex = 0;
     union {
         int16_t MidiNote = 0; // notes: may lie outside 0..127 until it is written
@@ -212,7 +214,8 @@ struct TimeColumn {
 enum MidiEventKind : uint8_t { NoteOff = 1, KeySignature = 2, TimeSignature = 3, NoteOn = 4 };
 
 struct MidiEvent {
-    int32_t Tick = 0;  // nearest integer of 96 × (time in crotchets + start offset): what is sorted and written
+    int32_t Tick =
+        0; // nearest integer of 96 × (time in crotchets + start offset): what is sorted and written
     uint8_t Track = 1; // 1..16
     uint8_t Kind = NoteOn;
     uint8_t Data1 = 0; // note; sharps (two's complement); numerator
@@ -252,7 +255,7 @@ struct Performance {
     double startOffset = 0; // the upbeat offset when aligned to the bar, else 0
     int tempo = 120;
     bool assumedFourFour = false;
-    int notesOutOfRange = 0; // notes left out because they fall outside 0..127
+    int notesOutOfRange = 0;   // notes left out because they fall outside 0..127
     std::vector<PlayCue> cues; // by tick, when asked for: every sounded note's place
 };
 

@@ -26,15 +26,26 @@ struct PlayObject {
     ObjectType Type = ObjectType::Nothing;
     uint8_t Glyph = kNoGlyph;
     uint8_t Slot = 0;
-    uint8_t Data[12] = {};   // the leading data bytes of non-note objects
+    union { // the leading data bytes of non-note objects, read through the kind's view
+        uint8_t leading[12] = {};
+        ClefData clef;
+        KeysigData keysig;
+        TimesigData timesig;
+        BarlineData barline;
+        AccidentalData accidental;
+        LineData line;
+        TildeData tilde;
+    };
     PlayNote note;           // for notes and rests
     double FixedLength = -1; // a rest made to last exactly its bar(s); -1 otherwise
 
     bool isNoteOrRest() const { return Type == ObjectType::Note; }
     bool isNote() const { return Type == ObjectType::Note && !note.Rest; }
     bool isRest() const { return Type == ObjectType::Note && note.Rest; }
-    int16_t dataI16(int offset) const { return static_cast<int16_t>(Data[offset] | (Data[offset + 1] << 8)); }
 };
+
+// The length of a bar under a time signature, in crotchets.
+double BarLengthOf(const TimesigData& t);
 
 struct PlayStave {
     int index = 0; // stave number in the score
@@ -46,16 +57,18 @@ struct PlayStave {
     bool TwoParts = false;
     bool PlaySelected = false;
     bool InFirstSystem = false;
-    bool loaded = false;                  // the objects are copied (one system at a time is)
-    std::vector<PlayObject> objects;      // reading order
-    std::vector<bool> TremoloPartners;    // by position in objects
-    std::vector<int16_t> slotIndex;       // while loaded, 256 of them: slot -> position in objects, -1 none
+    bool loaded = false;               // the objects are copied (one system at a time is)
+    std::vector<PlayObject> objects;   // reading order
+    std::vector<bool> TremoloPartners; // by position in objects
+    std::vector<int16_t> slotIndex;    // while loaded, 256 of them: slot -> position in objects, -1 none
 
     void reindex();
     const PlayObject* atSlot(int slot) const;
     // A stave whose system is not being worked on has no objects: nothing is found on it.
     int positionOfSlot(int slot) const {
-        return (loaded && slot >= 0 && static_cast<size_t>(slot) < slotIndex.size()) ? slotIndex[static_cast<size_t>(slot)] : -1;
+        return (loaded && slot >= 0 && static_cast<size_t>(slot) < slotIndex.size())
+                   ? slotIndex[static_cast<size_t>(slot)]
+                   : -1;
     }
 };
 
@@ -86,8 +99,8 @@ public:
 
     // Steps, in the order the performance takes them.
     void computeLinks();
-    void copyStaves();         // what every stave of the range is, without its objects
-    void load(PlayStave& st);  // copies the stave's objects
+    void copyStaves();        // what every stave of the range is, without its objects
+    void load(PlayStave& st); // copies the stave's objects
     void unload(PlayStave& st);
     void performSystem(int top, int bottom); // prepares one system and collects its music
     void computeInForce();
@@ -150,7 +163,7 @@ private:
     std::vector<int> m_bothStems;
     std::vector<std::vector<PlayObject>> m_spareObjects; // lists of staves unloaded, for the next to load
     std::set<PositionKey> m_voltaKeys;
-    int m_contentSystem = -1;   // the system m_contentXs is of
+    int m_contentSystem = -1;     // the system m_contentXs is of
     std::vector<int> m_contentXs; // x of every note and rest of that system, after alignment
     // Each part, by its stave in the first system: where its chain goes on, and what carries over.
     struct Part {

@@ -16,7 +16,8 @@ PipeSetup PipeSetup::FromBoxes(bool graceStemsUp, bool graceThreeBeams, bool mai
     s.bagpipeSound = bagpipeSound;
     s.tuning = tuning;
     s.transposeUp = transposeUp;
-    s.removeAll = !(graceStemsUp || graceThreeBeams || mainStemsDown || impliedKey || bagpipeSound || transposeUp);
+    s.removeAll =
+        !(graceStemsUp || graceThreeBeams || mainStemsDown || impliedKey || bagpipeSound || transposeUp);
     return s;
 }
 

@@ -198,7 +198,8 @@ void Player::run() {
     size_t next = 0;
     std::unique_lock lock(m_sendMutex);
     while (!m_stopRequested) {
-        const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_start).count();
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_start).count();
         lock.unlock();
         while (next < events.size() && events[next].micros <= now) send(events[next++]);
         lock.lock();
@@ -228,7 +229,8 @@ bool Player::playing() const {
 int64_t Player::tick() const {
     if (!playing()) return -1;
     const int64_t micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start).count();
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start)
+            .count();
     return std::min<int64_t>(m_sequence.tickAt(micros), m_sequence.endTick());
 }
 

@@ -87,8 +87,8 @@ private:
     std::thread m_sender;
     std::mutex m_sendMutex;
     std::condition_variable m_wake;
-    bool m_stopRequested = false;       // under m_sendMutex
-    std::atomic<bool> m_started{false}; // a play was begun and not yet stopped
+    bool m_stopRequested = false;        // under m_sendMutex
+    std::atomic<bool> m_started{false};  // a play was begun and not yet stopped
     std::atomic<bool> m_finished{false}; // the sending thread has reached the end of the file
 };
 

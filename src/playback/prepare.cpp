@@ -18,7 +18,7 @@ constexpr uint8_t kBarRestGlyph = 137;
 int sortKey(const PlayObject& o) {
     int key = o.X;
     if (o.Type == ObjectType::Accidental) key -= 10;
-    if (o.Type == ObjectType::Barline && o.Data[0] == 3) key -= 5;
+    if (o.Type == ObjectType::Barline && o.barline.Style == 3) key -= 5;
     if (o.Glyph == 146 || o.Glyph == 165 || o.Glyph == 242) key -= 20;
     return key;
 }
@@ -97,7 +97,8 @@ bool StaveHasTwoParts(const Stave& stave) {
         const ScoreObject& o = stave.Objects[k];
         if (o.Type != ObjectType::Note) continue;
         int stem = o.note.Stem == 3 ? (o.note.Pitch >= 0 ? 1 : 0) : o.note.Stem;
-        if (int kind = headKind(o.note.Rest, stem)) heads.emplace_back(o.X, kind);
+        if (int kind = headKind(o.note.Rest, stem))
+            heads.emplace_back(int{o.X}, kind); // X by value: unaligned
     }
     return twoPartsOfHeads(heads);
 }
@@ -179,8 +180,7 @@ void PerformWork::prepareFullBarRests(int from, int to) {
             switch (o.Type) {
             case ObjectType::Timesig:
                 hasTime = true;
-                barLength =
-                    (o.Data[3] == 1 || o.Data[3] == 2) ? 4.0 : o.Data[0] * 4.0 / (o.Data[1] ? o.Data[1] : 1);
+                barLength = BarLengthOf(o.timesig);
                 break;
             case ObjectType::Note:
                 ++count;
@@ -197,7 +197,7 @@ void PerformWork::prepareFullBarRests(int from, int to) {
                 } else if (count == 0 && barRest >= 0) {
                     target = barRest;
                     const PlayObject& sym = st.objects[static_cast<size_t>(barRest)];
-                    int shown = sym.Data[7] | (sym.Data[8] << 8);
+                    int shown = sym.tilde.Bars;
                     bars = in.timingOnly ? 1 : std::max(shown, 1);
                 }
                 if (target >= 0) {
@@ -226,7 +226,8 @@ void PerformWork::prepareFullBarRests(int from, int to) {
     }
 }
 
-void PerformWork::systemXs(int top, int bottom, bool (*wanted)(const PlayObject&), std::vector<int>& xs) const {
+void PerformWork::systemXs(int top, int bottom, bool (*wanted)(const PlayObject&),
+                           std::vector<int>& xs) const {
     xs.clear();
     for (int s = top; s <= bottom; ++s)
         if (const PlayStave* st = stave(s))
@@ -240,8 +241,9 @@ bool PerformWork::barHasNotes(int s, int fromX, int toX) {
     // by one voice only when no stave has anything in it.
     if (m_contentSystem != systemNumber[static_cast<size_t>(s)]) {
         m_contentSystem = systemNumber[static_cast<size_t>(s)];
-        systemXs(systemFirst(s), systemLast(s), [](const PlayObject& o) { return o.Type == ObjectType::Note; },
-                 m_contentXs);
+        systemXs(
+            systemFirst(s), systemLast(s), [](const PlayObject& o) { return o.Type == ObjectType::Note; },
+            m_contentXs);
     }
     auto it = std::upper_bound(m_contentXs.begin(), m_contentXs.end(), fromX);
     return it != m_contentXs.end() && *it < toX;

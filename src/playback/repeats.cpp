@@ -28,9 +28,10 @@ void CheckRepeatStructure(const Score& score) {
         for (int k = 1; k <= n; ++k) {
             const ScoreObject& o = st.Objects[k];
             if (o.Type == ObjectType::Barline) {
-                switch (o.Data[0]) {
+                switch (o.barline.Style) {
                 case 2: // repeat start
-                    if (repeatedEndingStave) throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
+                    if (repeatedEndingStave)
+                        throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
                     inSecondTime = false;
                     if (inRepeat) throw Ebadrepeats(msg::ConsecutiveRepeatStarts, s);
                     inRepeat = true;
@@ -38,7 +39,8 @@ void CheckRepeatStructure(const Score& score) {
                     if (firstTimePending) throw Ebadrepeats(msg::FirstTimeThenRepeatStart, s);
                     break;
                 case 3: // repeat end
-                    if (repeatedEndingStave) throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
+                    if (repeatedEndingStave)
+                        throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
                     if (!atStart && !inRepeat && inSecondTime) {
                         inSecondTime = false;
                         repeatedEndingStave = s;
@@ -51,7 +53,8 @@ void CheckRepeatStructure(const Score& score) {
                     firstTimePending = false;
                     break;
                 case 4: // repeat end and start
-                    if (repeatedEndingStave) throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
+                    if (repeatedEndingStave)
+                        throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
                     inSecondTime = false;
                     if (!atStart && !inRepeat) throw Ebadrepeats(msg::RepeatEndWithoutStart, s);
                     atStart = false;
@@ -62,7 +65,7 @@ void CheckRepeatStructure(const Score& score) {
                 default:
                     break;
                 }
-            } else if (o.Type == ObjectType::Line && IsVoltaLine(o.Data, o.dataI16(0), o.dataI16(2))) {
+            } else if (o.Type == ObjectType::Line && IsVoltaLine(o.line)) {
                 if (expectSecondTime) {
                     expectSecondTime = false;
                     inSecondTime = true;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "model/object.h"
 #include "playback/perform.h"
 
 namespace nv {
@@ -25,14 +26,13 @@ public:
 void CheckRepeatStructure(const Score& score);
 
 // Whether a line object's data describe a first- or second-time bracket.
-bool IsVoltaLine(const uint8_t* data, int16_t dx, int16_t dy);
+bool IsVoltaLine(const LineData& line);
 
 // The performance walk over items sorted for it (SortForWalk): emits notes and signatures with
 // repeats unfolded. Notes outside 0..127 are left out; answers how many were.
 int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector<TremoloNotes>& tremolos,
                     const TrackSetup& tracks, bool withRepeats, int volume, bool temperament,
-                    double startOffset, std::vector<MidiEvent>& events,
-                    std::vector<PlayCue>* cues = nullptr);
+                    double startOffset, std::vector<MidiEvent>& events, std::vector<PlayCue>* cues = nullptr);
 
 // Orders items for the walk: by key; at one key markers first (a repeat end before the others),
 // then by part and stem; otherwise as they were.

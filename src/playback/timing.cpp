@@ -1,8 +1,8 @@
 // Column timing: every position of the performance gets its start time from the voices that
 // pass through it, the later voice winning; and the upbeat offset for bar-aligned files.
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 #include "playback/perform_work.h"
@@ -108,7 +108,8 @@ void sortSlice(std::vector<PerformanceItem>& items, size_t from, size_t to, std:
     }
     if (sorted) return;
     std::sort(keys.begin(), keys.end());
-    held.assign(items.begin() + static_cast<std::ptrdiff_t>(from), items.begin() + static_cast<std::ptrdiff_t>(to));
+    held.assign(items.begin() + static_cast<std::ptrdiff_t>(from),
+                items.begin() + static_cast<std::ptrdiff_t>(to));
     for (size_t i = 0; i < n; ++i) items[from + i] = held[keys[i] & 0xFFFFFu];
 }
 
@@ -150,7 +151,7 @@ void PerformWork::columnTiming() {
     // 2. One column per key of the notes, rests and markers.
     std::vector<TimeColumn>& cols = out.columns;
     cols.clear();
-    cols.reserve(n); // at most one column an item; room never written costs no memory
+    cols.reserve(n);            // at most one column an item; room never written costs no memory
     std::vector<bool> hasSound; // the column has a note or rest, not just a marker
     std::vector<bool> opened;   // a note or rest has given the column its downbeat
     int maxPart = 0;
@@ -208,7 +209,8 @@ void PerformWork::columnTiming() {
     std::vector<uint32_t> byPart(start.back());
     for (size_t i = 0; i < n; ++i)
         if (items[i].Kind == 0)
-            byPart[start[static_cast<size_t>(std::max<int>(items[i].PartNumber, 0))]++] = static_cast<uint32_t>(i);
+            byPart[start[static_cast<size_t>(std::max<int>(items[i].PartNumber, 0))]++] =
+                static_cast<uint32_t>(i);
     int part = -1;
     double prevTime = 0, prevLength = 0;
     PositionKey prevKey = 0;

@@ -145,8 +145,8 @@ void DrawBarline(Canvas& canvas, const Score& score, int stave, int index, Colou
     if (index < 1 || index > LastSlot(st)) return;
     const ScoreObject& o = st.Objects[index];
     if (!ObjectColour(canvas, o, c)) return;
-    const BarlineShape shape = BarlineShapeOf(o.Data[0]);
-    const bool independent = o.Data[1] != 0;
+    const BarlineShape shape = BarlineShapeOf(o.barline.Style);
+    const bool independent = o.barline.Independent != 0;
     const StaveTable::Range sys = score.staves.SystemOf(stave);
     const int first = stave, last = (!independent && sys.first == stave) ? sys.last : stave;
     for (int s = first; s <= last; ++s) {
@@ -154,7 +154,7 @@ void DrawBarline(Canvas& canvas, const Score& score, int stave, int index, Colou
         const Stave* through = (s < last && at.BarlineThrough) ? &score.staves[s + 1] : nullptr;
         DrawBarlineOnStave(canvas, at, shape, o.X, c, xorMode, through);
     }
-    if (o.Data[6]) DrawBarNumber(canvas, score, stave, o.dataU16(4), o.X, c, xorMode);
+    if (o.barline.NumberShown) DrawBarNumber(canvas, score, stave, o.barline.Number, o.X, c, xorMode);
 }
 
 void DrawStaveFurniture(Canvas& canvas, const Score& score, int stave, Colour c) {

@@ -285,7 +285,7 @@ void StoreLayout(ScoreObject& o, const NoteLayout& l) {
     n.StemStart[1] = static_cast<int16_t>(l.stemStartY);
     n.StemEnd[0] = static_cast<int16_t>(l.stemEndX);
     n.StemEnd[1] = static_cast<int16_t>(l.stemEndY);
-    o.setDataI16(46, static_cast<int16_t>(l.dotX));
+    n.DotX = static_cast<int16_t>(l.dotX);
     n.ComputedY48 = static_cast<int16_t>(l.dotY);
     n.computed50[0] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp(l.headShift, -127, 127)));
     n.ShowTail = l.showTail ? 1 : 0;
@@ -301,7 +301,7 @@ NoteLayout StoredLayout(const ScoreObject& o, int slot) {
     l.stemStartY = n.StemStart[1];
     l.stemEndX = n.StemEnd[0];
     l.stemEndY = n.StemEnd[1];
-    l.dotX = o.dataI16(46);
+    l.dotX = n.DotX;
     l.dotY = n.ComputedY48;
     l.headShift = static_cast<int8_t>(n.computed50[0]);
     l.showTail = n.ShowTail != 0;

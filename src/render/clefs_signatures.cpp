@@ -92,14 +92,14 @@ void DrawClef(Canvas& canvas, const Score& score, int stave, int index, Colour c
     const Stave& st = score.staves[stave];
     const ScoreObject& o = st.Objects[index];
     if (!ObjectColour(canvas, o, c)) return;
-    const int clef = o.Data[0];
+    const int clef = o.clef.Clef;
     const int y = StaveY(st, o.Y);
-    DrawSymbol(canvas, ClefGlyph(clef, o.Data[1] != 0), o.X, y, c, xorMode, st.isSmall());
+    DrawSymbol(canvas, ClefGlyph(clef, o.clef.Small != 0), o.X, y, c, xorMode, st.isSmall());
     if (clef > Tenor) return;
-    const bool smallForm = o.Data[1] != 0;
+    const bool smallForm = o.clef.Small != 0;
     const TextStyle face = PointStyle("Times New Roman", st.isSmall() || smallForm ? 8 : 12);
     for (int above = 1; above >= 0; --above) {
-        if (!o.Data[above ? 2 : 3]) continue;
+        if (!(above ? o.clef.OctaveUp : o.clef.OctaveDown)) continue;
         OctaveOffset off = OctaveMarkOffset(clef, above, st.isSmall());
         if (smallForm) {
             // The mid-stave clef is smaller than either: the mark sits just clear of its ink,
@@ -135,7 +135,7 @@ int ClefAt(const Score& score, int stave, int index) {
     for (int k = 1; k <= LastSlot(st); ++k) {
         const ScoreObject& o = st.Objects[k];
         if (o.Type != ObjectType::Clef || k == index) continue;
-        if (o.X < x || (o.X == x && k < index)) clef = o.Data[0];
+        if (o.X < x || (o.X == x && k < index)) clef = o.clef.Clef;
     }
     return clef < kClefCount ? clef : Treble;
 }
@@ -146,13 +146,13 @@ std::vector<PlacedGlyph> KeySignatureGlyphs(const Score& score, int stave, int i
     const Stave& st = score.staves[stave];
     const ScoreObject& o = st.Objects[index];
     // A key beyond seven accidentals is drawn as seven.
-    const int key = std::clamp<int>(static_cast<int8_t>(o.Data[0]), -7, 7);
-    const bool withNaturals = o.Data[1] != 0;
+    const int key = std::clamp<int>(o.keysig.Key, -7, 7);
+    const bool withNaturals = o.keysig.Naturals != 0;
     int prev = 0;
     for (int k = 1; k <= LastSlot(st); ++k) {
         const ScoreObject& p = st.Objects[k];
         if (p.Type == ObjectType::Keysig && k != index && p.X < o.X)
-            prev = std::clamp<int>(static_cast<int8_t>(p.Data[0]), -7, 7);
+            prev = std::clamp<int>(p.keysig.Key, -7, 7);
     }
     const int clef = ClefAt(score, stave, index);
     const bool small = st.isSmall();
@@ -248,7 +248,7 @@ std::vector<PlacedGlyph> TimeSignatureGlyphs(const Score& score, int stave, int 
         // The older presets, by index.
         static const int kPresets[15][2] = {{0, 0}, {0, 0}, {1, 0}, {2, 2}, {3, 2}, {2, 4}, {3, 4}, {4, 4},
                                             {5, 4}, {6, 4}, {7, 4}, {3, 8}, {6, 8}, {9, 8}, {12, 8}};
-        const int i = o.Data[0];
+        const int i = o.commonTime.Code;
         if (i > 14) return out;
         if (i <= 1)
             sign(i == 1);
@@ -258,13 +258,13 @@ std::vector<PlacedGlyph> TimeSignatureGlyphs(const Score& score, int stave, int 
             pair(kPresets[i][0], kPresets[i][1]);
         return out;
     }
-    const int kind = o.Data[3];
+    const int kind = o.timesig.Display;
     if (kind == 1 || kind == 2) {
         sign(kind == 2);
-    } else if (o.Data[2]) {
-        out = NumberGlyphs(o.Data[0], x, top + spacing, small);
+    } else if (o.timesig.SingleNumber) {
+        out = NumberGlyphs(o.timesig.Numerator, x, top + spacing, small);
     } else {
-        pair(o.Data[0], o.Data[1]);
+        pair(o.timesig.Numerator, o.timesig.Denominator);
     }
     return out;
 }

@@ -92,12 +92,12 @@ std::vector<PointF> WavePoints(PointF a, PointF b, double halfPeriod, int sample
 LineGeometry LineObjectGeometry(const ScoreObject& o, bool smallStave, int ppu) {
     LineGeometry g;
     const PointF a{double(o.X), double(o.Y)};
-    const PointF b{double(o.X + o.dataI16(0)), double(o.Y + o.dataI16(2))};
-    g.thickness = std::min<int>(o.Data[4], 5);
+    const PointF b{double(o.X + o.line.Dx), double(o.Y + o.line.Dy)};
+    g.thickness = std::min<int>(o.line.Thickness, 5);
     g.width = g.thickness >= 1 ? g.thickness * ppu : 1;
-    const double dash = DashLength(o.Data[6]);
-    const double gap = DashLength(o.Data[7]);
-    switch (o.Data[5]) {
+    const double dash = DashLength(o.line.Dash);
+    const double gap = DashLength(o.line.Gap);
+    switch (o.line.Style) {
     case 1:
         g.styled = true;
         g.pieces = DashSegments(a, b, dash, gap);
@@ -122,17 +122,17 @@ LineGeometry LineObjectGeometry(const ScoreObject& o, bool smallStave, int ppu) 
         break;
     }
     // Legs at either end or both, the line's left end being the one with the smaller x.
-    int leg = o.Data[8];
+    int leg = o.line.LegLength;
     if (smallStave) leg = MulDiv(leg, 5, 8);
-    const int direction = o.Data[9];
+    const int direction = o.line.LegDirection;
     if (leg > 0 && direction >= 1 && direction <= 4) {
         const PointF d = direction == 1   ? PointF{0, double(leg)}
                          : direction == 2 ? PointF{0, double(-leg)}
                          : direction == 3 ? PointF{double(-leg), 0}
                                           : PointF{double(leg), 0};
         const PointF left = b.x < a.x ? b : a, right = b.x < a.x ? a : b;
-        if (o.Data[10] & 1) g.legs.push_back({left, {left.x + d.x, left.y + d.y}});
-        if (o.Data[10] & 2) g.legs.push_back({right, {right.x + d.x, right.y + d.y}});
+        if (o.line.Legs & 1) g.legs.push_back({left, {left.x + d.x, left.y + d.y}});
+        if (o.line.Legs & 2) g.legs.push_back({right, {right.x + d.x, right.y + d.y}});
     }
     return g;
 }
@@ -155,11 +155,11 @@ void DrawLineObject(Canvas& canvas, const Score& score, int stave, int index, Co
 
 HairpinGeometry HairpinOf(const Stave& st, const ScoreObject& o) {
     HairpinGeometry h;
-    const int dx = o.dataI16(0), dy = o.dataI16(2);
+    const int dx = o.hairpin.Dx, dy = o.hairpin.HalfOpening;
     const PointF apex{double(o.X), double(StaveY(st, o.Y))};
     h.upper = {apex, {double(o.X + dx), double(StaveY(st, o.Y - dy))}};
     h.lower = {apex, {double(o.X + dx), double(StaveY(st, o.Y + dy))}};
-    h.thickness = std::clamp<int>(o.Data[4], 1, 5);
+    h.thickness = std::clamp<int>(o.hairpin.Width, 1, 5);
     return h;
 }
 
@@ -179,9 +179,9 @@ std::vector<PointF> CurvePoints(const Stave& st, int index) {
     const int n = LastSlot(st);
     if (index < 1 || index > n) return pts;
     const ScoreObject& first = st.Objects[index];
-    if (first.Type != ObjectType::Curve || first.Data[1] == 0 || first.Data[2] != 0) return pts;
+    if (first.Type != ObjectType::Curve || first.curve.Next == 0 || first.curve.Previous != 0) return pts;
     std::bitset<kSlots> taken;
-    for (int k = index; k >= 1 && k <= n && !taken[static_cast<size_t>(k)]; k = st.Objects[k].Data[1]) {
+    for (int k = index; k >= 1 && k <= n && !taken[static_cast<size_t>(k)]; k = st.Objects[k].curve.Next) {
         const ScoreObject& p = st.Objects[k];
         if (p.Type != ObjectType::Curve) break;
         taken[static_cast<size_t>(k)] = true;
@@ -265,9 +265,9 @@ void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour 
     if (!ObjectColour(canvas, o, c)) return;
     const std::vector<PointF> pts = CurvePoints(st, index);
     if (pts.size() < 2) return;
-    int thickness = std::max<int>(o.Data[0], 1);
+    int thickness = std::max<int>(o.curve.Thickness, 1);
     if (st.isSmall()) thickness = std::max(1, MulDiv(thickness, 5, 8));
-    const bool dotted = o.Data[7] & 1, editorial = o.Data[7] & 2;
+    const bool dotted = o.curve.Style & 1, editorial = o.curve.Style & 2;
     const int ppu = canvas.pixelsPerUnit();
     if (canvas.paperOnly() && c != Colour::Ink) return;
     if (canvas.drawsOutlines() && !dotted) {
@@ -285,7 +285,8 @@ void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour 
         }
         for (int i = steps; i >= 0; --i) {
             const double x = x0 + width * i / steps;
-            const double e = pts.size() == 2 || width <= 0 ? t : std::max(1.0, t - std::abs(x - xm) / width * 2 * t);
+            const double e =
+                pts.size() == 2 || width <= 0 ? t : std::max(1.0, t - std::abs(x - xm) / width * 2 * t);
             outline.push_back({x, SplineAt(pts, m, x) + e});
         }
         canvas.polygon(outline.data(), static_cast<int>(outline.size()), c, xorMode);
@@ -318,11 +319,11 @@ void StoreCurveExtents(Score& score, int stave) {
             top = std::min(top, col.top);
             bottom = std::max(bottom, col.bottom - 1);
         }
-        o.setDataI16(3, static_cast<int16_t>(std::clamp(top - st.Ycoord - 7, -32768, 32767)));
-        o.setDataI16(5, static_cast<int16_t>(std::clamp(bottom - st.Ycoord + 7, -32768, 32767)));
+        o.curve.Top = static_cast<int16_t>(std::clamp(top - st.Ycoord - 7, -32768, 32767));
+        o.curve.Bottom = static_cast<int16_t>(std::clamp(bottom - st.Ycoord + 7, -32768, 32767));
         // The stave reaches over the curve, its thickness and a margin.
-        st.MinY = std::min(st.MinY, top - 7);
-        st.MaxY = std::max(st.MaxY, bottom + std::max<int>(o.Data[0], 1) + 7);
+        st.MinY = std::min<int>(st.MinY, top - 7);
+        st.MaxY = std::max<int>(st.MaxY, bottom + std::max<int>(o.curve.Thickness, 1) + 7);
     }
 }
 

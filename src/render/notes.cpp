@@ -357,13 +357,13 @@ void DrawAccidental(Canvas& canvas, const Score& score, int stave, int index, Co
     const ScoreObject& o = st.Objects[index];
     if (!o.is(ObjectType::Accidental)) return;
     if (!ObjectColour(canvas, o, c)) return;
-    const int kind = static_cast<int8_t>(o.Data[1]);
-    const bool tiny = o.Data[2] != 0;
+    const int kind = o.accidental.Kind;
+    const bool tiny = o.accidental.Small != 0;
     const int code = AccidentalGlyph(kind, tiny);
     const bool small = st.isSmall() || (tiny && (kind == 2 || kind == -2));
     const int x = o.X - 3, y = StaveY(st, o.Y);
     DrawSymbol(canvas, code, x, y, c, xorMode, small);
-    if (!o.Data[3]) return;
+    if (!o.accidental.Courtesy) return;
     // A cautionary accidental in round brackets of the text face, either side of its ink.
     static const double kInkSp[5][3] = {
         // width, top, bottom (sp, y up) of double flat, flat, natural, sharp, double sharp

@@ -36,11 +36,11 @@ void Frame(Canvas& canvas, const ShapeGeometry& g, double pen, Colour c, bool xo
 } // namespace
 
 bool ShapeOf(const Stave& st, const ScoreObject& o, ShapeGeometry& g) {
-    g.kind = o.Data[2];
+    g.kind = o.shape.Kind;
     if (g.kind > ShapeGeometry::Ellipse) return false;
-    g.filled = o.Data[0] != 0;
-    g.white = o.Data[1] != 0;
-    int size = o.dataI16(3), height = o.dataI16(5);
+    g.filled = o.shape.Filled != 0;
+    g.white = o.shape.White != 0;
+    int size = o.shape.Size, height = o.shape.Height;
     if (st.isSmall()) {
         size = MulDiv(size, 5, 8);
         height = MulDiv(height, 5, 8);
@@ -100,10 +100,10 @@ void DrawShape(Canvas& canvas, const Score& score, int stave, int index, Colour 
 
 std::vector<PlacedGlyph> SymbolObjectGlyphs(const Stave& st, const ScoreObject& o) {
     std::vector<PlacedGlyph> out;
-    const int copies = o.Data[1] + 1;
-    const int dx = o.dataI16(2), dy = o.dataI16(4);
+    const int copies = o.tilde.Repeats + 1;
+    const int dx = o.tilde.StepX, dy = o.tilde.StepY;
     for (int k = 0; k < copies; ++k) out.push_back({o.Glyph, o.X + k * dx, StaveY(st, o.Y + k * dy)});
-    const int bars = o.dataU16(7);
+    const int bars = o.tilde.Bars;
     if (o.Glyph == kBarsRest && bars >= 1) {
         // The count stands above the stave: the digits' foot four units over the top line, or the
         // small digits' centre eight units over it.
@@ -122,8 +122,8 @@ void DrawSymbolObject(Canvas& canvas, const Score& score, int stave, int index, 
 
 std::vector<PlacedGlyph> ArpeggioGlyphs(const Stave& st, const ScoreObject& o) {
     std::vector<PlacedGlyph> out;
-    const int count = std::clamp<int>(o.Data[0], 1, 127);
-    const bool arrowUp = o.Data[1] != 0, arrowDown = o.Data[2] != 0;
+    const int count = std::clamp<int>(o.arpeggio.Bends, 1, 127);
+    const bool arrowUp = o.arpeggio.ArrowUp != 0, arrowDown = o.arpeggio.ArrowDown != 0;
     const int x = o.X + 2;
     const int y0 = StaveY(st, o.Y) + (st.isSmall() ? 4 : 6);
     const int spacing = SpacingOf(st);

@@ -166,10 +166,9 @@ void DrawTextObject(Canvas& canvas, const Score& score, int stave, int index, Co
     const bool small = st.isSmall();
     if (o.Type == ObjectType::OldText) {
         // Font number, then a string of up to 12 characters.
-        const int len = std::min<int>(o.Data[1], 12);
-        const std::string s(reinterpret_cast<const char*>(o.Data + 2), static_cast<size_t>(len));
-        DrawText(canvas, s, FontStyle(TextFont(score, o.Data[0]), canvas.pixelsPerUnit(), small), o.X,
-                 StaveY(st, o.Y), c, xorMode);
+        const std::string s = o.oldText.Chars.str();
+        DrawText(canvas, s, FontStyle(TextFont(score, o.oldText.FontNumber), canvas.pixelsPerUnit(), small),
+                 o.X, StaveY(st, o.Y), c, xorMode);
         return;
     }
     if (!o.isTextPiece() || (o.text.TextFlags & textflag::Continuation)) return;

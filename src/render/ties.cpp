@@ -31,10 +31,10 @@ int MusicStartBefore(const Stave& st, int index) {
         int half = -1;
         switch (o.Type) {
         case ObjectType::Clef:
-            half = o.Data[1] ? 8 : 12;
+            half = o.clef.Small ? 8 : 12;
             break;
         case ObjectType::Keysig:
-            half = 4 * std::abs(static_cast<int8_t>(o.Data[0])) + 2;
+            half = 4 * std::abs(o.keysig.Key) + 2;
             break;
         case ObjectType::Timesig:
         case ObjectType::CommonTime:

@@ -172,8 +172,8 @@ std::unique_ptr<Score> makeTemplate(const std::vector<StavePlan>& system) {
             clef.X = kClefX;
             clef.Y = static_cast<int16_t>(y);
             clef.Glyph = plan.clef;
-            clef.Data[0] = plan.clef;
-            ComputeExtent(*score, s);
+            clef.clef.Clef = plan.clef;
+            ComputeExtent(*score, s, DefaultMetrics());
             y += i + 1 < size ? kStaveGap : kSystemGap;
         }
     }

@@ -42,23 +42,31 @@ const char* ColoursWord(bool american) {
 
 const std::array<ToolbarBit, 22>& ToolbarBits() {
     static const std::array<ToolbarBit, 22> bits = {{
-        {0, "Close file", false},       {1, "Save file", false},     {2, "Preview", false},
-        {3, "Header/Footer", false},    {4, "Print", false},         {5, "Modes", false},
-        {6, "New system", false},       {7, "Redraw", false},        {8, "Attributes", false},
-        {9, "Sound", false},            {10, "Navigation", false},   {11, "Undo", false},
-        {12, "Delete", false},          {13, "Attributes", true},    {14, "Complete", true},
-        {15, "Abort", true},            {16, "Centralise", true},    {17, "Lyrics", true},
-        {18, "Favourite Fonts", true},  {19, "Font Attributes", true}, {20, "Font details", true},
+        {0, "Close file", false},      {1, "Save file", false},       {2, "Preview", false},
+        {3, "Header/Footer", false},   {4, "Print", false},           {5, "Modes", false},
+        {6, "New system", false},      {7, "Redraw", false},          {8, "Attributes", false},
+        {9, "Sound", false},           {10, "Navigation", false},     {11, "Undo", false},
+        {12, "Delete", false},         {13, "Attributes", true},      {14, "Complete", true},
+        {15, "Abort", true},           {16, "Centralise", true},      {17, "Lyrics", true},
+        {18, "Favourite Fonts", true}, {19, "Font Attributes", true}, {20, "Font details", true},
         {21, "Options", false},
     }};
     return bits;
 }
 
 const std::array<const char*, 12>& InitialPictureNames() {
-    static const std::array<const char*, 12> names = {
-        "Piano keyboard", "Trumpet",        "Conductor's Score", "Strings",
-        "Reeds",          "Grand Piano strings", "Violin",       "Trombone",
-        "Chamber Organ",  "Notavel logo",   "Random instrument", "Each instrument in turn"};
+    static const std::array<const char*, 12> names = {"Piano keyboard",
+                                                      "Trumpet",
+                                                      "Conductor's Score",
+                                                      "Strings",
+                                                      "Reeds",
+                                                      "Grand Piano strings",
+                                                      "Violin",
+                                                      "Trombone",
+                                                      "Chamber Organ",
+                                                      "Notavel logo",
+                                                      "Random instrument",
+                                                      "Each instrument in turn"};
     return names;
 }
 
@@ -184,7 +192,8 @@ std::string CreateFolder(const fs::path& parent, const std::string& name, fs::pa
 std::string RenameFolder(const fs::path& folder, const std::string& newPath, fs::path* renamed) {
     std::string trimmed = newPath;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    fs::path target = trimmed.find('/') == std::string::npos ? folder.parent_path() / trimmed : fs::path(trimmed);
+    fs::path target =
+        trimmed.find('/') == std::string::npos ? folder.parent_path() / trimmed : fs::path(trimmed);
     std::error_code ec;
     bool ok = !trimmed.empty() && isRealFolder(folder) && !fs::exists(fs::symlink_status(target, ec)) &&
               ::rename(folder.c_str(), target.c_str()) == 0;

@@ -569,7 +569,8 @@ void WriteSettings(const Settings& s, IniFile& ini) {
     ini.set("Printer", "Default", s.printer);
 }
 
-void FitWindowToScreens(int& left, int& top, int& width, int& height, const std::vector<ScreenArea>& screens) {
+void FitWindowToScreens(int& left, int& top, int& width, int& height,
+                        const std::vector<ScreenArea>& screens) {
     if (screens.empty()) return;
     int maxW = 0, maxH = 0;
     for (const ScreenArea& a : screens) {
@@ -583,11 +584,14 @@ void FitWindowToScreens(int& left, int& top, int& width, int& height, const std:
     const ScreenArea* best = nullptr;
     long bestScore = -1;
     for (const ScreenArea& a : screens) {
-        const long ox = std::max(0L, std::min<long>(left + width, a.left + a.width) - std::max<long>(left, a.left));
-        const long oy = std::max(0L, std::min<long>(top + height, a.top + a.height) - std::max<long>(top, a.top));
+        const long ox =
+            std::max(0L, std::min<long>(left + width, a.left + a.width) - std::max<long>(left, a.left));
+        const long oy =
+            std::max(0L, std::min<long>(top + height, a.top + a.height) - std::max<long>(top, a.top));
         long score = ox * oy;
         if (score == 0) {
-            const long dx = std::labs(static_cast<long>(left) - a.left), dy = std::labs(static_cast<long>(top) - a.top);
+            const long dx = std::labs(static_cast<long>(left) - a.left),
+                       dy = std::labs(static_cast<long>(top) - a.top);
             score = -1 - std::min(dx + dy, 1L << 40);
             if (bestScore < 0 && (best == nullptr || score > bestScore)) {
                 best = &a;

@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/safe_file.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "io/safe_file.h"
 
 namespace fs = std::filesystem;
 
@@ -91,9 +91,10 @@ Settings SettingsFile::read() {
     } else if (!(e.fault == OutputFault::Open && e.code == ENOENT)) {
         // A file that is there but cannot be taken whole (too large, a pipe, unreadable) is
         // neither cut short nor written over: this session runs on the defaults.
-        m_readProblem = e.fault == OutputFault::TooLarge
-                            ? Message(msg::SettingsTooLarge, m_path.string(), static_cast<int>(IniFile::kMaxBytes))
-                            : Message(msg::SettingsUnreadable, m_path.string(), e.reason());
+        m_readProblem =
+            e.fault == OutputFault::TooLarge
+                ? Message(msg::SettingsTooLarge, m_path.string(), static_cast<int>(IniFile::kMaxBytes))
+                : Message(msg::SettingsUnreadable, m_path.string(), e.reason());
     }
     return ReadSettings(m_ini, m_context);
 }

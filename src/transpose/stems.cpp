@@ -37,7 +37,8 @@ void AdjustStems(StaveTable& staves, int s) {
         if (!stemmed(o)) continue;
         // A beam partner on this stave shares the direction; one on another stave does not bind it.
         const int on = o.note.BeamOn;
-        if (on >= 1 && on <= n && !o.note.BeamOnUp && !o.note.BeamOnDown && stemmed(st.Objects[on])) join(k, on);
+        if (on >= 1 && on <= n && !o.note.BeamOnUp && !o.note.BeamOnDown && stemmed(st.Objects[on]))
+            join(k, on);
         for (int j = k + 1; j <= n && st.Objects[j].X == o.X; ++j)
             if (stemmed(st.Objects[j])) join(k, j);
     }
@@ -48,7 +49,8 @@ void AdjustStems(StaveTable& staves, int s) {
         if (!stemmed(st.Objects[k])) continue;
         const size_t r = static_cast<size_t>(findRoot(parent, k));
         const int p = st.Objects[k].note.Pitch;
-        if (!seen[r] || std::abs(p) > std::abs(furthest[r]) || (std::abs(p) == std::abs(furthest[r]) && p > 0)) {
+        if (!seen[r] || std::abs(p) > std::abs(furthest[r]) ||
+            (std::abs(p) == std::abs(furthest[r]) && p > 0)) {
             furthest[r] = p;
             seen[r] = true;
         }

@@ -28,10 +28,6 @@ constexpr int kMaxStep = 100;
 constexpr uint8_t kSharpSign = 27;
 constexpr uint8_t kFlatSign = 29;
 
-int8_t signedByte(uint8_t b) {
-    return static_cast<int8_t>(b);
-}
-
 // Clef glyph codes: alto 0, tenor 1, bass 2, treble 3; the small mid-stave forms 4 on.
 uint8_t clefGlyph(int kind, bool small) {
     static constexpr uint8_t kGlyph[] = {3, 2, 0, 1};
@@ -56,9 +52,9 @@ struct Mover {
         o.Y = static_cast<int16_t>(std::clamp(v, -32768, 32767));
     }
     void accidental(ScoreObject& o, int steps) {
-        int8_t p = signedByte(o.Data[0]);
+        int8_t p = o.accidental.Step;
         pitch(p, steps);
-        o.Data[0] = static_cast<uint8_t>(p);
+        o.accidental.Step = p;
         y(o, steps);
     }
     void note(ScoreObject& o, int steps) {
@@ -100,37 +96,38 @@ void stepStave(Stave& st, int dir, StepReport& report, Mover& mv) {
         ScoreObject& o = st.Objects[k];
         switch (o.Type) {
         case ObjectType::Clef:
-            clef = o.Data[0] <= Tenor ? int{o.Data[0]} : int{Treble};
+            clef = o.clef.Clef <= Tenor ? int{o.clef.Clef} : int{Treble};
             break;
         case ObjectType::Keysig: {
-            const int key = std::clamp<int>(signedByte(o.Data[0]), -7, 7);
+            const int key = std::clamp<int>(o.keysig.Key, -7, 7);
             previousKey = key;
             // Flat keys going up and sharp keys going down keep their letters and move every
             // one of them by a semitone; the others take the next letter and alter it back.
             const bool sameLetters = dir > 0 ? key < -1 : key > 1;
             letterShift = sameLetters ? 0 : dir;
             accShift = sameLetters ? dir : -dir;
-            o.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(NeighbourKey(key, dir)));
-            o.Data[1] = 0;
+            o.keysig.Key = static_cast<int8_t>(NeighbourKey(key, dir));
+            o.keysig.Naturals = 0;
             break;
         }
         case ObjectType::Note:
             if (!o.note.Rest) mv.note(o, letterShift);
             break;
         case ObjectType::Accidental: {
-            const char letter = NoteLetter(clef, signedByte(o.Data[0]));
+            const char letter = NoteLetter(clef, o.accidental.Step);
             int shift = accShift;
             // B to C and E to F (C to B and F to E going down) are already a semitone.
-            if (letterShift != 0 && dir > 0 && previousKey >= -1 && (letter == 'B' || letter == 'E')) shift = 0;
+            if (letterShift != 0 && dir > 0 && previousKey >= -1 && (letter == 'B' || letter == 'E'))
+                shift = 0;
             if (letterShift != 0 && dir < 0 && previousKey < 2 && (letter == 'C' || letter == 'F')) shift = 0;
-            const int kind = signedByte(o.Data[1]);
+            const int kind = o.accidental.Kind;
             if (kind + shift < -2 || kind + shift > 2) {
                 if (report.doubleErrors++ == 0) {
                     report.firstLetter = letter;
                     report.firstKind = kind;
                 }
             } else {
-                o.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(kind + shift));
+                o.accidental.Kind = static_cast<int8_t>(kind + shift);
             }
             mv.accidental(o, letterShift);
             break;
@@ -150,8 +147,10 @@ void octaveStave(Stave& st, int dir, Mover& mv) {
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
     for (int k = 1; k <= n; ++k) {
         ScoreObject& o = st.Objects[k];
-        if (o.isNote()) mv.note(o, 7 * dir);
-        else if (o.Type == ObjectType::Accidental) mv.accidental(o, 7 * dir);
+        if (o.isNote())
+            mv.note(o, 7 * dir);
+        else if (o.Type == ObjectType::Accidental)
+            mv.accidental(o, 7 * dir);
     }
 }
 
@@ -161,17 +160,16 @@ void changeClefs(Stave& st, int kind, bool removeOctaveMarks, Mover& mv) {
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
     for (int k = 1; k <= n; ++k) {
         ScoreObject& o = st.Objects[k];
-        const int moveBy = inForce == Percussion || kind == Percussion
-                               ? 0
-                               : ClefStepOffset(kind) - ClefStepOffset(inForce);
+        const int moveBy =
+            inForce == Percussion || kind == Percussion ? 0 : ClefStepOffset(kind) - ClefStepOffset(inForce);
         switch (o.Type) {
         case ObjectType::Clef: {
-            const int old = o.Data[0] <= Percussion ? int{o.Data[0]} : int{Treble};
+            const int old = o.clef.Clef <= Percussion ? int{o.clef.Clef} : int{Treble};
             inForce = old;
             if (first || old != kind) {
-                o.Data[0] = static_cast<uint8_t>(kind);
-                o.Glyph = clefGlyph(kind, o.Data[1] != 0);
-                if (removeOctaveMarks) o.Data[2] = o.Data[3] = 0;
+                o.clef.Clef = static_cast<uint8_t>(kind);
+                o.Glyph = clefGlyph(kind, o.clef.Small != 0);
+                if (removeOctaveMarks) o.clef.OctaveUp = o.clef.OctaveDown = 0;
             } else {
                 o.Type = ObjectType::Nothing; // a later clef that already is the new one
             }
@@ -208,7 +206,7 @@ bool firstClefHasOctaveMark(const Stave& st) {
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
     for (int k = 1; k <= n; ++k) {
         const ScoreObject& o = st.Objects[k];
-        if (o.Type == ObjectType::Clef) return o.Data[2] != 0 || o.Data[3] != 0;
+        if (o.Type == ObjectType::Clef) return o.clef.OctaveUp != 0 || o.clef.OctaveDown != 0;
     }
     return false;
 }
@@ -218,7 +216,7 @@ int keyStart(const Stave& st) {
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
     for (int k = 1; k <= n; ++k) {
         const ScoreObject& o = st.Objects[k];
-        if (o.Type == ObjectType::Keysig) return o.X + 8 * std::abs(std::clamp<int>(signedByte(o.Data[0]), -7, 7));
+        if (o.Type == ObjectType::Keysig) return o.X + 8 * std::abs(std::clamp<int>(o.keysig.Key, -7, 7));
     }
     return 0;
 }
@@ -238,13 +236,14 @@ void respaceSystem(Score& score, int first, int last, int oldStart, int newStart
         const int n = std::min<int>(st.Nobjec, kSlots - 1);
         for (int k = 1; k <= n; ++k) {
             ScoreObject& o = st.Objects[k];
-            if (o.isTextPiece() && (o.text.TextFlags & (textflag::Immobile | textflag::Continuation))) continue;
+            if (o.isTextPiece() && (o.text.TextFlags & (textflag::Immobile | textflag::Continuation)))
+                continue;
             if (o.Type == ObjectType::Line) {
-                const int x1 = o.X, x2 = o.X + o.dataI16(0);
+                const int x1 = o.X, x2 = o.X + o.line.Dx;
                 const int m1 = x1 > oldStart ? map(x1) : x1;
                 const int m2 = x2 > oldStart ? map(x2) : x2;
                 o.X = static_cast<int16_t>(m1);
-                o.setDataI16(0, static_cast<int16_t>(std::clamp(m2 - m1, -32768, 32767)));
+                o.line.Dx = static_cast<int16_t>(std::clamp(m2 - m1, -32768, 32767));
                 continue;
             }
             const bool heading = o.Type == ObjectType::Clef || o.Type == ObjectType::Keysig;
@@ -277,35 +276,65 @@ int NeighbourKey(int key, int dir) {
     key = std::clamp(key, -7, 7);
     if (dir > 0) {
         switch (key) {
-        case 0: return -5;
-        case 1: return -4;
-        case 2: return -3;
-        case 3: return -2;
-        case 4: return -1;
-        case 5: return 0;
-        case 6: case -6: return 1;
-        case 7: case -5: return 2;
-        case -4: return 3;
-        case -3: return 4;
-        case -2: return 5;
-        case -1: return -6;
-        default: return 0; // -7, C flat
+        case 0:
+            return -5;
+        case 1:
+            return -4;
+        case 2:
+            return -3;
+        case 3:
+            return -2;
+        case 4:
+            return -1;
+        case 5:
+            return 0;
+        case 6:
+        case -6:
+            return 1;
+        case 7:
+        case -5:
+            return 2;
+        case -4:
+            return 3;
+        case -3:
+            return 4;
+        case -2:
+            return 5;
+        case -1:
+            return -6;
+        default:
+            return 0; // -7, C flat
         }
     }
     switch (key) {
-    case 0: return 5;
-    case 1: return 6;
-    case 2: return -5;
-    case 3: return -4;
-    case 4: return -3;
-    case 5: return -2;
-    case 6: case -6: return -1;
-    case 7: case -5: return 0;
-    case -4: return 1;
-    case -3: return 2;
-    case -2: return 3;
-    case -1: return 4;
-    default: return -2; // -7, C flat
+    case 0:
+        return 5;
+    case 1:
+        return 6;
+    case 2:
+        return -5;
+    case 3:
+        return -4;
+    case 4:
+        return -3;
+    case 5:
+        return -2;
+    case 6:
+    case -6:
+        return -1;
+    case 7:
+    case -5:
+        return 0;
+    case -4:
+        return 1;
+    case -3:
+        return 2;
+    case -2:
+        return 3;
+    case -1:
+        return 4;
+    default:
+        return -2; // -7, C flat
     }
 }
 
@@ -317,22 +346,22 @@ std::string TransposeChordText(const std::string& text, int dir, size_t maxLengt
     };
     // Up: the natural root goes to the entry, sharp to [1], flat to [2]; likewise down.
     static constexpr Root kUp[7][3] = {
-        {{'B', -1}, {'B', 0}, {'A', 0}},  // A
-        {{'C', 0}, {'C', 1}, {'B', 0}},   // B
-        {{'D', -1}, {'D', 0}, {'C', 0}},  // C
-        {{'E', -1}, {'E', 0}, {'D', 0}},  // D
-        {{'F', 0}, {'F', 1}, {'E', 0}},   // E
-        {{'F', 1}, {'G', 0}, {'F', 0}},   // F
-        {{'A', -1}, {'A', 0}, {'G', 0}},  // G
+        {{'B', -1}, {'B', 0}, {'A', 0}}, // A
+        {{'C', 0}, {'C', 1}, {'B', 0}},  // B
+        {{'D', -1}, {'D', 0}, {'C', 0}}, // C
+        {{'E', -1}, {'E', 0}, {'D', 0}}, // D
+        {{'F', 0}, {'F', 1}, {'E', 0}},  // E
+        {{'F', 1}, {'G', 0}, {'F', 0}},  // F
+        {{'A', -1}, {'A', 0}, {'G', 0}}, // G
     };
     static constexpr Root kDown[7][3] = {
-        {{'A', -1}, {'A', 0}, {'G', 0}},  // A
-        {{'B', -1}, {'B', 0}, {'A', 0}},  // B
-        {{'B', 0}, {'C', 0}, {'B', -1}},  // C
-        {{'D', -1}, {'D', 0}, {'C', 0}},  // D
-        {{'E', -1}, {'E', 0}, {'D', 0}},  // E
-        {{'E', 0}, {'F', 0}, {'E', -1}},  // F
-        {{'F', 1}, {'G', 0}, {'F', 0}},   // G
+        {{'A', -1}, {'A', 0}, {'G', 0}}, // A
+        {{'B', -1}, {'B', 0}, {'A', 0}}, // B
+        {{'B', 0}, {'C', 0}, {'B', -1}}, // C
+        {{'D', -1}, {'D', 0}, {'C', 0}}, // D
+        {{'E', -1}, {'E', 0}, {'D', 0}}, // E
+        {{'E', 0}, {'F', 0}, {'E', -1}}, // F
+        {{'F', 1}, {'G', 0}, {'F', 0}},  // G
     };
     const std::string in = text + ' ';
     std::string out;
@@ -358,11 +387,16 @@ std::string TransposeChordText(const std::string& text, int dir, size_t maxLengt
 
 int ClefStepOffset(int clefKind) {
     switch (clefKind) {
-    case Treble: return -6;
-    case Bass: return 6;
-    case Alto: return 0;
-    case Tenor: return 2;
-    default: return 0;
+    case Treble:
+        return -6;
+    case Bass:
+        return 6;
+    case Alto:
+        return 0;
+    case Tenor:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -391,11 +425,20 @@ std::string TransposeConfirmation(const TransposeSetup& setup) {
     s += text(msg::TxBy) + std::to_string(d) + text(msg::TxSemitone) + (d == 1 ? "" : "s") + " " +
          text(setup.distance > 0 ? msg::TxUp : msg::TxDown);
     switch (setup.clef) {
-    case Treble: s += text(msg::TxClefTreble); break;
-    case Bass: s += text(msg::TxClefBass); break;
-    case Alto: s += text(msg::TxClefAlto); break;
-    case Tenor: s += text(msg::TxClefTenor); break;
-    default: break;
+    case Treble:
+        s += text(msg::TxClefTreble);
+        break;
+    case Bass:
+        s += text(msg::TxClefBass);
+        break;
+    case Alto:
+        s += text(msg::TxClefAlto);
+        break;
+    case Tenor:
+        s += text(msg::TxClefTenor);
+        break;
+    default:
+        break;
     }
     s += text(setup.adjustStems ? msg::TxWith : msg::TxWithout) + text(msg::TxStemAdjustments);
     return s;
@@ -418,7 +461,8 @@ bool CheckTransposeCombination(const Score& score, const TransposeSetup& setup, 
     return true;
 }
 
-TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialogs& ui, TransposeHooks& hooks) {
+TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialogs& ui,
+                            TransposeHooks& hooks) {
     StaveTable& staves = score.staves;
     if (setup.distance == 0 && setup.clef == kNoClefChange && !setup.adjustStems) {
         ui.show(MsgKind::Error, std::string(MessageText(msg::TxNothingToDo)));
@@ -432,7 +476,8 @@ TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialo
     const bool respace = setup.respace && setup.distance != 0;
     const int current = std::clamp(setup.currentStave, 1, staves.Nstaves());
 
-    Answer answer = ui.ask(MsgKind::Confirmation, TransposeConfirmation(setup), Buttons::OkCancel, Answer::Ok);
+    Answer answer =
+        ui.ask(MsgKind::Confirmation, TransposeConfirmation(setup), Buttons::OkCancel, Answer::Ok);
     if (setup.adjustStems && answer == Answer::Ok)
         answer = ui.ask(MsgKind::Warning, std::string(MessageText(msg::TxStemsDangerous)), Buttons::OkCancel,
                         Answer::Ok);
@@ -508,8 +553,8 @@ TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialo
     bool anyMarks = false;
     for (int s : selected) anyMarks = anyMarks || firstClefHasOctaveMark(staves[s]);
     if (anyMarks)
-        removeMarks = ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::TxOctaveMarkers)), Buttons::YesNo,
-                             Answer::No) == Answer::Yes;
+        removeMarks = ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::TxOctaveMarkers)),
+                             Buttons::YesNo, Answer::No) == Answer::Yes;
 
     StepReport report;
     int firstErrorStave = 0;
@@ -519,11 +564,12 @@ TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialo
         transformStave(staves[s], setup, removeMarks, report, mv);
         if (before == 0 && report.doubleErrors > 0) firstErrorStave = s;
         if (setup.adjustStems) AdjustStems(staves, s);
-        ComputeExtent(score, s);
+        ComputeExtent(score, s, DefaultMetrics());
     }
     if (report.doubleErrors > 0) {
         ui.show(MsgKind::Error, doubleErrorText(firstErrorStave, report.firstLetter, report.firstKind));
-        if (report.doubleErrors > 1) ui.show(MsgKind::Error, Message(msg::TxMoreErrors, report.doubleErrors - 1));
+        if (report.doubleErrors > 1)
+            ui.show(MsgKind::Error, Message(msg::TxMoreErrors, report.doubleErrors - 1));
     }
 
     if (respace) {

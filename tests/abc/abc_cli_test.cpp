@@ -105,7 +105,8 @@ TEST(NvlAbcExport, OptionsOutputAndRefusals) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("G Em DMix ADor BPhr CLyd F#Loc"), std::string::npos) << r.err;
     EXPECT_EQ(RunNvl("abc-export " + score + " -o - --tempo 0").exitCode, 2);
-    EXPECT_EQ(RunNvl("abc-export " + score + " -o - --tune -3").exitCode, 2);  // ABC tune numbers are not negative
+    EXPECT_EQ(RunNvl("abc-export " + score + " -o - --tune -3").exitCode,
+              2); // ABC tune numbers are not negative
 
     r = RunNvl("abc-export '" + dir + "/missing.nvl' -o '" + dir + "/x.abc'");
     EXPECT_EQ(r.exitCode, 1);

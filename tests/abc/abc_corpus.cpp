@@ -1,5 +1,5 @@
-// abc_corpus [--roundtrip] [--no-neaten] [--keep DIR] [FILE.abc | FOLDER]...: how far the scores `nvl abc-import` makes from
-// public tunebooks sound like abc2midi's reading of the same tunes.
+// abc_corpus [--roundtrip] [--no-neaten] [--keep DIR] [FILE.abc | FOLDER]...: how far the scores `nvl
+// abc-import` makes from public tunebooks sound like abc2midi's reading of the same tunes.
 //
 // Each single-voice tune is written alone to a file, imported with `nvl abc-import`, played with
 // `nvl midi`, and compared with what abc2midi makes of the same text (grace notes left out on both
@@ -317,9 +317,11 @@ struct Excluded {
 // start of the tune (or to the last "|:"), so the section is not repeated and the first one is
 // played again in part.
 constexpr const char* kRepeatAfterEndings =
-    "a repeat end with no start after endings (\"|1 x :|2 y || B-part :|\"): abc2midi goes back to the start of the tune or the first section, we repeat the section";
+    "a repeat end with no start after endings (\"|1 x :|2 y || B-part :|\"): abc2midi goes back to the start "
+    "of the tune or the first section, we repeat the section";
 constexpr const char* kEndingRepeatedAgain =
-    "\"|1 x :|2 y :|\": abc2midi takes the repeat sign closing the second ending as one more repeat and plays part of the section a third time; we end the section there";
+    "\"|1 x :|2 y :|\": abc2midi takes the repeat sign closing the second ending as one more repeat and "
+    "plays part of the section a third time; we end the section there";
 const Excluded kExcluded[] = {
     {"slip.abc", 2, "", kEndingRepeatedAgain},
     {"morris.abc", 2, "", kEndingRepeatedAgain},
@@ -329,21 +331,29 @@ const Excluded kExcluded[] = {
     {"ashover.abc", 36, "", kRepeatAfterEndings},
     {"ashover.abc", 41, "", kRepeatAfterEndings},
     {"ashover.abc", 40, "",
-     "\"A-part :| B-part || A3/2d/2 :|\": abc2midi does not repeat the second section, we repeat it from the first repeat end"},
+     "\"A-part :| B-part || A3/2d/2 :|\": abc2midi does not repeat the second section, we repeat it from the "
+     "first repeat end"},
     {"ashover.abc", 33, "",
-     "\"(3a/4/g/4f/4\": abc2midi reads \"a/4/\" as a/4 (the written length is half that), so every later note is early"},
+     "\"(3a/4/g/4f/4\": abc2midi reads \"a/4/\" as a/4 (the written length is half that), so every later "
+     "note is early"},
     {"accordion.abc", 3, "",
-     "\"|1 x :|2 y :|\" with no repeat start: abc2midi goes back to the start of the tune after the second line and plays one and a half bars of it"},
+     "\"|1 x :|2 y :|\" with no repeat start: abc2midi goes back to the start of the tune after the second "
+     "line and plays one and a half bars of it"},
     {"sample3.abc", 1, "",
-     "from the text ending [\"last time\" on, abc2midi plays the notes 1/48 crotchet apart (before it both agree)"},
+     "from the text ending [\"last time\" on, abc2midi plays the notes 1/48 crotchet apart (before it both "
+     "agree)"},
     {"deco.abc", 1, "",
-     "after \"K:C treble-8\", abc2midi keeps playing an octave down under \"K: clef=treble\"; its ornaments also (taken out, the rest still differs)"},
+     "after \"K:C treble-8\", abc2midi keeps playing an octave down under \"K: clef=treble\"; its ornaments "
+     "also (taken out, the rest still differs)"},
     {"sample4.abc", 2, "(first)",
-     "abc2midi passes over a tuplet inside a tuplet (\"(7:8:8(3\"), so its bar lasts 4 4/7 crotchets and every later note is late"},
+     "abc2midi passes over a tuplet inside a tuplet (\"(7:8:8(3\"), so its bar lasts 4 4/7 crotchets and "
+     "every later note is late"},
     {"temperament.abc", 1, "1",
-     "microtones: abc2midi plays the written letter and bends it (\"_141/100B\", 141 cents down, is B bent down), we play the nearest semitone (B flat)"},
+     "microtones: abc2midi plays the written letter and bends it (\"_141/100B\", 141 cents down, is B bent "
+     "down), we play the nearest semitone (B flat)"},
     {"temperament.abc", 2, "1",
-     "microtones: abc2midi plays the written letter and bends it (\"^2/3c\" is C bent up), we play the nearest semitone (C sharp)"},
+     "microtones: abc2midi plays the written letter and bends it (\"^2/3c\" is C bent up), we play the "
+     "nearest semitone (C sharp)"},
 };
 const Excluded* excluded(const std::string& file, int tune, const std::string& voice) {
     for (const Excluded& e : kExcluded)
@@ -417,7 +427,8 @@ int main(int argc, char** argv) {
                     if (l.rfind("%%MIDI", 0) != 0) text += l + "\n";
                 std::string abcPath = dir + "/t.abc";
                 std::ofstream(abcPath, std::ios::binary) << text;
-                if (!keep.empty()) std::ofstream(keep + "/" + std::to_string(++kept) + ".abc", std::ios::binary) << text;
+                if (!keep.empty())
+                    std::ofstream(keep + "/" + std::to_string(++kept) + ".abc", std::ios::binary) << text;
                 fs::remove(dir + "/t.nvl");
                 fs::remove(dir + "/t.mid");
                 NvlResult imported =
@@ -451,7 +462,7 @@ int main(int argc, char** argv) {
                 ++tunes;
                 if (!voice.id.empty()) voiceTotal += n, voiceAgreeing += m;
                 std::printf("%-50.50s  %5zu / %5zu%s%s\n", name.c_str(), m, n, m == n ? "" : "  DIFFERS",
-                        keep.empty() ? "" : ("  (" + std::to_string(kept) + ".abc)").c_str());
+                            keep.empty() ? "" : ("  (" + std::to_string(kept) + ".abc)").c_str());
                 if (m != n)
                     std::printf("    first of ours unmatched: %s; of abc2midi's: %s\n", ourMiss.c_str(),
                                 theirMiss.c_str());
@@ -499,8 +510,8 @@ int main(int argc, char** argv) {
                         std::string list;
                         for (const std::string& q : quirks) list += (list.empty() ? "" : ", ") + q;
                         char buf[160];
-                        std::snprintf(buf, sizeof buf, "%-50.50s  %5zu / %5zu -> %5zu / %5zu  ", name.c_str(), m, n,
-                                      fm, fn);
+                        std::snprintf(buf, sizeof buf, "%-50.50s  %5zu / %5zu -> %5zu / %5zu  ", name.c_str(),
+                                      m, n, fm, fn);
                         neutralisedLines.push_back(buf + list);
                     }
                     wm = fm, wn = fn;
@@ -521,8 +532,8 @@ int main(int argc, char** argv) {
                         written += l + "\n";
                     }
                     if (order) {
-                        const bool octaveRule =
-                            std::find(quirks.begin(), quirks.end(), "accidentals in every octave") != quirks.end();
+                        const bool octaveRule = std::find(quirks.begin(), quirks.end(),
+                                                          "accidentals in every octave") != quirks.end();
                         std::vector<SoundingNote> once =
                             PlayWithAbc2Midi(written, octaveRule ? "%%propagate-accidentals octave" : "",
                                              "-NGRA -NGUI -NFER")
@@ -534,15 +545,17 @@ int main(int argc, char** argv) {
                         fs::remove(dir + "/t.nvl");
                         fs::remove(dir + "/t.mid");
                         MidiFileNotes oursOnce;
-                        if (RunNvl("abc-import " + quote(abcPath) + " -o " + quote(dir + "/t.nvl") + importFlags)
+                        if (RunNvl("abc-import " + quote(abcPath) + " -o " + quote(dir + "/t.nvl") +
+                                   importFlags)
                                     .exitCode == 0 &&
-                            RunNvl("midi " + quote(dir + "/t.nvl") + " -o " + quote(dir + "/t.mid")).exitCode == 0)
+                            RunNvl("midi " + quote(dir + "/t.nvl") + " -o " + quote(dir + "/t.mid"))
+                                    .exitCode == 0)
                             oursOnce = ReadMidiFile(dir + "/t.mid");
                         wn = std::max(oursOnce.notes.size(), once.size());
                         wm = std::min(matched(oursOnce.notes, once), matched(once, oursOnce.notes));
                         char buf[160];
-                        std::snprintf(buf, sizeof buf, "%-50.50s  %5zu / %5zu -> %5zu / %5zu", name.c_str(), fm, fn,
-                                      wm, wn);
+                        std::snprintf(buf, sizeof buf, "%-50.50s  %5zu / %5zu -> %5zu / %5zu", name.c_str(),
+                                      fm, fn, wm, wn);
                         partLines.push_back(buf);
                     }
                 }
@@ -564,15 +577,17 @@ int main(int argc, char** argv) {
     std::printf("tunes of one voice: %zu of %zu notes agree: %.2f%%\n", agreeing - voiceAgreeing,
                 total - voiceTotal, percent(agreeing - voiceAgreeing, total - voiceTotal));
     if (roundtrip) return 0;
-    std::printf("\nWithout abc2midi's documented quirks: %zu tunes and voices, %zu of %zu notes agree: %.2f%%\n",
-                fairTunes, fairAgreeing, fairTotal, percent(fairAgreeing, fairTotal));
+    std::printf(
+        "\nWithout abc2midi's documented quirks: %zu tunes and voices, %zu of %zu notes agree: %.2f%%\n",
+        fairTunes, fairAgreeing, fairTotal, percent(fairAgreeing, fairTotal));
     std::printf("compared again with the quirks taken out of abc2midi's text (before -> after):\n");
     for (const std::string& l : neutralisedLines) std::printf("  %s\n", l.c_str());
     std::printf("left out, the difference being abc2midi's alone:\n");
     for (const std::string& l : excludedLines) std::printf("  %s\n", l.c_str());
-    std::printf("\nThe music as written (both sides also without the play order of header P: fields): %zu of %zu "
-                "notes agree: %.2f%%\n",
-                writtenAgreeing, writtenTotal, percent(writtenAgreeing, writtenTotal));
+    std::printf(
+        "\nThe music as written (both sides also without the play order of header P: fields): %zu of %zu "
+        "notes agree: %.2f%%\n",
+        writtenAgreeing, writtenTotal, percent(writtenAgreeing, writtenTotal));
     for (const std::string& l : partLines) std::printf("  %s\n", l.c_str());
     return 0;
 }

@@ -7,18 +7,18 @@
 #include <fstream>
 #include <map>
 
+#include "abc/abc_export.h"
 #include "abc/abc_import.h"
 #include "abc/abc_reflow.h"
 #include "abc/abc_text.h"
 #include "abc/abc_tunes.h"
 #include "abc_oracle.h"
+#include "files/load.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "run_nvl.h"
-#include "abc/abc_export.h"
-#include "files/load.h"
 #include "playback/pipe_music.h"
+#include "run_nvl.h"
 #include "support/score_builder.h"
 
 namespace nv::test {
@@ -36,7 +36,8 @@ std::vector<std::pair<long, int>> heard(const AbcImportResult& r) {
     std::vector<std::pair<long, int>> out;
     if (!r.score) return out;
     std::string messages;
-    for (const SoundingNote& n : PlaybackNotes(*r.score, messages)) out.push_back({std::lround(n.onset * 96), n.key});
+    for (const SoundingNote& n : PlaybackNotes(*r.score, messages))
+        out.push_back({std::lround(n.onset * 96), n.key});
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -67,9 +68,13 @@ TEST(AbcImportKeys, KeysModesAndTheUnsupportedKey) {
         bool bagpipe;
         const char* warning;
     } cases[] = {
-        {"Am", 0, false, ""},       {"Bb mix", -3, false, ""}, {"D", 2, false, ""},
-        {"E dorian", 2, false, ""}, {"Gm clef=bass", -2, false, ""},
-        {"D#", 0, false, "D# : key not supported"},        {"HP", 0, true, ""},
+        {"Am", 0, false, ""},
+        {"Bb mix", -3, false, ""},
+        {"D", 2, false, ""},
+        {"E dorian", 2, false, ""},
+        {"Gm clef=bass", -2, false, ""},
+        {"D#", 0, false, "D# : key not supported"},
+        {"HP", 0, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -129,12 +134,8 @@ TEST(AbcImportRhythm, BrokenRhythmTupletsAndLongNotes) {
         const char* music;
         std::vector<long> onsets;
     } cases[] = {
-        {"A3/2B/", {0, 72}},
-        {"A>B c<d", {0, 72, 96, 120}},
-        {"(3ABC d", {0, 32, 64, 96}},
-        {"(3:2:2A2B d", {0, 64, 96}},
-        {"[CEG]2 c", {0, 0, 0, 96}},
-        {"A/B/c/d/ e", {0, 24, 48, 72, 96}},
+        {"A3/2B/", {0, 72}},          {"A>B c<d", {0, 72, 96, 120}}, {"(3ABC d", {0, 32, 64, 96}},
+        {"(3:2:2A2B d", {0, 64, 96}}, {"[CEG]2 c", {0, 0, 0, 96}},   {"A/B/c/d/ e", {0, 24, 48, 72, 96}},
         {"{g}A B", {0, 48}}, // grace notes are not played
         {"z A z2 B", {48, 192}},
     };
@@ -170,37 +171,70 @@ TEST(AbcImportPitch, WhatTunebooksNeeded) {
         const char* tune;
         Heard notes;
     } cases[] = {
-        {"a natural after a sharp in one bar", "L:1/4\nK:C\n^F _B =F ^F|", {{0, 66}, {96, 70}, {192, 65}, {288, 66}}},
-        {"the key's own accidental after a barline", "L:1/4\nK:Dphr ^F\nD F|F f|", {{0, 62}, {96, 66}, {192, 66}, {288, 78}}},
-        {"a barline that opens a line makes no empty bar", "L:1/4\nK:C\nC D|\n|E F|", {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
-        {"a repeat with no start repeats from the beginning", "L:1/4\nK:C\nC D:|E|", {{0, 60}, {96, 62}, {192, 60}, {288, 62}, {384, 64}}},
+        {"a natural after a sharp in one bar",
+         "L:1/4\nK:C\n^F _B =F ^F|",
+         {{0, 66}, {96, 70}, {192, 65}, {288, 66}}},
+        {"the key's own accidental after a barline",
+         "L:1/4\nK:Dphr ^F\nD F|F f|",
+         {{0, 62}, {96, 66}, {192, 66}, {288, 78}}},
+        {"a barline that opens a line makes no empty bar",
+         "L:1/4\nK:C\nC D|\n|E F|",
+         {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
+        {"a repeat with no start repeats from the beginning",
+         "L:1/4\nK:C\nC D:|E|",
+         {{0, 60}, {96, 62}, {192, 60}, {288, 62}, {384, 64}}},
         {"a grace note's sharp is its own", "L:1/4\nK:C\n{^f}F F|", {{0, 65}, {96, 65}}},
         {"a clef alone keeps the key", "L:1/4\nK:G\nF [K:bass] F|", {{0, 66}, {96, 66}}},
-        {"a comment between continued lines", "L:1/4\nK:C\nC D\\\n%%directive\n|E F|", {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
-        {"two barlines make no empty bar", "L:1/4\nK:C\nC D | \\\n| E F|G A:| |:B c:|",
-         {{0, 60}, {96, 62}, {192, 64}, {288, 65}, {384, 67}, {480, 69}, {576, 60}, {672, 62}, {768, 64}, {864, 65},
-          {960, 67}, {1056, 69}, {1152, 71}, {1248, 72}, {1344, 71}, {1440, 72}}},
+        {"a comment between continued lines",
+         "L:1/4\nK:C\nC D\\\n%%directive\n|E F|",
+         {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
+        {"two barlines make no empty bar",
+         "L:1/4\nK:C\nC D | \\\n| E F|G A:| |:B c:|",
+         {{0, 60},
+          {96, 62},
+          {192, 64},
+          {288, 65},
+          {384, 67},
+          {480, 69},
+          {576, 60},
+          {672, 62},
+          {768, 64},
+          {864, 65},
+          {960, 67},
+          {1056, 69},
+          {1152, 71},
+          {1248, 72},
+          {1344, 71},
+          {1440, 72}}},
         {"no key after a key", "L:1/4\nK:Cm\nB [K:none] B|", {{0, 70}, {96, 71}}},
         {"an octave clef moves the notes", "L:1/4\nK:C treble-8\nc C|", {{0, 60}, {96, 48}}},
-        {"a repeat sign closing the last ending ends the section", "L:1/4\nK:C\nC|1 D:|2 E:|\nF|1 G:|2 A:|",
+        {"a repeat sign closing the last ending ends the section",
+         "L:1/4\nK:C\nC|1 D:|2 E:|\nF|1 G:|2 A:|",
          {{0, 60}, {96, 62}, {192, 60}, {288, 64}, {384, 65}, {480, 67}, {576, 65}, {672, 69}}},
         {"a title continued with a backslash", "T:Con\\\ntinued\nL:1/4\nK:C\nC|", {{0, 60}}},
-        {"a key field between continued lines holds from there", "L:1/4\nK:C\nF F|\\\nK:G\nF F|",
+        {"a key field between continued lines holds from there",
+         "L:1/4\nK:C\nF F|\\\nK:G\nF F|",
          {{0, 65}, {96, 65}, {192, 66}, {288, 66}}},
-        {"a section after a second ending repeats from the ending's close", "L:1/4\nK:C\nC|1 D:|2 E||F G:|",
+        {"a section after a second ending repeats from the ending's close",
+         "L:1/4\nK:C\nC|1 D:|2 E||F G:|",
          {{0, 60}, {96, 62}, {192, 60}, {288, 64}, {384, 65}, {480, 67}, {576, 65}, {672, 67}}},
         {"an ending of two bars, and one that begins at the end of a line",
          "L:1/4\nK:C\nC|1\nD|E:|2 F|G:|\nA|",
          {{0, 60}, {96, 62}, {192, 64}, {288, 60}, {384, 65}, {480, 67}, {576, 69}}},
-        {"a section after a second ending that ends its line", "L:1/4\nK:C\n|:C|1 D:|2 E|\nF G:|",
+        {"a section after a second ending that ends its line",
+         "L:1/4\nK:C\n|:C|1 D:|2 E|\nF G:|",
          {{0, 60}, {96, 62}, {192, 60}, {288, 64}, {384, 65}, {480, 67}, {576, 65}, {672, 67}}},
-        {"three endings", "L:1/4\nK:C\n|:C|1 D:|2 E:|3 F|]",
+        {"three endings",
+         "L:1/4\nK:C\n|:C|1 D:|2 E:|3 F|]",
          {{0, 60}, {96, 62}, {192, 60}, {288, 64}, {384, 60}, {480, 65}}},
-        {"an ending for two passes, then one named by a text", "L:1/4\nK:C\nC|1.2 D:|[\"last time\" E|]",
+        {"an ending for two passes, then one named by a text",
+         "L:1/4\nK:C\nC|1.2 D:|[\"last time\" E|]",
          {{0, 60}, {96, 62}, {192, 60}, {288, 64}}},
-        {"a tuplet inside a tuplet takes both ratios", "L:1/8\nK:C\n(7:8:8(3AAA AAAAA|B",
+        {"a tuplet inside a tuplet takes both ratios",
+         "L:1/8\nK:C\n(7:8:8(3AAA AAAAA|B",
          {{0, 69}, {37, 69}, {73, 69}, {110, 69}, {165, 69}, {219, 69}, {274, 69}, {329, 69}, {384, 71}}},
-        {"microtones to the nearest semitone, a half down", "L:1/4\nK:C\n^/G ^3/2G _/G _3/2G ^1/3c ^2/3c|",
+        {"microtones to the nearest semitone, a half down",
+         "L:1/4\nK:C\n^/G ^3/2G _/G _3/2G ^1/3c ^2/3c|",
          {{0, 67}, {96, 68}, {192, 67}, {288, 66}, {384, 72}, {480, 73}}},
     };
     for (const Case& c : cases) {
@@ -299,12 +333,19 @@ TEST(AbcImportWarnings, VoicesWordsAndPartsMarkTheTune) {
         Heard notes;
     } cases[] = {
         {"voice fields", "K:C\nV:1\nC D|\nV:2\nE F|", true, false, {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
-        {"a voice marker", "K:C\n[V:1] C D|\n[V:2] E F|", true, false, {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
+        {"a voice marker",
+         "K:C\n[V:1] C D|\n[V:2] E F|",
+         true,
+         false,
+         {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
         {"an overlay", "K:C\nC D & E F|", true, false, {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
         {"words under the notes", "K:C\nC D|\nw:la-la", false, true, {{0, 60}, {96, 62}}},
         {"words at the end", "K:C\nC D|\nW:Verse two", false, true, {{0, 60}, {96, 62}}},
         {"parts", "P:AB\nK:C\nP:A\nC D|\nP:B\nE F|", false, false, {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
-        {"a block of free text", "K:C\n%%begintext\nA text for the page.\n%%endtext\nC D|", false, false,
+        {"a block of free text",
+         "K:C\n%%begintext\nA text for the page.\n%%endtext\nC D|",
+         false,
+         false,
          {{0, 60}, {96, 62}}},
         {"an ampersand in a chord name", "K:C\n\"C&D\"C D|", false, false, {{0, 60}, {96, 62}}},
     };
@@ -386,14 +427,16 @@ TEST(AbcImportParts, PartsAreWrittenOutInTheirOrder) {
         for (int st = 1; st <= r.score->Nstaves(); ++st)
             for (int k = 1; k <= r.score->staves[st].Nobjec; ++k) {
                 const ScoreObject& o = r.score->staves[st].Objects[k];
-                if (o.Type == ObjectType::Text && o.text.Piece.str().size() == 1 && o.Y < r.score->staves[st].Ycoord)
+                if (o.Type == ObjectType::Text && o.text.Piece.str().size() == 1 &&
+                    o.Y < r.score->staves[st].Ycoord)
                     labels += o.text.Piece.str();
             }
         EXPECT_EQ(labels, *c.played ? std::string(c.played) : std::string());
     }
     // A key the body changes holds for its own part wherever that part is played; a header order
     // with no part marked in the body is one part, played as written.
-    EXPECT_EQ(keys(convert("X:1\nT:Parts\nL:1/4\nP:BA\nK:C\nP:A\nF|\nP:B\nK:D\nF|\n")), (std::vector<int>{66, 65}));
+    EXPECT_EQ(keys(convert("X:1\nT:Parts\nL:1/4\nP:BA\nK:C\nP:A\nF|\nP:B\nK:D\nF|\n")),
+              (std::vector<int>{66, 65}));
     // So does a length set inline (or in a field line between continued lines).
     EXPECT_EQ(onsets(convert("X:1\nT:Parts\nL:1/4\nP:BA\nK:C\nP:A\nF G|\nP:B\nC \\\nL:1/8\nD E|\n")),
               (std::vector<long>{0, 96, 144, 192, 288}));
@@ -414,8 +457,17 @@ TEST(AbcImportParts, PartsAreWrittenOutInTheirOrder) {
 TEST(AbcImportBounds, HostileInputStaysBounded) {
     // Each is converted without a crash; what it plays stays within reason.
     const char* cases[] = {
-        "A99999 B|", "A////////////// B|", "(0ABC|", "(99999ABC|", "A/0 B|", "C,,,,,,,,,,,,,,,,, c''''''''''''''|",
-        "[[[[]]]] |||||::::|]", "{{{{A}}} B", "\"unterminated", "!unterminated A", "A>>>>>>>>>>B",
+        "A99999 B|",
+        "A////////////// B|",
+        "(0ABC|",
+        "(99999ABC|",
+        "A/0 B|",
+        "C,,,,,,,,,,,,,,,,, c''''''''''''''|",
+        "[[[[]]]] |||||::::|]",
+        "{{{{A}}} B",
+        "\"unterminated",
+        "!unterminated A",
+        "A>>>>>>>>>>B",
         "[K:Zb][M:0/0][L:1/0] A|",
     };
     for (const char* music : cases) {
@@ -451,8 +503,9 @@ TEST(AbcImportBounds, HostileInputStaysBounded) {
 }
 
 TEST(AbcTunes, ListingByFirstTitleAndPosition) {
-    std::vector<std::string> lines = abc::SplitLines(
-        "%abc\nX:1\nT:One\nT:Subtitle\nK:C\nC|\n\nX: 2\nT:Two\nK:C\nD|\n\nX:1\nT:Caf\\'e \\341\\777\nK:C\nE|\n");
+    std::vector<std::string> lines =
+        abc::SplitLines("%abc\nX:1\nT:One\nT:Subtitle\nK:C\nC|\n\nX: 2\nT:Two\nK:C\nD|\n\nX:1\nT:Caf\\'e "
+                        "\\341\\777\nK:C\nE|\n");
     std::vector<abc::TuneEntry> tunes = abc::ListTunes(lines, "book.abc");
     ASSERT_EQ(tunes.size(), 3u);
     EXPECT_EQ(tunes[0].label(), "1: One");
@@ -470,10 +523,11 @@ TEST(AbcTunes, ListingByFirstTitleAndPosition) {
 
 TEST(AbcText, EncodingsAndLineEnds) {
     EXPECT_EQ(abc::SplitLines("a\r\nb\rc\nd"), (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(abc::DecodeAbcBytes("caf\xE9"), "caf\xC3\xA9");      // Windows-1252
-    EXPECT_EQ(abc::DecodeAbcBytes("caf\xC3\xA9"), "caf\xC3\xA9");  // UTF-8 kept
+    EXPECT_EQ(abc::DecodeAbcBytes("caf\xE9"), "caf\xC3\xA9");     // Windows-1252
+    EXPECT_EQ(abc::DecodeAbcBytes("caf\xC3\xA9"), "caf\xC3\xA9"); // UTF-8 kept
     EXPECT_EQ(abc::Utf8ToCp1252("\xE2\x82\xAC \xC3\xA9 \xE4\xB8\x80"), "\x80 \xE9 ?");
-    EXPECT_EQ(abc::ReplaceEscapes("\\\"o \\ss \\oa \\cc \\vs \\? \\% \\\\"), "\xC3\xB6 \xC3\x9F \xC3\xA5 \xC3\xA7 \xC5\xA1 \xC2\xBF % \\");
+    EXPECT_EQ(abc::ReplaceEscapes("\\\"o \\ss \\oa \\cc \\vs \\? \\% \\\\"),
+              "\xC3\xB6 \xC3\x9F \xC3\xA5 \xC3\xA7 \xC5\xA1 \xC2\xBF % \\");
 }
 
 TEST(AbcReflow, RepeatBothSidesSplitsAndBarsPack) {
@@ -489,8 +543,8 @@ TEST(AbcReflow, RepeatBothSidesSplitsAndBarsPack) {
     o.endLineChar = '!';
     out = abc::ReflowLines({"K:C", "!trill!AB|cd|!", "ef|"}, o);
     EXPECT_EQ(out, (std::vector<std::string>{"K:C", "!trill!AB|cd|", "ef|"}));
-    EXPECT_NEAR(abc::SuggestedStaveSize({"K:C", std::string(40, 'c')}, o), 7.5 * 32 / ((40 * 15 + 50) * 4 / 3.0 + 5),
-                1e-9);
+    EXPECT_NEAR(abc::SuggestedStaveSize({"K:C", std::string(40, 'c')}, o),
+                7.5 * 32 / ((40 * 15 + 50) * 4 / 3.0 + 5), 1e-9);
 }
 
 TEST(AbcImportFile, NamesAreSanitisedAndNothingIsOverwritten) {
@@ -516,8 +570,9 @@ TEST(AbcImportFile, NamesAreSanitisedAndNothingIsOverwritten) {
 TEST(AbcImportCli, ImportsTheChosenTuneBesideTheBook) {
     std::string dir = TempDir("abc_import_cli");
     std::string book = dir + "/book.abc";
-    std::ofstream(book, std::ios::binary) << "X:1\r\nT:First\r\nK:C\r\nCDE|\r\n\r\nX:2\r\nT:Jig/Two\r\nM:6/8\r\nQ:60\r\n"
-                                             "K:G\r\nGAB cde|\r\n";
+    std::ofstream(book, std::ios::binary)
+        << "X:1\r\nT:First\r\nK:C\r\nCDE|\r\n\r\nX:2\r\nT:Jig/Two\r\nM:6/8\r\nQ:60\r\n"
+           "K:G\r\nGAB cde|\r\n";
     NvlResult list = RunNvl("abc-list '" + book + "'");
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_EQ(list.out, "1: First\n2: Jig/Two\n");
@@ -540,7 +595,8 @@ TEST(AbcImportCli, ImportsTheChosenTuneBesideTheBook) {
     ASSERT_EQ(midi.exitCode, 0) << midi.err;
     std::ifstream in(dir + "/j.mid", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(bytes.find(std::string("\xFF\x51\x03\x0A\x2C\x2A", 6)), std::string::npos); // 90 crotchets a minute
+    EXPECT_NE(bytes.find(std::string("\xFF\x51\x03\x0A\x2C\x2A", 6)),
+              std::string::npos); // 90 crotchets a minute
 }
 
 // A highland pipes tune gets the score window's pipe set-up ("GHB") in `nvl abc-import` as in
@@ -563,7 +619,8 @@ TEST(AbcImportCli, PipeTunesGetThePipeSetUp) {
     ASSERT_EQ(RunNvl("midi '" + dir + "/p.nvl' -o '" + dir + "/p.mid'").exitCode, 0);
     // Our MIDI file gives each pitch class its own channel (for the tuning): in time order.
     std::vector<SoundingNote> notes = ReadMidiFile(dir + "/p.mid").notes;
-    std::sort(notes.begin(), notes.end(), [](const SoundingNote& a, const SoundingNote& b) { return a.onset < b.onset; });
+    std::sort(notes.begin(), notes.end(),
+              [](const SoundingNote& a, const SoundingNote& b) { return a.onset < b.onset; });
     std::vector<int> ours;
     for (const SoundingNote& n : notes) ours.push_back(n.key);
     EXPECT_EQ(ours, (std::vector<int>{70, 72, 74, 75, 79}));
@@ -609,7 +666,9 @@ TEST(AbcRoundTrip, ExportKeepsWhatImportReads) {
     EXPECT_EQ(second.score->header.Tempo, first.score->header.Tempo);
     if (!OracleToolsPresent()) GTEST_SKIP() << "abc2midi or midicsv is missing (scripts/setup installs them)";
     std::string messages;
-    EXPECT_EQ(CompareNotes(PlaybackNotes(*first.score, messages), PlayWithAbc2Midi(text, "", "-NGRA -NGUI -NFER").notes), "")
+    EXPECT_EQ(CompareNotes(PlaybackNotes(*first.score, messages),
+                           PlayWithAbc2Midi(text, "", "-NGRA -NGUI -NFER").notes),
+              "")
         << text;
 }
 

@@ -66,7 +66,8 @@ TEST(AbcLyrics, Abcm2psSetsEachSyllableUnderItsNote) {
     std::string text = svg.str();
     std::vector<double> heads;
     std::regex head(R"re(<use x="([0-9.]+)" y="[0-9.]+" xlink:href="#hd"/>)re");
-    for (std::sregex_iterator it(text.begin(), text.end(), head), end; it != end; ++it) heads.push_back(std::stod((*it)[1]));
+    for (std::sregex_iterator it(text.begin(), text.end(), head), end; it != end; ++it)
+        heads.push_back(std::stod((*it)[1]));
     std::vector<std::pair<double, std::string>> words;
     std::regex word(R"re(<text x="([0-9.]+)" y="[0-9.]+">([A-Za-z]+)</text>)re");
     for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it)

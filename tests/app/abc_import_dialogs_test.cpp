@@ -23,12 +23,13 @@ namespace nv::test {
 namespace {
 
 std::vector<abc::TuneEntry> threeTunes() {
-    return abc::ListTunes(abc::SplitLines("X:1\nT:One\nK:C\nC|\nX:2\nT:Two\nK:C\nD|\nX:3\nT:Three\nK:C\nE|\n"), "b.abc");
+    return abc::ListTunes(
+        abc::SplitLines("X:1\nT:One\nK:C\nC|\nX:2\nT:Two\nK:C\nD|\nX:3\nT:Three\nK:C\nE|\n"), "b.abc");
 }
 
 TEST(AbcChooser, ListsTunesAndWantsOneChosen) {
     RecordingDialogs ui;
-    TABCchoose chooser(threeTunes(), ui, 0xCCCCCC);
+    AbcTuneChooser chooser(threeTunes(), ui, 0xCCCCCC);
     auto* list = chooser.findChild<QListWidget*>("lbTunes");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 3);
@@ -46,8 +47,9 @@ TEST(AbcChooser, ListsTunesAndWantsOneChosen) {
 }
 
 struct Source {
-    explicit Source(bool inches, std::vector<std::string> lines = {"X:1", "T:Reel", "L:1/8", "K:D",
-                                                                   "ABcd efga|bagf edcB::ABcd efga|bagf edcB|]"})
+    explicit Source(bool inches,
+                    std::vector<std::string> lines = {"X:1", "T:Reel", "L:1/8", "K:D",
+                                                      "ABcd efga|bagf edcB::ABcd efga|bagf edcB|]"})
         : window({lines, "Reel", "book.abc", 1}, PageSetup{}, inches, ui, 0xCCCCCC) {}
     template <typename T> T* get(const char* name) {
         T* w = window.findChild<T*>(name);
@@ -55,7 +57,7 @@ struct Source {
         return w;
     }
     RecordingDialogs ui;
-    Tabcshow window;
+    AbcSourceDialog window;
 };
 
 TEST(AbcSourceWindow, StaveSizeInTheUsersUnit) {

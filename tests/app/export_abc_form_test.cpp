@@ -43,7 +43,7 @@ struct Form {
     }
     std::string memo() { return get<QPlainTextEdit>("memoABC")->toPlainText().toStdString(); }
     RecordingDialogs ui;
-    TfrmExportABC form;
+    ExportAbcDialog form;
 };
 
 bool HasLine(const std::string& text, const std::string& start) {

@@ -17,13 +17,13 @@ void typeInto(QLineEdit* e, const QString& s) {
     emit e->editingFinished();
 }
 
-TEST(PageSetupDialog, ShowsTheStandardSizeAndTurnsThePage) {
+TEST(PageSetupDialogTest, ShowsTheStandardSizeAndTurnsThePage) {
     RecordingDialogs ui;
     PageSetup p;
     p.Width = 8.26;
     p.Length = 11.69;
     p.TopM = 0.5, p.BotM = 0.6, p.LeftM = 0.7, p.RightM = 0.8;
-    TPaperdialog d("This score page setup", p, LengthUnit::Inch, ui, 0xFFFFFF);
+    PageSetupDialog d("This score page setup", p, LengthUnit::Inch, ui, 0xFFFFFF);
     EXPECT_EQ(d.windowTitle(), "This score page setup");
     EXPECT_TRUE(d.sizeButton(1)->isChecked()); // A4
     EXPECT_EQ(d.widthLabel()->text(), "Width 6.760");
@@ -38,9 +38,9 @@ TEST(PageSetupDialog, ShowsTheStandardSizeAndTurnsThePage) {
     EXPECT_EQ(d.edit(2)->text(), "17.8");
 }
 
-TEST(PageSetupDialog, BadBoxesKeepTheirValueAndBadMarginsKeepTheFormOpen) {
+TEST(PageSetupDialogTest, BadBoxesKeepTheirValueAndBadMarginsKeepTheFormOpen) {
     RecordingDialogs ui;
-    TPaperdialog d("Page setup", PageSetup{}, LengthUnit::Inch, ui, 0xFFFFFF);
+    PageSetupDialog d("Page setup", PageSetup{}, LengthUnit::Inch, ui, 0xFFFFFF);
     typeInto(d.edit(2), "abc");
     EXPECT_TRUE(ui.saw("Box contains invalid numeric format"));
     EXPECT_EQ(d.edit(2)->text(), "0.500");

@@ -57,7 +57,8 @@ public:
 std::unique_ptr<Score> Music(int staves, int num = 4, int den = 4) {
     ScoreBuilder b;
     b.system(staves);
-    for (int s = 1; s <= staves; ++s) b.onStave(s).clef(Treble).time(num, den).at(100).note(0).note(1).note(2);
+    for (int s = 1; s <= staves; ++s)
+        b.onStave(s).clef(Treble).time(num, den).at(100).note(0).note(1).note(2);
     return b.build();
 }
 
@@ -82,7 +83,8 @@ struct Window {
     }
     int filesLeft() const {
         int n = 0;
-        for (const auto& e : fs::directory_iterator(tmp)) n += e.path().filename().string().rfind("NVP", 0) == 0;
+        for (const auto& e : fs::directory_iterator(tmp))
+            n += e.path().filename().string().rfind("NVP", 0) == 0;
         return n;
     }
     // Waits for the window to notice the end of play.
@@ -94,19 +96,19 @@ struct Window {
     std::unique_ptr<Score> score;
     Settings settings;
     RecordingDialogs ui;
-    TPlayForm form;
+    PlayWindow form;
     std::string fileName;
     fs::path tmp;
 };
 
 TEST(PlayForm, VolumeStepsGiveVelocities) {
-    EXPECT_EQ(TPlayForm::VelocityOfPosition(8), 127);
-    EXPECT_EQ(TPlayForm::VelocityOfPosition(4), 64);
-    EXPECT_EQ(TPlayForm::VelocityOfPosition(0), 0);
-    EXPECT_EQ(TPlayForm::PositionOfVelocity(127), 8);
-    EXPECT_EQ(TPlayForm::PositionOfVelocity(64), 4);
-    EXPECT_EQ(TPlayForm::PositionOfVelocity(500), 8) << "a stored volume past 127 counts as 127";
-    EXPECT_EQ(TPlayForm::PositionOfVelocity(-3), 0);
+    EXPECT_EQ(PlayWindow::VelocityOfPosition(8), 127);
+    EXPECT_EQ(PlayWindow::VelocityOfPosition(4), 64);
+    EXPECT_EQ(PlayWindow::VelocityOfPosition(0), 0);
+    EXPECT_EQ(PlayWindow::PositionOfVelocity(127), 8);
+    EXPECT_EQ(PlayWindow::PositionOfVelocity(64), 4);
+    EXPECT_EQ(PlayWindow::PositionOfVelocity(500), 8) << "a stored volume past 127 counts as 127";
+    EXPECT_EQ(PlayWindow::PositionOfVelocity(-3), 0);
 
     FakeSound sound;
     Window w(Music(1), &sound);
@@ -126,7 +128,7 @@ TEST(PlayForm, CompoundTimeCountsDottedCrotchets) {
     };
     for (Case c : {Case{6, 8, true}, Case{9, 8, true}, Case{12, 8, true}, Case{3, 8, true}, Case{3, 4, false},
                    Case{4, 4, false}, Case{3, 2, false}})
-        EXPECT_EQ(TPlayForm::IsCompound(c.num, c.den), c.dotted) << c.num << "/" << c.den;
+        EXPECT_EQ(PlayWindow::IsCompound(c.num, c.den), c.dotted) << c.num << "/" << c.den;
 
     FakeSound sound;
     Window w(Music(1, 6, 8), &sound);

@@ -67,20 +67,23 @@ TEST(NvlMutants, EveryCommandAgreesWithCheckAndNeverCrashes) {
     std::mt19937 rng(20261213);
     const int count = 200;
     for (int i = 0; i < count; ++i)
-        Spit(dir + "/m" + std::to_string(i) + ".nvl", mutate(seeds[static_cast<size_t>(i) % seeds.size()], rng));
+        Spit(dir + "/m" + std::to_string(i) + ".nvl",
+             mutate(seeds[static_cast<size_t>(i) % seeds.size()], rng));
 
     // One line per run: mutant command code. Every run has its own time limit.
     const bool draws = NvlDraws();
     std::ostringstream script;
     // A run that spins is stopped by its CPU limit (and shows as a signal's exit code).
-    script << "cd " << Quote(dir) << "\nN=" << Nvl() << "\nulimit -t 20\n"
-           << "run() { m=$1; c=$2; shift 2; \"$N\" \"$@\" >/dev/null 2>&1; echo \"$m $c $?\"; }\n"
-           << "for i in $(seq 0 " << count - 1 << "); do f=m$i.nvl\n"
-           << "  run $i check check $f; run $i json info $f --json\n"
-           << "  run $i resave resave $f o.nvl; run $i justify justify $f -o o.nvl\n"
-           << "  run $i midi midi $f -o o.mid; run $i abc abc-export $f -o o.abc; run $i dump dump $f -o o.dmp\n"
-           << "  if [ $((i % 2)) = 0 ]; then run $i neaten neaten $f -o o.nvl --all; run $i paginate paginate $f -o o.nvl; "
-           << "run $i musicxml musicxml-export $f -o o.musicxml; fi\n";
+    script
+        << "cd " << Quote(dir) << "\nN=" << Nvl() << "\nulimit -t 20\n"
+        << "run() { m=$1; c=$2; shift 2; \"$N\" \"$@\" >/dev/null 2>&1; echo \"$m $c $?\"; }\n"
+        << "for i in $(seq 0 " << count - 1 << "); do f=m$i.nvl\n"
+        << "  run $i check check $f; run $i json info $f --json\n"
+        << "  run $i resave resave $f o.nvl; run $i justify justify $f -o o.nvl\n"
+        << "  run $i midi midi $f -o o.mid; run $i abc abc-export $f -o o.abc; run $i dump dump $f -o o.dmp\n"
+        << "  if [ $((i % 2)) = 0 ]; then run $i neaten neaten $f -o o.nvl --all; run $i paginate paginate "
+           "$f -o o.nvl; "
+        << "run $i musicxml musicxml-export $f -o o.musicxml; fi\n";
     if (draws) script << "  if [ $((i % 40)) = 0 ]; then run $i render render $f -o o.png; fi\n";
     script << "done\n";
     ShellResult r = Shell(script.str(), 600);
@@ -97,8 +100,8 @@ TEST(NvlMutants, EveryCommandAgreesWithCheckAndNeverCrashes) {
         const int check = byCommand.at("check");
         ++checkCodes[check];
         for (const auto& [cmd, c] : byCommand) {
-            const std::string what = "mutant " + std::to_string(mutant) + " " + cmd + " (check " +
-                                     std::to_string(check) + ")";
+            const std::string what =
+                "mutant " + std::to_string(mutant) + " " + cmd + " (check " + std::to_string(check) + ")";
             EXPECT_TRUE(c == 0 || c == 1 || c == 3) << what << ": exit " << c;
             if (cmd == "dump") {
                 EXPECT_EQ(c, 0) << what; // a dump lists any bytes at all

@@ -84,7 +84,8 @@ TEST(NvlFaults, EveryFaultHasItsOutcome) {
         {nvl + " midi " + S + " -o " + S, 1, "it is the file being read"},
         {nvl + " abc-export " + S + " -o " + S, 1, "it is the file being read"},
         {nvl + " dump " + S + " -o " + S, 1, "The dump would overwrite the file it lists"},
-        {nvl + " render " + S + " -o " + s.p("s.nvl") + " --format pdf", 1, "it is the file being read", "", true},
+        {nvl + " render " + S + " -o " + s.p("s.nvl") + " --format pdf", 1, "it is the file being read", "",
+         true},
         // Errors on standard output are errors.
         {nvl + " info " + S + " --json >/dev/full", 1, "Cannot write to standard output: the disk is full"},
         {nvl + " info " + S + " >/dev/full", 1, "Cannot write to standard output"},
@@ -110,7 +111,8 @@ TEST(NvlFaults, EveryFaultHasItsOutcome) {
         {nvl + " justify " + s.p("damaged.nvl") + " -o " + s.p("j.nvl"), 3},
         {nvl + " render " + s.p("damaged.nvl") + " -o " + s.p("d.pdf"), 3, "", "", true},
         // Options: whole numbers in range, no unknown options, flags without values, "--".
-        {nvl + " justify " + S + " -o " + s.p("x.nvl") + " --system 4294967297", 2, "--system wants a whole number"},
+        {nvl + " justify " + S + " -o " + s.p("x.nvl") + " --system 4294967297", 2,
+         "--system wants a whole number"},
         {nvl + " justify " + S + " -o " + s.p("x.nvl") + " --system abc", 2, "--system wants a whole number"},
         {nvl + " justify " + S + " -o " + s.p("x.nvl") + " --from abc", 2, "--from wants a whole number"},
         {nvl + " justify " + S + " -o " + s.p("x.nvl") + " --system 9", 1, "there is no system 9"},
@@ -141,7 +143,8 @@ TEST(NvlFaults, EveryFaultHasItsOutcome) {
         EXPECT_EQ(r.out.substr(0, c.outStarts.size()), c.outStarts) << c.line;
     }
     // What is on disk afterwards.
-    for (const char* f : {"fifo.pdf", "fifo.png", "fifo.nvl", "fifo.mid"}) EXPECT_TRUE(fs::is_fifo(s.dir + "/" + f)) << f;
+    for (const char* f : {"fifo.pdf", "fifo.png", "fifo.nvl", "fifo.mid"})
+        EXPECT_TRUE(fs::is_fifo(s.dir + "/" + f)) << f;
     EXPECT_TRUE(fs::is_character_file(s.dir + "/chardev"));
     EXPECT_TRUE(fs::is_directory(s.dir + "/folder"));
     EXPECT_EQ(Slurp(s.score), s.original);
@@ -192,7 +195,8 @@ TEST(NvlFaults, AFullDiskLeavesEveryOldFileAndSaysSo) {
         {nvl + " render " + S + " -o " + p + "/old.png --hires", "old.png", "the disk is full", true},
         {nvl + " glyphs -o " + p + "/old.png", "old.png", "the disk is full", true},
         {nvl + " dump " + S + " -o " + p + "/old.dmp", "old.dmp", "the disk is full"},
-        {nvl + " resave " + S + " " + p + "/old.nvl", "old.nvl", "An error has occurred during the writing of the file"},
+        {nvl + " resave " + S + " " + p + "/old.nvl", "old.nvl",
+         "An error has occurred during the writing of the file"},
     };
     for (const Case& c : cases) {
         if (c.draws && !NvlDraws()) continue;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ bool wholePdf(const std::string& b) {
 }
 
 TEST(NvlKill, EveryWriterLeavesTheOldOrTheNewFile) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     const std::string dir = TempDir("kill");
     const std::string S = Quote(dir + "/s.nvl"), nvl = Nvl();
     ASSERT_EQ(Shell(nvl + " sample --systems 6 -o " + S).code, 0);
@@ -56,15 +58,19 @@ TEST(NvlKill, EveryWriterLeavesTheOldOrTheNewFile) {
             ASSERT_GE(child, 0);
             if (child == 0) {
                 ::setpgid(0, 0);
-                const std::string loop = "T=" + Quote(target) + "; while :; do " + w.line + " 2>/dev/null; done";
+                const std::string loop =
+                    "T=" + Quote(target) + "; while :; do " + w.line + " 2>/dev/null; done";
                 ::execl("/bin/bash", "bash", "-c", loop.c_str(), static_cast<char*>(nullptr));
                 _exit(127);
             }
             ::setpgid(child, child);
             ::usleep(static_cast<useconds_t>(delay));
             ::kill(-child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-            ::usleep(20000); // the killed group's last members go
+            // Every member of the killed group is reaped here (this test is their subreaper): a
+            // writer not yet reaped still counts as alive, and the next write rightly leaves its
+            // temporary file alone.
+            while (::waitpid(-child, nullptr, 0) > 0) {
+            }
             const std::string now = Slurp(target);
             const bool whole = now == old || now == fresh || (w.name == "pdf" && wholePdf(now));
             EXPECT_TRUE(whole) << w.name << " killed after " << delay << " us: " << now.size() << " bytes";

@@ -17,8 +17,8 @@
 #include <unistd.h>
 #include <utime.h>
 
-#include "model/user_dialogs.h"
 #include "io/safe_file.h"
+#include "model/user_dialogs.h"
 #include "run_nvl.h"
 #include "settings/settings_file.h"
 
@@ -141,7 +141,8 @@ TEST(SafeFile, AWriteThatRunsOutOfRoomLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(slurp(target), "the old file");
     EXPECT_TRUE(others(dir, {"out"}).empty());
     EXPECT_EQ((WriteError{OutputFault::Write, ENOSPC}).reason(), "the disk is full");
-    EXPECT_EQ((WriteError{OutputFault::Write, EFBIG}).reason(), "the file would be larger than this system allows");
+    EXPECT_EQ((WriteError{OutputFault::Write, EFBIG}).reason(),
+              "the file would be larger than this system allows");
 }
 
 TEST(SafeFile, LeftoverTemporariesAreRemovedByTheNextWrite) {
@@ -169,7 +170,8 @@ TEST(SafeFile, LeftoverTemporariesAreRemovedByTheNextWrite) {
     ::close(busy);
     auto left = others(dir, {"out"});
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".hidden.tmp", ".nvabc-Zz99Yy", ".out.4243.0.nvtmp", "notes.1.2.nvtmp"}));
+    EXPECT_EQ(left, (std::vector<std::string>{".hidden.tmp", ".nvabc-Zz99Yy", ".out.4243.0.nvtmp",
+                                              "notes.1.2.nvtmp"}));
     EXPECT_TRUE(IsOutputTemporaryName(".a.b.12.0.nvtmp"));
     EXPECT_FALSE(IsOutputTemporaryName(".a.nvtmp"));
 }
@@ -214,7 +216,8 @@ TEST(SafeFile, ReadingRefusesWhatIsNoFileAndWhatIsTooLarge) {
     EXPECT_EQ(ReadInputFile(dir, 100, bytes).fault, OutputFault::Folder);
     WriteError big = ReadInputFile(dir + "/big", 999, bytes);
     EXPECT_EQ(big.fault, OutputFault::TooLarge);
-    EXPECT_EQ(InputErrorMessage(dir + "/big", big, 999), "Cannot read " + dir + "/big: it is larger than 999 bytes");
+    EXPECT_EQ(InputErrorMessage(dir + "/big", big, 999),
+              "Cannot read " + dir + "/big: it is larger than 999 bytes");
     EXPECT_EQ(ReadInputFile(dir + "/none", 100, bytes).fault, OutputFault::Open);
     EXPECT_FALSE(ReadInputFile(dir + "/small", 5, bytes));
     EXPECT_EQ(bytes, "small");
@@ -261,16 +264,17 @@ TEST(SettingsFileSafety, WindowPlacesAreFittedToTheScreens) {
         int wantLeft, wantTop, wantWidth, wantHeight;
     };
     for (const Case& c : {
-             Case{100, 100, 800, 600, 100, 100, 800, 600},           // fits: unchanged
-             Case{0, 0, 100000, 100000, 0, 0, 1920, 1050},           // huge: the largest screen
-             Case{2000, 100, 800, 600, 2000, 100, 800, 600},         // on the second screen
-             Case{99999, -99999, 800, 600, 2400, 0, 800, 600},       // far off: the nearest screen
-             Case{1800, 500, 1000, 700, 1920, 324, 1000, 700},       // mostly on the second
-             Case{-500, 200, 800, 600, 0, 200, 800, 600},            // half off the left edge
+             Case{100, 100, 800, 600, 100, 100, 800, 600},     // fits: unchanged
+             Case{0, 0, 100000, 100000, 0, 0, 1920, 1050},     // huge: the largest screen
+             Case{2000, 100, 800, 600, 2000, 100, 800, 600},   // on the second screen
+             Case{99999, -99999, 800, 600, 2400, 0, 800, 600}, // far off: the nearest screen
+             Case{1800, 500, 1000, 700, 1920, 324, 1000, 700}, // mostly on the second
+             Case{-500, 200, 800, 600, 0, 200, 800, 600},      // half off the left edge
          }) {
         int l = c.left, t = c.top, w = c.width, h = c.height;
         FitWindowToScreens(l, t, w, h, two);
-        EXPECT_EQ(std::vector<int>({l, t, w, h}), std::vector<int>({c.wantLeft, c.wantTop, c.wantWidth, c.wantHeight}))
+        EXPECT_EQ(std::vector<int>({l, t, w, h}),
+                  std::vector<int>({c.wantLeft, c.wantTop, c.wantWidth, c.wantHeight}))
             << c.left << "," << c.top << " " << c.width << "x" << c.height;
     }
     int l = 5, t = 5, w = 50000, h = 50000;

@@ -6,49 +6,37 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh" "$@"
 
 start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n'
-keys alt+f n
-sleep 1
+new_score
 # Quavers C D E on the stave whose centre line is at y 54, each beamed back to the one before.
 keys 5 i c space d BackSpace space e BackSpace space
-sleep 0.3
-read -r px py < <("$GRAB" --page) || fail "the page is not on the screen"
-at() { xdotool mousemove $((px + $1)) $((py + $2)); sleep 0.2; }
+wait_page
+# The pointer's moves reach the editor in order with the keys and clicks.
+at() { xdotool mousemove $((px + $1)) $((py + $2)); }
 
 # F3, then a box from (25, 15) to (140, 80) on the page.
 keys F3
-sleep 0.3
 at 25 15
-xdotool mousedown 1; sleep 0.2
+xdotool mousedown 1
 at 80 50
 at 140 80
 xdotool mouseup 1
-# The block dialog: the keyboard follows the pointer, so the pointer goes onto it first.
-dialog=
-for _ in $(seq 50); do
-  dialog=$(xdotool search --onlyvisible --name "Block Mode Action" 2>/dev/null | tail -1 || true)
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
-[ -n "$dialog" ] || fail "the block dialog did not appear"
+# The block dialog, given the keyboard, and the pointer onto it as a user's would be.
+wait_window "^Block Mode Action$"
 screenshot block-dialog.png
-xdotool mousemove --window "$dialog" 20 20; sleep 0.3
+xdotool mousemove --window "$DIALOG" 20 20
 keys alt+c
-sleep 0.5
-# The copy follows the pointer 300 units to the right and lands with a click.
+wait_gone "^Block Mode Action$"
+refocus
+# The copy follows the pointer 300 units to the right (it is held where the box's second corner
+# was) and lands with a click.
 at 240 80
 at 440 80
 screenshot block-target.png
 xdotool click 1
-sleep 0.5
 xdotool mousemove $((px + 600)) $((py + 400))
 screenshot block-copied.png
 
-keys ctrl+s
-sleep 1.5
-xdotool type --delay 15 "$WORK/blocks.nvl"
-keys Return
-for _ in $(seq 50); do [ -s "$WORK/blocks.nvl" ] && break; sleep 0.1; done
-[ -s "$WORK/blocks.nvl" ] || fail "the score was not saved"
+save_as "$WORK/blocks.nvl"
 cp "$WORK/blocks.nvl" "$OUT/blocks.nvl"
 
 # Every note record (type 05 at byte 07) carries a beam link (BeamBack at byte 0C or BeamOn at 0D);

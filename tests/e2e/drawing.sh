@@ -6,52 +6,50 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh" "$@"
 
 start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n'
-keys alt+f n
-sleep 1
+new_score
 # G A B C D crotchets at x 37, 90, 143, 196, 249 (an extra Space between them) on the stave whose
 # centre line is at y 54.
 keys 4 i g space space a space space b space space c space space d space space
-read -r px py < <("$GRAB" --page) || fail "the page is not on the screen"
-at() { xdotool mousemove $((px + $1)) $((py + $2)); sleep 0.2; }
+wait_page
+# The pointer's moves reach the editor in order with the keys and clicks.
+at() { xdotool mousemove $((px + $1)) $((py + $2)); }
 
 # A title, set where the caret is put by a click, and a tempo text.
-keys F9; sleep 0.3
-at 300 20; xdotool click 1; sleep 0.2
+keys F9
+at 300 20; xdotool click 1
 xdotool type --delay 20 "Evening Song"
 keys Return
-keys F9; sleep 0.3
-at 37 25; xdotool click 1; sleep 0.2
+keys F9
+at 37 25; xdotool click 1
 xdotool type --delay 20 "Andante"
 keys Return
 # The verse: syllables step from note to note; a hyphen joins the parts of a word.
-keys ctrl+F9; sleep 0.3
+keys ctrl+F9
 xdotool type --delay 30 "Sleep, my love, sleep"
 keys Return
 # A slur over the first three notes: three points, then the right button.
-keys F12; sleep 0.3
+keys F12
 at 37 36; xdotool click 1
 at 90 26; xdotool click 1
 at 143 30; xdotool click 1
-xdotool click 3; sleep 0.3
+xdotool click 3
 # A crescendo hairpin under the last two notes.
-keys ctrl+F11; sleep 0.3
-at 190 84; xdotool mousedown 1; sleep 0.1
-at 230 88; sleep 0.1
-at 260 89; xdotool mouseup 1; sleep 0.3
+keys ctrl+F11
+at 190 84; xdotool mousedown 1
+at 230 88
+at 260 89; xdotool mouseup 1
 # A rectangle from the shapes dialog: two clicks for its corners.
-keys ctrl+F10; sleep 0.5; keys Return; sleep 0.3
+keys ctrl+F10
+wait_window "^Miscellaneous shapes$"
+keys Return
+wait_gone "^Miscellaneous shapes$"
+refocus
 at 420 120; xdotool click 1
-at 470 150; xdotool click 1; sleep 0.3
+at 470 150; xdotool click 1
 xdotool mousemove $((px + 400)) $((py + 400))
-sleep 0.3
 screenshot drawn.png
 
-keys ctrl+s
-sleep 1.5
-xdotool type --delay 15 "$WORK/song.nvl"
-keys Return
-for _ in $(seq 50); do [ -s "$WORK/song.nvl" ] && break; sleep 0.1; done
-[ -s "$WORK/song.nvl" ] || fail "the score was not saved"
+save_as "$WORK/song.nvl"
 cp "$WORK/song.nvl" "$OUT/song.nvl"
 "$NVL" check "$WORK/song.nvl" >/dev/null || fail "the saved score does not load clean"
 info=$("$NVL" info "$WORK/song.nvl")

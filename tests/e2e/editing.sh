@@ -7,41 +7,38 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh" "$@"
 
 start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n'
-keys alt+f n
-sleep 1
+new_score
 # C D E F crotchets at x 37, 63, 89, 115 on the stave whose centre line is at y 54.
 keys 4 i c space d space e space f space
 keys F10
-sleep 0.3
-read -r px py < <("$GRAB" --page) || fail "the page is not on the screen"
-at() { xdotool mousemove $((px + $1)) $((py + $2)); sleep 0.3; }
+wait_page
+# The pointer's moves reach the editor in order with the keys and clicks, and the note under
+# the pointer is taken from them.
+at() { xdotool mousemove $((px + $1)) $((py + $2)); }
 
 at 63 46
 screenshot focus.png
 keys Up
 at 89 42
 keys Delete
-sleep 0.3
 at 115 38
-xdotool mousedown 1; sleep 0.2
-xdotool mousemove $((px + 125)) $((py + 34)); sleep 0.2
-xdotool mousemove $((px + 135)) $((py + 30)); sleep 0.2
-xdotool mouseup 1; sleep 0.3
+xdotool mousedown 1
+xdotool mousemove $((px + 125)) $((py + 34))
+xdotool mousemove $((px + 135)) $((py + 30))
+xdotool mouseup 1
 keys ctrl+z ctrl+y
 at 37 50
-xdotool click 3; sleep 0.5
+# The popup menu is a window of its own, without a title.
+menus=$(app_windows)
+xdotool click 3
+wait_until "the popup menu to open" app_windows_are $((menus + 1))
 screenshot popup.png
 keys Escape
-sleep 0.3
+wait_until "the popup menu to close" app_windows_are "$menus"
 xdotool mousemove $((px + 400)) $((py + 400))
 screenshot edited.png
 
-keys ctrl+s
-sleep 1.5
-xdotool type --delay 15 "$WORK/edited.nvl"
-keys Return
-for _ in $(seq 50); do [ -s "$WORK/edited.nvl" ] && break; sleep 0.1; done
-[ -s "$WORK/edited.nvl" ] || fail "the score was not saved"
+save_as "$WORK/edited.nvl"
 cp "$WORK/edited.nvl" "$OUT/edited.nvl"
 
 "$NVL" midi "$WORK/edited.nvl" -o "$WORK/edited.mid" || fail "nvl midi refused the saved score"
@@ -53,3 +50,25 @@ if [ "$got" != "$want" ]; then
   fail "the saved score plays other notes"
 fi
 echo "the edited notes were saved and play as edited"
+
+# Flip stem or tie: Ctrl+D on the C under the pointer turns its stem the other way; the save
+# keeps it.
+stem_at_37() {
+  "$NVL" info "$WORK/edited.nvl" --json | python3 -c '
+import json, sys
+score = json.load(sys.stdin)
+print(" ".join(str(o["stem"]) for s in score["staves"] for o in s["objects"] if o["type"] == 5 and o["x"] == 37))'
+}
+case "$(stem_at_37)" in
+  0) want=1 ;;
+  1) want=0 ;;
+  *) fail "the C was saved with stem $(stem_at_37), neither up nor down" ;;
+esac
+before=$(md5sum <"$WORK/edited.nvl")
+at 37 50
+keys ctrl+d
+sleep 0.3
+keys ctrl+s
+for _ in $(seq 50); do [ "$(md5sum <"$WORK/edited.nvl")" != "$before" ] && break; sleep 0.1; done
+[ "$(stem_at_37)" = "$want" ] || fail "Ctrl+D left the C's stem at $(stem_at_37), not $want"
+echo "Flip stem or tie turned the stem and the save kept it"

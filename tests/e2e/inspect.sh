@@ -6,61 +6,56 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh" "$@"
 
 start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n'
-keys alt+f n
-sleep 1
+new_score
 # C D E F crotchets at x 37, 63, 89, 115 on the stave whose centre line is at y 54.
 keys 4 i c space d space e space f space
 keys F10
-sleep 0.3
-read -r px py < <("$GRAB" --page) || fail "the page is not on the screen"
-# The D ten units to the left: 53, within 20 of the C.
-xdotool mousemove $((px + 63)) $((py + 46)); sleep 0.3
+wait_page
+# The D ten units to the left: 53, within 20 of the C. The pointer's moves reach the editor in
+# order with the keys.
+xdotool mousemove $((px + 63)) $((py + 46))
 keys ctrl+Left
-xdotool mousemove $((px + 400)) $((py + 400)); sleep 0.3
+xdotool mousemove $((px + 400)) $((py + 400))
 keys F10
-# Without a window manager nothing gives the main window the focus back when a dialog closes.
-refocus() { xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true; sleep 0.3; }
 
+# The rulers along the top and left of the page move it on the screen.
+mark_screen
 keys F4
-sleep 0.5
-xdotool mousemove $((px + 200)) $((py + 120)); sleep 0.3
+wait_screen_change "the rulers shown"
+xdotool mousemove $((px + 200)) $((py + 120))
 screenshot rulers.png
 
 keys alt+t i
-sleep 1
-xdotool search --onlyvisible --name "Notavel 5 Information" >/dev/null || fail "the information window did not open"
+wait_window "^Notavel 5 Information$"
 screenshot information.png
+mark_screen
 keys alt+f
-sleep 0.3
+wait_screen_change "the information window's fonts"
 screenshot information-fonts.png
 keys Escape
-sleep 0.5
+wait_gone "^Notavel 5 Information$"
 refocus
 
+mark_screen
 keys alt+F5
-sleep 1
+wait_screen_change "the preview shown"
 screenshot preview.png
+mark_screen
 keys alt+F5
-sleep 0.5
+wait_screen_change "the preview closed"
 refocus
 
 keys alt+t f
-sleep 1
-xdotool search --onlyvisible --name "Note Alignment Tool" >/dev/null || fail "the alignment dialog did not open"
+wait_window "^Note Alignment Tool$"
 keys alt+s alt+p ctrl+a 2 0
 screenshot align-dialog.png
 keys Return
-sleep 0.5
+wait_gone "^Note Alignment Tool$"
 refocus
-xdotool mousemove $((px + 200)) $((py + 120)); sleep 0.3
+xdotool mousemove $((px + 200)) $((py + 120))
 screenshot aligned.png
 
-keys ctrl+s
-sleep 1.5
-xdotool type --delay 15 "$WORK/aligned.nvl"
-keys Return
-for _ in $(seq 50); do [ -s "$WORK/aligned.nvl" ] && break; sleep 0.1; done
-[ -s "$WORK/aligned.nvl" ] || fail "the score was not saved"
+save_as "$WORK/aligned.nvl"
 cp "$WORK/aligned.nvl" "$OUT/aligned.nvl"
 
 "$NVL" info "$WORK/aligned.nvl" --json >"$WORK/info.json" || fail "nvl info refused the saved score"

@@ -24,102 +24,79 @@ ABC
 "$NVL" info "$WORK/layout.nvl" --json >"$WORK/before.json" || fail "nvl info refused the imported score"
 
 start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\nNeatenfactor=500\n[User]\nLevel=3\n' "$WORK/layout.nvl"
-sleep 1
+wait_title_is "Notavel 5 - $WORK/layout.nvl"
+wait_page
 screenshot layout-cramped.png
 
-# Without a window manager nothing gives the main window the focus back when a dialog closes.
-refocus() { xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true; sleep 0.3; }
-# Waits for a window of that title and gives it the keyboard; fails when none comes.
-await() {
-  local w
-  w=$(timeout 15 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | tail -1) || true
-  [ -n "$w" ] || fail "the window \"$1\" did not open"
-  xdotool windowfocus --sync "$w" 2>/dev/null || true
-  sleep 0.5
-}
-# Waits until no window of that title is shown.
-gone() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the window \"$1\" stayed open"
-}
-# Answers the questions that follow a command with their default (Yes, OK).
+# Answers the questions that follow a command, each by its title in turn, with its default (Yes,
+# OK); then the keyboard goes back to the main window.
 answer() {
-  sleep 0.8
-  for _ in $(seq 10); do
-    local w
-    w=$(xdotool search --onlyvisible --name "^(Warning|Confirm|Information)$" 2>/dev/null | tail -1 || true)
-    [ -n "$w" ] || break
-    xdotool windowfocus --sync "$w" 2>/dev/null || true
+  for q in "$@"; do
+    wait_window "^$q$"
     keys Return
-    sleep 0.8
+    wait_gone "^$q$"
   done
   refocus
 }
 
-# Neaten whole score: every system but the last, within the width its music had.
+# Neaten whole score: every system but the last, within the width its music had. It asks
+# nothing; the score, opened unchanged, is then modified.
 keys ctrl+F6
-answer
+wait_title_is "Notavel 5 - $WORK/layout.nvl(modified)"
 screenshot layout-neatened.png
 
 # Neaten Bars... (the Page menu opens on its first item; up past the three zoom items): the
 # whole score, each system first justified to the end of its staves.
 keys alt+p Up Up Up Up Return
-await "Neaten Stave"
-sleep 0.5
+wait_window "^Neaten Stave\(s\)$"
 keys alt+w
-sleep 0.3
 keys alt+j
-sleep 0.3
 screenshot layout-neaten-dialog.png
 keys Return
-gone "Neaten Stave"
+wait_gone "^Neaten Stave\(s\)$"
 refocus
 screenshot layout-justified.png
 
-# Justify system on the first system: its music already ends at the stave's end.
+# Justify system on the first system: its music already ends at the stave's end. It asks
+# nothing, and the keys that follow come after it.
 keys ctrl+j
-answer
 
 # Page setup: landscape; the staves widened to the new width with their objects spread, and
 # the score repaginated for the wider, shorter page.
 keys alt+o t
-await "Page setup"
+wait_window "^This score page setup$"
 screenshot layout-page-setup.png
 keys alt+d
-sleep 0.3
 keys alt+o
-answer
-gone "Page setup"
+answer Warning Confirm
+wait_gone "^This score page setup$"
 
 # Stave size (the last item of the Options menu): a fifth of an inch.
 keys alt+o Up Return
-await "Set Stave Size"
+wait_window "^Set Stave Size$"
 keys ctrl+a
 xdotool type --delay 30 "0.2"
 screenshot layout-stave-size.png
 keys Return
-answer
-gone "Set Stave Size"
+answer Warning Confirm
+wait_gone "^Set Stave Size$"
+# Repaginate: asks nothing; the keys that follow come after it.
 keys ctrl+F5
-sleep 0.5
 
 # Adjust vertical stave spacing (seven up from the top of the Page menu): equal steps.
 keys alt+p Up Up Up Up Up Up Up Return
-await "Vertical Spacing"
+wait_window "^Vertical Spacing$"
 screenshot layout-vertical-spacing.png
 keys alt+s Return
-gone "Vertical Spacing"
+wait_gone "^Vertical Spacing$"
 refocus
-sleep 0.5
-for _ in 1 2 3; do screenshot layout-after.png && break; sleep 0.5; done
+screenshot layout-after.png
 
+# Saved under its name: the title loses "(modified)" once the file is written.
 keys ctrl+s
-for _ in $(seq 50); do [ "$WORK/layout.nvl" -nt "$WORK/before.json" ] && break; sleep 0.1; done
+wait_title_is "Notavel 5 - $WORK/layout.nvl"
+wait_saved "$WORK/layout.nvl"
 [ "$WORK/layout.nvl" -nt "$WORK/before.json" ] || fail "the score was not saved"
-sleep 0.5
 cp "$WORK/layout.nvl" "$OUT/layout.nvl"
 
 "$NVL" info "$WORK/layout.nvl" --json >"$WORK/after.json" || fail "nvl info refused the saved score"

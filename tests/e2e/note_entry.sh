@@ -7,23 +7,21 @@ source "$here/lib.sh" "$@"
 
 start_editor '[Options]\nTips=0\nTemplates=0\nLock=1\n[User]\nLevel=3\n'
 # File > New.
-keys alt+f n
-sleep 1
+new_score
 keys ctrl+q space shift+k space
 # The time signature dialog: OK takes 4/4; the signature stays grey until Enter.
-keys ctrl+t; sleep 0.5; keys Return; sleep 0.3; keys Return space
+keys ctrl+t
+wait_window "^Time signature$"
+keys Return
+wait_gone "^Time signature$"
+refocus
+keys Return space
 keys c space d space e space f space slash space
 keys g space a period space 5 b space 4 slash space
 keys c Return e Return g space z space
-sleep 0.5
 screenshot typed.png
 
-keys ctrl+s
-sleep 1.5
-xdotool type --delay 15 "$WORK/tune.nvl"
-keys Return
-for _ in $(seq 50); do [ -s "$WORK/tune.nvl" ] && break; sleep 0.1; done
-[ -s "$WORK/tune.nvl" ] || fail "the score was not saved"
+save_as "$WORK/tune.nvl"
 cp "$WORK/tune.nvl" "$OUT/tune.nvl"
 
 "$NVL" midi "$WORK/tune.nvl" -o "$WORK/tune.mid" || fail "nvl midi refused the saved score"

@@ -7,33 +7,38 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh" "$@"
 
 start_editor '[Options]\nTips=0\nTemplates=0\nBackupinterval=25\nLanguage=0\n[User]\nLevel=3\n'
-keys alt+f n
-sleep 1
+new_score
 # Options > Configure.
 keys alt+o c
-sleep 1
-dialog=$(xdotool search --onlyvisible --name "Notavel 5 Options" 2>/dev/null | tail -1 || true)
-[ -n "$dialog" ] || fail "the options dialog did not open from the menu"
+wait_window "^Notavel 5 Options$"
 pages=(desktop music score language folders printer system cosmetic toolbars)
 for i in "${!pages[@]}"; do
-  [ "$i" -gt 0 ] && keys ctrl+Tab
-  sleep 0.4
+  if [ "$i" -gt 0 ]; then
+    mark_screen
+    keys ctrl+Tab
+    wait_screen_change "the options page \"${pages[$i]}\" shown"
+  fi
   screenshot "options-$((i + 1))-${pages[$i]}.png"
 done
 # Back on the Desktop page: Alt+V is "e&very", the minutes field; Up steps 25 to 30.
 keys ctrl+Tab
-sleep 0.3
 keys alt+v Up
 # The Language page: Alt+R is "Ame&rican".
 for _ in 1 2 3; do keys ctrl+Tab; done
+mark_screen
 keys alt+r
-sleep 0.3
+wait_screen_change "American terms chosen"
 screenshot options-american.png
+mark_screen
 keys ctrl+shift+Tab ctrl+shift+Tab
-sleep 0.3
+wait_screen_change "the score page shown again"
 screenshot options-score-american.png
+# OK: the dialog closes, then the settings file is written once, whole (renamed into place).
+cp "$NOTAVEL_HOME/NOTAVL5.INI" "$WORK/before.ini"
+settings_written() { ! cmp -s "$WORK/before.ini" "$NOTAVEL_HOME/NOTAVL5.INI"; }
 keys alt+k
-sleep 1
+wait_gone "^Notavel 5 Options$"
+wait_until "the settings file to be written" settings_written
 grep -q '^Backupinterval=30' "$NOTAVEL_HOME/NOTAVL5.INI" || { cat "$NOTAVEL_HOME/NOTAVL5.INI"; fail "the minutes were not written"; }
 grep -q '^Language=1' "$NOTAVEL_HOME/NOTAVL5.INI" || { cat "$NOTAVEL_HOME/NOTAVL5.INI"; fail "American terms were not written"; }
 echo "the options dialog showed its nine pages and OK wrote the new values"

@@ -7,29 +7,21 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh" "$@"
 
 start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n'
-keys alt+f n
-sleep 1
+new_score
 keys 4 c space d space slash space e space f space slash space
 keys ctrl+n
-sleep 0.5
 keys ctrl+shift+m
-sleep 1
+wait_window "^Random Tune Generator$"
 screenshot random_tune.png
 keys Return
-sleep 0.5
+wait_gone "^Random Tune Generator$"
+refocus
 keys Prior
 keys ctrl+bracketleft
-sleep 0.3
 keys shift+F5
-sleep 0.5
 screenshot structure.png
 
-keys ctrl+s
-sleep 1.5
-xdotool type --delay 15 "$WORK/structure.nvl"
-keys Return
-for _ in $(seq 50); do [ -s "$WORK/structure.nvl" ] && break; sleep 0.1; done
-[ -s "$WORK/structure.nvl" ] || fail "the score was not saved"
+save_as "$WORK/structure.nvl"
 cp "$WORK/structure.nvl" "$OUT/structure.nvl"
 
 "$NVL" info "$WORK/structure.nvl" --json >"$WORK/info.json" || fail "nvl info refused the saved score"

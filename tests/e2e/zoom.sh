@@ -6,89 +6,95 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh" "$@"
 
 start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n'
-keys alt+f n
-sleep 1
+new_score
 # C D E F crotchets at x 37, 63, 89, 115 on the stave whose centre line is at y 54.
 keys 4 i c space d space e space f space
 keys F10
-sleep 0.3
+wait_page
 
 # Drags the F (page 115,38) along and up to page (135,30) at zoom $1 %, the pointer placed on the
-# screen pixels that show those page units.
+# screen pixels that show those page units. The pointer's moves reach the editor in order with
+# the buttons.
 drag_f() {
-  local zoom=$1 px py
-  read -r px py < <("$GRAB" --page) || fail "the page is not on the screen"
-  at() { xdotool mousemove $((px + $1 * zoom / 100 + zoom / 200)) $((py + $2 * zoom / 100 + zoom / 200)); sleep 0.3; }
+  local zoom=$1
+  wait_page
+  at() { xdotool mousemove $((px + $1 * zoom / 100 + zoom / 200)) $((py + $2 * zoom / 100 + zoom / 200)); }
   at 115 38
-  xdotool mousedown 1; sleep 0.2
+  xdotool mousedown 1
   at 125 34
   at 135 30
-  xdotool mouseup 1; sleep 0.3
-}
-
-save_as() {
-  keys ctrl+s
-  sleep 1.5
-  xdotool type --delay 15 "$WORK/$1"
-  keys Return
-  for _ in $(seq 50); do [ -s "$WORK/$1" ] && break; sleep 0.1; done
-  [ -s "$WORK/$1" ] || fail "the score was not saved as $1"
-  cp "$WORK/$1" "$OUT/$1"
+  xdotool mouseup 1
 }
 
 # The view scrolled to the page's top left corner: the wheel up, and up with Shift for sideways.
 view_home() {
   for _ in 1 2 3 4 5 6; do xdotool click 4; xdotool keydown shift click 4 keyup shift; done
-  sleep 0.4
+}
+# The wheel scrolls the view only with the pointer over it.
+over_view() { xdotool mousemove 640 512; }
+# Scrolled home at 100 %, the page stands where it stood (the window may still be repainting at
+# the new zoom: the view is sent home again until it does).
+page_home() { over_view; view_home; page_shown && [ "$px $py" = "$x100 $y100" ]; }
+# Zoomed, the view is home once sending it home again leaves the page's corner where it was.
+home_steady() {
+  local before="$px $py"
+  view_home
+  page_shown && [ "$px $py" = "$before" ]
 }
 
 drag_f 100
-xdotool mousemove 5 5; sleep 0.3
-save_as tune.nvl
+xdotool mousemove 5 5
+save_as "$WORK/tune.nvl"
+cp "$WORK/tune.nvl" "$OUT/tune.nvl"
 cp "$WORK/tune.nvl" "$WORK/at100.nvl"
 cp "$WORK/tune.nvl" "$OUT/at100.nvl"
-read -r x100 y100 < <("$GRAB" --page) || fail "the page is not on the screen"
+wait_page
+x100=$px y100=$py
 keys ctrl+z
-sleep 0.3
+wait_title_is "Notavel 5 - $WORK/tune.nvl(modified)"
 
 # The keys: Ctrl+minus to 75 %, Ctrl+plus to 100 % and 125 %, Ctrl+0 back to 100 %, where the
 # page stands where it stood.
-keys ctrl+minus
-sleep 0.4
+zoom_key() {
+  mark_screen
+  keys "$1"
+  wait_screen_change "the zoom after $1"
+  # The view's scroll range follows the new size a moment after the first picture.
+  wait_screen_still "the zoom after $1"
+}
+zoom_key ctrl+minus
 screenshot zoom-75.png
-keys ctrl+plus
-sleep 0.3
-keys ctrl+plus
-sleep 0.4
+zoom_key ctrl+plus
+zoom_key ctrl+plus
 screenshot zoom-125.png
-keys ctrl+0
-sleep 0.4
-# The window may still be repainting at the new size: look again for a few seconds.
-x= y=
-for _ in $(seq 10); do
-  view_home
-  read -r x y < <("$GRAB" --page) || true
-  [ "$x $y" = "$x100 $y100" ] && break
-  sleep 0.3
-done
-[ -n "$x" ] || fail "the page is not on the screen after Ctrl+0"
-[ "$x $y" = "$x100 $y100" ] || fail "after Ctrl+0 the page is at $x $y, not at $x100 $y100 as at 100 %"
+zoom_key ctrl+0
+px= py=
+poll_until page_home || {
+  [ -n "$px" ] || fail "the page is not on the screen after Ctrl+0"
+  fail "after Ctrl+0 the page is at $px $py, not at $x100 $y100 as at 100 %"
+}
 
-# Ctrl+wheel with the pointer on the page's top left corner: 125, 150, 200 %.
+# Ctrl+wheel with the pointer on the page's top left corner: 125, 150, 200 %; each time the view
+# goes home again, where the page's corner stands as at 100 %.
 for _ in 1 2 3; do
-  read -r px py < <("$GRAB" --page) || fail "the page is not on the screen while zooming"
-  xdotool mousemove "$px" "$py"; sleep 0.2
-  xdotool keydown ctrl click 4 keyup ctrl; sleep 0.4
-  view_home
+  wait_page
+  xdotool mousemove "$px" "$py"
+  mark_screen
+  xdotool keydown ctrl click 4 keyup ctrl
+  wait_screen_change "the zoom after Ctrl+wheel"
+  wait_screen_still "the zoom after Ctrl+wheel"
+  px= py=
+  wait_until "the zoomed view to scroll home" home_steady
 done
-xdotool mousemove 5 5; sleep 0.3
+xdotool mousemove 5 5
 screenshot zoom-200.png
 drag_f 200
 screenshot zoom-200-focus.png
-xdotool mousemove 5 5; sleep 0.3
+xdotool mousemove 5 5
 screenshot zoom-200-dragged.png
 keys ctrl+s
-sleep 1.5
+wait_title_is "Notavel 5 - $WORK/tune.nvl"
+wait_saved "$WORK/tune.nvl"
 cp "$WORK/tune.nvl" "$WORK/at200.nvl"
 cp "$WORK/tune.nvl" "$OUT/at200.nvl"
 

@@ -41,13 +41,15 @@ TEST(ImportAbcCommand, ChosenTuneBecomesTheOpenScore) {
     settings.options.tips = false;
     settings.user.level = 2;
     const fs::path book = folder / "book.abc";
-    const std::string text = "X:1\r\nT:First\r\nK:C\r\nCDE|\r\n\r\nX:2\r\nT:The Second\r\nC:Trad\r\nM:6/8\r\nK:G\r\n"
-                             "GAB cde|\r\n";
+    const std::string text =
+        "X:1\r\nT:First\r\nK:C\r\nCDE|\r\n\r\nX:2\r\nT:The Second\r\nC:Trad\r\nM:6/8\r\nK:G\r\n"
+        "GAB cde|\r\n";
     std::ofstream(book, std::ios::binary) << text;
 
     {
-        TMainForm window(file, settings, location, {});
-        window.setAskOpenFile([&](const QString&, const QString&) { return QString::fromStdString(book.string()); });
+        MainWindow window(file, settings, location, {});
+        window.setAskOpenFile(
+            [&](const QString&, const QString&) { return QString::fromStdString(book.string()); });
         window.firstActivation();
         QAction* command = window.findChild<QAction*>("acImportABC");
         ASSERT_NE(command, nullptr);
@@ -58,11 +60,11 @@ TEST(ImportAbcCommand, ChosenTuneBecomesTheOpenScore) {
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* w = QApplication::activeModalWidget();
-            if (auto* chooser = dynamic_cast<TABCchoose*>(w); chooser && chooser->isVisible()) {
+            if (auto* chooser = dynamic_cast<AbcTuneChooser*>(w); chooser && chooser->isVisible()) {
                 chooser->findChild<QListWidget*>("lbTunes")->setCurrentRow(1);
                 chooser->accept();
                 chose = true;
-            } else if (auto* source = dynamic_cast<Tabcshow*>(w); source && source->isVisible()) {
+            } else if (auto* source = dynamic_cast<AbcSourceDialog*>(w); source && source->isVisible()) {
                 source->findChild<QPushButton*>("bbUse")->click();
                 used = true;
             }

@@ -28,28 +28,43 @@ namespace nv::edit {
 namespace {
 
 // The fields of each kind of attributes, for comparing and printing.
-auto Fields(const ClefAttributes& a) { return std::tuple(a.type, a.size, a.octave); }
-auto Fields(const KeysigAttributes& a) { return std::tuple(a.sharps, a.number, a.naturals); }
-auto Fields(const TimesigAttributes& a) { return std::tuple(a.kind, a.upper, a.lower); }
+auto Fields(const ClefAttributes& a) {
+    return std::tuple(a.type, a.size, a.octave);
+}
+auto Fields(const KeysigAttributes& a) {
+    return std::tuple(a.sharps, a.number, a.naturals);
+}
+auto Fields(const TimesigAttributes& a) {
+    return std::tuple(a.kind, a.upper, a.lower);
+}
 auto Fields(const NoteAttributes& a) {
     return std::tuple(a.rest, a.duration, a.stem, a.dots, a.tie, a.slur, a.size, a.durModNum, a.durModDen,
-                      a.beams, a.flatBeam, a.singleBeam, a.emphasis, a.staccato, a.lengthIncr, a.noShorten, a.head,
-                      a.headColour, a.singleTremolo, a.beamTremolo);
+                      a.beams, a.flatBeam, a.singleBeam, a.emphasis, a.staccato, a.lengthIncr, a.noShorten,
+                      a.head, a.headColour, a.singleTremolo, a.beamTremolo);
 }
-auto Fields(const AccidentalAttributes& a) { return std::tuple(a.type, a.size, a.courtesy); }
+auto Fields(const AccidentalAttributes& a) {
+    return std::tuple(a.type, a.size, a.courtesy);
+}
 auto Fields(const LineAttributes& a) {
     return std::tuple(a.thickness, a.style, a.dash, a.gap, a.allowLegChange, a.legDirection, a.legEnds,
                       a.legLength);
 }
-auto Fields(const CurveAttributes& a) { return std::tuple(a.thickness, a.dotted, a.editorial); }
-auto Fields(const ArpeggiandoAttributes& a) { return std::tuple(a.bends, a.upArrow, a.downArrow); }
+auto Fields(const CurveAttributes& a) {
+    return std::tuple(a.thickness, a.dotted, a.editorial);
+}
+auto Fields(const ArpeggiandoAttributes& a) {
+    return std::tuple(a.bends, a.upArrow, a.downArrow);
+}
 auto Fields(const TextAttributes& a) {
     std::tuple<std::string, int, bool, bool, bool> font;
-    if (a.font) font = std::make_tuple(a.font->face, a.font->size, a.font->bold, a.font->italic, a.font->underline);
-    return std::tuple(a.text, a.textEditable, a.font.has_value(), font, a.fontChanged, a.transposable, a.immobile,
-                      a.boxed, a.global, a.alterFontOnExit);
+    if (a.font)
+        font = std::make_tuple(a.font->face, a.font->size, a.font->bold, a.font->italic, a.font->underline);
+    return std::tuple(a.text, a.textEditable, a.font.has_value(), font, a.fontChanged, a.transposable,
+                      a.immobile, a.boxed, a.global, a.alterFontOnExit);
 }
-auto Fields(const HairpinAttributes& a) { return std::tuple(a.thickness); }
+auto Fields(const HairpinAttributes& a) {
+    return std::tuple(a.thickness);
+}
 
 using test::ModalWatch;
 constexpr int N = kNoChange;
@@ -131,7 +146,8 @@ void RunCases(bool (QtEditorDialogs::*open)(A&), const std::vector<DialogCase<A>
         A a = c.given;
         bool ok = Answer([&] { return (dialogs.*open)(a); },
                          [&](QDialog* d) {
-                             for (const Pick& p : c.shown) EXPECT_EQ(Checked(d, p.first), p.second) << p.first;
+                             for (const Pick& p : c.shown)
+                                 EXPECT_EQ(Checked(d, p.first), p.second) << p.first;
                              for (const Pick& p : c.clicks) Click(d, p.first, p.second);
                              if (c.also) c.also(d);
                              Shot(d, "-" + QString::number(n));
@@ -144,55 +160,83 @@ void RunCases(bool (QtEditorDialogs::*open)(A&), const std::vector<DialogCase<A>
 }
 
 TEST(AttributeDialogs, ClefAccidentalCurveHairpinArpeggiando) {
-    RunCases<ClefAttributes>(
-        &QtEditorDialogs::clef,
-        {{"one clef", {1, 0, 2}, {{"type", "&Bass"}, {"size", "&Normal"}, {"octave", "&Up"}}, {{"type", "Teno&r"}},
-          {}, {3, 0, 2}},
-         {"several clefs",
-          {N, 1, N},
-          {{"type", "No c&hange"}, {"size", "&Small"}, {"octave", "No chan&ge"}},
-          {{"octave", "&Down"}, {"size", "N&o change"}},
-          {},
-          {N, N, 1}}});
+    RunCases<ClefAttributes>(&QtEditorDialogs::clef,
+                             {{"one clef",
+                               {1, 0, 2},
+                               {{"type", "&Bass"}, {"size", "&Normal"}, {"octave", "&Up"}},
+                               {{"type", "Teno&r"}},
+                               {},
+                               {3, 0, 2}},
+                              {"several clefs",
+                               {N, 1, N},
+                               {{"type", "No c&hange"}, {"size", "&Small"}, {"octave", "No chan&ge"}},
+                               {{"octave", "&Down"}, {"size", "N&o change"}},
+                               {},
+                               {N, N, 1}}});
     RunCases<AccidentalAttributes>(
         &QtEditorDialogs::accidental,
-        {{"one flat", {-1, 0, 1}, {{"type", "&Flat"}, {"size", "N&ormal"}, {"courtesy", "&Yes"}},
-          {{"type", "Do&uble Sharp"}, {"courtesy", "&No"}}, {}, {2, 0, 0}},
+        {{"one flat",
+          {-1, 0, 1},
+          {{"type", "&Flat"}, {"size", "N&ormal"}, {"courtesy", "&Yes"}},
+          {{"type", "Do&uble Sharp"}, {"courtesy", "&No"}},
+          {},
+          {2, 0, 0}},
          {"several", {N, N, N}, {{"type", "No c&hange"}}, {{"size", "&Small"}}, {}, {N, 1, N}},
          {"double flat", {-2, 1, 0}, {{"type", "&Double Flat"}}, {{"type", "Nat&ural"}}, {}, {0, 1, 0}}});
-    RunCases<CurveAttributes>(&QtEditorDialogs::curve,
-                              {{"one curve", {0, 1, 0}, {{"thickness", "&Thinnest"}, {"dotted", "Yes"}},
-                                {{"thickness", "&4"}, {"editorial", "Yes"}}, {}, {4, 1, 1}},
-                               {"several", {N, N, 1}, {{"thickness", "No c&hange"}, {"editorial", "Yes"}},
-                                {{"dotted", "No"}}, {}, {N, 0, 1}}});
-    RunCases<HairpinAttributes>(&QtEditorDialogs::hairpin,
-                                {{"one", {3}, {{"thickness", "3"}}, {{"thickness", "Thinnest"}}, {}, {0}},
-                                 {"several", {N}, {{"thickness", "No change"}}, {{"thickness", "5"}}, {}, {5}}});
+    RunCases<CurveAttributes>(&QtEditorDialogs::curve, {{"one curve",
+                                                         {0, 1, 0},
+                                                         {{"thickness", "&Thinnest"}, {"dotted", "Yes"}},
+                                                         {{"thickness", "&4"}, {"editorial", "Yes"}},
+                                                         {},
+                                                         {4, 1, 1}},
+                                                        {"several",
+                                                         {N, N, 1},
+                                                         {{"thickness", "No c&hange"}, {"editorial", "Yes"}},
+                                                         {{"dotted", "No"}},
+                                                         {},
+                                                         {N, 0, 1}}});
+    RunCases<HairpinAttributes>(
+        &QtEditorDialogs::hairpin,
+        {{"one", {3}, {{"thickness", "3"}}, {{"thickness", "Thinnest"}}, {}, {0}},
+         {"several", {N}, {{"thickness", "No change"}}, {{"thickness", "5"}}, {}, {5}}});
     RunCases<ArpeggiandoAttributes>(
         &QtEditorDialogs::arpeggiando,
-        {{"one", {4, 1, 0}, {{"upArrow", "Yes"}, {"downArrow", "No"}}, {{"downArrow", "Yes"}},
+        {{"one",
+          {4, 1, 0},
+          {{"upArrow", "Yes"}, {"downArrow", "No"}},
+          {{"downArrow", "Yes"}},
           [](QDialog* d) {
               auto* bends = d->findChild<QSpinBox*>("bends");
               EXPECT_EQ(bends->value(), 4);
               bends->setValue(12);
           },
           {12, 1, 1}},
-         {"several", {N, N, N}, {{"upArrow", "No c&hange"}}, {},
-          [](QDialog* d) { EXPECT_EQ(d->findChild<QSpinBox*>("bends")->text(), "No change"); }, {N, N, N}}});
+         {"several",
+          {N, N, N},
+          {{"upArrow", "No c&hange"}},
+          {},
+          [](QDialog* d) { EXPECT_EQ(d->findChild<QSpinBox*>("bends")->text(), "No change"); },
+          {N, N, N}}});
 }
 
 TEST(AttributeDialogs, KeySignature) {
     RunCases<KeysigAttributes>(
         &QtEditorDialogs::keySignature,
-        {{"three flats to five sharps with naturals", {false, 3, false}, {{"type", "&Flats"}, {"number", "3"}},
+        {{"three flats to five sharps with naturals",
+          {false, 3, false},
+          {{"type", "&Flats"}, {"number", "3"}},
           {{"type", "&Sharps"}, {"number", "5"}},
           [](QDialog* d) { d->findChild<QCheckBox*>("naturals")->setChecked(true); },
           {true, 5, true}},
          {"untouched", {true, 7, true}, {{"type", "&Sharps"}, {"number", "7"}}, {}, {}, {true, 7, true}}});
 }
 
-void SetLower(QDialog* d, const QString& text) { d->findChild<QComboBox*>("lower")->setCurrentText(text); }
-void SetUpper(QDialog* d, int n) { d->findChild<QSpinBox*>("upper")->setValue(n); }
+void SetLower(QDialog* d, const QString& text) {
+    d->findChild<QComboBox*>("lower")->setCurrentText(text);
+}
+void SetUpper(QDialog* d, int n) {
+    d->findChild<QSpinBox*>("upper")->setValue(n);
+}
 
 TEST(AttributeDialogs, TimeSignatureQuickSetAndNumbers) {
     TimesigAttributes common{1, 4, "4"};
@@ -203,7 +247,10 @@ TEST(AttributeDialogs, TimeSignatureQuickSetAndNumbers) {
          {"4/4", {0, 7, "16"}, {{"quickSet", "Oth&er"}}, {{"quickSet", "&4/4"}}, {}, {0, 4, "4"}},
          {"3/8", common, {}, {{"quickSet", "3/&8"}}, {}, {0, 3, "8"}},
          {"6/8", common, {}, {{"quickSet", "&6/8"}}, {}, {0, 6, "8"}},
-         {"typed numbers show their quick setting", {0, 5, "4"}, {{"type", "Normal numbered"}}, {},
+         {"typed numbers show their quick setting",
+          {0, 5, "4"},
+          {{"type", "Normal numbered"}},
+          {},
           [](QDialog* d) {
               SetUpper(d, 6);
               SetLower(d, "8");
@@ -213,16 +260,26 @@ TEST(AttributeDialogs, TimeSignatureQuickSetAndNumbers) {
               SetUpper(d, 999);
           },
           {0, 999, "X"}},
-         {"other keeps the numbers", {0, 12, "8"}, {{"quickSet", "Oth&er"}}, {{"quickSet", "Oth&er"}}, {},
+         {"other keeps the numbers",
+          {0, 12, "8"},
+          {{"quickSet", "Oth&er"}},
+          {{"quickSet", "Oth&er"}},
+          {},
           {0, 12, "8"}},
-         {"single number offers the upper number only", {0, 4, "4"}, {}, {{"type", "Single number"}},
+         {"single number offers the upper number only",
+          {0, 4, "4"},
+          {},
+          {{"type", "Single number"}},
           [](QDialog* d) {
               EXPECT_TRUE(d->findChild<QSpinBox*>("upper")->isEnabled());
               EXPECT_FALSE(d->findChild<QComboBox*>("lower")->isEnabled());
               SetUpper(d, 5);
           },
           {3, 5, "4"}},
-         {"cut c offers no numbers", {0, 3, "4"}, {}, {},
+         {"cut c offers no numbers",
+          {0, 3, "4"},
+          {},
+          {},
           [](QDialog* d) {
               // Both signs read "c"; the cut one is the second.
               auto* g = d->findChild<QGroupBox*>("type");
@@ -283,105 +340,125 @@ template <typename F> NoteAttributes With(NoteAttributes a, F change) {
 
 TEST(AttributeDialogs, NoteShowsAndWritesItsPages) {
     NoteAttributes several;
-    RunCases<NoteAttributes>(
-        &QtEditorDialogs::note,
-        {{"one note",
-          Crotchet(),
-          {{"duration", "Crotchet"},
-           {"stem", "Up"},
-           {"dots", "1"},
-           {"tie", "No tie"},
-           {"slur", "Underhand"},
-           {"size", "Normal"},
-           {"emphasis", ">"},
-           {"staccato", "Dot (head)"},
-           {"head", "Normal"},
-           {"singleTremolo", "Single Note"},
-           {"singleCount", "2"},
-           {"beamTremolo", "&No"}},
-          {{"duration", "Quaver"},
-           {"emphasis", "Marcato at tail"},
-           {"head", "&Circle"},
-           {"headColour", "Always white"},
-           {"beamTremolo", "B&eam tremulo"},
-           {"beamCount", "3"},
-           {"flatBeam", "&Force Flat"},
-           {"beams", "Beam bac&k/together"}},
-          [](QDialog* d) {
-              // A beam tremolo replaces the single-note one.
-              EXPECT_EQ(Checked(d, "singleTremolo"), "No");
-              EXPECT_FALSE(d->findChild<QGroupBox*>("singleCount")->isEnabled());
-              d->findChild<QSpinBox*>("lengthIncr")->setValue(-3);
-              d->findChild<QCheckBox*>("noShorten")->setChecked(true);
-          },
-          With(Crotchet(),
-               [](NoteAttributes& a) {
-                   a.duration = 4;
-                   a.emphasis = 6;
-                   a.head = 6;
-                   a.headColour = 1;
-                   a.singleTremolo = 0;
-                   a.beamTremolo = 3;
-                   a.flatBeam = 1;
-                   a.beams = 1;
-                   a.lengthIncr = -3;
-                   a.noShorten = 1;
-               })},
-         {"several notes: only what is chosen",
-          several,
-          {{"duration", "No change"},
-           {"stem", "No change"},
-           {"dots", "No change"},
-           {"emphasis", "No change"},
-           {"head", "No change"},
-           {"singleTremolo", "No change"},
-           {"beamTremolo", "No change"}},
-          {{"stem", "Down"}, {"staccato", "' (tail)"}, {"singleTremolo", "Single Note"}, {"singleCount", "4"}},
-          [](QDialog* d) {
-              EXPECT_EQ(d->findChild<QSpinBox*>("lengthIncr")->text(), "No change");
-              EXPECT_EQ(d->findChild<QCheckBox*>("noShorten")->checkState(), Qt::PartiallyChecked);
-              EXPECT_TRUE(d->findChild<QLineEdit*>("durModNum")->text().isEmpty());
-          },
-          With(several,
-               [](NoteAttributes& a) {
-                   a.stem = 1;
-                   a.staccato = 4;
-                   a.singleTremolo = 4;
-               })},
-         {"the 3 button makes a triplet", Crotchet(), {}, {},
-          [](QDialog* d) { d->findChild<QPushButton*>("triplet")->click(); },
-          With(Crotchet(),
-               [](NoteAttributes& a) {
-                   a.durModNum = 3;
-                   a.durModDen = 2;
-               })},
-         {"a typed modification goes to the controller as typed", Crotchet(), {}, {},
-          [](QDialog* d) {
-              d->findChild<QLineEdit*>("durModNum")->setText("70");
-              d->findChild<QLineEdit*>("durModDen")->setText("4");
-          },
-          With(Crotchet(),
-               [](NoteAttributes& a) {
-                   a.durModNum = 70;
-                   a.durModDen = 4;
-               })},
-         {"a shown triplet emptied is no change", With(Crotchet(), [](NoteAttributes& a) {
-              a.durModNum = 3;
-              a.durModDen = 2;
-          }),
-          {}, {},
-          [](QDialog* d) {
-              auto* num = d->findChild<QLineEdit*>("durModNum");
-              EXPECT_EQ(num->text(), "3");
-              num->clear();
-              d->findChild<QLineEdit*>("durModDen")->clear();
-          },
-          With(Crotchet(), [](NoteAttributes& a) { a.durModNum = a.durModDen = N; })}});
+    RunCases<NoteAttributes>(&QtEditorDialogs::note,
+                             {{"one note",
+                               Crotchet(),
+                               {{"duration", "Crotchet"},
+                                {"stem", "Up"},
+                                {"dots", "1"},
+                                {"tie", "No tie"},
+                                {"slur", "Underhand"},
+                                {"size", "Normal"},
+                                {"emphasis", ">"},
+                                {"staccato", "Dot (head)"},
+                                {"head", "Normal"},
+                                {"singleTremolo", "Single Note"},
+                                {"singleCount", "2"},
+                                {"beamTremolo", "&No"}},
+                               {{"duration", "Quaver"},
+                                {"emphasis", "Marcato at tail"},
+                                {"head", "&Circle"},
+                                {"headColour", "Always white"},
+                                {"beamTremolo", "B&eam tremulo"},
+                                {"beamCount", "3"},
+                                {"flatBeam", "&Force Flat"},
+                                {"beams", "Beam bac&k/together"}},
+                               [](QDialog* d) {
+                                   // A beam tremolo replaces the single-note one.
+                                   EXPECT_EQ(Checked(d, "singleTremolo"), "No");
+                                   EXPECT_FALSE(d->findChild<QGroupBox*>("singleCount")->isEnabled());
+                                   d->findChild<QSpinBox*>("lengthIncr")->setValue(-3);
+                                   d->findChild<QCheckBox*>("noShorten")->setChecked(true);
+                               },
+                               With(Crotchet(),
+                                    [](NoteAttributes& a) {
+                                        a.duration = 4;
+                                        a.emphasis = 6;
+                                        a.head = 6;
+                                        a.headColour = 1;
+                                        a.singleTremolo = 0;
+                                        a.beamTremolo = 3;
+                                        a.flatBeam = 1;
+                                        a.beams = 1;
+                                        a.lengthIncr = -3;
+                                        a.noShorten = 1;
+                                    })},
+                              {"several notes: only what is chosen",
+                               several,
+                               {{"duration", "No change"},
+                                {"stem", "No change"},
+                                {"dots", "No change"},
+                                {"emphasis", "No change"},
+                                {"head", "No change"},
+                                {"singleTremolo", "No change"},
+                                {"beamTremolo", "No change"}},
+                               {{"stem", "Down"},
+                                {"staccato", "' (tail)"},
+                                {"singleTremolo", "Single Note"},
+                                {"singleCount", "4"}},
+                               [](QDialog* d) {
+                                   EXPECT_EQ(d->findChild<QSpinBox*>("lengthIncr")->text(), "No change");
+                                   EXPECT_EQ(d->findChild<QCheckBox*>("noShorten")->checkState(),
+                                             Qt::PartiallyChecked);
+                                   EXPECT_TRUE(d->findChild<QLineEdit*>("durModNum")->text().isEmpty());
+                               },
+                               With(several,
+                                    [](NoteAttributes& a) {
+                                        a.stem = 1;
+                                        a.staccato = 4;
+                                        a.singleTremolo = 4;
+                                    })},
+                              {"the 3 button makes a triplet",
+                               Crotchet(),
+                               {},
+                               {},
+                               [](QDialog* d) { d->findChild<QPushButton*>("triplet")->click(); },
+                               With(Crotchet(),
+                                    [](NoteAttributes& a) {
+                                        a.durModNum = 3;
+                                        a.durModDen = 2;
+                                    })},
+                              {"a typed modification goes to the controller as typed",
+                               Crotchet(),
+                               {},
+                               {},
+                               [](QDialog* d) {
+                                   d->findChild<QLineEdit*>("durModNum")->setText("70");
+                                   d->findChild<QLineEdit*>("durModDen")->setText("4");
+                               },
+                               With(Crotchet(),
+                                    [](NoteAttributes& a) {
+                                        a.durModNum = 70;
+                                        a.durModDen = 4;
+                                    })},
+                              {"a shown triplet emptied is no change",
+                               With(Crotchet(),
+                                    [](NoteAttributes& a) {
+                                        a.durModNum = 3;
+                                        a.durModDen = 2;
+                                    }),
+                               {},
+                               {},
+                               [](QDialog* d) {
+                                   auto* num = d->findChild<QLineEdit*>("durModNum");
+                                   EXPECT_EQ(num->text(), "3");
+                                   num->clear();
+                                   d->findChild<QLineEdit*>("durModDen")->clear();
+                               },
+                               With(Crotchet(), [](NoteAttributes& a) { a.durModNum = a.durModDen = N; })}});
 }
 
 TEST(AttributeDialogs, NoteHeadColourOnlyForCircleAndAfter) {
-    const char* heads[] = {"Normal", "X",      "Diamond",     "White",    "No head",
-                           "Slash",  "&Circle", "Square",     "X in Circle", "Triangle",
+    const char* heads[] = {"Normal",
+                           "X",
+                           "Diamond",
+                           "White",
+                           "No head",
+                           "Slash",
+                           "&Circle",
+                           "Square",
+                           "X in Circle",
+                           "Triangle",
                            "Upside down triangle"};
     QtEditorDialogs dialogs(nullptr);
     for (int given : {0, 7, N}) {
@@ -456,51 +533,64 @@ TEST(AttributeDialogs, LinePresetsAndPicture) {
     // The line lies across the top of the picture with legs hanging from its ends; these are
     // places under its left end, under its right end and on its middle.
     const QRect leftLeg(15, 30, 10, 10), rightLeg(235, 30, 10, 10), middle(125, 17, 10, 6);
-    RunCases<LineAttributes>(
-        &QtEditorDialogs::line,
-        {{"1st time bar", wiggly, {{"thickness", "&4"}, {"style", "Wi&ggly"}, {"legDirection", "&Up"}}, {},
-          [&](QDialog* d) {
-              EXPECT_FALSE(d->findChild<QGroupBox*>("legDefinition")->isEnabled());
-              d->findChild<QPushButton*>("firstTimeBar")->click();
-              EXPECT_TRUE(d->findChild<QGroupBox*>("legDefinition")->isEnabled());
-              EXPECT_TRUE(Ink(d, leftLeg));
-              EXPECT_TRUE(Ink(d, rightLeg));
-              EXPECT_TRUE(Ink(d, middle));
-          },
-          {1, 0, 5, 7, true, 0, 1, 15}},
-         {"2nd time bar", wiggly, {}, {},
-          [&](QDialog* d) {
-              d->findChild<QPushButton*>("secondTimeBar")->click();
-              EXPECT_TRUE(Ink(d, leftLeg));
-              EXPECT_FALSE(Ink(d, rightLeg));
-          },
-          {1, 0, 5, 7, true, 0, 2, 15}},
-         {"tuplets", wiggly, {}, {},
-          [&](QDialog* d) {
-              d->findChild<QPushButton*>("tuplets")->click();
-              EXPECT_TRUE(Ink(d, leftLeg));
-              EXPECT_TRUE(Ink(d, rightLeg));
-              EXPECT_FALSE(Ink(d, middle)); // the gap for the number
-          },
-          {1, 3, 5, 20, true, 0, 1, 15}},
-         {"several lines: only what is chosen", {N, N, N, N, false, N, N, N},
-          {{"thickness", "N&o change"}, {"style", "No &change"}, {"legDirection", "No ch&ange"},
-           {"legEnds", "No change"}},
-          {{"style", "Dash"}},
-          [](QDialog* d) {
-              EXPECT_EQ(d->findChild<QSpinBox*>("legLength")->text(), "No change");
-              d->findChild<QSpinBox*>("dash")->setValue(8);
-          },
-          {N, 1, 8, N, false, N, N, N}},
-         {"a line without legs offers length 10", {0, 0, 0, 0, false, 0, 0, 0}, {{"legEnds", "&Neither"}},
-          {},
-          [&](QDialog* d) {
-              EXPECT_FALSE(Ink(d, leftLeg));
-              d->findChild<QCheckBox*>("allowLegChange")->setChecked(true);
-              Click(d, "legEnds", "R&ight only");
-              Click(d, "legDirection", "&Up");
-          },
-          {0, 0, 0, 0, true, 1, 3, 10}}});
+    RunCases<LineAttributes>(&QtEditorDialogs::line,
+                             {{"1st time bar",
+                               wiggly,
+                               {{"thickness", "&4"}, {"style", "Wi&ggly"}, {"legDirection", "&Up"}},
+                               {},
+                               [&](QDialog* d) {
+                                   EXPECT_FALSE(d->findChild<QGroupBox*>("legDefinition")->isEnabled());
+                                   d->findChild<QPushButton*>("firstTimeBar")->click();
+                                   EXPECT_TRUE(d->findChild<QGroupBox*>("legDefinition")->isEnabled());
+                                   EXPECT_TRUE(Ink(d, leftLeg));
+                                   EXPECT_TRUE(Ink(d, rightLeg));
+                                   EXPECT_TRUE(Ink(d, middle));
+                               },
+                               {1, 0, 5, 7, true, 0, 1, 15}},
+                              {"2nd time bar",
+                               wiggly,
+                               {},
+                               {},
+                               [&](QDialog* d) {
+                                   d->findChild<QPushButton*>("secondTimeBar")->click();
+                                   EXPECT_TRUE(Ink(d, leftLeg));
+                                   EXPECT_FALSE(Ink(d, rightLeg));
+                               },
+                               {1, 0, 5, 7, true, 0, 2, 15}},
+                              {"tuplets",
+                               wiggly,
+                               {},
+                               {},
+                               [&](QDialog* d) {
+                                   d->findChild<QPushButton*>("tuplets")->click();
+                                   EXPECT_TRUE(Ink(d, leftLeg));
+                                   EXPECT_TRUE(Ink(d, rightLeg));
+                                   EXPECT_FALSE(Ink(d, middle)); // the gap for the number
+                               },
+                               {1, 3, 5, 20, true, 0, 1, 15}},
+                              {"several lines: only what is chosen",
+                               {N, N, N, N, false, N, N, N},
+                               {{"thickness", "N&o change"},
+                                {"style", "No &change"},
+                                {"legDirection", "No ch&ange"},
+                                {"legEnds", "No change"}},
+                               {{"style", "Dash"}},
+                               [](QDialog* d) {
+                                   EXPECT_EQ(d->findChild<QSpinBox*>("legLength")->text(), "No change");
+                                   d->findChild<QSpinBox*>("dash")->setValue(8);
+                               },
+                               {N, 1, 8, N, false, N, N, N}},
+                              {"a line without legs offers length 10",
+                               {0, 0, 0, 0, false, 0, 0, 0},
+                               {{"legEnds", "&Neither"}},
+                               {},
+                               [&](QDialog* d) {
+                                   EXPECT_FALSE(Ink(d, leftLeg));
+                                   d->findChild<QCheckBox*>("allowLegChange")->setChecked(true);
+                                   Click(d, "legEnds", "R&ight only");
+                                   Click(d, "legDirection", "&Up");
+                               },
+                               {0, 0, 0, 0, true, 1, 3, 10}}});
 }
 
 TEST(AttributeDialogs, TextForOneObjectAndForSeveral) {
@@ -559,29 +649,29 @@ TEST(AttributeDialogs, TextChangeFontThroughTheFontDialog) {
         a.font = FontChoice{"Serif", 12, false, false, false};
         TextAttributes before = a;
         QString family;
-        auto fontWatch = std::make_unique<ModalWatch>(
-            [](QWidget* w) { return qobject_cast<QFontDialog*>(w) != nullptr; },
-            [&](QWidget* w) {
-                auto* f = qobject_cast<QFontDialog*>(w);
-                QFont font = f->currentFont();
-                font.setPointSize(17);
-                font.setUnderline(true);
-                f->setCurrentFont(font);
-                family = f->currentFont().family();
-                if (chosen)
-                    f->accept();
-                else
-                    f->reject();
-            });
+        auto fontWatch =
+            std::make_unique<ModalWatch>([](QWidget* w) { return qobject_cast<QFontDialog*>(w) != nullptr; },
+                                         [&](QWidget* w) {
+                                             auto* f = qobject_cast<QFontDialog*>(w);
+                                             QFont font = f->currentFont();
+                                             font.setPointSize(17);
+                                             font.setUnderline(true);
+                                             f->setCurrentFont(font);
+                                             family = f->currentFont().family();
+                                             if (chosen)
+                                                 f->accept();
+                                             else
+                                                 f->reject();
+                                         });
         QString words;
-        auto textWatch = std::make_unique<ModalWatch>(
-            [](QWidget* w) { return w->objectName() == "TextAttributes"; },
-            [&](QWidget* w) {
-                auto* d = qobject_cast<QDialog*>(w);
-                d->findChild<QPushButton*>("changeFont")->click();
-                words = d->findChild<QLabel*>("fontWords")->text();
-                DialogButton(d, QDialogButtonBox::Ok)->click();
-            });
+        auto textWatch =
+            std::make_unique<ModalWatch>([](QWidget* w) { return w->objectName() == "TextAttributes"; },
+                                         [&](QWidget* w) {
+                                             auto* d = qobject_cast<QDialog*>(w);
+                                             d->findChild<QPushButton*>("changeFont")->click();
+                                             words = d->findChild<QLabel*>("fontWords")->text();
+                                             DialogButton(d, QDialogButtonBox::Ok)->click();
+                                         });
         EXPECT_TRUE(dialogs.text(a));
         EXPECT_TRUE(fontWatch->fired());
         if (chosen) {
@@ -612,25 +702,36 @@ TEST(AttributeDialogs, CancelLeavesTheValues) {
         EXPECT_FALSE(Answer([&] { return open(a); }, act));
         EXPECT_EQ(Fields(a), Fields(before));
     };
-    check(ClefAttributes{0, 0, 0}, [&](auto& a) { return dialogs.clef(a); }, cancel("type", "&Bass"));
-    check(KeysigAttributes{true, 2, false}, [&](auto& a) { return dialogs.keySignature(a); },
-          cancel("number", "6"));
-    check(TimesigAttributes{0, 5, "4"}, [&](auto& a) { return dialogs.timeSignature(a); },
-          cancel("quickSet", "&6/8"));
-    check(Crotchet(), [&](auto& a) { return dialogs.note(a); }, cancel("duration", "Breve"));
-    check(AccidentalAttributes{1, 0, 0}, [&](auto& a) { return dialogs.accidental(a); }, cancel("size", "&Small"));
-    check(LineAttributes{0, 0, 0, 0, false, 0, 0, 10}, [&](auto& a) { return dialogs.line(a); },
-          [](QDialog* d) {
-              d->findChild<QPushButton*>("tuplets")->click();
-              d->reject();
-          });
-    check(CurveAttributes{0, 0, 0}, [&](auto& a) { return dialogs.curve(a); }, cancel("dotted", "Yes"));
-    check(ArpeggiandoAttributes{3, 0, 0}, [&](auto& a) { return dialogs.arpeggiando(a); },
-          cancel("upArrow", "Yes"));
+    check(
+        ClefAttributes{0, 0, 0}, [&](auto& a) { return dialogs.clef(a); }, cancel("type", "&Bass"));
+    check(
+        KeysigAttributes{true, 2, false}, [&](auto& a) { return dialogs.keySignature(a); },
+        cancel("number", "6"));
+    check(
+        TimesigAttributes{0, 5, "4"}, [&](auto& a) { return dialogs.timeSignature(a); },
+        cancel("quickSet", "&6/8"));
+    check(
+        Crotchet(), [&](auto& a) { return dialogs.note(a); }, cancel("duration", "Breve"));
+    check(
+        AccidentalAttributes{1, 0, 0}, [&](auto& a) { return dialogs.accidental(a); },
+        cancel("size", "&Small"));
+    check(
+        LineAttributes{0, 0, 0, 0, false, 0, 0, 10}, [&](auto& a) { return dialogs.line(a); },
+        [](QDialog* d) {
+            d->findChild<QPushButton*>("tuplets")->click();
+            d->reject();
+        });
+    check(
+        CurveAttributes{0, 0, 0}, [&](auto& a) { return dialogs.curve(a); }, cancel("dotted", "Yes"));
+    check(
+        ArpeggiandoAttributes{3, 0, 0}, [&](auto& a) { return dialogs.arpeggiando(a); },
+        cancel("upArrow", "Yes"));
     TextAttributes presto;
     presto.text = "Presto";
-    check(presto, [&](auto& a) { return dialogs.text(a); }, cancel("boxed", "Yes"));
-    check(HairpinAttributes{2}, [&](auto& a) { return dialogs.hairpin(a); }, cancel("thickness", "5"));
+    check(
+        presto, [&](auto& a) { return dialogs.text(a); }, cancel("boxed", "Yes"));
+    check(
+        HairpinAttributes{2}, [&](auto& a) { return dialogs.hairpin(a); }, cancel("thickness", "5"));
 }
 
 TEST(AttributeDialogs, CaptionsOfTheDialogs) {

@@ -25,9 +25,9 @@
 #include "edit/qt_editor_dialogs.h"
 #include "edit/score_window.h"
 #include "editcore/ring_undo.h"
+#include "modal.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
-#include "modal.h"
 #include "render/glyph_set.h"
 #include "render/smufl.h"
 #include "support/score_builder.h"
@@ -56,12 +56,12 @@ public:
 struct Window {
     RecordingDialogs ui;
     BuiltDocuments documents;
-    std::unique_ptr<edit::TMDIChild> child;
+    std::unique_ptr<edit::ScoreWindow> child;
     explicit Window(std::unique_ptr<Score> score, edit::EditorOptions options = {}) {
         documents.score = std::move(score);
         options.userLevel = 3;
         options.autoBackup = false;
-        child = std::make_unique<edit::TMDIChild>(
+        child = std::make_unique<edit::ScoreWindow>(
             edit::ScoreWindowServices{ui, documents, std::make_unique<RingUndo>(ui, 100)}, options,
             "/tmp/inspect-test.nvl", false, -1);
         child->resize(1100, 800);
@@ -130,8 +130,9 @@ TEST(InspectWindow, PreviewShowsPagePairsAndReturns) {
     Window w(threePages());
     edit::PreviewPanel* preview = w.inspect().preview();
     std::vector<std::pair<bool, bool>> told;
-    QObject::connect(preview, &edit::PreviewPanel::choicesChanged,
-                     [&](bool details, bool margins) { told.push_back({details, margins}); });
+    QObject::connect(preview, &edit::PreviewPanel::choicesChanged, [&](bool details, bool margins) {
+        told.push_back({details, margins});
+    });
     auto* stack = qobject_cast<QStackedWidget*>(w.inspect().body());
     w.child->action(Act::Preview)->trigger();
     ASSERT_EQ(stack->currentWidget(), preview);
@@ -269,7 +270,7 @@ TEST(InspectWindow, ScoreInformationCountsAndRedefinesAFont) {
     for (int k = 0; k < 20; ++k) b.note(0);
     std::unique_ptr<Score> score = b.build();
     RecordingDialogs ui;
-    edit::TInfoForm form(*score, "/tmp/score.nvl", true, false, ui);
+    edit::InfoWindow form(*score, "/tmp/score.nvl", true, false, ui);
     EXPECT_EQ(form.windowTitle(), "Notavel 5 Information");
     ASSERT_EQ(form.tabs()->count(), 5);
     EXPECT_EQ(form.tabs()->tabText(4), "P&rinter");
@@ -290,7 +291,8 @@ TEST(InspectWindow, ScoreInformationCountsAndRedefinesAFont) {
     // No texts: the list says so, and Change asks for a font line.
     EXPECT_EQ(form.fontList()->toPlainText(), "- None -");
     form.changeFont();
-    EXPECT_TRUE(ui.saw("Click on one of the fonts listed and then press this box to change that font definition."));
+    EXPECT_TRUE(
+        ui.saw("Click on one of the fonts listed and then press this box to change that font definition."));
 
     // Texts in fonts 3 and 5; the caret on the second line redefines font 5.
     ScoreBuilder tb;
@@ -298,7 +300,7 @@ TEST(InspectWindow, ScoreInformationCountsAndRedefinesAFont) {
     std::unique_ptr<Score> texts = tb.build();
     texts->fonts[3] = {"Liberation Serif", 12, 0, 0, 0};
     texts->fonts[5] = {"Liberation Sans", 10, 0, 0, 0};
-    edit::TInfoForm fonts(*texts, "/tmp/score.nvl", false, true, ui);
+    edit::InfoWindow fonts(*texts, "/tmp/score.nvl", false, true, ui);
     EXPECT_EQ(fonts.valueOf("Fonts used:"), "2");
     EXPECT_EQ(fonts.valueOf("Pulse"), "Quarter note");
     QString shownTitle;
@@ -317,11 +319,12 @@ TEST(InspectWindow, ScoreInformationCountsAndRedefinesAFont) {
     EXPECT_EQ(shownTitle, "Font 5: Liberation Sans, size 10, Regular");
     EXPECT_EQ(texts->fonts[5].Size, 18);
     EXPECT_TRUE(fonts.changed());
-    EXPECT_TRUE(fonts.fontList()->toPlainText().contains("Font   5: Liberation Sans, size 18, Bold.     Word count =   1"));
+    EXPECT_TRUE(fonts.fontList()->toPlainText().contains(
+        "Font   5: Liberation Sans, size 18, Bold.     Word count =   1"));
     // The tab shown last is shown first next time.
     fonts.tabs()->setCurrentIndex(2);
     fonts.reject();
-    edit::TInfoForm again(*texts, "", false, false, ui);
+    edit::InfoWindow again(*texts, "", false, false, ui);
     EXPECT_EQ(again.tabs()->currentIndex(), 2);
     again.tabs()->setCurrentIndex(0);
     again.reject();

@@ -54,9 +54,9 @@ protected:
         SettingsFile file(location.iniPath(), SettingsContext{});
         Settings settings = file.read();
         settings.options.tips = false;
-        TMainForm w(file, settings, location, {QString::fromStdString((folder / "tune.nvl").string())});
+        MainWindow w(file, settings, location, {QString::fromStdString((folder / "tune.nvl").string())});
         w.firstActivation();
-        edit::TMDIChild* child = w.scoreWindow();
+        edit::ScoreWindow* child = w.scoreWindow();
         EXPECT_NE(child, nullptr);
         if (!child) return -1;
         child->loadNow();

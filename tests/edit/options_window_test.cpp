@@ -30,10 +30,10 @@
 #include "edit/info_form.h"
 #include "edit/page_view.h"
 #include "edit/score_window.h"
+#include "modal.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "modal.h"
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
 
@@ -59,8 +59,9 @@ public:
 class OptionsForm : public testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("notavel-options-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root =
+            fs::temp_directory_path() /
+            ("notavel-options-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         fs::create_directories(root);
         settings.options.language = 0;
@@ -73,18 +74,21 @@ protected:
 };
 
 TEST_F(OptionsForm, NinePagesTheMinutesStepAndAmericanTermsRelabelAtOnce) {
-    TOptionForm2 form(settings, SettingsContext{}, ui, 0xCCCCCC);
+    OptionsDialog form(settings, SettingsContext{}, ui, 0xCCCCCC);
     form.fill(nullptr, false);
     EXPECT_EQ(form.windowTitle(), "Notavel 5 Options");
     ASSERT_EQ(form.tabs()->count(), 9);
-    EXPECT_FALSE(form.tabs()->isTabVisible(TOptionForm2::ScorePage)); // no score open
+    EXPECT_FALSE(form.tabs()->isTabVisible(OptionsDialog::ScorePage)); // no score open
 
     QSpinBox* minutes = form.minutesBox();
     struct Step {
         int from;
         int key;
         int to;
-    } steps[] = {{9, Qt::Key_Up, 10}, {25, Qt::Key_Up, 30}, {30, Qt::Key_Up, 40}, {10, Qt::Key_Down, 5},
+    } steps[] = {{9, Qt::Key_Up, 10},
+                 {25, Qt::Key_Up, 30},
+                 {30, Qt::Key_Up, 40},
+                 {10, Qt::Key_Down, 5},
                  {60, Qt::Key_Up, 60}};
     for (const Step& s : steps) {
         minutes->setValue(s.from);
@@ -96,7 +100,7 @@ TEST_F(OptionsForm, NinePagesTheMinutesStepAndAmericanTermsRelabelAtOnce) {
 
     auto score = NewScore();
     form.fill(score.get(), false);
-    EXPECT_TRUE(form.tabs()->isTabVisible(TOptionForm2::ScorePage));
+    EXPECT_TRUE(form.tabs()->isTabVisible(OptionsDialog::ScorePage));
     EXPECT_EQ(form.pulseButton(2)->text(), "Crotchet");
     form.pulseButton(2)->setChecked(true);
     form.americanButton()->click();
@@ -108,7 +112,7 @@ TEST_F(OptionsForm, NinePagesTheMinutesStepAndAmericanTermsRelabelAtOnce) {
 }
 
 TEST_F(OptionsForm, FolderButtonsActAtOnceAndDeleteNeverEmptiesAFolder) {
-    TOptionForm2 form(settings, SettingsContext{}, ui, 0xCCCCCC);
+    OptionsDialog form(settings, SettingsContext{}, ui, 0xCCCCCC);
     form.fill(nullptr, false);
     form.selectFolder(root);
     ASSERT_EQ(form.selectedFolder(), root);
@@ -138,11 +142,12 @@ TEST_F(OptionsForm, FolderButtonsActAtOnceAndDeleteNeverEmptiesAFolder) {
 TEST_F(OptionsForm, UndoDepthIsRefusedWhileAScoreIsOpen) {
     auto score = NewScore();
     settings.options.undo = 100;
-    TOptionForm2 form(settings, SettingsContext{}, ui, 0xCCCCCC);
+    OptionsDialog form(settings, SettingsContext{}, ui, 0xCCCCCC);
     form.fill(score.get(), false);
     form.undoBox()->setValue(7);
     form.accept();
-    EXPECT_TRUE(ui.saw("Undo depth cannot be changed while a score is loaded.\n\nUndo depth is unchanged at 100"));
+    EXPECT_TRUE(
+        ui.saw("Undo depth cannot be changed while a score is loaded.\n\nUndo depth is unchanged at 100"));
     EXPECT_EQ(form.edited().options.undo, 100);
     form.fill(nullptr, false);
     form.undoBox()->setValue(7);
@@ -155,7 +160,8 @@ class OptionsShell : public testing::Test {
 protected:
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("notavel-optshell-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("notavel-optshell-" +
+                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         location.folder = folder;
@@ -168,8 +174,8 @@ protected:
         window.reset();
         fs::remove_all(folder);
     }
-    TMainForm& start(QStringList args = {}) {
-        window = std::make_unique<TMainForm>(*file, settings, location, args);
+    MainWindow& start(QStringList args = {}) {
+        window = std::make_unique<MainWindow>(*file, settings, location, args);
         window->firstActivation();
         return *window;
     }
@@ -188,13 +194,13 @@ protected:
     SettingsLocation location;
     std::unique_ptr<SettingsFile> file;
     Settings settings;
-    std::unique_ptr<TMainForm> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(OptionsShell, OkFromTheMenuWritesTheNewValuesAndAppliesThemToTheScore) {
     fs::copy_file(kSample, folder / "tune.nvl");
-    TMainForm& w = start({QString::fromStdString((folder / "tune.nvl").string())});
-    edit::TMDIChild* child = w.scoreWindow();
+    MainWindow& w = start({QString::fromStdString((folder / "tune.nvl").string())});
+    edit::ScoreWindow* child = w.scoreWindow();
     ASSERT_NE(child, nullptr);
     child->loadNow();
     Score* score = child->controller().score();
@@ -204,7 +210,7 @@ TEST_F(OptionsShell, OkFromTheMenuWritesTheNewValuesAndAppliesThemToTheScore) {
     QAction* configure = menuAction("acConfigure");
     ASSERT_NE(configure, nullptr);
     EXPECT_EQ(configure->shortcut(), QKeySequence("Ctrl+O"));
-    auto watch = ModalWatch::on<TOptionForm2>([](TOptionForm2* form) {
+    auto watch = ModalWatch::on<OptionsDialog>([](OptionsDialog* form) {
         form->minutesBox()->setValue(25);
         QTest::keyClick(form->minutesBox(), Qt::Key_Up);
         form->toolbarBox(4)->setChecked(false);
@@ -232,18 +238,18 @@ TEST_F(OptionsShell, OkFromTheMenuWritesTheNewValuesAndAppliesThemToTheScore) {
 }
 
 TEST_F(OptionsShell, TheInformationButtonsOpenTheScoreInformationAtTheirPage) {
-    TMainForm& w = start({QString::fromStdString(kSample)});
+    MainWindow& w = start({QString::fromStdString(kSample)});
     ASSERT_NE(w.scoreWindow(), nullptr);
     w.scoreWindow()->loadNow();
     for (auto [button, page] : {std::pair{"fontsInformation", 1}, std::pair{"documentStatistics", 0}}) {
         int shown = -1;
-        auto info = ModalWatch::on<edit::TInfoForm>([&shown](edit::TInfoForm* form) {
+        auto info = ModalWatch::on<edit::InfoWindow>([&shown](edit::InfoWindow* form) {
             shown = form->tabs()->currentIndex();
             form->reject();
         });
         const char* name = button;
-        auto options = ModalWatch::on<TOptionForm2>([name](TOptionForm2* form) {
-            form->selectPage(TOptionForm2::ScorePage);
+        auto options = ModalWatch::on<OptionsDialog>([name](OptionsDialog* form) {
+            form->selectPage(OptionsDialog::ScorePage);
             form->findChild<QPushButton*>(name)->click();
             form->reject();
         });
@@ -254,10 +260,10 @@ TEST_F(OptionsShell, TheInformationButtonsOpenTheScoreInformationAtTheirPage) {
 }
 
 TEST_F(OptionsShell, ZoomDrawsThePageLargerAndMapsThePointerBack) {
-    TMainForm& w = start({QString::fromStdString(kSample)});
+    MainWindow& w = start({QString::fromStdString(kSample)});
     w.resize(1000, 800);
     w.show();
-    edit::TMDIChild* child = w.scoreWindow();
+    edit::ScoreWindow* child = w.scoreWindow();
     ASSERT_NE(child, nullptr);
     child->loadNow();
     edit::PageView* page = child->pageView();

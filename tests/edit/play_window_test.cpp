@@ -8,10 +8,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QEventLoop>
 #include <QTimer>
 
 #include "app/main_window.h"
@@ -38,7 +38,7 @@ void wait(int ms) {
 
 const std::string kSample = std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples/sample.nvl";
 
-class PlayWindow : public testing::Test {
+class PlayWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         if (FindSoundFont().empty()) GTEST_SKIP() << "no sound font";
@@ -61,7 +61,8 @@ protected:
     }
     int playFiles() const {
         int n = 0;
-        for (const auto& e : fs::directory_iterator(m_folder)) n += e.path().filename().string().rfind("NVP", 0) == 0;
+        for (const auto& e : fs::directory_iterator(m_folder))
+            n += e.path().filename().string().rfind("NVP", 0) == 0;
         return n;
     }
 
@@ -69,20 +70,21 @@ protected:
     SettingsLocation m_location;
     std::unique_ptr<SettingsFile> m_file;
     Settings m_settings;
-    std::unique_ptr<TMainForm> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
-TEST_F(PlayWindow, PlayMarksTheSoundingColumnAndStopSilencesAtOnce) {
-    m_window = std::make_unique<TMainForm>(*m_file, m_settings, m_location, QStringList{QString::fromStdString(kSample)});
+TEST_F(PlayWindowTest, PlayMarksTheSoundingColumnAndStopSilencesAtOnce) {
+    m_window = std::make_unique<MainWindow>(*m_file, m_settings, m_location,
+                                            QStringList{QString::fromStdString(kSample)});
     m_window->show();
     m_window->firstActivation();
-    edit::TMDIChild* child = m_window->scoreWindow();
+    edit::ScoreWindow* child = m_window->scoreWindow();
     ASSERT_NE(child, nullptr);
     child->loadNow();
     auto* player = dynamic_cast<Player*>(m_window->playback().sound());
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(player->waitUntilLoaded(), "");
-    TPlayForm* form = m_window->playback().playForm();
+    PlayWindow* form = m_window->playback().playForm();
     form->show();
     form->findChild<QSpinBox*>("setempo")->setValue(240);
 

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return 1;
     QPixmap shot = screen->grabWindow(0);
-    if (std::strcmp(argv[1], "--page") == 0) return findPage(shot.toImage().convertToFormat(QImage::Format_RGB32));
+    if (std::strcmp(argv[1], "--page") == 0)
+        return findPage(shot.toImage().convertToFormat(QImage::Format_RGB32));
     return shot.save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
 }

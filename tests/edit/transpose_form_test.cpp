@@ -21,14 +21,14 @@ int8_t FirstKey(const Stave& st) {
     return 99;
 }
 
-TEST(TXposeForm, ControlsFollowEachOtherAndDoItTransposes) {
+TEST(TransposeWindow, ControlsFollowEachOtherAndDoItTransposes) {
     ScoreBuilder b;
     b.system(2).onStave(1).clef(0).key(0).note(0).onStave(2).clef(1).key(0).note(0);
     b.system(1).clef(0).key(0).note(0);
     auto score = b.build();
     RecordingDialogs ui;
     TransposeHooks hooks;
-    edit::TXposeForm form(*score, 1, hooks, ui);
+    edit::TransposeWindow form(*score, 1, hooks, ui);
     EXPECT_EQ(form.cbinterval->currentText().toStdString(), "Unison");
     form.seDistance->setValue(-5);
     EXPECT_EQ(form.cbinterval->currentText().toStdString(), "Perfect 4th down");
@@ -51,8 +51,9 @@ TEST(TXposeForm, ControlsFollowEachOtherAndDoItTransposes) {
     form.show();
     form.bbDoIt->click();
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(ui.saw("Aw, c'mon! I positively refuse to attempt to transpose by no distance at all, and no clef "
-                       "change, and no adjustment of stem direction. Be reasonable!"));
+    EXPECT_TRUE(
+        ui.saw("Aw, c'mon! I positively refuse to attempt to transpose by no distance at all, and no clef "
+               "change, and no adjustment of stem direction. Be reasonable!"));
 
     // Cancelled at the confirmation: closed, unchanged.
     form.seDistance->setValue(2);

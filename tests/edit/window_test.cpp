@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using edit::Act;
-using edit::TMDIChild;
+using edit::ScoreWindow;
 
 const std::string kSample = std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples/sample.nvl";
 
@@ -94,14 +94,14 @@ protected:
         fs::remove_all(m_folder);
     }
 
-    TMainForm& start(QStringList args = {}) {
-        m_window = std::make_unique<TMainForm>(*m_file, m_settings, m_location, args);
+    MainWindow& start(QStringList args = {}) {
+        m_window = std::make_unique<MainWindow>(*m_file, m_settings, m_location, args);
         m_window->setAskOpenFile([this](const QString&, const QString&) { return m_nextOpen; });
         m_window->firstActivation();
         return *m_window;
     }
-    TMDIChild* loaded() {
-        TMDIChild* child = m_window->scoreWindow();
+    ScoreWindow* loaded() {
+        ScoreWindow* child = m_window->scoreWindow();
         if (child) child->loadNow();
         return child;
     }
@@ -115,7 +115,7 @@ protected:
     SettingsLocation m_location;
     std::unique_ptr<SettingsFile> m_file;
     Settings m_settings;
-    std::unique_ptr<TMainForm> m_window;
+    std::unique_ptr<MainWindow> m_window;
     QString m_nextOpen;
 };
 
@@ -136,8 +136,8 @@ bool hasColour(const QImage& image, QRgb colour) {
 }
 
 TEST_F(Shell, TheCommandLineScoreShowsPageOneAndTheKeysTurnPages) {
-    TMainForm& w = start({QString::fromStdString(kSample)});
-    TMDIChild* child = loaded();
+    MainWindow& w = start({QString::fromStdString(kSample)});
+    ScoreWindow* child = loaded();
     ASSERT_NE(child, nullptr);
     edit::EditorController& c = child->controller();
     ASSERT_TRUE(c.state().Loaded);
@@ -165,7 +165,7 @@ TEST_F(Shell, TheCommandLineScoreShowsPageOneAndTheKeysTurnPages) {
 }
 
 TEST_F(Shell, ASecondScoreIsRefused) {
-    TMainForm& w = start({QString::fromStdString(kSample)});
+    MainWindow& w = start({QString::fromStdString(kSample)});
     ASSERT_NE(loaded(), nullptr);
     m_nextOpen = QString::fromStdString(copyOfSample("other.nvl"));
     Answers answers;
@@ -181,7 +181,7 @@ TEST_F(Shell, ADamagedCommandLineFileIsReportedAndTheEditorStaysUp) {
     fs::path empty = m_folder / "empty.nvl";
     std::ofstream(empty).close();
     Answers answers;
-    TMainForm& w = start({QString::fromStdString(empty.string())});
+    MainWindow& w = start({QString::fromStdString(empty.string())});
     ASSERT_EQ(answers.seen().size(), 1u);
     EXPECT_EQ(answers.seen()[0], QString::fromStdString("File has zero size: " + empty.string()));
     EXPECT_EQ(w.scoreWindow(), nullptr);
@@ -193,7 +193,7 @@ TEST_F(Shell, ADamagedCommandLineFileIsReportedAndTheEditorStaysUp) {
 }
 
 TEST_F(Shell, HistoryKeepsNineDistinctScoreFiles) {
-    TMainForm& w = start();
+    MainWindow& w = start();
     std::string a = copyOfSample("a.nvl");
     w.AddToHistory(QString::fromStdString(a));
     w.AddToHistory(QString::fromStdString((m_folder / "." / "a.nvl").string())); // the same file
@@ -224,7 +224,7 @@ TEST_F(Shell, AnsweringNoToRecoveryDeletesTheAutomaticSave) {
     fs::path autoSave = m_folder / "AutoSave.NVL";
     fs::copy_file(kSample, autoSave);
     Answers answers({"No"});
-    TMainForm& w = start();
+    MainWindow& w = start();
     EXPECT_TRUE(answers.saw("Backup files exist!"));
     EXPECT_EQ(w.scoreWindow(), nullptr);
     EXPECT_FALSE(fs::exists(autoSave));
@@ -235,9 +235,9 @@ TEST_F(Shell, ARecoveredScoreStartsModifiedAndAFailedRecoveryKeepsTheFile) {
     fs::copy_file(kSample, autoSave);
     {
         std::optional<Answers> recover(std::in_place, std::deque<QString>{"Yes"});
-        TMainForm& w = start();
+        MainWindow& w = start();
         recover.reset();
-        TMDIChild* child = loaded();
+        ScoreWindow* child = loaded();
         ASSERT_NE(child, nullptr);
         EXPECT_TRUE(child->controller().state().Modified);
         EXPECT_TRUE(child->caption().endsWith("(modified)"));
@@ -250,7 +250,7 @@ TEST_F(Shell, ARecoveredScoreStartsModifiedAndAFailedRecoveryKeepsTheFile) {
     // A damaged automatic save that cannot be loaded stays for another try.
     std::ofstream(autoSave) << "not a score";
     Answers answers({"Yes"});
-    TMainForm& w = start();
+    MainWindow& w = start();
     loaded();
     QApplication::processEvents();
     EXPECT_EQ(w.scoreWindow(), nullptr);
@@ -260,8 +260,8 @@ TEST_F(Shell, ARecoveredScoreStartsModifiedAndAFailedRecoveryKeepsTheFile) {
 
 TEST_F(Shell, ClosingAModifiedScoreAsksAndDontCloseChangesNothing) {
     std::string file = copyOfSample("mine.nvl");
-    TMainForm& w = start({QString::fromStdString(file)});
-    TMDIChild* child = loaded();
+    MainWindow& w = start({QString::fromStdString(file)});
+    ScoreWindow* child = loaded();
     ASSERT_NE(child, nullptr);
     child->SetModified(true);
     {
@@ -285,8 +285,8 @@ TEST_F(Shell, ClosingAModifiedScoreAsksAndDontCloseChangesNothing) {
 TEST_F(Shell, SaveThenCloseStaysOpenWhenTheSaveFails) {
     m_settings.options.backups = false;
     std::string file = copyOfSample("blocked.nvl");
-    TMainForm& w = start({QString::fromStdString(file)});
-    TMDIChild* child = loaded();
+    MainWindow& w = start({QString::fromStdString(file)});
+    ScoreWindow* child = loaded();
     ASSERT_NE(child, nullptr);
     child->SetModified(true);
     // A folder now stands where the score was: nothing can be written over it.
@@ -300,7 +300,7 @@ TEST_F(Shell, SaveThenCloseStaysOpenWhenTheSaveFails) {
 }
 
 TEST_F(Shell, NewOffersTheTemplatesAboveTheFirstLevel) {
-    TMainForm& w = start();
+    MainWindow& w = start();
     ASSERT_FALSE(w.templates().empty());
     int piano = -1;
     for (size_t i = 0; i < w.templates().lines().size(); ++i)
@@ -312,7 +312,7 @@ TEST_F(Shell, NewOffersTheTemplatesAboveTheFirstLevel) {
         return piano;
     });
     w.newScore();
-    TMDIChild* child = loaded();
+    ScoreWindow* child = loaded();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(asked, 1);
     EXPECT_GT(child->controller().score()->Nstaves(), 1);
@@ -328,8 +328,8 @@ TEST_F(Shell, NewOffersTheTemplatesAboveTheFirstLevel) {
 }
 
 TEST_F(Shell, TheUserLevelReachesTheScoreWindow) {
-    TMainForm& w = start({QString::fromStdString(kSample)});
-    TMDIChild* child = loaded();
+    MainWindow& w = start({QString::fromStdString(kSample)});
+    ScoreWindow* child = loaded();
     ASSERT_NE(child, nullptr);
     w.userLevelAction(3)->trigger();
     EXPECT_EQ(m_settings.user.level, 3);

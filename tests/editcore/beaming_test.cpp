@@ -76,15 +76,15 @@ TEST_F(Beaming, QuaversFromTheKeysFlatBeamUnbeamAndBackspace) {
     // Flat beam on the last note flags the whole group, and again clears it.
     focusOn(3);
     size_t snapshots = h.undo.snapshots.size();
-    h->miFlatbeamClick();
+    h->Execute(Act::FlatBeam);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(obj(k).note.Flat, 1) << k;
     EXPECT_EQ(h.undo.snapshots.size(), snapshots + 1);
-    h->miFlatbeamClick();
+    h->Execute(Act::FlatBeam);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(obj(k).note.Flat, 0) << k;
 
     // Unbeaming the middle note splits the group into {1} and {2, 3}.
     focusOn(2);
-    h->acUnbeamExecute();
+    h->Execute(Act::Unbeam);
     EXPECT_EQ(obj(1).note.BeamOn, 0);
     EXPECT_EQ(obj(2).note.BeamBack, 0);
     EXPECT_EQ(obj(2).note.BeamOn, 3);
@@ -124,7 +124,7 @@ TEST_F(Beaming, BeamToPreviousFindsThePartnerOrRefuses) {
         h.ui.clear();
         open(build(c.notes));
         focusOn(c.target);
-        h->acBeamExecute();
+        h->Execute(Act::BeamToPrevious);
         bool warned = h.sawText(std::string(MessageText(msg::BeamNoPrevious)));
         if (c.partner) {
             EXPECT_FALSE(warned);
@@ -140,19 +140,21 @@ TEST_F(Beaming, BeamToPreviousFindsThePartnerOrRefuses) {
 }
 
 TEST_F(Beaming, ReverseStemAndOptimiseStems) {
-    open(build([](ScoreBuilder& b) { b.note(-2, 3, 0).note(3, 3, 0).at(100).note(5, 3, 0).at(100).note(-4, 3, 1); }));
+    open(build([](ScoreBuilder& b) {
+        b.note(-2, 3, 0).note(3, 3, 0).at(100).note(5, 3, 0).at(100).note(-4, 3, 1);
+    }));
     focusOn(1);
-    h->acReverseStemExecute();
+    h->Execute(Act::ReverseStem);
     EXPECT_EQ(obj(1).note.Stem, 1);
 
     // Two parts at x 100: the question, and No leaves the stave alone.
     size_t snapshots = h.undo.snapshots.size();
     h.ui.script({Answer::No});
-    h->miOptimisenotestemsClick(1);
+    h->Execute(Act::OptimiseStems);
     EXPECT_TRUE(h.sawText(std::string(MessageText(msg::OptimiseTwoParts))));
     EXPECT_EQ(h.undo.snapshots.size(), snapshots);
     h.ui.script({Answer::Yes});
-    h->miOptimisenotestemsClick(1);
+    h->Execute(Act::OptimiseStems);
     EXPECT_EQ(h.undo.snapshots.size(), snapshots + 1);
     for (int k = 1; k <= stave().Nobjec; ++k) {
         const ScoreObject& o = obj(k);
@@ -163,7 +165,8 @@ TEST_F(Beaming, ReverseStemAndOptimiseStems) {
 }
 
 TEST_F(Beaming, CrossStaveBeamsJoinNotesApartAndToggle) {
-    open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).onStave(2).at(140).note(0, 4).at(300).note(0, 4); }, 2));
+    open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).onStave(2).at(140).note(0, 4).at(300).note(0, 4); },
+               2));
     select({{1, 1}, {2, 1}});
     EXPECT_TRUE(h->Snapshot()[Act::CrossStaveBeam].enabled);
     h->Execute(Act::CrossStaveBeam);
@@ -325,7 +328,7 @@ TEST_F(Beaming, OneScoreEditedThroughEveryGroupingCommand) {
         return 0;
     };
     focusOn(11);
-    h->miFlatbeamClick();
+    h->Execute(Act::FlatBeam);
     for (int k : {10, 11, 12}) EXPECT_EQ(obj(k).note.Flat, 1) << k;
 
     select({{1, 1}, {1, 2}, {1, 3}});
@@ -366,41 +369,43 @@ TEST_F(Beaming, OneScoreEditedThroughEveryGroupingCommand) {
     EXPECT_EQ(obj(slotAt(880, 2), 2).note.BeamOn, slotAt(910, 2)) << "the beam moves with its notes";
 
     std::vector<uint8_t> bytes = ScoreFileBytes(*h->score());
-    std::ofstream("edited_beams.nvl", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream("edited_beams.nvl", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 TEST(TupletMark, PostLoadLinesAreCheckedAndDigitsExist) {
     auto fixture = [] {
-        return build([](ScoreBuilder& b) { b.note(0, 4, 0).note(1, 4, 0).note(2, 4, 0).beam(3).clef(Treble); });
+        return build(
+            [](ScoreBuilder& b) { b.note(0, 4, 0).note(1, 4, 0).note(2, 4, 0).beam(3).clef(Treble); });
     };
-    const char* bad[] = {"",           "1 3",         "0 3 [1,2,3]", "9 3 [1]",       "1 3 [1,99]",
-                         "1 3 1,2,3",  "1 x [1,2]",   "1 3 [1,,2]",  "1 3 [1,2] more", "1 0 [1,2,3]",
+    const char* bad[] = {"",           "1 3",       "0 3 [1,2,3]", "9 3 [1]",        "1 3 [1,99]",
+                         "1 3 1,2,3",  "1 x [1,2]", "1 3 [1,,2]",  "1 3 [1,2] more", "1 0 [1,2,3]",
                          "-1 3 [1,2]", "1 3 [-1,2]"};
     for (const char* line : bad) {
         auto score = fixture();
         int before = score->staves[1].Nobjec;
-        EXPECT_FALSE(edit::TupletCommand(*score, line)) << line;
+        EXPECT_FALSE(edit::TupletCommand(*score, line, DefaultMetrics())) << line;
         EXPECT_EQ(score->staves[1].Nobjec, before) << line;
     }
     auto score = fixture();
-    ASSERT_TRUE(edit::TupletCommand(*score, "1 3 [1,2,3]"));
+    ASSERT_TRUE(edit::TupletCommand(*score, "1 3 [1,2,3]", DefaultMetrics()));
     const Stave& st = score->staves[1];
     EXPECT_EQ(st.Objects[st.Nobjec].Glyph, 172);
     EXPECT_LT(st.Objects[st.Nobjec].Y, st.Objects[1].Y - 20) << "stems up: the number above";
 
     // Counts of two figures are made of two digits; nothing past the nine.
     score = fixture();
-    ASSERT_TRUE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 11));
+    ASSERT_TRUE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 11, DefaultMetrics()));
     const Stave& s2 = score->staves[1];
     EXPECT_EQ(s2.Objects[s2.Nobjec - 1].Glyph, 170);
     EXPECT_EQ(s2.Objects[s2.Nobjec].Glyph, 170);
     EXPECT_LT(s2.Objects[s2.Nobjec - 1].X, s2.Objects[s2.Nobjec].X);
-    EXPECT_FALSE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 100));
+    EXPECT_FALSE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 100, DefaultMetrics()));
 
     // A group beamed across staves gets no mark.
     score = fixture();
     score->staves[1].Objects[2].note.BeamOnDown = 1;
-    EXPECT_FALSE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 3));
+    EXPECT_FALSE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 3, DefaultMetrics()));
 }
 
 } // namespace

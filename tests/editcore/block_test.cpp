@@ -73,7 +73,9 @@ TEST_F(Block, CopyOnceShiftsXAndKeepsY) {
     ASSERT_NE(target, overlay.end());
     EXPECT_EQ(target->x1, 50 + 200);
     EXPECT_EQ(target->y1, 20) << "notes do not let the box move up or down";
-    EXPECT_EQ(std::count_if(overlay.begin(), overlay.end(), [](const edit::OverlayItem& i) { return !i.invert; }), 3)
+    EXPECT_EQ(
+        std::count_if(overlay.begin(), overlay.end(), [](const edit::OverlayItem& i) { return !i.invert; }),
+        3)
         << "a mark for each object of the moving block";
     h.press(125 + 200, 80 + 15);
     EXPECT_EQ(xsOf(ObjectType::Note), (std::vector<int>{61, 87, 113, 261, 287, 313}));
@@ -108,7 +110,8 @@ TEST_F(Block, CopyManyAddsACopyPerClickUntilEsc) {
 }
 
 TEST_F(Block, MoveToTheStaveBelowWithPgDnIsOneUndoStep) {
-    auto score = build([](ScoreBuilder& b) { b.at(100).note(0, 4).note(1, 4).beam(2).onStave(2).at(300).note(2, 3); }, 2);
+    auto score = build(
+        [](ScoreBuilder& b) { b.at(100).note(0, 4).note(1, 4).beam(2).onStave(2).at(300).note(2, 3); }, 2);
     h.realUndo = std::make_unique<RingUndo>(h.ui, 100);
     open(std::move(score));
     std::vector<uint8_t> before = ScoreFileBytes(*h->score());
@@ -217,7 +220,9 @@ TEST_F(Block, CopiesMustLeaveTheTargetAtMost251Objects) {
 }
 
 TEST_F(Block, DeleteAsksAboutBarlinesAndAlignUsesTheMean) {
-    open(build([](ScoreBuilder& b) { b.at(100).note(0, 3).at(110).barline().at(121).note(1, 3).at(300).note(2, 3); }));
+    open(build([](ScoreBuilder& b) {
+        b.at(100).note(0, 3).at(110).barline().at(121).note(1, 3).at(300).note(2, 3);
+    }));
     h.ui.script({Answer::No});
     box(90, 10, 130, 90, BlockAction::Delete);
     EXPECT_TRUE(h.sawText(std::string(MessageText(msg::BlockDeleteBarlines))));
@@ -265,7 +270,9 @@ TEST_F(Block, NoteDialogBeamSettings) {
         });
     };
     // Three quavers and a chord of two, beamed together: one chain through the chord's holder.
-    open(build([](ScoreBuilder& b) { b.at(100).note(0, 4, 1).note(1, 4, 1).note(2, 4, 1).chord({-2, 3}, 4, 1); }));
+    open(build([](ScoreBuilder& b) {
+        b.at(100).note(0, 4, 1).note(1, 4, 1).note(2, 4, 1).chord({-2, 3}, 4, 1);
+    }));
     answer([](edit::NoteAttributes& a) { a.beams = 1; });
     box(90, 0, 200, 100, BlockAction::Attributes);
     std::vector<int> chain;
@@ -336,7 +343,8 @@ TEST_F(Block, WhatTheBoxEncloses) {
 }
 
 TEST_F(Block, PicturesOfTheMarkedBoxLeaveTheScoreAlone) {
-    for (auto [action, clipboard] : {std::pair{BlockAction::PictureFile, false}, {BlockAction::PictureClipboard, true}}) {
+    for (auto [action, clipboard] :
+         {std::pair{BlockAction::PictureFile, false}, {BlockAction::PictureClipboard, true}}) {
         h.dialogs.pictures.clear();
         open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).note(1, 4).beam(2); }));
         std::vector<uint8_t> before = ScoreFileBytes(*h->score());
@@ -345,7 +353,8 @@ TEST_F(Block, PicturesOfTheMarkedBoxLeaveTheScoreAlone) {
         const auto& [picture, toClipboard] = h.dialogs.pictures[0];
         ASSERT_TRUE(picture);
         EXPECT_EQ(std::tie(picture->left, picture->top, picture->right, picture->bottom),
-                  std::tie(h->blockTarget().left, h->blockTarget().top, h->blockTarget().right, h->blockTarget().bottom));
+                  std::tie(h->blockTarget().left, h->blockTarget().top, h->blockTarget().right,
+                           h->blockTarget().bottom));
         EXPECT_EQ(picture->right - picture->left, 50);
         EXPECT_EQ(toClipboard, clipboard);
         EXPECT_EQ(h.state().Mode, EditMode::Music);

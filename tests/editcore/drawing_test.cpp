@@ -44,7 +44,8 @@ struct Drawing : ::testing::Test {
     }
     void typeText(const std::string& text) {
         for (char c : text) {
-            edit::KeyEvent e{c == ' ' ? edit::Key::Space : edit::Key::Character, {}, static_cast<char32_t>(c)};
+            edit::KeyEvent e{
+                c == ' ' ? edit::Key::Space : edit::Key::Character, {}, static_cast<char32_t>(c)};
             h->KeyPress(e);
             h->KeyRelease(e);
         }
@@ -112,7 +113,7 @@ TEST_F(Drawing, TextsAndLyricsSurviveSavingAndLoadingByteForByte) {
     int maxY = h->score()->staves[1].MaxY;
     h->UpdateExtents();
     EXPECT_EQ(maxY, h->score()->staves[1].MaxY) << "update";
-    ComputeExtent(*h->score(), 1);
+    ComputeExtent(*h->score(), 1, DefaultMetrics());
     EXPECT_EQ(maxY, h->score()->staves[1].MaxY) << "direct";
 
     std::vector<uint8_t> saved = ScoreFileBytes(*h->score());
@@ -123,8 +124,9 @@ TEST_F(Drawing, TextsAndLyricsSurviveSavingAndLoadingByteForByte) {
     std::vector<uint8_t> again = ScoreFileBytes(loaded);
     EXPECT_EQ(again.size(), saved.size());
     auto diff = std::mismatch(again.begin(), again.end(), saved.begin(), saved.end());
-    EXPECT_TRUE(diff.first == again.end()) << "first difference at byte " << (diff.first - again.begin()) << ": "
-        << int(*diff.first) << " for " << int(*diff.second) << " of " << saved.size();
+    EXPECT_TRUE(diff.first == again.end())
+        << "first difference at byte " << (diff.first - again.begin()) << ": " << int(*diff.first) << " for "
+        << int(*diff.second) << " of " << saved.size();
     EXPECT_EQ(loaded.staves[1].MaxY, h->score()->staves[1].MaxY);
     EXPECT_EQ(loaded.staves[0].Lines, h->score()->staves[0].Lines);
     EXPECT_EQ(loaded.staves[1].Nobjec, h->score()->staves[1].Nobjec);

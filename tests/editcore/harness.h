@@ -139,7 +139,8 @@ public:
     std::vector<edit::TupletRequest> tupletShown;
     // Page pictures asked for: the box (none: the whole page) and whether to the clipboard.
     std::vector<std::pair<std::optional<edit::PictureBox>, bool>> pictures;
-    void pagePicture(Score&, int, const std::optional<edit::PictureBox>& box, bool toClipboard, UserDialogs&) override {
+    void pagePicture(Score&, int, const std::optional<edit::PictureBox>& box, bool toClipboard,
+                     UserDialogs&) override {
         pictures.emplace_back(box, toClipboard);
     }
     std::optional<edit::BlockAction> blockAction() override {

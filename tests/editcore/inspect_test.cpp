@@ -42,18 +42,19 @@ TEST(AlignNotes, ChainsMoveToTheirAverageOrLeftmostNote) {
         bool average;
         std::vector<int> expected;
     } cases[] = {
-        {{100, 103}, 5, true, {102, 102}},           // 101.5 rounds to the even 102
-        {{100, 103}, 5, false, {100, 100}},          // the leftmost note
+        {{100, 103}, 5, true, {102, 102}},                     // 101.5 rounds to the even 102
+        {{100, 103}, 5, false, {100, 100}},                    // the leftmost note
         {{100, 104, 108, 112}, 5, true, {106, 106, 106, 106}}, // a chain wider than the proximity
-        {{100, 106}, 5, true, {100, 106}},           // two groups of one: nothing moves
-        {{100, 101}, 1, true, {100, 100}},           // 100.5 rounds to the even 100
+        {{100, 106}, 5, true, {100, 106}},                     // two groups of one: nothing moves
+        {{100, 101}, 1, true, {100, 100}},                     // 100.5 rounds to the even 100
         {{112, 100, 108, 104}, 5, false, {100, 100, 100, 100}},
         {{100, 103, 120, 125}, 5, true, {102, 102, 122, 122}}, // 122.5 to the even 122
     };
     for (const Case& c : cases) {
         std::unique_ptr<Score> score = notesAcross(c.xs);
         edit::AlignNoteColumns(*score, 1, score->Nstaves(), c.proximity, false, c.average);
-        EXPECT_EQ(firstXs(*score), c.expected) << "proximity " << c.proximity << (c.average ? " average" : " leftmost");
+        EXPECT_EQ(firstXs(*score), c.expected)
+            << "proximity " << c.proximity << (c.average ? " average" : " leftmost");
     }
 }
 
@@ -178,7 +179,8 @@ TEST_F(AlignCommand, EachExtentIsOneUndoStep) {
 
     answer(AlignRequest::Extent::System, false);
     h->Execute(Act::AlignNotes);
-    EXPECT_EQ((std::vector<int>{x(1, 1), x(1, 2), x(2), x(3), x(4)}), (std::vector<int>{100, 100, 100, 200, 204}));
+    EXPECT_EQ((std::vector<int>{x(1, 1), x(1, 2), x(2), x(3), x(4)}),
+              (std::vector<int>{100, 100, 100, 200, 204}));
     h->Execute(Act::Undo);
     EXPECT_EQ((std::vector<int>{x(1, 1), x(1, 2), x(2)}), (std::vector<int>{100, 103, 103}));
     EXPECT_FALSE(h->Snapshot()[Act::Undo].enabled);
@@ -186,9 +188,11 @@ TEST_F(AlignCommand, EachExtentIsOneUndoStep) {
     // The whole score: each system on its own, all in one step.
     answer(AlignRequest::Extent::Score);
     h->Execute(Act::AlignNotes);
-    EXPECT_EQ((std::vector<int>{x(1, 1), x(1, 2), x(2), x(3), x(4)}), (std::vector<int>{102, 102, 102, 202, 202}));
+    EXPECT_EQ((std::vector<int>{x(1, 1), x(1, 2), x(2), x(3), x(4)}),
+              (std::vector<int>{102, 102, 102, 202, 202}));
     h->Execute(Act::Undo);
-    EXPECT_EQ((std::vector<int>{x(1, 1), x(1, 2), x(2), x(3), x(4)}), (std::vector<int>{100, 103, 103, 200, 204}));
+    EXPECT_EQ((std::vector<int>{x(1, 1), x(1, 2), x(2), x(3), x(4)}),
+              (std::vector<int>{100, 103, 103, 200, 204}));
     EXPECT_FALSE(h->Snapshot()[Act::Undo].enabled);
 }
 
@@ -253,8 +257,14 @@ TEST(ScoreInfo, CountsAreGroupedInThousands) {
     struct Case {
         int64_t n;
         const char* text;
-    } cases[] = {{0, "0"}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {12345, "12,345"},
-                 {1234567, "1,234,567"}, {-12345, "-12,345"}, {100000, "100,000"}};
+    } cases[] = {{0, "0"},
+                 {7, "7"},
+                 {999, "999"},
+                 {1000, "1,000"},
+                 {12345, "12,345"},
+                 {1234567, "1,234,567"},
+                 {-12345, "-12,345"},
+                 {100000, "100,000"}};
     for (const Case& c : cases) EXPECT_EQ(edit::FormatCount(c.n), c.text);
 }
 
@@ -371,7 +381,8 @@ TEST(ScoreInfo, PrinterInMillimetresOrInchesAndNoPrinter) {
 }
 
 TEST(ScoreInfo, MachineFacts) {
-    EXPECT_EQ(edit::MemAvailableBytes("MemTotal:  8000 kB\nMemFree:   100 kB\nMemAvailable:    2048 kB\n"), 2048 * 1024);
+    EXPECT_EQ(edit::MemAvailableBytes("MemTotal:  8000 kB\nMemFree:   100 kB\nMemAvailable:    2048 kB\n"),
+              2048 * 1024);
     EXPECT_FALSE(edit::MemAvailableBytes("MemTotal: 8000 kB\n").has_value());
     EXPECT_FALSE(edit::MemAvailableBytes("MemAvailable: lots\n").has_value());
     EXPECT_TRUE(edit::ReadMemAvailable().has_value());
@@ -513,7 +524,8 @@ TEST(Inspect, NotePositionLinesAtEveryDistinctX) {
     std::vector<edit::InspectLine> lines = edit::NotePositionLines(*score, 1);
     const int top = score->staves[1].Ycoord - 16;
     const int bottom = score->staves[2].Ycoord + 16;
-    EXPECT_EQ(lines, (std::vector<edit::InspectLine>{{100, top, 100, bottom}, {130, top, 130, bottom}, {160, top, 160, bottom}}));
+    EXPECT_EQ(lines, (std::vector<edit::InspectLine>{
+                         {100, top, 100, bottom}, {130, top, 130, bottom}, {160, top, 160, bottom}}));
 }
 
 // Every glyph ten units wide, its reference point in the middle.

@@ -13,9 +13,9 @@ namespace {
 
 KeyEvent parse(const std::string& t) {
     static const std::pair<const char*, Key> named[] = {
-        {"Space", Key::Space}, {"Enter", Key::Enter}, {"Esc", Key::Escape}, {"Up", Key::Up},
-        {"Down", Key::Down},   {"Left", Key::Left},   {"Right", Key::Right}, {"Tab", Key::Tab},
-        {"BS", Key::Backspace}, {"Del", Key::Delete}, {"Home", Key::Home},   {"End", Key::End},
+        {"Space", Key::Space},   {"Enter", Key::Enter}, {"Esc", Key::Escape},  {"Up", Key::Up},
+        {"Down", Key::Down},     {"Left", Key::Left},   {"Right", Key::Right}, {"Tab", Key::Tab},
+        {"BS", Key::Backspace},  {"Del", Key::Delete},  {"Home", Key::Home},   {"End", Key::End},
         {"PgDn", Key::PageDown}, {"PgUp", Key::PageUp},
     };
     KeyEvent e;

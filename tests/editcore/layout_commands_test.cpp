@@ -75,8 +75,8 @@ TEST_F(LayoutCommands, TheNeatenDialogSetsExtentAndSpacing) {
     EXPECT_EQ(bytes(), before);
 
     edit::NeatenRequest r;
-    r.extent = 3; // the whole score
-    r.factor = 100;  // equal spacing
+    r.extent = 3;   // the whole score
+    r.factor = 100; // equal spacing
     r.withJustify = true;
     h.dialogs.neatenAnswer = r;
     h->Execute(Act::NeatenBars);

@@ -33,8 +33,8 @@ TEST(EntryRules, LetterPitchIsTheNearestOfItsName) {
         int reference;
         int pitch;
     } cases[] = {
-        {Treble, 'C', 0, 1}, {Treble, 'F', 0, -3}, {Treble, 'G', 0, -2}, {Treble, 'A', 3, 6},
-        {Treble, 'H', 0, 0}, {Bass, 'D', 0, 0},    {Bass, 'C', 0, -1},   {Alto, 'C', 0, 0},
+        {Treble, 'C', 0, 1}, {Treble, 'F', 0, -3},    {Treble, 'G', 0, -2},    {Treble, 'A', 3, 6},
+        {Treble, 'H', 0, 0}, {Bass, 'D', 0, 0},       {Bass, 'C', 0, -1},      {Alto, 'C', 0, 0},
         {Tenor, 'A', 0, 0},  {Treble, 'B', -20, -21}, {Percussion, 'C', 0, 1},
     };
     for (const Case& c : cases)
@@ -193,16 +193,11 @@ TEST_F(Entry, KeysChangeThePendingNote) {
         std::vector<std::string> keys;
         int duration, dots, emphasis, stacc, size, stem, head;
     } cases[] = {
-        {{"c", "5"}, 4, 0, 0, 0, 0, 3, 0},
-        {{"c", "."}, 3, 1, 0, 0, 0, 3, 0},
-        {{"c", ".", "."}, 3, 0, 0, 0, 0, 3, 0},
-        {{"c", "-", "-"}, 3, 0, 4, 0, 0, 3, 0},
-        {{"c", ">", ">"}, 3, 0, 5, 0, 0, 3, 0},
-        {{"c", "'", "'"}, 3, 0, 0, 3, 0, 3, 0},
-        {{"c", "%"}, 4, 0, 0, 0, 5, 3, 0},
-        {{"c", "J"}, 3, 0, 0, 0, 0, 0, 0},
-        {{"c", "0"}, 3, 0, 0, 0, 1, 3, 0},
-        {{"c", "^X"}, 3, 0, 0, 0, 0, 3, 1},
+        {{"c", "5"}, 4, 0, 0, 0, 0, 3, 0},      {{"c", "."}, 3, 1, 0, 0, 0, 3, 0},
+        {{"c", ".", "."}, 3, 0, 0, 0, 0, 3, 0}, {{"c", "-", "-"}, 3, 0, 4, 0, 0, 3, 0},
+        {{"c", ">", ">"}, 3, 0, 5, 0, 0, 3, 0}, {{"c", "'", "'"}, 3, 0, 0, 3, 0, 3, 0},
+        {{"c", "%"}, 4, 0, 0, 0, 5, 3, 0},      {{"c", "J"}, 3, 0, 0, 0, 0, 0, 0},
+        {{"c", "0"}, 3, 0, 0, 0, 1, 3, 0},      {{"c", "^X"}, 3, 0, 0, 0, 0, 3, 1},
     };
     for (const Case& c : cases) {
         Keys(h, {"4", "I"});

@@ -76,7 +76,8 @@ TEST_F(Structure, OffPaperObjectsAreDeletedAfterOneSnapshot) {
     h->Execute(Act::DeleteOffscreen);
     int removed = before - stave(1).Nobjec - stave(2).Nobjec;
     ASSERT_GE(removed, 1);
-    EXPECT_TRUE(h.sawText(removed == 1 ? std::string(MessageText(msg::OneOffscreen)) : Message(msg::SomeOffscreen, removed)));
+    EXPECT_TRUE(h.sawText(removed == 1 ? std::string(MessageText(msg::OneOffscreen))
+                                       : Message(msg::SomeOffscreen, removed)));
     ASSERT_EQ(h.undo.snapshots.size(), 1u);
     EXPECT_EQ(h.undo.snapshots[0], (std::pair<int, int>{1, 2}));
     EXPECT_EQ(stave(1).Nobjec, 1);
@@ -205,7 +206,18 @@ TEST_F(Structure, SmallStaveWarnsAndStavesComeAndGoWithUndo) {
 
 TEST_F(Structure, MultiBarRestCountAndGotoBarRefuseWhatTheirFieldsCannotHold) {
     ScoreBuilder b;
-    b.system(1).time(4, 4).at(100).note(0, 1).at(150).barline().at(200).barRest(3).at(260).barline().at(300).note(0, 1);
+    b.system(1)
+        .time(4, 4)
+        .at(100)
+        .note(0, 1)
+        .at(150)
+        .barline()
+        .at(200)
+        .barRest(3)
+        .at(260)
+        .barline()
+        .at(300)
+        .note(0, 1);
     auto built = b.build();
     open(std::move(built));
     int rest = 0;
@@ -308,7 +320,6 @@ TEST_F(Structure, RandomTuneOnlyOnAnEmptyStave) {
     EXPECT_EQ(h.undo.snapshots.back(), (std::pair<int, int>{2, 2}));
 }
 
-
 // The pitches of a stave's notes and 99 for each barline, in stored order.
 std::vector<int> sequence(const Stave& st) {
     std::vector<int> out;
@@ -322,7 +333,20 @@ std::vector<int> sequence(const Stave& st) {
 
 TEST_F(Structure, BarsMoveBetweenSystemsWithTheirTiesAndOneSnapshot) {
     ScoreBuilder b;
-    b.system(2).at(100).note(0).at(150).note(2).at(200).barline().at(250).note(2).tie().at(300).note(7).at(400).barline();
+    b.system(2)
+        .at(100)
+        .note(0)
+        .at(150)
+        .note(2)
+        .at(200)
+        .barline()
+        .at(250)
+        .note(2)
+        .tie()
+        .at(300)
+        .note(7)
+        .at(400)
+        .barline();
     b.onStave(2).at(100).note(1).at(260).note(3);
     // System 2 is full: its last note stands near the stave's end, and must not be pushed off it.
     b.system(2).at(100).note(4).at(300).barline().at(940).note(8);
@@ -380,7 +404,8 @@ TEST_F(Structure, BarMovesAreRefusedWithoutClearBars) {
         {"no first barline", [](ScoreBuilder& b) { b.at(100).note(0).at(200).barline(); },
          [](ScoreBuilder& b) { b.at(100).note(2); }, Act::MoveFirstUp, 2, msg::NoClearBars},
         {"target open", [](ScoreBuilder& b) { b.at(100).note(0).at(200).barline().at(250).note(1); },
-         [](ScoreBuilder& b) { b.at(100).note(2).at(200).barline(); }, Act::MoveFirstUp, 2, msg::NoClearBarsTarget},
+         [](ScoreBuilder& b) { b.at(100).note(2).at(200).barline(); }, Act::MoveFirstUp, 2,
+         msg::NoClearBarsTarget},
     };
     for (const Case& c : cases) {
         ScoreBuilder b;
@@ -449,7 +474,18 @@ TEST_F(Structure, RandomTuneKeyAsksOnAnEmptyStaveInMusicOnly) {
 
 TEST_F(Structure, PostLoadCommandsRunOnceAndIgnoreWhatTheyDoNotKnow) {
     ScoreBuilder b;
-    b.system(1).at(100).note(0, 4).at(130).note(1, 4).at(160).note(2, 4).beam(3).at(250).note(3).at(400).barline();
+    b.system(1)
+        .at(100)
+        .note(0, 4)
+        .at(130)
+        .note(1, 4)
+        .at(160)
+        .note(2, 4)
+        .beam(3)
+        .at(250)
+        .note(3)
+        .at(400)
+        .barline();
     open(b.build());
     const int objects = stave(1).Nobjec;
     h->SetPostLoadCommands({"tuplet 1 3 [1,2,3]", "TUPLET 1 3 [1,99]", "FOO 1", "NEATEN x", "ghb"});
@@ -466,10 +502,12 @@ TEST_F(Structure, PostLoadCommandsRunOnceAndIgnoreWhatTheyDoNotKnow) {
     n.system(1).at(100).note(0, 1).at(110).note(1, 4).at(120).note(2).at(700).barline();
     Harness neat(n.build(), 3);
     std::vector<int> before;
-    for (int k = 1; k <= neat->score()->staves[1].Nobjec; ++k) before.push_back(neat->score()->staves[1].Objects[k].X);
+    for (int k = 1; k <= neat->score()->staves[1].Nobjec; ++k)
+        before.push_back(neat->score()->staves[1].Objects[k].X);
     neat->SetPostLoadCommands({"NEATEN 3"});
     std::vector<int> after;
-    for (int k = 1; k <= neat->score()->staves[1].Nobjec; ++k) after.push_back(neat->score()->staves[1].Objects[k].X);
+    for (int k = 1; k <= neat->score()->staves[1].Nobjec; ++k)
+        after.push_back(neat->score()->staves[1].Objects[k].X);
     EXPECT_NE(before, after);
 }
 
@@ -563,26 +601,51 @@ TEST(StaveForm, ControlsFollowTheirRules) {
     };
     const Case cases[] = {
         {"separating unticks the joined options",
-         [](auto& f) { f.fullEndBar = true; f.setBracketNext(true); f.setJoin(false); },
-         [](const auto& f) { return !f.brace && !f.bracketNext && !f.fullEndBar && f.bracket && f.invisibleEnabled(); }},
+         [](auto& f) {
+             f.fullEndBar = true;
+             f.setBracketNext(true);
+             f.setJoin(false);
+         },
+         [](const auto& f) {
+             return !f.brace && !f.bracketNext && !f.fullEndBar && f.bracket && f.invisibleEnabled();
+         }},
         {"unticking the bracket unticks bracket-with-next",
-         [](auto& f) { f.setBracketNext(true); f.setBracket(false); },
+         [](auto& f) {
+             f.setBracketNext(true);
+             f.setBracket(false);
+         },
          [](const auto& f) { return !f.bracket && !f.bracketNext; }},
         {"bracket-with-next ticks the bracket", [](auto& f) { f.setBracketNext(true); },
          [](const auto& f) { return f.bracket && f.bracketNext; }},
         {"one line: normal size, no brackets, size disabled",
-         [](auto& f) { f.size = edit::StaveAttrForm::Small; f.setBracketNext(true); f.setLines(1); },
-         [](const auto& f) { return f.size == edit::StaveAttrForm::Normal && !f.bracket && !f.sizeEnabled(); }},
+         [](auto& f) {
+             f.size = edit::StaveAttrForm::Small;
+             f.setBracketNext(true);
+             f.setLines(1);
+         },
+         [](const auto& f) {
+             return f.size == edit::StaveAttrForm::Normal && !f.bracket && !f.sizeEnabled();
+         }},
         {"one line: the bracket boxes go together",
-         [](auto& f) { f.setLines(1); f.setBracket(true); },
+         [](auto& f) {
+             f.setLines(1);
+             f.setBracket(true);
+         },
          [](const auto& f) { return f.bracket && f.bracketNext; }},
         {"a transposition presses Replicate", [](auto& f) { f.setTranspose(30); },
          [](const auto& f) { return f.replicate && f.transpose == 24; }},
         {"stems-down unallocated takes the All instrument",
-         [](auto& f) { f.setInstrumentUp(41); f.setInstrumentDown(0); },
+         [](auto& f) {
+             f.setInstrumentUp(41);
+             f.setInstrumentDown(0);
+         },
          [](const auto& f) { return f.instrumentUp == 41 && f.instrumentDown == 41; }},
         {"a page break or invisibility disables the join",
-         [](auto& f) { f.setJoin(false); f.invisible = true; f.setJoin(true); },
+         [](auto& f) {
+             f.setJoin(false);
+             f.invisible = true;
+             f.setJoin(true);
+         },
          [](const auto& f) { return !f.join && !f.joinEnabled(); }},
     };
     for (const Case& c : cases) {

@@ -83,7 +83,8 @@ TEST(NvlNewAndResave, MakeScoresRangesAndTemplates) {
     // A template that cannot be read makes no score: the command fails and says why.
     r = RunNvl("new -o '" + dir + "/plain.nvl' --template '" + dir + "/missing.nvt'");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(has(r.err, "error: The template " + dir + "/missing.nvt could not be read, so no score was made.\n"))
+    EXPECT_TRUE(
+        has(r.err, "error: The template " + dir + "/missing.nvt could not be read, so no score was made.\n"))
         << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/plain.nvl"));
     // Without a template the new score is empty.

@@ -47,7 +47,9 @@ TEST(RoundTrip, AScoreSavedLoadedAndSavedAgainGivesTheSameBytes) {
                 0)
                 << s << ":" << k;
         // Loading writes no slot beyond those the stave uses, so a stave holds only their blocks.
-        EXPECT_LE(loaded.staves[s].Objects.blocksMade(), loaded.staves[s].Nobjec / StaveSlots::kBlockSlots + 1) << s;
+        EXPECT_LE(loaded.staves[s].Objects.blocksMade(),
+                  loaded.staves[s].Nobjec / StaveSlots::kBlockSlots + 1)
+            << s;
     }
     EXPECT_EQ(loaded.fonts[2].Name, "Arial");
     EXPECT_EQ(loaded.fonts[2].Style, fontstyle::Bold | fontstyle::Italic);

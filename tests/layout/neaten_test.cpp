@@ -5,8 +5,8 @@
 #include <tuple>
 #include <vector>
 
-#include "layout/edit_hooks.h"
 #include "files/save.h"
+#include "layout/edit_hooks.h"
 #include "layout/neaten.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -296,8 +296,19 @@ TEST(Neaten, AWholeScoreNeatensAsItsSystemsDoOneByOne) {
         b.at(90).note(-4, 2, 3, 1).at(126).rest(3).at(138).note(-3, 2).at(184).note(-5, 2, 3, 1);
         for (int i = 0; i < 3; ++i) {
             b.system(2).step(11).at(30).clef(i == 1 ? 2 : 0).at(60).note(0, 3).at(70).accidentalAt(1, 1);
-            b.note(1, 4).at(80).note(2, 4).at(90).note(3, 2).at(100).barline().at(110).rest(1).at(400).barline();
-            b.onStave(4 + 2 * i).step(11).at(30).clef(1).at(60).note(-3, 2).at(80).note(-2, 2).at(110).rest(1);
+            b.note(1, 4)
+                .at(80)
+                .note(2, 4)
+                .at(90)
+                .note(3, 2)
+                .at(100)
+                .barline()
+                .at(110)
+                .rest(1)
+                .at(400)
+                .barline();
+            b.onStave(4 + 2 * i).step(11).at(30).clef(1).at(60).note(-3, 2).at(80).note(-2, 2).at(110).rest(
+                1);
         }
         return b.build();
     };
@@ -335,8 +346,9 @@ std::vector<std::tuple<int, int, int, int>> heard(const Score& score) {
 }
 
 // Flats and naturals on neighbouring steps, a quaver each, typed close together as the ABC
-// import does: no free space before the old end, so the music takes the stave up to its end. Each accidental must still be read after the note before
-// it (playback reads it ten units early), or D flat would sound as D and the flat would fall on C.
+// import does: no free space before the old end, so the music takes the stave up to its end. Each accidental
+// must still be read after the note before it (playback reads it ten units early), or D flat would sound as D
+// and the flat would fall on C.
 TEST(Neaten, SqueezedAccidentalsStayWithTheirNotes) {
     test::ScoreBuilder b;
     b.system(1).at(30).clef(0).at(50).time(13, 8).step(16).at(70).note(0, 4);
@@ -357,7 +369,7 @@ TEST(Neaten, SqueezedAccidentalsStayWithTheirNotes) {
     RecordingDialogs ui;
     NeatenNotices notices;
     ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
-    EXPECT_TRUE(notices.noFreeSpace); // squeezed indeed
+    EXPECT_TRUE(notices.noFreeSpace);   // squeezed indeed
     EXPECT_FALSE(notices.changesMusic); // and neatened, not left as it was
     EXPECT_EQ(heard(*score), before);
     const Stave& st = score->staves[1];
@@ -394,7 +406,8 @@ TEST(Neaten, ASystemThatWouldPlayDifferentlyIsLeftAsItWas) {
     int warnings = 0;
     for (const auto& e : ui.entries()) warnings += e.text.find("too crowded to neaten") != std::string::npos;
     EXPECT_EQ(warnings, 1);
-    EXPECT_TRUE(ui.saw("System 1 is too crowded to neaten without changing how it plays: it is left as it was."));
+    EXPECT_TRUE(
+        ui.saw("System 1 is too crowded to neaten without changing how it plays: it is left as it was."));
     for (int k = 1; k <= score->staves[1].Nobjec; ++k)
         EXPECT_EQ(score->staves[1].Objects[k].X, untouched->staves[1].Objects[k].X);
 }

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "files/load.h"
 #include "editcore/merge.h"
+#include "files/load.h"
 #include "files/save.h"
 #include "layout/bars.h"
 #include "layout/systems.h"
@@ -29,7 +29,8 @@ std::vector<int> barNumbers(const Score& score) {
     for (int s = 1; s <= score.Nstaves(); s = score.staves.SystemOf(s).last + 1) {
         const Stave& st = score.staves[s];
         for (int k = 1; k <= st.Nobjec; ++k)
-            if (st.Objects[k].Type == ObjectType::Barline) out.push_back(st.Objects[k].dataU16(barline::Number));
+            if (st.Objects[k].Type == ObjectType::Barline)
+                out.push_back(st.Objects[k].dataU16(barline::Number));
     }
     return out;
 }
@@ -64,26 +65,39 @@ TEST(BarNumbers, CountAlongTheTopStaveOfEachSystem) {
         int startOfSecondSystem; // StartBar of stave 2, or -1 when there is one system
     };
     const Case cases[] = {
-        {"whole first bar", [](ScoreBuilder& b) {
+        {"whole first bar",
+         [](ScoreBuilder& b) {
              b.system(1).time(4, 4).note(0).note(0).note(0).note(0).barline().note(0).barline();
-         }, {2, 3}, -1},
-        {"crotchet pickup in 3/4", [](ScoreBuilder& b) {
-             b.system(1).time(3, 4).note(0).barline().note(0).note(0).note(0).barline();
-         }, {1, 2}, -1},
-        {"a barline opening a system counts nothing", [](ScoreBuilder& b) {
+         },
+         {2, 3},
+         -1},
+        {"crotchet pickup in 3/4",
+         [](ScoreBuilder& b) { b.system(1).time(3, 4).note(0).barline().note(0).note(0).note(0).barline(); },
+         {1, 2},
+         -1},
+        {"a barline opening a system counts nothing",
+         [](ScoreBuilder& b) {
              b.system(1).time(4, 4).note(0, 1).barline();
              b.system(1).barline().note(0, 1).barline();
-         }, {2, 2, 3}, 2},
-        {"four-bar rest", [](ScoreBuilder& b) {
+         },
+         {2, 2, 3},
+         2},
+        {"four-bar rest",
+         [](ScoreBuilder& b) {
              b.system(1).time(4, 4).note(0, 1).barline();
              b.lastObject().setDataU16(barline::Forced, 5);
              b.barRest(4).barline().note(0, 1).barline();
-         }, {5, 9, 10}, -1},
-        {"forced 20 continues from there", [](ScoreBuilder& b) {
+         },
+         {5, 9, 10},
+         -1},
+        {"forced 20 continues from there",
+         [](ScoreBuilder& b) {
              b.system(1).time(4, 4).note(0, 1).barline();
              b.lastObject().setDataU16(barline::Forced, 20);
              b.note(0, 1).barline().note(0, 1).barline();
-         }, {20, 21, 22}, -1},
+         },
+         {20, 21, 22},
+         -1},
     };
     for (const Case& c : cases) {
         ScoreBuilder b;
@@ -227,7 +241,8 @@ TEST(Systems, RandomTuneOfEightQuaversBeamedInFours) {
     auto score = b.build();
     Stave& st = score->staves[1];
     std::mt19937 rng(7);
-    RandomTune(st, false, 8, 2, [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); });
+    RandomTune(st, false, 8, 2,
+               [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); });
     ASSERT_EQ(st.Nobjec, 10);
     EXPECT_EQ(st.Objects[1].Type, ObjectType::Clef);
     EXPECT_EQ(st.Objects[1].X, st.LeftX + 17);

@@ -92,7 +92,7 @@ TEST(Extent, EachKindWidensTheStaveBody) {
 TEST(Extent, SmallStaveHasASmallerBody) {
     auto score = test::ScoreBuilder().system(1).build();
     score->staves[1].SizeCode = 1;
-    ComputeExtent(*score, 1);
+    ComputeExtent(*score, 1, DefaultMetrics());
     EXPECT_EQ(score->staves[1].MinY, 54 - 14);
     EXPECT_EQ(score->staves[1].MaxY, 54 + 14);
 }

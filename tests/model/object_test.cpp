@@ -37,7 +37,7 @@ TEST(NotePitch, PercussionHasNoLettersButSoundsLikeTreble) {
 TEST(NotePitch, ExtremePitchesStayInMidiRange) {
     EXPECT_EQ(SoundingKey(Treble, -128), 0);
     EXPECT_EQ(SoundingKey(Treble, 127), 127);
-    EXPECT_EQ(NoteLetter(Bass, -128), 'B');  // 18 octaves and 2 steps below D: B
+    EXPECT_EQ(NoteLetter(Bass, -128), 'B'); // 18 octaves and 2 steps below D: B
 }
 
 TEST(NoteData, AutomaticStemResolvesByPitch) {

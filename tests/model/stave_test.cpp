@@ -197,8 +197,8 @@ TEST(Staves, AStaveMadeAgainIsAsEmptyAsANewOne) {
             Stave st = t[s];
             EXPECT_EQ(st.StaveIndex, s);
             st.StaveIndex = 0;
-            ASSERT_EQ(std::memcmp(static_cast<const StaveFields*>(&st), static_cast<const StaveFields*>(&fresh),
-                                  sizeof(StaveFields)),
+            ASSERT_EQ(std::memcmp(static_cast<const StaveFields*>(&st),
+                                  static_cast<const StaveFields*>(&fresh), sizeof(StaveFields)),
                       0)
                 << "stave " << s << ", round " << round;
             ASSERT_TRUE(st.Objects.sameAs(fresh.Objects)) << "stave " << s << ", round " << round;

@@ -27,9 +27,11 @@ Written Read(const std::string& xml) {
     Written w;
     for (pugi::xpath_node n : doc.select_nodes("//note")) {
         pugi::xml_node note = n.node();
-        std::string pitch = std::string(note.child("pitch").child_value("step")) + note.child("pitch").child_value("octave");
+        std::string pitch =
+            std::string(note.child("pitch").child_value("step")) + note.child("pitch").child_value("octave");
         for (pugi::xml_node s : note.child("notations").children("slur"))
-            w.slurs.push_back(std::string(s.attribute("type").value()) + " " + s.attribute("number").value() + "@" + pitch);
+            w.slurs.push_back(std::string(s.attribute("type").value()) + " " + s.attribute("number").value() +
+                              "@" + pitch);
         for (pugi::xml_node l : note.children("lyric"))
             w.lyrics.push_back(std::string(l.child_value("syllabic")) + " " + l.child_value("text"));
     }
@@ -90,12 +92,14 @@ std::vector<std::string> Measures(const std::string& xml) {
                          (std::string(t.attribute("print-object").value()) == "no" ? "h " : " ");
             } else if (name == "note") {
                 m += c.child("rest") ? std::string("R")
-                                     : std::string(c.child("pitch").child_value("step")) + c.child("pitch").child_value("octave");
+                                     : std::string(c.child("pitch").child_value("step")) +
+                                           c.child("pitch").child_value("octave");
                 char dur[16];
                 std::snprintf(dur, sizeof dur, ":%g", c.child("duration").text().as_double() / divisions);
                 m += dur;
                 if (pugi::xml_node tm = c.child("time-modification"))
-                    m += std::string(" x") + tm.child_value("actual-notes") + "/" + tm.child_value("normal-notes");
+                    m += std::string(" x") + tm.child_value("actual-notes") + "/" +
+                         tm.child_value("normal-notes");
                 if (pugi::xml_node tr = c.child("notations").child("ornaments").child("tremolo"))
                     m += std::string(" ~") + tr.attribute("type").value();
                 m += " ";
@@ -129,16 +133,14 @@ TEST(MusicXmlExport, IrregularBarsAndTwoNoteTremolos) {
     b.at(200).note(-2, 3, 0).note(-1, 3, 0).note(0, 3, 0).note(1, 3, 0).note(2, 3, 0).at(360).barline();
     b.at(380).note(2, 1, 0).at(420).barline();
     b.at(440).note(2, 2, 0).at(480).barline();
-    b.at(500).time(3, 4).at(530).note(-3, 2, 0).at(580).note(-1, 2, 0).at(630).note(-3, 2, 0).at(680).barline(5);
+    b.at(500).time(3, 4).at(530).note(-3, 2, 0).at(580).note(-1, 2, 0).at(630).note(-3, 2, 0).at(680).barline(
+        5);
     std::unique_ptr<Score> score = b.build();
     musicxml::ExportReport report;
     EXPECT_EQ(Measures(musicxml::ExportMusicXml(*score, &report)),
               (std::vector<std::string>{"T4/4 C5:1 x2/1 ~start E5:1 x2/1 ~stop G4:2",
-                                        "T5/4h G4:1 A4:1 B4:1 C5:1 D5:1",
-                                        "T4/4h D5:4",
-                                        "T2/4h D5:2",
-                                        "T3/4 F4:2 A4:1|none",
-                                        "A4:1 F4:2|light-heavy"}));
+                                        "T5/4h G4:1 A4:1 B4:1 C5:1 D5:1", "T4/4h D5:4", "T2/4h D5:2",
+                                        "T3/4 F4:2 A4:1|none", "A4:1 F4:2|light-heavy"}));
     EXPECT_TRUE(report.leftOut.empty());
 }
 

@@ -22,15 +22,15 @@ std::string check(const std::string& bytes) {
 
 std::string wrap(const std::string& measureBody, const std::string& prolog = "") {
     return "<?xml version=\"1.0\"?>" + prolog +
-           "<score-partwise version=\"4.0\"><part-list><score-part id=\"P1\"><part-name>A</part-name></score-part>"
+           "<score-partwise version=\"4.0\"><part-list><score-part "
+           "id=\"P1\"><part-name>A</part-name></score-part>"
            "</part-list><part id=\"P1\"><measure number=\"1\">" +
            measureBody + "</measure></part></score-partwise>";
 }
 
 TEST(MusicXmlHostile, RefusedOrReadSafely) {
     std::string laughs = "<!DOCTYPE s [<!ENTITY a \"aaaaaaaaaa\">";
-    for (int i = 1; i < 10; ++i)
-    {
+    for (int i = 1; i < 10; ++i) {
         std::string ref = "&" + std::string(1, static_cast<char>('a' + i - 1)) + ";";
         std::string body;
         for (int k = 0; k < 10; ++k) body += ref;
@@ -40,7 +40,8 @@ TEST(MusicXmlHostile, RefusedOrReadSafely) {
     std::string nested;
     std::string closing;
     for (int i = 0; i < 100000; ++i) nested += "<a>", closing += "</a>";
-    const std::string note = "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration><type>quarter</type></note>";
+    const std::string note = "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</"
+                             "duration><type>quarter</type></note>";
     struct Case {
         const char* what;
         std::string bytes;
@@ -49,7 +50,8 @@ TEST(MusicXmlHostile, RefusedOrReadSafely) {
     std::vector<Case> cases = {
         {"empty", "", false},
         {"not xml", "hello", false},
-        {"billion laughs", wrap("<direction><direction-type><words>&j;</words></direction-type></direction>", laughs), true},
+        {"billion laughs",
+         wrap("<direction><direction-type><words>&j;</words></direction-type></direction>", laughs), true},
         {"external entity",
          wrap("<direction><direction-type><words>&x;</words></direction-type></direction>",
               "<!DOCTYPE s [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"),
@@ -64,8 +66,10 @@ TEST(MusicXmlHostile, RefusedOrReadSafely) {
               "99999999999999999999</duration><type>quarter</type></note>"),
          true},
         {"not numbers",
-         wrap("<attributes><divisions>NaN</divisions></attributes><note><pitch><step>Q</step><octave>x</octave>"
-              "</pitch><duration>inf</duration><voice>-1</voice></note><backup><duration>-5</duration></backup>"),
+         wrap("<attributes><divisions>NaN</divisions></attributes><note><pitch><step>Q</step><octave>x</"
+              "octave>"
+              "</pitch><duration>inf</duration><voice>-1</voice></note><backup><duration>-5</duration></"
+              "backup>"),
          true},
         {"zero divisions", wrap("<attributes><divisions>0</divisions></attributes>" + note), true},
         {"unknown elements", wrap("<frobnicate/><note><bogus/>" + note.substr(6)), true},
@@ -73,7 +77,9 @@ TEST(MusicXmlHostile, RefusedOrReadSafely) {
         {"no parts", "<score-partwise version=\"4.0\"><part-list/></score-partwise>", false},
         {"many voices", wrap([&] {
              std::string s;
-             for (int v = 1; v <= 9; ++v) s += "<backup><duration>1</duration></backup>" + note.substr(0, note.size() - 7) + "<voice>" + std::to_string(v) + "</voice></note>";
+             for (int v = 1; v <= 9; ++v)
+                 s += "<backup><duration>1</duration></backup>" + note.substr(0, note.size() - 7) +
+                      "<voice>" + std::to_string(v) + "</voice></note>";
              return s;
          }()),
          true},
@@ -113,18 +119,28 @@ TEST(MusicXmlFuzzSmoke, CutsAndMutationsOfARealExportImportSafely) {
         }
     }
     std::mt19937 rng(21);
-    const char* tokens[] = {"<", ">", "/", "\"", "&", "99999999", "-1", "0", "<chord/>", "<grace/>", "<backup>",
-                            "<duration>", "<note>", "</note>", "<measure>", "<staves>9</staves>"};
+    const char* tokens[] = {"<",        ">",        "/",         "\"",
+                            "&",        "99999999", "-1",        "0",
+                            "<chord/>", "<grace/>", "<backup>",  "<duration>",
+                            "<note>",   "</note>",  "<measure>", "<staves>9</staves>"};
     for (int i = 0; i < 1500; ++i) {
         std::string b = (i % 5 == 0) ? packed : doc;
         int edits = 1 + static_cast<int>(rng() % 6);
         for (int e = 0; e < edits && !b.empty(); ++e) {
             size_t at = rng() % b.size();
             switch (rng() % 4) {
-            case 0: b[at] = static_cast<char>(rng()); break;
-            case 1: b.erase(at, 1 + rng() % 40); break;
-            case 2: b.insert(at, tokens[rng() % (sizeof tokens / sizeof *tokens)]); break;
-            default: b.insert(at, b.substr(rng() % b.size(), rng() % 200)); break;
+            case 0:
+                b[at] = static_cast<char>(rng());
+                break;
+            case 1:
+                b.erase(at, 1 + rng() % 40);
+                break;
+            case 2:
+                b.insert(at, tokens[rng() % (sizeof tokens / sizeof *tokens)]);
+                break;
+            default:
+                b.insert(at, b.substr(rng() % b.size(), rng() % 200));
+                break;
             }
         }
         std::string failure = check(b);

@@ -15,11 +15,13 @@
 namespace nv::test {
 namespace {
 
-std::string note(const std::string& step, int octave, int dur, const std::string& type, const std::string& extra = "",
-                 int alter = 0, const std::string& voice = "1", int staff = 0) {
+std::string note(const std::string& step, int octave, int dur, const std::string& type,
+                 const std::string& extra = "", int alter = 0, const std::string& voice = "1",
+                 int staff = 0) {
     std::string s = "<note>" + extra.substr(0, extra.find('|')) + "<pitch><step>" + step + "</step>";
     if (alter) s += "<alter>" + std::to_string(alter) + "</alter>";
-    s += "<octave>" + std::to_string(octave) + "</octave></pitch><duration>" + std::to_string(dur) + "</duration>";
+    s += "<octave>" + std::to_string(octave) + "</octave></pitch><duration>" + std::to_string(dur) +
+         "</duration>";
     if (extra.find('|') != std::string::npos) s += extra.substr(extra.find('|') + 1);
     s += "<voice>" + voice + "</voice><type>" + type + "</type>";
     if (staff) s += "<staff>" + std::to_string(staff) + "</staff>";
@@ -33,29 +35,35 @@ std::string backup(int d) {
 // over the barline; and a keyboard part of two staves whose upper stave has two voices and,
 // once, a third.
 std::string document() {
-    const std::string tm = "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
-    std::string p1 =
-        "<measure number=\"1\"><attributes><divisions>6</divisions><key><fifths>-1</fifths></key><time><beats>3</beats>"
-        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
-        note("B", 4, 6, "quarter", "", -1) + note("C", 5, 6, "quarter", "", 1) + note("E", 4, 6, "quarter") +
-        note("G", 4, 6, "quarter", "<chord/>") + "</measure>" + "<measure number=\"2\">" +
-        note("C", 5, 2, "eighth", "|" + tm) + note("D", 5, 2, "eighth", "|" + tm) + note("E", 5, 2, "eighth", "|" + tm) +
-        note("F", 5, 12, "half", "|<tie type=\"start\"/>") + "</measure>" + "<measure number=\"3\">" +
-        note("F", 5, 6, "quarter", "|<tie type=\"stop\"/>") +
-        "<note><rest/><duration>6</duration><voice>1</voice><type>quarter</type></note>" + note("A", 4, 6, "quarter") +
-        "</measure>";
-    std::string p2 = "<measure number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time>"
-                     "<beats>3</beats><beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign>"
-                     "<line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>" +
-                     note("C", 5, 12, "half", "", 0, "1", 1) + note("D", 5, 6, "quarter", "", 0, "1", 1) + backup(18) +
-                     note("A", 4, 6, "quarter", "", 0, "2", 1) + note("G", 4, 6, "quarter", "", 0, "2", 1) +
-                     note("F", 4, 6, "quarter", "", 0, "2", 1) + backup(18) + note("E", 4, 6, "quarter", "", 0, "3", 1) +
-                     backup(6) + note("C", 3, 18, "half", "<dot/>|", 0, "5", 2) + "</measure>";
+    const std::string tm =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+    std::string p1 = "<measure "
+                     "number=\"1\"><attributes><divisions>6</divisions><key><fifths>-1</fifths></"
+                     "key><time><beats>3</beats>"
+                     "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+                     note("B", 4, 6, "quarter", "", -1) + note("C", 5, 6, "quarter", "", 1) +
+                     note("E", 4, 6, "quarter") + note("G", 4, 6, "quarter", "<chord/>") + "</measure>" +
+                     "<measure number=\"2\">" + note("C", 5, 2, "eighth", "|" + tm) +
+                     note("D", 5, 2, "eighth", "|" + tm) + note("E", 5, 2, "eighth", "|" + tm) +
+                     note("F", 5, 12, "half", "|<tie type=\"start\"/>") + "</measure>" +
+                     "<measure number=\"3\">" + note("F", 5, 6, "quarter", "|<tie type=\"stop\"/>") +
+                     "<note><rest/><duration>6</duration><voice>1</voice><type>quarter</type></note>" +
+                     note("A", 4, 6, "quarter") + "</measure>";
+    std::string p2 =
+        "<measure number=\"1\"><attributes><divisions>6</divisions><key><fifths>0</fifths></key><time>"
+        "<beats>3</beats><beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign>"
+        "<line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>" +
+        note("C", 5, 12, "half", "", 0, "1", 1) + note("D", 5, 6, "quarter", "", 0, "1", 1) + backup(18) +
+        note("A", 4, 6, "quarter", "", 0, "2", 1) + note("G", 4, 6, "quarter", "", 0, "2", 1) +
+        note("F", 4, 6, "quarter", "", 0, "2", 1) + backup(18) + note("E", 4, 6, "quarter", "", 0, "3", 1) +
+        backup(6) + note("C", 3, 18, "half", "<dot/>|", 0, "5", 2) + "</measure>";
     for (int m = 2; m <= 3; ++m)
-        p2 += "<measure number=\"" + std::to_string(m) +
-              "\"><note><rest measure=\"yes\"/><duration>18</duration><voice>1</voice><staff>1</staff></note>" + backup(18) +
-              note("C", 3, 18, "half", "<dot/>|", 0, "5", 2) + "</measure>";
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><score-partwise version=\"4.0\"><work><work-title>Two parts"
+        p2 +=
+            "<measure number=\"" + std::to_string(m) +
+            "\"><note><rest measure=\"yes\"/><duration>18</duration><voice>1</voice><staff>1</staff></note>" +
+            backup(18) + note("C", 3, 18, "half", "<dot/>|", 0, "5", 2) + "</measure>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><score-partwise version=\"4.0\"><work><work-title>Two "
+           "parts"
            "</work-title></work><part-list><score-part id=\"P1\"><part-name>Flute</part-name></score-part>"
            "<score-part id=\"P2\"><part-name>Piano</part-name></score-part></part-list><part id=\"P1\">" +
            p1 + "</part><part id=\"P2\">" + p2 + "</part></score-partwise>";
@@ -96,8 +104,23 @@ TEST(MusicXmlImport, StavesNotesAndReportOfAHandWrittenScore) {
     ASSERT_EQ(error, "");
     const double third = 1.0 / 3; // a triplet quaver
     std::vector<Onset> want = {
-        {0, 70}, {0, 72}, {0, 69}, {0, 48}, {1, 73}, {1, 67}, {2, 64}, {2, 67}, {2, 74}, {2, 65},
-        {3, 72}, {3 + third, 74}, {3 + 2 * third, 76}, {3, 48}, {4, 77}, {6, 48}, {8, 69},
+        {0, 70},
+        {0, 72},
+        {0, 69},
+        {0, 48},
+        {1, 73},
+        {1, 67},
+        {2, 64},
+        {2, 67},
+        {2, 74},
+        {2, 65},
+        {3, 72},
+        {3 + third, 74},
+        {3 + 2 * third, 76},
+        {3, 48},
+        {4, 77},
+        {6, 48},
+        {8, 69},
     };
     std::sort(want.begin(), want.end());
     EXPECT_EQ(CompareOnsets(want, got), "");
@@ -110,14 +133,19 @@ TEST(MusicXmlImport, SlursAndLyrics) {
     auto lyric = [](const std::string& syllabic, const std::string& text) {
         return "<lyric number=\"1\"><syllabic>" + syllabic + "</syllabic><text>" + text + "</text></lyric>";
     };
-    std::string m = note("C", 5, 1, "quarter", "|<notations><slur type=\"start\" number=\"1\" placement=\"above\"/></notations>" + lyric("begin", "Hap")) +
-                    note("D", 5, 1, "quarter", "|" + lyric("end", "py")) +
-                    note("E", 5, 1, "quarter", "|<notations><slur type=\"stop\" number=\"1\"/></notations>" + lyric("single", "day")) +
-                    note("F", 5, 1, "quarter", "|<notations><slur type=\"stop\" number=\"2\"/></notations>");
+    std::string m =
+        note("C", 5, 1, "quarter",
+             "|<notations><slur type=\"start\" number=\"1\" placement=\"above\"/></notations>" +
+                 lyric("begin", "Hap")) +
+        note("D", 5, 1, "quarter", "|" + lyric("end", "py")) +
+        note("E", 5, 1, "quarter",
+             "|<notations><slur type=\"stop\" number=\"1\"/></notations>" + lyric("single", "day")) +
+        note("F", 5, 1, "quarter", "|<notations><slur type=\"stop\" number=\"2\"/></notations>");
     const std::string bytes =
         "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part id=\"P1\"><part-name/>"
         "</score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
-        "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+        "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></"
+        "attributes>" +
         m + "</measure></part></score-partwise>";
     musicxml::ImportResult r = musicxml::ImportMusicXml(bytes);
     ASSERT_TRUE(r.score) << r.error;
@@ -148,9 +176,11 @@ TEST(MusicXmlImport, SlursAndLyrics) {
 // tremolo at half time each, and a barline not drawn joining two measures into one bar, its
 // accidental held to the end.
 TEST(MusicXmlImport, IrregularBarsTremolosAndValuesThatDoNotAddUp) {
-    const std::string half = "<time-modification><actual-notes>2</actual-notes><normal-notes>1</normal-notes></time-modification>";
+    const std::string half =
+        "<time-modification><actual-notes>2</actual-notes><normal-notes>1</normal-notes></time-modification>";
     auto trem = [&](const char* type) {
-        return "|" + half + "<notations><ornaments><tremolo type=\"" + type + "\">1</tremolo></ornaments></notations>";
+        return "|" + half + "<notations><ornaments><tremolo type=\"" + type +
+               "\">1</tremolo></ornaments></notations>";
     };
     auto hidden = [](int beats) {
         return "<attributes><time print-object=\"no\"><beats>" + std::to_string(beats) +
@@ -159,14 +189,16 @@ TEST(MusicXmlImport, IrregularBarsTremolosAndValuesThatDoNotAddUp) {
     const std::string bytes =
         "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part id=\"P1\"><part-name/>"
         "</score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>16</divisions>"
-        "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
-        note("G", 5, 15, "quarter") + note("A", 5, 1, "64th") + note("C", 5, 32, "half") + note("B", 4, 16, "quarter") +
-        "</measure><measure number=\"2\">" + hidden(5) + "<note><rest/><duration>80</duration><voice>1</voice></note>" +
-        "</measure><measure number=\"3\">" + hidden(4) + note("C", 5, 16, "half", trem("start")) +
-        note("E", 5, 16, "half", trem("stop")) + note("G", 4, 32, "half") +
-        "</measure><measure number=\"4\">" + note("F", 4, 32, "half", "", 1) + note("G", 4, 32, "half") +
-        "<barline location=\"right\"><bar-style>none</bar-style></barline></measure><measure number=\"5\">" + hidden(2) +
-        note("F", 4, 32, "half", "", 1) + "</measure></part></score-partwise>";
+        "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></"
+        "attributes>" +
+        note("G", 5, 15, "quarter") + note("A", 5, 1, "64th") + note("C", 5, 32, "half") +
+        note("B", 4, 16, "quarter") + "</measure><measure number=\"2\">" + hidden(5) +
+        "<note><rest/><duration>80</duration><voice>1</voice></note>" + "</measure><measure number=\"3\">" +
+        hidden(4) + note("C", 5, 16, "half", trem("start")) + note("E", 5, 16, "half", trem("stop")) +
+        note("G", 4, 32, "half") + "</measure><measure number=\"4\">" + note("F", 4, 32, "half", "", 1) +
+        note("G", 4, 32, "half") +
+        "<barline location=\"right\"><bar-style>none</bar-style></barline></measure><measure number=\"5\">" +
+        hidden(2) + note("F", 4, 32, "half", "", 1) + "</measure></part></score-partwise>";
     musicxml::ImportResult r = musicxml::ImportMusicXml(bytes);
     ASSERT_TRUE(r.score) << r.error;
     EXPECT_TRUE(r.report.leftOut.empty());
@@ -181,7 +213,8 @@ TEST(MusicXmlImport, IrregularBarsTremolosAndValuesThatDoNotAddUp) {
             EXPECT_EQ(o.note.Duration, 4);
             EXPECT_EQ(o.note.Dots, 3);
         }
-        if (o.isNote() && !o.note.Rest && o.note.Pitch == 1 && o.note.Duration == 2) first = k;  // the tremolo's C5
+        if (o.isNote() && !o.note.Rest && o.note.Pitch == 1 && o.note.Duration == 2)
+            first = k; // the tremolo's C5
         if (o.isNote() && !o.note.Rest && o.note.Pitch == 3 && o.note.Duration == 2) second = k; // and its E5
     }
     EXPECT_EQ(times, 1) << "hidden time signatures add none";
@@ -204,8 +237,11 @@ TEST(MusicXmlImport, IrregularBarsTremolosAndValuesThatDoNotAddUp) {
     std::vector<Onset> got = MidiOnsets(dir + "/in.mid", error);
     ASSERT_EQ(error, "");
     // The tremolo's repetitions (of C5 72 and E5 76) between 9 and 11 are left to the playback tests.
-    got.erase(std::remove_if(got.begin(), got.end(), [](const Onset& o) { return o.time > 9 && o.time < 11; }), got.end());
-    std::vector<Onset> want = {{0, 79}, {0.9375, 81}, {1, 72}, {3, 71}, {9, 72}, {11, 67}, {13, 66}, {15, 67}, {17, 66}};
+    got.erase(
+        std::remove_if(got.begin(), got.end(), [](const Onset& o) { return o.time > 9 && o.time < 11; }),
+        got.end());
+    std::vector<Onset> want = {{0, 79},  {0.9375, 81}, {1, 72},  {3, 71}, {9, 72},
+                               {11, 67}, {13, 66},     {15, 67}, {17, 66}};
     EXPECT_EQ(CompareOnsets(want, got), "");
 }
 
@@ -225,7 +261,9 @@ TEST(MusicXmlImport, RefusalsSayWhy) {
     }
     NvlResult r = RunNvl("musicxml-import /nonexistent.musicxml -o /tmp/never.nvl");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("error: The MusicXML file /nonexistent.musicxml could not be read: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("error: The MusicXML file /nonexistent.musicxml could not be read: "),
+              std::string::npos)
+        << r.err;
     // A folder is refused without being read.
     r = RunNvl("musicxml-import /tmp -o /tmp/never.nvl");
     EXPECT_EQ(r.exitCode, 1);

@@ -32,9 +32,11 @@ std::string CompareOnsets(const std::vector<Onset>& expected, const std::vector<
         out << "expected " << expected.size() << " notes, got " << actual.size() << "\n";
     size_t n = std::min(expected.size(), actual.size()), shown = 0;
     for (size_t i = 0; i < n && shown < 8; ++i) {
-        if (std::fabs(expected[i].time - actual[i].time) < 1.0 / 96 + 1e-9 && expected[i].key == actual[i].key) continue;
-        out << "note " << i << ": expected key " << expected[i].key << " at " << expected[i].time << ", got key "
-            << actual[i].key << " at " << actual[i].time << "\n";
+        if (std::fabs(expected[i].time - actual[i].time) < 1.0 / 96 + 1e-9 &&
+            expected[i].key == actual[i].key)
+            continue;
+        out << "note " << i << ": expected key " << expected[i].key << " at " << expected[i].time
+            << ", got key " << actual[i].key << " at " << actual[i].time << "\n";
         ++shown;
     }
     return out.str();
@@ -49,7 +51,8 @@ int RunTool(const std::string& command, std::string& output, int seconds) {
     auto dir = std::filesystem::temp_directory_path() / ("nvl-mx-tool-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::string log = (dir / "log").string();
-    std::string cmd = "timeout " + std::to_string(seconds) + " sh -c '" + command + "' >'" + log + "' 2>&1 </dev/null";
+    std::string cmd =
+        "timeout " + std::to_string(seconds) + " sh -c '" + command + "' >'" + log + "' 2>&1 </dev/null";
     int status = std::system(cmd.c_str());
     std::ifstream in(log);
     std::stringstream ss;
@@ -80,7 +83,8 @@ std::string SchemaErrors(const std::string& path) {
 
 std::vector<std::string> SampleScores() {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples"))
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples"))
         if (e.path().extension() == ".nvl") out.push_back(e.path().string());
     std::sort(out.begin(), out.end());
     return out;

@@ -26,8 +26,8 @@ namespace {
 
 struct Source {
     std::string name;
-    std::string path;    // a sample score
-    std::string fixture; // or a fixture
+    std::string path;                                       // a sample score
+    std::string fixture;                                    // or a fixture
     std::function<std::unique_ptr<Score>()> make = nullptr; // or a score made here
 };
 
@@ -139,12 +139,17 @@ protected:
 };
 
 TEST_P(Exported, IsValidAgainstTheSchema) {
-    if (SchemaDir().empty() || !HaveTool("xmllint")) GTEST_SKIP() << "xmllint or the MusicXML schema is missing";
+    if (SchemaDir().empty() || !HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint or the MusicXML schema is missing";
     EXPECT_EQ(SchemaErrors(xmlPath), "");
     // The compressed form holds the same document.
     std::string error;
     ASSERT_TRUE(musicxml::WriteMusicXmlFile(dir + "/score.mxl", *score, error)) << error;
-    ASSERT_EQ(std::system(("cd '" + dir + "' && mkdir -p unz && cd unz && python3 -m zipfile -e ../score.mxl . >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("cd '" + dir +
+                     "' && mkdir -p unz && cd unz && python3 -m zipfile -e ../score.mxl . >/dev/null 2>&1")
+                        .c_str()),
+        0);
     std::ifstream mime(dir + "/unz/mimetype");
     std::string m;
     std::getline(mime, m);
@@ -212,7 +217,8 @@ TEST_P(Exported, LilyPondEngravesIt) {
     std::string out;
     ASSERT_EQ(RunTool("cd " + dir + " && musicxml2ly -o score.ly score.musicxml", out), 0) << out;
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
-    ASSERT_EQ(RunTool("cd " + dir + " && lilypond -dno-point-and-click -o score score.ly", out, 300), 0) << out;
+    ASSERT_EQ(RunTool("cd " + dir + " && lilypond -dno-point-and-click -o score score.ly", out, 300), 0)
+        << out;
     EXPECT_EQ(out.find("error:"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(dir + "/score.pdf"));
 }

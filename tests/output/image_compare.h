@@ -12,9 +12,9 @@ namespace nv::test {
 std::string Shell(const std::string& command, int* code = nullptr);
 
 struct InkMatch {
-    long inkA = 0;      // black pixels of the first picture
+    long inkA = 0; // black pixels of the first picture
     long inkB = 0;
-    long strayA = 0;    // black pixels of the first with no black pixel of the second within the radius
+    long strayA = 0; // black pixels of the first with no black pixel of the second within the radius
     long strayB = 0;
     double strayFraction() const {
         const long ink = inkA + inkB;

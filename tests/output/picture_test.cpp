@@ -30,7 +30,8 @@ long DifferentPixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return -1;
     long n = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) n += (a.constScanLine(y)[x] < 128) != (b.constScanLine(y)[x] < 128);
+        for (int x = 0; x < a.width(); ++x)
+            n += (a.constScanLine(y)[x] < 128) != (b.constScanLine(y)[x] < 128);
     return n;
 }
 
@@ -75,13 +76,14 @@ TEST(PagePicture, SvgIsThePrintedPageAsOutlines) {
     ASSERT_EQ(RunNvl("render '" + score + "' -o '" + dir + "/page.png' --hires").exitCode, 0);
     const QImage png = Grey(dir + "/page.png");
     int code = 0;
-    Shell("rsvg-convert -b white -w " + std::to_string(png.width()) + " -h " + std::to_string(png.height()) + " '" +
-              dir + "/page.svg' -o '" + dir + "/svg.png'",
+    Shell("rsvg-convert -b white -w " + std::to_string(png.width()) + " -h " + std::to_string(png.height()) +
+              " '" + dir + "/page.svg' -o '" + dir + "/svg.png'",
           &code);
     ASSERT_EQ(code, 0);
     const InkMatch m = CompareInk(png, Grey(dir + "/svg.png"), 2);
     EXPECT_GT(m.inkA, 10000);
-    EXPECT_LT(m.strayFraction(), 0.01) << m.strayA << " + " << m.strayB << " stray of " << m.inkA << " + " << m.inkB;
+    EXPECT_LT(m.strayFraction(), 0.01)
+        << m.strayA << " + " << m.strayB << " stray of " << m.inkA << " + " << m.inkB;
     // Glyphs and text are outlines: the file names no font.
     std::ifstream in(dir + "/page.svg");
     const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -95,7 +97,8 @@ TEST(PagePicture, RefusalsWriteNothing) {
     const std::string score = SavedFixture(dir);
     NvlResult r = RunNvl("render '" + score + "' -o '" + dir + "/box.pcx' --box 10,10,0,50");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("The box to be output has no thickness. File not saved."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The box to be output has no thickness. File not saved."), std::string::npos)
+        << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/box.pcx"));
     // A target that cannot be written is refused, as by every command, before the page is drawn.
     r = RunNvl("render '" + score + "' -o '" + dir + "/no/such/folder/page.bmp'");

@@ -15,8 +15,8 @@
 #include "output_fixture.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
-#include "render/page_image.h"
 #include "render/offscreen.h"
+#include "render/page_image.h"
 #include "render/smufl.h"
 #include "run_nvl.h"
 
@@ -141,7 +141,8 @@ TEST(NvlPrint, TheBitmapSizeFollowsTheStaveSize) {
     score->page.Width = 8.0; // a 7-inch print area between half-inch margins
     RecordingDialogs ui;
     ASSERT_TRUE(SaveScore(dir + "/s.nvl", *score, ui));
-    NvlResult r = RunNvl("print '" + dir + "/s.nvl' -o '" + dir + "/s.pdf' --bitmap --switches P --current 1 --yes");
+    NvlResult r =
+        RunNvl("print '" + dir + "/s.nvl' -o '" + dir + "/s.pdf' --bitmap --switches P --current 1 --yes");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("Print bitmap 2240 x "), std::string::npos) << r.err;
     std::filesystem::remove_all(dir);
@@ -182,9 +183,11 @@ TEST(PrintBitmap, SlopedLinesAreDrawnExactlyOnce) {
     };
     output::PrintSwitches plain, r;
     r.slopedInBitmap = true;
-    const QImage bitmap = page([&](QPainter& p) { output::SendPageBitmap(p, d, d, *score, 1, glyphs, info, plain, ui, 1 << 20); });
+    const QImage bitmap = page(
+        [&](QPainter& p) { output::SendPageBitmap(p, d, d, *score, 1, glyphs, info, plain, ui, 1 << 20); });
     const QImage overlay = page([&](QPainter& p) { output::DrawVectorOverlay(p, d, *score, 1, info); });
-    const QImage withR = page([&](QPainter& p) { output::SendPageBitmap(p, d, d, *score, 1, glyphs, info, r, ui); });
+    const QImage withR =
+        page([&](QPainter& p) { output::SendPageBitmap(p, d, d, *score, 1, glyphs, info, r, ui); });
     EXPECT_FALSE(inkNear(bitmap));
     EXPECT_TRUE(inkNear(overlay));
     EXPECT_TRUE(inkNear(withR));
@@ -217,12 +220,13 @@ TEST(PrintPlanned, ACancelledPrintSaysWhatItLeft) {
     } progress;
     RecordingDialogs ui;
     const output::PrintPlan plan = output::PlanPrint({1, 3, 1, true, false}, {});
-    const output::PrintOutcome out = output::PrintPlanned(printer, *score, plan, output::PageMethod::Vector, glyphs,
-                                                          render::PrintInfoNow(""), {}, progress, ui, "x.nvl");
+    const output::PrintOutcome out =
+        output::PrintPlanned(printer, *score, plan, output::PageMethod::Vector, glyphs,
+                             render::PrintInfoNow(""), {}, progress, ui, "x.nvl");
     EXPECT_TRUE(out.cancelled);
     EXPECT_EQ(out.sent, 1);
-    EXPECT_TRUE(ui.saw("Printing aborted.\n\n1 of 3 pages had been sent when printing stopped.\nThe file " + file +
-                       " holds the pages sent so far."));
+    EXPECT_TRUE(ui.saw("Printing aborted.\n\n1 of 3 pages had been sent when printing stopped.\nThe file " +
+                       file + " holds the pages sent so far."));
     EXPECT_NE(PdfInfo(file).find("Pages:           1"), std::string::npos);
     std::filesystem::remove_all(dir);
 }

@@ -33,7 +33,8 @@ TEST(VectorPdf, EmbedsFontsKeepsTextAndMatchesThePrinterBitmap) {
     for (int n = 0; std::getline(lines, line); ++n) {
         if (n < 2 || line.empty()) continue;
         std::istringstream words(line);
-        std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        std::vector<std::string> w{std::istream_iterator<std::string>(words),
+                                   std::istream_iterator<std::string>()};
         ASSERT_GE(w.size(), 6u) << line;
         EXPECT_EQ(w[w.size() - 5], "yes") << line;
         ++listed;
@@ -46,19 +47,20 @@ TEST(VectorPdf, EmbedsFontsKeepsTextAndMatchesThePrinterBitmap) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const QImage bitmap(QString::fromStdString(dir + "/bitmap.png"));
     ASSERT_FALSE(bitmap.isNull());
-    const double dpi = 96.0 / 0.25; // the fixture's stave size
+    const double dpi = 96.0 / 0.25;                                        // the fixture's stave size
     const int left = static_cast<int>(std::lround(0.5 * dpi)), top = left; // the default margins
     int code = 0;
-    Shell("pdftoppm -r " + std::to_string(dpi) + " -gray -png -singlefile -f 2 -l 2 -x " + std::to_string(left) +
-              " -y " + std::to_string(top) + " -W " + std::to_string(bitmap.width()) + " -H " +
-              std::to_string(bitmap.height()) + " '" + dir + "/s.pdf' '" + dir + "/poppler'",
+    Shell("pdftoppm -r " + std::to_string(dpi) + " -gray -png -singlefile -f 2 -l 2 -x " +
+              std::to_string(left) + " -y " + std::to_string(top) + " -W " + std::to_string(bitmap.width()) +
+              " -H " + std::to_string(bitmap.height()) + " '" + dir + "/s.pdf' '" + dir + "/poppler'",
           &code);
     ASSERT_EQ(code, 0);
     const QImage poppler(QString::fromStdString(dir + "/poppler.png"));
     ASSERT_EQ(poppler.size(), bitmap.size());
     const InkMatch m = CompareInk(bitmap, poppler, 2);
     EXPECT_GT(m.inkA, 10000);
-    EXPECT_LT(m.strayFraction(), 0.01) << m.strayA << " + " << m.strayB << " stray of " << m.inkA << " + " << m.inkB;
+    EXPECT_LT(m.strayFraction(), 0.01)
+        << m.strayA << " + " << m.strayB << " stray of " << m.inkA << " + " << m.inkB;
     std::filesystem::remove_all(dir);
 }
 

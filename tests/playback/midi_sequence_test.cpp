@@ -63,13 +63,15 @@ TEST(MidiSequence, ReadsEveryTrackInTimeOrderAsAnotherReaderDoes) {
         std::string error;
         ASSERT_TRUE(sequence.read(ReadBytes(played->file), error)) << error;
         std::vector<Message> got;
-        for (const SequencedEvent& e : sequence.events()) got.emplace_back(e.tick, e.status, e.data1, e.data2);
+        for (const SequencedEvent& e : sequence.events())
+            got.emplace_back(e.tick, e.status, e.data1, e.data2);
         std::vector<Message> expected = channelMessages(played->midi);
         ASSERT_GT(expected.size(), 100u);
         EXPECT_EQ(got, expected);
         // A crotchet is 96 ticks: half a second at 120, a quarter at 240.
         const int64_t microsPerCrotchet = 60'000'000 / c.tempo;
-        for (const SequencedEvent& e : sequence.events()) ASSERT_EQ(e.micros, e.tick * microsPerCrotchet / 96);
+        for (const SequencedEvent& e : sequence.events())
+            ASSERT_EQ(e.micros, e.tick * microsPerCrotchet / 96);
         EXPECT_EQ(sequence.tickAt(sequence.events().back().micros), sequence.events().back().tick);
         EXPECT_GE(sequence.endTick(), sequence.events().back().tick);
     }

@@ -27,8 +27,8 @@ struct Fields {
 };
 Fields FieldsOf(const Score& s) {
     const Stave& st = s.staves[1];
-    return {s.header.Temperament, st.Transpose, st.InstrumentUp, st.InstrumentDown, st.ImpliedKey,
-            s.header.PipeMusic};
+    return {s.header.Temperament, st.Transpose,  st.InstrumentUp,
+            st.InstrumentDown,    st.ImpliedKey, s.header.PipeMusic};
 }
 
 TEST(PipeMusic, EverythingOnFormatsForThePipes) {
@@ -50,7 +50,8 @@ TEST(PipeMusic, EverythingOnFormatsForThePipes) {
 TEST(PipeMusic, BoxesDecideWhatIsDoneOrUndone) {
     struct Case {
         const char* what;
-        std::array<bool, 7> boxes; // in the dialog's order: grace up, 3 beams, main down, key, sound, tuning, transpose
+        std::array<bool, 7>
+            boxes; // in the dialog's order: grace up, 3 beams, main down, key, sound, tuning, transpose
         Fields expected;
     };
     const Case cases[] = {

@@ -76,7 +76,8 @@ TEST(Repeats, ThirdEnding) {
         ASSERT_EQ(played->ok, third);
         if (!third) {
             ASSERT_EQ(played->ui.entries().size(), 1u);
-            EXPECT_EQ(played->ui.entries()[0].text, Message(msg::RepeatEndWithoutStart, 1) + "\n\nPlayback aborted.\n");
+            EXPECT_EQ(played->ui.entries()[0].text,
+                      Message(msg::RepeatEndWithoutStart, 1) + "\n\nPlayback aborted.\n");
             continue;
         }
         EXPECT_EQ(played->midi.keys(), (Keys{69, 67, 69, 71, 69, 72}));

@@ -93,7 +93,8 @@ TEST(NvlAudio, EverySampleSoundsForAsLongAsItsMusic) {
         double length = SoxLength(wav);
         EXPECT_GE(length, music - 0.2) << name;
         EXPECT_LE(length, music + 0.2 + kRelease) << name;
-        EXPECT_GT(SoxRms(wav, firstOn / 96.0 * perCrotchet, 0.4), -45) << name << ": silent where the first notes sound";
+        EXPECT_GT(SoxRms(wav, firstOn / 96.0 * perCrotchet, 0.4), -45)
+            << name << ": silent where the first notes sound";
         EXPECT_LT(SoxRms(wav, length - 0.05, 0.05), SoxRms(wav, firstOn / 96.0 * perCrotchet, 0.4)) << name;
 
         for (const char* ext : {".flac", ".ogg"}) {
@@ -119,7 +120,8 @@ TEST(NvlAudio, RefusesWhatItCannotWrite) {
     NvlResult mp3 = RunNvl("audio " + q(sample) + " -o " + q(dir + "/x.mp3"));
     EXPECT_EQ(mp3.exitCode, 2);
     EXPECT_NE(mp3.err.find("should end in .wav, .flac or .ogg"), std::string::npos) << mp3.err;
-    NvlResult font = RunNvl("audio " + q(sample) + " -o " + q(dir + "/x.wav") + " --soundfont /nonexistent.sf2");
+    NvlResult font =
+        RunNvl("audio " + q(sample) + " -o " + q(dir + "/x.wav") + " --soundfont /nonexistent.sf2");
     EXPECT_EQ(font.exitCode, 1);
     EXPECT_FALSE(fs::exists(dir + "/x.wav"));
     if (FindSoundFont().empty()) return;

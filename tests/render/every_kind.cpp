@@ -65,7 +65,7 @@ std::unique_ptr<Score> EveryKindScore() {
     b.at(665).barline(4);
     b.at(680).key(-1).at(700).time(2, 2, 2);
     b.at(740).note(0, 2).at(790).rest(2);
-    b.at(840).note(-2, 1).at(950).barline(3);  // the repeat that :|: opened ends here
+    b.at(840).note(-2, 1).at(950).barline(3); // the repeat that :|: opened ends here
 
     b.onStave(2).step(25).at(30).clef(Bass).at(52).key(3).at(90).time(3, 4);
     b.at(125).note(-2).note(0).note(2);

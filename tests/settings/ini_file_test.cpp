@@ -5,6 +5,8 @@
 namespace nv {
 namespace {
 
+using namespace std::string_literals;
+
 TEST(IniFile, NamesIgnoreCaseAndTheFirstOccurrenceWins) {
     IniFile ini = IniFile::parse("[Options]\nUndo=5\nUNDO=7\n[options]\nUndo=9\nBackups = 0 \n");
     EXPECT_EQ(ini.get("OPTIONS", "undo").value(), "5");
@@ -63,7 +65,7 @@ TEST(IniFile, LinesItDoesNotOwnSurviveAWrite) {
 
 TEST(IniFile, GarbageNeverStopsTheReader) {
     std::string junk = "[Opt\x01ions]\n\xff\xfe=\n=no key\n[Options]\nUndo=3";
-    junk += std::string("\0\0\0\0garbage after a cut-off write", 36);
+    junk += "\0\0\0\0garbage after a cut-off write"s;
     junk += "\n[User]\nLevel=2\n[Broken\nLevel=4\n";
     IniFile ini = IniFile::parse(junk);
     EXPECT_EQ(ini.get("Options", "Undo").value(), "3");
@@ -77,8 +79,7 @@ TEST(IniFile, GarbageNeverStopsTheReader) {
 TEST(IniFile, WhatItWritesItWritesAgainUnchanged) {
     // A carriage return left in front of a NUL once came back as a Windows line end, then as a
     // plain one: every save changed the file.
-    for (std::string junk :
-         {std::string("\r\0\x01+.S\x01\to4ptth=aco", 24), std::string("a=1\r\r\nb=2\r\0x\n", 15)}) {
+    for (std::string junk : {"\r\0\x01+.S\x01\to4ptth=aco"s, "a=1\r\r\nb=2\r\0x\n"s}) {
         IniFile ini = IniFile::parse(junk);
         const std::string once = ini.text();
         EXPECT_EQ(IniFile::parse(once).text(), once);

@@ -21,8 +21,8 @@ TEST(BackupMinutes, StepByOneFiveOrTenAndStayWithinOneToSixty) {
         int from;
         bool up;
         int to;
-    } cases[] = {{9, true, 10},  {25, true, 30}, {30, true, 40}, {10, false, 5}, {55, true, 60},
-                 {60, true, 60}, {1, false, 1},  {26, false, 16}, {5, true, 6},  {9, false, 8},
+    } cases[] = {{9, true, 10},  {25, true, 30},  {30, true, 40},  {10, false, 5}, {55, true, 60},
+                 {60, true, 60}, {1, false, 1},   {26, false, 16}, {5, true, 6},   {9, false, 8},
                  {11, true, 16}, {200, true, 60}, {0, false, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(StepBackupMinutes(c.from, c.up), c.to) << c.from << (c.up ? " up" : " down");
@@ -159,7 +159,8 @@ TEST(UndoDepth, RefusedWhileAScoreIsOpen) {
     EXPECT_FALSE(UndoDepthRefusal(true, 100, 100));
     auto refusal = UndoDepthRefusal(true, 100, 5);
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(*refusal, "Undo depth cannot be changed while a score is loaded.\n\nUndo depth is unchanged at 100");
+    EXPECT_EQ(*refusal,
+              "Undo depth cannot be changed while a score is loaded.\n\nUndo depth is unchanged at 100");
 }
 
 // Records what the apply does, in order.
@@ -221,9 +222,10 @@ TEST(ApplyOptions, TheStepsComeInTheirOrderAndARefusedPageKeepsTheRest) {
     r.pageOk = false; // the narrower page is refused
     ApplyOptions(live, edited, false, true, before, after, r);
     const std::vector<std::string> want = {
-        "level 3",   "scroll 1250", "hide", "cursor 2", "show", "header 43", "bars 5",
-        "toolbar 1023", "pipe 1",   "page1 3", "timer 1 2400000", "modified", "pipe 1",
-        "page 6.000000", "stave 0.300000", "terms 1"};
+        "level 3",         "scroll 1250", "hide",         "cursor 2",      "show",
+        "header 43",       "bars 5",      "toolbar 1023", "pipe 1",        "page1 3",
+        "timer 1 2400000", "modified",    "pipe 1",       "page 6.000000", "stave 0.300000",
+        "terms 1"};
     EXPECT_EQ(r.log, want);
     EXPECT_EQ(live.options.backupinterval, 40);
     EXPECT_EQ(live.options.toolbar, 0x3FFu);

@@ -357,7 +357,7 @@ ScoreBuilder& ScoreBuilder::textAt(const std::string& s, int y, ObjectType type,
 
 std::unique_ptr<Score> ScoreBuilder::build() {
     m_score->staves.ComputePartLinks();
-    ComputeAllExtents(*m_score);
+    ComputeAllExtents(*m_score, DefaultMetrics());
     return std::move(m_score);
 }
 

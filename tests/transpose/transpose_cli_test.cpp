@@ -38,7 +38,8 @@ TEST(NvlTranspose, EverySampleEveryDistance) {
         for (int d = -24; d <= 24; ++d) {
             if (d == 0) continue;
             const std::string out = dir + "/" + sample + "-" + std::to_string(d) + ".nvl";
-            NvlResult r = RunNvl("transpose '" + in + "' -o '" + out + "' --extent score --by " + std::to_string(d));
+            NvlResult r =
+                RunNvl("transpose '" + in + "' -o '" + out + "' --extent score --by " + std::to_string(d));
             if (r.exitCode == 1 && r.err.find("before the key signature") != std::string::npos) {
                 // A stave with notes before its key signature cannot be transposed: refused
                 // for every distance alike, and the octave move needs no key.
@@ -64,14 +65,16 @@ TEST(NvlTranspose, EverySampleEveryDistance) {
             const std::string out = dir + "/" + sample + "-" + clef + ".nvl";
             NvlResult r = RunNvl("transpose '" + in + "' -o '" + out + "' --extent score --clef " + clef);
             ASSERT_EQ(r.exitCode, 0) << r.err;
-            const std::string a = dir + "/" + sample + "-plain.mid", b = dir + "/" + sample + "-" + clef + ".mid";
+            const std::string a = dir + "/" + sample + "-plain.mid",
+                              b = dir + "/" + sample + "-" + clef + ".mid";
             ASSERT_EQ(RunNvl("midi '" + in + "' -o '" + a + "'").exitCode, 0);
             ASSERT_EQ(RunNvl("midi '" + out + "' -o '" + b + "'").exitCode, 0);
             EXPECT_EQ(ReadBytes(a), ReadBytes(b)) << sample << " to " << clef;
         }
     }
     EXPECT_GE(samplesChecked, 2);
-    for (const std::string& s : notKeyed) std::printf("note: %s has staves without a key signature\n", s.c_str());
+    for (const std::string& s : notKeyed)
+        std::printf("note: %s has staves without a key signature\n", s.c_str());
 }
 
 TEST(NvlTranspose, RefusalsAndUsage) {
@@ -83,7 +86,8 @@ TEST(NvlTranspose, RefusalsAndUsage) {
     EXPECT_NE(r.err.find("Aw, c'mon!"), std::string::npos);
     EXPECT_FALSE(FileExists(out));
 
-    for (const char* bad : {"--by 25", "--by x", "--by 2 --extent page", "--by 2 --clef soprano", "--by 2 --frob"})
+    for (const char* bad :
+         {"--by 25", "--by x", "--by 2 --extent page", "--by 2 --clef soprano", "--by 2 --frob"})
         EXPECT_EQ(RunNvl("transpose '" + in + "' -o '" + out + "' " + bad).exitCode, 2) << bad;
     EXPECT_FALSE(FileExists(out));
 

@@ -41,7 +41,8 @@ std::vector<int> SoundingKeys(const Score& score) {
     return keys;
 }
 
-TransposeSetup Request(int distance, TransposeExtent extent = TransposeExtent::Score, int clef = kNoClefChange) {
+TransposeSetup Request(int distance, TransposeExtent extent = TransposeExtent::Score,
+                       int clef = kNoClefChange) {
     TransposeSetup s;
     s.distance = distance;
     s.extent = extent;
@@ -95,7 +96,7 @@ TEST(ChordNames, RootsMoveBySemitone) {
         {"C" + sharp + "dim", -1, "Cdim"},
         {"E" + sharp, 1, "F" + sharp},
         {"C" + flat, -1, "B" + flat},
-        {"x ", 1, "x "},          // a space of the text's own stays
+        {"x ", 1, "x "}, // a space of the text's own stays
         {"ABCDEFGABC", 1, "B" + flat + "CD" + flat + "E" + flat + "FF" + sharp}, // cut to 10
     };
     for (const Case& c : cases) EXPECT_EQ(TransposeChordText(c.in, c.dir), c.out) << c.in;
@@ -158,25 +159,26 @@ std::unique_ptr<Score> EveryKeyScore(bool sharpsAndFlats) {
 }
 
 TEST(Transpose, EveryDistanceMovesEverySoundingNoteByExactlyThatDistance) {
-  for (bool sharpsAndFlats : {false, true}) {
-    const std::vector<int> before = SoundingKeys(*EveryKeyScore(sharpsAndFlats));
-    ASSERT_GT(before.size(), 100u);
-    int checked = 0;
-    for (int d = -24; d <= 24; ++d) {
-        if (d == 0) continue;
-        auto score = EveryKeyScore(sharpsAndFlats);
-        RecordingDialogs ui;
-        CountingHooks hooks;
-        ASSERT_EQ(DoTranspose(*score, Request(d), ui, hooks), TransposeResult::Changed) << d;
-        if (SawDoubleError(ui)) continue;
-        ++checked;
-        const std::vector<int> after = SoundingKeys(*score);
-        ASSERT_EQ(after.size(), before.size()) << d;
-        for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], before[i] + d) << "distance " << d << " note " << i;
+    for (bool sharpsAndFlats : {false, true}) {
+        const std::vector<int> before = SoundingKeys(*EveryKeyScore(sharpsAndFlats));
+        ASSERT_GT(before.size(), 100u);
+        int checked = 0;
+        for (int d = -24; d <= 24; ++d) {
+            if (d == 0) continue;
+            auto score = EveryKeyScore(sharpsAndFlats);
+            RecordingDialogs ui;
+            CountingHooks hooks;
+            ASSERT_EQ(DoTranspose(*score, Request(d), ui, hooks), TransposeResult::Changed) << d;
+            if (SawDoubleError(ui)) continue;
+            ++checked;
+            const std::vector<int> after = SoundingKeys(*score);
+            ASSERT_EQ(after.size(), before.size()) << d;
+            for (size_t i = 0; i < before.size(); ++i)
+                ASSERT_EQ(after[i], before[i] + d) << "distance " << d << " note " << i;
+        }
+        // Sharps and flats run into double sharps and flats on longer walks; naturals never do.
+        EXPECT_GE(checked, sharpsAndFlats ? 4 : 48);
     }
-    // Sharps and flats run into double sharps and flats on longer walks; naturals never do.
-    EXPECT_GE(checked, sharpsAndFlats ? 4 : 48);
-  }
 }
 
 TEST(Transpose, OctaveLeavesKeysAndMovesSevenSteps) {
@@ -197,7 +199,16 @@ TEST(Transpose, OctaveLeavesKeysAndMovesSevenSteps) {
 TEST(ClefChange, KeepsTheSoundAndReplacesLaterClefs) {
     auto make = [] {
         ScoreBuilder b;
-        b.system(1).clef(Treble).key(1).accidentalAt(0, -1).note(0).note(-3).clef(Bass).note(2).clef(Treble).note(4);
+        b.system(1)
+            .clef(Treble)
+            .key(1)
+            .accidentalAt(0, -1)
+            .note(0)
+            .note(-3)
+            .clef(Bass)
+            .note(2)
+            .clef(Treble)
+            .note(4);
         return b.build();
     };
     const std::vector<int> before = SoundingKeys(*make());
@@ -218,7 +229,7 @@ TEST(ClefChange, KeepsTheSoundAndReplacesLaterClefs) {
         nothings += o.Type == ObjectType::Nothing;
     }
     EXPECT_EQ(clefs, (std::vector<int>{Treble, Treble})); // the later bass clef changed
-    EXPECT_EQ(nothings, 1);                                // the later treble clef went
+    EXPECT_EQ(nothings, 1);                               // the later treble clef went
     EXPECT_EQ(SoundingKeys(*treble), before);
 }
 
@@ -230,8 +241,7 @@ TEST(Transpose, RefusalsLeaveTheScoreAsItWas) {
         int farPitch;
         std::string message;
     } cases[] = {
-        {"note before the key", 3, true, 0,
-         Message(msg::TxNotesBeforeKey, std::string("1"))},
+        {"note before the key", 3, true, 0, Message(msg::TxNotesBeforeKey, std::string("1"))},
         {"octave beyond the byte", 12, false, 95, Message(msg::TxOutOfRange, 1, 100)},
         {"steps beyond the byte", -24, false, -88, Message(msg::TxOutOfRange, 1, 100)},
     };
@@ -278,17 +288,20 @@ TEST(Transpose, DoubleAccidentalErrorsShowTheFirstAndACount) {
     // Going down from C major every letter takes one step down and its accidental one up, except
     // C and F: the double sharps on G, A, B and D cannot be raised.
     ASSERT_EQ(ui.entries().size(), 3u); // the confirmation, the first error, the count
-    EXPECT_EQ(ui.entries()[1].text, "Transposition error\nStave      : 1\nNote       : G\nAccidental : Double sharp");
+    EXPECT_EQ(ui.entries()[1].text,
+              "Transposition error\nStave      : 1\nNote       : G\nAccidental : Double sharp");
     EXPECT_EQ(ui.entries()[2].text, Message(msg::TxMoreErrors, 3));
 }
 
 TEST(Transpose, ConfirmationAndExtents) {
     TransposeSetup s = Request(-1, TransposeExtent::Position, Bass);
     s.adjustStems = true;
-    EXPECT_EQ(TransposeConfirmation(s), "You have chosen:\n\nTranspose one stave in each system by 1 semitone down"
-                                        "\n\n  all clef(s) changed to Bass (F)\n\nwith automatic stem adjustments");
+    EXPECT_EQ(TransposeConfirmation(s),
+              "You have chosen:\n\nTranspose one stave in each system by 1 semitone down"
+              "\n\n  all clef(s) changed to Bass (F)\n\nwith automatic stem adjustments");
     EXPECT_EQ(TransposeConfirmation(Request(7, TransposeExtent::Stave)),
-              "You have chosen:\n\nTranspose this one stave by 7 semitones up\n\nwithout automatic stem adjustments");
+              "You have chosen:\n\nTranspose this one stave by 7 semitones up\n\nwithout automatic stem "
+              "adjustments");
 
     // The third stave of four in every system: staves 3, 7 and 11.
     ScoreBuilder b;

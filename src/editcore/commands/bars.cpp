@@ -10,15 +10,6 @@
 
 namespace nv::edit {
 
-void EditorController::renumberBarlines() {
-    int n = m_score->Nstaves();
-    if (n < 1) return;
-    clearFocus();
-    takeSnapshot(1, n);
-    RefreshBarNumbers(*m_score, m_ports.ui);
-    requestRedrawPage();
-}
-
 void EditorController::forceBarNumber(int stave, int slot, int number) {
     if (!m_score->staves.exists(stave) || stave < 1) return;
     ScoreObject& o = m_score->staves[stave].Objects[slot];
@@ -35,35 +26,6 @@ void EditorController::forceBarNumber(int stave, int slot, int number) {
     r.excluded = BarRef{stave, slot};
     r.frequency = m_score->header.BarNumberFrequency;
     RenumberBars(*m_score, r, m_ports.ui);
-    requestRedrawPage();
-}
-
-void EditorController::gotoBar() {
-    if (m_state.Mode != EditMode::Music || m_score->Nstaves() < 1) return;
-    std::string text;
-    if (!m_ports.ui.input(std::string(MessageText(msg::GotoBarCaption)), std::string(MessageText(msg::GotoBarPrompt)),
-                          text))
-        return;
-    char* end = nullptr;
-    long v = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0') {
-        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::BadNumberFormat)));
-        return;
-    }
-    if (v < 1 || v > barline::kMaxNumber) {
-        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::BarNumberRange)));
-        return;
-    }
-    // Only the computed numbers are brought up to date: no barline is merged or deleted.
-    RefreshBarNumbers(*m_score, m_ports.ui, true);
-    auto place = FindBar(*m_score, static_cast<int>(v));
-    if (!place) {
-        m_ports.ui.show(MsgKind::Information, Message(msg::BarNotFound, static_cast<int>(v)));
-        return;
-    }
-    GoToPage(PageOfStave(place->stave));
-    SetCurrentStave(place->stave);
-    m_state.CursorX = place->x;
     requestRedrawPage();
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "editcore/edit_mode.h"
 #include "model/extent.h"
 
 namespace nv {
@@ -33,15 +34,32 @@ int BeamToPreviousPartner(const Stave& st, int slot);
 // the walk.
 std::vector<std::pair<int, int>> BeamGroup(const StaveTable& staves, int stave, int slot);
 
+// The notes at the two ends of a beam's staves: a note of stave `stave` and the staves its beam
+// links reach, as (first, last).
+std::pair<int, int> LinkedStaves(const StaveTable& staves, int stave, int slot);
+// Beams note (s1, k1) on to note (s2, k2), the flags saying where each partner lives.
+void LinkBeam(StaveTable& staves, int s1, int k1, int s2, int k2);
+// Breaks the beam from a note on to its partner, on both sides.
+void BreakBeamOn(StaveTable& staves, int s, int k);
+
+// The objects of a selection, as (stave, slot).
+using Selection = std::vector<std::pair<int, int>>;
+// The notes (and rests) of the selection, in reading order; false when anything else is selected.
+bool SelectedNotes(const Score& score, const Selection& selection, std::vector<std::pair<int, int>>& notes);
+// Whether the block actions on the notes selected in Selecting mode can run.
+bool CanCrossStaveBeam(const Score& score, EditMode mode, const Selection& selection);
+bool CanTremoloBeam(const Score& score, EditMode mode, const Selection& selection);
+bool CanMakeTriplets(const Score& score, EditMode mode, const Selection& selection);
+bool CanInsertTuplets(const Score& score, EditMode mode, const Selection& selection);
+
 // Puts the tuplet number `n` over the notes `indices` of a stave: at the stems' ends when they
 // form one beam group with one stem direction, else on a bracket line (which is added too).
 // Nothing is added (false) when a note of the group is beamed across staves, when the group has
 // no width for a bracket, when n is not 1..99, or when the stave has no room left.
-bool AddTupletMark(Score& score, int stave, std::vector<int> indices, int n,
-                   const GlyphMetrics& metrics = DefaultMetrics());
+bool AddTupletMark(Score& score, int stave, std::vector<int> indices, int n, const GlyphMetrics& metrics);
 // The post-load command "TUPLET s n [i,j,...]" (`argument` is what follows the keyword): false,
 // and nothing changed, when the line is malformed, the stave does not exist or an index is not
 // an object of that stave.
-bool TupletCommand(Score& score, std::string_view argument, const GlyphMetrics& metrics = DefaultMetrics());
+bool TupletCommand(Score& score, std::string_view argument, const GlyphMetrics& metrics);
 
 } // namespace nv::edit

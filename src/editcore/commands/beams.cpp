@@ -7,9 +7,12 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "editcore/commands/beaming.h"
-#include "editcore/controller.h"
+#include "editcore/commands/commands.h"
+#include "editcore/edit_context.h"
+#include "editcore/edit_mode.h"
 #include "editcore/entry_rules.h"
 #include "model/score.h"
 #include "model/strings.h"
@@ -30,7 +33,8 @@ int partnerStave(int s, bool up, bool down) {
 }
 
 bool isNoteAt(const StaveTable& staves, int s, int k) {
-    return s >= 1 && s <= staves.Nstaves() && k >= 1 && k <= staves[s].Nobjec && staves[s].Objects[k].isNote();
+    return s >= 1 && s <= staves.Nstaves() && k >= 1 && k <= staves[s].Nobjec &&
+           staves[s].Objects[k].isNote();
 }
 
 } // namespace
@@ -119,8 +123,8 @@ StemPoint stemEndOf(const Stave& st, const ScoreObject& o) {
     if (n.Rest) return {o.X, o.Y};
     if (n.Validated) return {n.StemEnd[0], n.StemEnd[1]};
     int length = 28 + n.LengthIncr;
-    if (ResolvedStem(n) == 0) return {o.X + 5, std::min(o.Y - length, st.Ycoord)};
-    return {o.X - 5, std::max(o.Y + length, st.Ycoord)};
+    if (ResolvedStem(n) == 0) return {o.X + 5, std::min(o.Y - length, int{st.Ycoord})};
+    return {o.X - 5, std::max(o.Y + length, int{st.Ycoord})};
 }
 
 // Appends the number n centred on (cx, cy): one italic digit, or two side by side.
@@ -222,11 +226,11 @@ bool AddTupletMark(Score& score, int stave, std::vector<int> indices, int n, con
     line.Y = static_cast<int16_t>(ly1);
     line.setDataI16(0, static_cast<int16_t>(x2 - x1));
     line.setDataI16(2, static_cast<int16_t>(ly2 - ly1));
-    line.Data[4] = 1;  // thickness
-    line.Data[5] = 3;  // with a break for the number
-    line.Data[6] = 0;  // segment
-    line.Data[7] = 20; // the break
-    line.Data[8] = 15; // legs
+    line.Data[4] = 1;            // thickness
+    line.Data[5] = 3;            // with a break for the number
+    line.Data[6] = 0;            // segment
+    line.Data[7] = 20;           // the break
+    line.Data[8] = 15;           // legs
     line.Data[9] = down ? 2 : 1; // pointing towards the notes
     line.Data[10] = 3;           // at both ends
     st.Objects[++st.Nobjec] = line;
@@ -261,12 +265,20 @@ bool TupletCommand(Score& score, std::string_view argument, const GlyphMetrics& 
     return AddTupletMark(score, s, indices, n, metrics);
 }
 
-// ---- The controller's commands ----
+// ---- The commands ----
 
-// Beams note (s1, k1) on to note (s2, k2), the flags saying where each partner lives.
-void EditorController::linkBeam(int s1, int k1, int s2, int k2) {
-    NoteData& a = m_score->staves[s1].Objects[k1].note;
-    NoteData& b = m_score->staves[s2].Objects[k2].note;
+std::pair<int, int> LinkedStaves(const StaveTable& staves, int stave, int slot) {
+    const NoteData& n = staves[stave].Objects[slot].note;
+    int first = stave;
+    int last = stave;
+    if ((n.BeamBackUp || n.BeamOnUp) && stave > 1) first = stave - 1;
+    if ((n.BeamBackDown || n.BeamOnDown) && stave < staves.Nstaves()) last = stave + 1;
+    return {first, last};
+}
+
+void LinkBeam(StaveTable& staves, int s1, int k1, int s2, int k2) {
+    NoteData& a = staves[s1].Objects[k1].note;
+    NoteData& b = staves[s2].Objects[k2].note;
     a.BeamOn = static_cast<uint8_t>(k2);
     a.BeamOnUp = s2 == s1 - 1;
     a.BeamOnDown = s2 == s1 + 1;
@@ -276,12 +288,11 @@ void EditorController::linkBeam(int s1, int k1, int s2, int k2) {
     a.Validated = b.Validated = 0;
 }
 
-// Breaks the beam from a note on to its partner, on both sides.
-void EditorController::breakBeamOn(int s, int k) {
-    NoteData& n = m_score->staves[s].Objects[k].note;
+void BreakBeamOn(StaveTable& staves, int s, int k) {
+    NoteData& n = staves[s].Objects[k].note;
     int ps = partnerStave(s, n.BeamOnUp, n.BeamOnDown);
-    if (n.BeamOn && isNoteAt(m_score->staves, ps, n.BeamOn)) {
-        NoteData& p = m_score->staves[ps].Objects[n.BeamOn].note;
+    if (n.BeamOn && isNoteAt(staves, ps, n.BeamOn)) {
+        NoteData& p = staves[ps].Objects[n.BeamOn].note;
         if (p.BeamBack == k && partnerStave(ps, p.BeamBackUp, p.BeamBackDown) == s) {
             p.BeamBack = 0;
             p.BeamBackUp = p.BeamBackDown = 0;
@@ -293,211 +304,217 @@ void EditorController::breakBeamOn(int s, int k) {
     n.Validated = 0;
 }
 
-void EditorController::acBeamExecute() {
-    ScoreObject* f = focusObject();
+void cmd::beamToPrevious(EditContext& ctx) {
+    ScoreObject* f = ctx.focusObject();
     if (!f || !f->isNote() || !Beamable(f->note) || f->note.BeamBack) return;
-    int s = m_state.FocusStave;
-    int slot = m_state.FocusIndex;
-    Stave& st = m_score->staves[s];
+    int s = ctx.state.FocusStave;
+    int slot = ctx.state.FocusIndex;
+    Stave& st = ctx.score.staves[s];
     int partner = BeamToPreviousPartner(st, ChordBeamHolder(st, slot));
     if (!partner) {
-        m_ports.ui.suppressible(msg::BeamNoPrevious, kWarnBelow, false, false);
+        ctx.ports.ui.suppressible(msg::BeamNoPrevious, kWarnBelow, false, false);
         return;
     }
-    takeSnapshot(s, s);
-    linkBeam(s, partner, s, ChordBeamHolder(st, slot));
-    auto sys = m_score->staves.SystemOf(s);
-    requestRedrawStaves(sys.first, sys.last);
+    ctx.change(StaveScope::stave(s),
+               [&] { LinkBeam(ctx.score.staves, s, partner, s, ChordBeamHolder(st, slot)); });
+    auto sys = ctx.score.staves.SystemOf(s);
+    ctx.redrawStaves(sys.first, sys.last);
 }
 
-void EditorController::acUnbeamExecute() {
-    ScoreObject* f = focusObject();
+void cmd::unbeam(EditContext& ctx) {
+    ScoreObject* f = ctx.focusObject();
     if (!f || !f->isNote() || !Beamable(f->note) || !(f->note.BeamBack || f->note.BeamOn)) return;
-    int s = m_state.FocusStave;
-    int slot = m_state.FocusIndex;
-    auto [first, last] = linkedStaves(s, slot);
-    takeSnapshot(first, last);
-    NoteData& n = m_score->staves[s].Objects[slot].note;
-    if (n.BeamBack) {
-        int ps = partnerStave(s, n.BeamBackUp, n.BeamBackDown);
-        if (isNoteAt(m_score->staves, ps, n.BeamBack) && m_score->staves[ps].Objects[n.BeamBack].note.BeamOn == slot) {
-            breakBeamOn(ps, n.BeamBack);
+    int s = ctx.state.FocusStave;
+    int slot = ctx.state.FocusIndex;
+    auto [first, last] = LinkedStaves(ctx.score.staves, s, slot);
+    ctx.change(StaveScope::range(first, last), [&] {
+        StaveTable& staves = ctx.score.staves;
+        NoteData& n = staves[s].Objects[slot].note;
+        if (n.BeamBack) {
+            int ps = partnerStave(s, n.BeamBackUp, n.BeamBackDown);
+            if (isNoteAt(staves, ps, n.BeamBack) && staves[ps].Objects[n.BeamBack].note.BeamOn == slot)
+                BreakBeamOn(staves, ps, n.BeamBack);
+            n.BeamBack = 0;
+            n.BeamBackUp = n.BeamBackDown = 0;
+        } else {
+            // The first note of a group leaves it.
+            BreakBeamOn(staves, s, slot);
         }
-        n.BeamBack = 0;
-        n.BeamBackUp = n.BeamBackDown = 0;
-    } else {
-        // The first note of a group leaves it.
-        breakBeamOn(s, slot);
-    }
-    auto sys = m_score->staves.SystemOf(s);
-    requestRedrawStaves(sys.first, sys.last);
+    });
+    auto sys = ctx.score.staves.SystemOf(s);
+    ctx.redrawStaves(sys.first, sys.last);
 }
 
-void EditorController::beamToggleFocus() {
-    ScoreObject* f = focusObject();
+void cmd::beamOrUnbeam(EditContext& ctx) {
+    ScoreObject* f = ctx.focusObject();
     if (!f || !f->isNote() || !Beamable(f->note)) return;
-    Stave& st = m_score->staves[m_state.FocusStave];
-    if (ChordBeamHolder(st, m_state.FocusIndex) != m_state.FocusIndex) {
-        m_ports.ui.suppressible(msg::BeamChordHolder, kWarnBelow, false, false);
+    Stave& st = ctx.score.staves[ctx.state.FocusStave];
+    if (ChordBeamHolder(st, ctx.state.FocusIndex) != ctx.state.FocusIndex) {
+        ctx.ports.ui.suppressible(msg::BeamChordHolder, kWarnBelow, false, false);
         return;
     }
     if (f->note.BeamBack)
-        acUnbeamExecute();
+        unbeam(ctx);
     else
-        acBeamExecute();
+        beamToPrevious(ctx);
 }
 
-void EditorController::miFlatbeamClick() {
-    ScoreObject* f = focusObject();
+void cmd::flatBeam(EditContext& ctx) {
+    ScoreObject* f = ctx.focusObject();
     if (!f || !f->isNote() || !Beamable(f->note) || !(f->note.BeamBack || f->note.BeamOn)) return;
-    auto group = BeamGroup(m_score->staves, m_state.FocusStave, m_state.FocusIndex);
-    int first = m_state.FocusStave;
+    auto group = BeamGroup(ctx.score.staves, ctx.state.FocusStave, ctx.state.FocusIndex);
+    int first = ctx.state.FocusStave;
     int last = first;
     for (auto [s, k] : group) {
         first = std::min(first, s);
         last = std::max(last, s);
     }
-    takeSnapshot(first, last);
     uint8_t flat = f->note.Flat ? 0 : 1;
-    for (auto [s, k] : group) {
-        m_score->staves[s].Objects[k].note.Flat = flat;
-        m_score->staves[s].Objects[k].note.Validated = 0;
-    }
-    auto a = m_score->staves.SystemOf(first);
-    auto b = m_score->staves.SystemOf(last);
-    requestRedrawStaves(a.first, b.last);
-}
-
-void EditorController::acReverseStemExecute() {
-    ScoreObject* f = focusObject();
-    if (!f || f->Type != ObjectType::Note || (f->note.Stem != 0 && f->note.Stem != 1)) return;
-    int s = m_state.FocusStave;
-    takeSnapshot(s, s);
-    int old = f->note.Stem;
-    int x = f->X;
-    f->note.Stem = old == 0 ? 1 : 0;
-    f->note.Validated = 0;
-    setNoteGlyph(*f);
-    // The chord column sorts its beam links onto the notes that now hold them.
-    GatherChordBeams(m_score->staves, s, x, old);
-    GatherChordBeams(m_score->staves, s, x, 1 - old);
-    TidyStave(m_score->staves, s, false);
-    clearFocus();
-    auto sys = m_score->staves.SystemOf(s);
-    requestRedrawStaves(sys.first, sys.last);
-}
-
-void EditorController::acTripletiseExecute() {
-    ScoreObject* f = focusObject();
-    if (!f || f->Type != ObjectType::Note) return;
-    changeFocus([](ScoreObject& o) {
-        o.note.DurModNum = 3;
-        o.note.DurModDen = 2;
+    ctx.change(StaveScope::range(first, last), [&] {
+        for (auto [s, k] : group) {
+            ctx.score.staves[s].Objects[k].note.Flat = flat;
+            ctx.score.staves[s].Objects[k].note.Validated = 0;
+        }
     });
+    ctx.redrawSystems(first, last);
+}
+
+void cmd::reverseStem(EditContext& ctx) {
+    ScoreObject* f = ctx.focusObject();
+    if (!f || f->Type != ObjectType::Note || (f->note.Stem != 0 && f->note.Stem != 1)) return;
+    int s = ctx.state.FocusStave;
+    ctx.change(StaveScope::stave(s), [&] {
+        int old = f->note.Stem;
+        int x = f->X;
+        f->note.Stem = old == 0 ? 1 : 0;
+        f->note.Validated = 0;
+        SetNoteGlyph(*f);
+        // The chord column sorts its beam links onto the notes that now hold them.
+        GatherChordBeams(ctx.score.staves, s, x, old);
+        GatherChordBeams(ctx.score.staves, s, x, 1 - old);
+        TidyStave(ctx.score.staves, s, false);
+    });
+    ctx.clearFocus();
+    auto sys = ctx.score.staves.SystemOf(s);
+    ctx.redrawStaves(sys.first, sys.last);
+}
+
+void cmd::tripletise(EditContext& ctx) {
+    ScoreObject* f = ctx.focusObject();
+    if (!f || f->Type != ObjectType::Note) return;
+    int s = ctx.state.FocusStave;
+    ctx.change(StaveScope::stave(s), [&] {
+        f->note.DurModNum = 3;
+        f->note.DurModDen = 2;
+    });
+    ctx.redrawStaves(s, s);
 }
 
 // The notes (and rests) of the selection, in reading order; false when anything else is selected.
-bool EditorController::selectedNotes(std::vector<std::pair<int, int>>& notes) const {
+bool SelectedNotes(const Score& score, const Selection& selection, std::vector<std::pair<int, int>>& notes) {
     notes.clear();
-    if (!m_score) return false;
-    for (auto [s, k] : m_selection) {
-        if (s < 1 || s > m_score->Nstaves() || k < 1 || k > m_score->staves[s].Nobjec) return false;
-        if (m_score->staves[s].Objects[k].Type != ObjectType::Note) return false;
+    for (auto [s, k] : selection) {
+        if (s < 1 || s > score.Nstaves() || k < 1 || k > score.staves[s].Nobjec) return false;
+        if (score.staves[s].Objects[k].Type != ObjectType::Note) return false;
         notes.push_back({s, k});
     }
     std::sort(notes.begin(), notes.end(), [&](auto a, auto b) {
-        const ScoreObject& p = m_score->staves[a.first].Objects[a.second];
-        const ScoreObject& q = m_score->staves[b.first].Objects[b.second];
-        return std::tie(p.X, a.first, a.second) < std::tie(q.X, b.first, b.second);
+        const ScoreObject& p = score.staves[a.first].Objects[a.second];
+        const ScoreObject& q = score.staves[b.first].Objects[b.second];
+        // Packed fields are compared by value: a reference to one may be misaligned.
+        return std::tuple(int{p.X}, a.first, a.second) < std::tuple(int{q.X}, b.first, b.second);
     });
     return !notes.empty();
 }
 
-bool EditorController::canCrossStaveBeam() const {
+bool CanCrossStaveBeam(const Score& score, EditMode mode, const Selection& selection) {
     std::vector<std::pair<int, int>> n;
-    if (m_state.Mode != EditMode::Selecting || !selectedNotes(n) || n.size() != 2) return false;
-    const ScoreObject& a = m_score->staves[n[0].first].Objects[n[0].second];
-    const ScoreObject& b = m_score->staves[n[1].first].Objects[n[1].second];
+    if (mode != EditMode::Selecting || !SelectedNotes(score, selection, n) || n.size() != 2) return false;
+    const ScoreObject& a = score.staves[n[0].first].Objects[n[0].second];
+    const ScoreObject& b = score.staves[n[1].first].Objects[n[1].second];
     if (!a.isNote() || !b.isNote()) return false;
     if (n[0].first == n[1].first) return a.X != b.X;
     return std::abs(n[0].first - n[1].first) == 1 && std::abs(a.X - b.X) > kCrossStaveGap;
 }
 
-bool EditorController::canTremoloBeam() const {
+bool CanTremoloBeam(const Score& score, EditMode mode, const Selection& selection) {
     std::vector<std::pair<int, int>> n;
-    if (m_state.Mode != EditMode::Selecting || !selectedNotes(n) || n.size() != 2) return false;
+    if (mode != EditMode::Selecting || !SelectedNotes(score, selection, n) || n.size() != 2) return false;
     for (auto [s, k] : n)
-        if (!m_score->staves[s].Objects[k].isNote()) return false;
+        if (!score.staves[s].Objects[k].isNote()) return false;
     return std::abs(n[0].first - n[1].first) <= 1 &&
-           m_score->staves[n[0].first].Objects[n[0].second].X != m_score->staves[n[1].first].Objects[n[1].second].X;
+           score.staves[n[0].first].Objects[n[0].second].X != score.staves[n[1].first].Objects[n[1].second].X;
 }
 
-bool EditorController::canMakeTriplets() const {
+bool CanMakeTriplets(const Score& score, EditMode mode, const Selection& selection) {
     std::vector<std::pair<int, int>> n;
-    if (m_state.Mode != EditMode::Selecting || !selectedNotes(n)) return false;
+    if (mode != EditMode::Selecting || !SelectedNotes(score, selection, n)) return false;
     std::set<int> columns;
     for (auto [s, k] : n) {
         if (s != n.front().first) return false;
-        columns.insert(m_score->staves[s].Objects[k].X);
+        columns.insert(score.staves[s].Objects[k].X);
     }
     return columns.size() == 3;
 }
 
-bool EditorController::canInsertTuplets() const {
+bool CanInsertTuplets(const Score& score, EditMode mode, const Selection& selection) {
     std::vector<std::pair<int, int>> n;
-    if (m_state.Mode != EditMode::Selecting || !selectedNotes(n) || n.size() != 2) return false;
-    return n[0].first == n[1].first && m_score->staves[n[0].first].Objects[n[0].second].isNote() &&
-           m_score->staves[n[1].first].Objects[n[1].second].isNote();
+    if (mode != EditMode::Selecting || !SelectedNotes(score, selection, n) || n.size() != 2) return false;
+    return n[0].first == n[1].first && score.staves[n[0].first].Objects[n[0].second].isNote() &&
+           score.staves[n[1].first].Objects[n[1].second].isNote();
 }
 
-void EditorController::acCrossStaveBeamExecute() {
-    if (!canCrossStaveBeam()) return;
+void cmd::crossStaveBeam(EditContext& ctx) {
+    if (!CanCrossStaveBeam(ctx.score, ctx.state.Mode, ctx.selection)) return;
     std::vector<std::pair<int, int>> n;
-    selectedNotes(n);
+    SelectedNotes(ctx.score, ctx.selection, n);
     auto [s1, k1] = n[0]; // the earlier
     auto [s2, k2] = n[1];
-    takeSnapshot(std::min(s1, s2), std::max(s1, s2));
-    if (s1 == s2) {
-        NoteData& e = m_score->staves[s1].Objects[k1].note;
-        if (e.BeamOn) {
-            breakBeamOn(s1, k1);
-            NoteData& l = m_score->staves[s2].Objects[k2].note;
-            if (l.BeamBack == k1) {
-                l.BeamBack = 0;
-                l.BeamBackUp = l.BeamBackDown = 0;
+    ctx.change(StaveScope::range(std::min(s1, s2), std::max(s1, s2)), [&] {
+        if (s1 == s2) {
+            NoteData& e = ctx.score.staves[s1].Objects[k1].note;
+            if (e.BeamOn) {
+                BreakBeamOn(ctx.score.staves, s1, k1);
+                NoteData& l = ctx.score.staves[s2].Objects[k2].note;
+                if (l.BeamBack == k1) {
+                    l.BeamBack = 0;
+                    l.BeamBackUp = l.BeamBackDown = 0;
+                }
+            } else {
+                NoteData& l = ctx.score.staves[s2].Objects[k2].note;
+                if (l.BeamBack)
+                    BreakBeamOn(ctx.score.staves, partnerStave(s2, l.BeamBackUp, l.BeamBackDown), l.BeamBack);
+                LinkBeam(ctx.score.staves, s1, k1, s2, k2);
             }
         } else {
-            NoteData& l = m_score->staves[s2].Objects[k2].note;
-            if (l.BeamBack) breakBeamOn(partnerStave(s2, l.BeamBackUp, l.BeamBackDown), l.BeamBack);
-            linkBeam(s1, k1, s2, k2);
+            // The earlier note is beamed on to the later one on the other stave, or the link they
+            // already have is removed.
+            NoteData& e = ctx.score.staves[s1].Objects[k1].note;
+            bool linked = e.BeamOn == k2 && partnerStave(s1, e.BeamOnUp, e.BeamOnDown) == s2;
+            if (linked) {
+                BreakBeamOn(ctx.score.staves, s1, k1);
+            } else {
+                if (e.BeamOn) BreakBeamOn(ctx.score.staves, s1, k1);
+                NoteData& l = ctx.score.staves[s2].Objects[k2].note;
+                if (l.BeamBack)
+                    BreakBeamOn(ctx.score.staves, partnerStave(s2, l.BeamBackUp, l.BeamBackDown), l.BeamBack);
+                LinkBeam(ctx.score.staves, s1, k1, s2, k2);
+            }
         }
-    } else {
-        // The earlier note is beamed on to the later one on the other stave, or the link they
-        // already have is removed.
-        NoteData& e = m_score->staves[s1].Objects[k1].note;
-        bool linked = e.BeamOn == k2 && partnerStave(s1, e.BeamOnUp, e.BeamOnDown) == s2;
-        if (linked) {
-            breakBeamOn(s1, k1);
-        } else {
-            if (e.BeamOn) breakBeamOn(s1, k1);
-            NoteData& l = m_score->staves[s2].Objects[k2].note;
-            if (l.BeamBack) breakBeamOn(partnerStave(s2, l.BeamBackUp, l.BeamBackDown), l.BeamBack);
-            linkBeam(s1, k1, s2, k2);
-        }
-    }
-    requestRedrawStaves(std::min(s1, s2), std::max(s1, s2));
-    endSelecting();
+    });
+    ctx.redrawStaves(std::min(s1, s2), std::max(s1, s2));
+    ctx.endSelecting();
 }
 
-void EditorController::acbeamtremuloExecute() {
-    if (!canTremoloBeam()) return;
+void cmd::tremoloBeam(EditContext& ctx) {
+    if (!CanTremoloBeam(ctx.score, ctx.state.Mode, ctx.selection)) return;
     std::vector<std::pair<int, int>> n;
-    selectedNotes(n);
+    SelectedNotes(ctx.score, ctx.selection, n);
     auto [s1, k1] = n[0];
     auto [s2, k2] = n[1];
-    StaveTable& staves = m_score->staves;
+    StaveTable& staves = ctx.score.staves;
     int preset = std::max(staves[s1].Objects[k1].note.Tremulobars, staves[s2].Objects[k2].note.Tremulobars);
-    std::optional<int> count = m_ports.dialogs.tremoloBeams(std::min(preset, 4));
+    std::optional<int> count = ctx.ports.dialogs.tremoloBeams(std::min(preset, 4));
     if (!count) return;
     // Every stave a dissolved group reaches is kept for undo.
     std::vector<std::pair<int, int>> members;
@@ -509,92 +526,96 @@ void EditorController::acbeamtremuloExecute() {
         first = std::min(first, s);
         last = std::max(last, s);
     }
-    takeSnapshot(first, last);
-    for (auto [s, k] : members) {
-        NoteData& d = staves[s].Objects[k].note;
-        d.BeamBack = d.BeamOn = 0;
-        d.BeamBackUp = d.BeamBackDown = d.BeamOnUp = d.BeamOnDown = 0;
-        d.Tremulobars = d.BeamStemA = d.BeamStemB = 0;
-        d.Validated = 0;
-    }
-    if (*count > 0) {
-        linkBeam(s1, k1, s2, k2);
-        NoteData& later = staves[s2].Objects[k2].note;
-        later.Tremulobars = static_cast<uint8_t>(std::clamp(*count, 1, 4));
-        later.BeamStemA = 1;
-        later.BeamStemB = 0;
-    }
-    requestRedrawStaves(first, last);
-    endSelecting();
+    ctx.change(StaveScope::range(first, last), [&] {
+        for (auto [s, k] : members) {
+            NoteData& d = staves[s].Objects[k].note;
+            d.BeamBack = d.BeamOn = 0;
+            d.BeamBackUp = d.BeamBackDown = d.BeamOnUp = d.BeamOnDown = 0;
+            d.Tremulobars = d.BeamStemA = d.BeamStemB = 0;
+            d.Validated = 0;
+        }
+        if (*count > 0) {
+            LinkBeam(ctx.score.staves, s1, k1, s2, k2);
+            NoteData& later = staves[s2].Objects[k2].note;
+            later.Tremulobars = static_cast<uint8_t>(std::clamp(*count, 1, 4));
+            later.BeamStemA = 1;
+            later.BeamStemB = 0;
+        }
+    });
+    ctx.redrawStaves(first, last);
+    ctx.endSelecting();
 }
 
-void EditorController::tbtripletsClick() {
-    if (!canMakeTriplets()) return;
+void cmd::makeTriplets(EditContext& ctx) {
+    if (!CanMakeTriplets(ctx.score, ctx.state.Mode, ctx.selection)) return;
     std::vector<std::pair<int, int>> n;
-    selectedNotes(n);
+    SelectedNotes(ctx.score, ctx.selection, n);
     int s = n.front().first;
-    Stave& st = m_score->staves[s];
+    Stave& st = ctx.score.staves[s];
     int firstX = st.Objects[n.front().second].X;
     int lastX = st.Objects[n.back().second].X;
     // An earlier bracket or number over the same notes gives way to the new one.
     std::vector<int> old;
     for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
         const ScoreObject& o = st.Objects[k];
-        if (o.Type == ObjectType::Line && std::abs(o.X - firstX) <= 20 && std::abs(o.X + o.dataI16(0) - lastX) <= 20)
+        if (o.Type == ObjectType::Line && std::abs(o.X - firstX) <= 20 &&
+            std::abs(o.X + o.dataI16(0) - lastX) <= 20)
             old.push_back(k);
         else if (o.Type == ObjectType::Tilde && o.Glyph >= kTupletDigit0 && o.Glyph <= kTupletDigit0 + 9 &&
                  o.X >= firstX - 20 && o.X <= lastX + 20)
             old.push_back(k);
     }
     if (st.Nobjec - static_cast<int>(old.size()) + 2 > kMaxObjects) {
-        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::StaveTooComplex)));
+        ctx.ports.ui.show(MsgKind::Error, std::string(MessageText(msg::StaveTooComplex)));
         return;
     }
-    takeSnapshot(s, s);
-    std::vector<int> indices;
-    for (auto [ss, k] : n) {
-        st.Objects[k].note.DurModNum = 3;
-        st.Objects[k].note.DurModDen = 2;
-        indices.push_back(k);
-    }
-    // Tidy first so that the new mark finds room in the slots the old one left.
-    for (int k : old) ClearObject(st.Objects[k]);
-    std::vector<ScoreObject> keep;
-    for (int k : indices) keep.push_back(st.Objects[k]);
-    TidyStave(m_score->staves, s, false);
-    // The notes keep their order; find them again by place and pitch.
-    std::vector<int> now;
-    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
-        for (const ScoreObject& o : keep)
-            if (st.Objects[k].Type == ObjectType::Note && st.Objects[k].X == o.X && st.Objects[k].Y == o.Y &&
-                st.Objects[k].note.Stem == o.note.Stem && st.Objects[k].note.DurModNum == 3) {
-                now.push_back(k);
-                break;
-            }
-    AddTupletMark(*m_score, s, now, 3, m_metrics ? *m_metrics : DefaultMetrics());
-    TidyStave(m_score->staves, s, false);
-    auto sys = m_score->staves.SystemOf(s);
-    requestRedrawStaves(sys.first, sys.last);
-    endSelecting();
+    ctx.change(StaveScope::stave(s), [&] {
+        std::vector<int> indices;
+        for (auto [ss, k] : n) {
+            st.Objects[k].note.DurModNum = 3;
+            st.Objects[k].note.DurModDen = 2;
+            indices.push_back(k);
+        }
+        // Tidy first so that the new mark finds room in the slots the old one left.
+        for (int k : old) ClearObject(st.Objects[k]);
+        std::vector<ScoreObject> keep;
+        for (int k : indices) keep.push_back(st.Objects[k]);
+        TidyStave(ctx.score.staves, s, false);
+        // The notes keep their order; find them again by place and pitch.
+        std::vector<int> now;
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
+            for (const ScoreObject& o : keep)
+                if (st.Objects[k].Type == ObjectType::Note && st.Objects[k].X == o.X &&
+                    st.Objects[k].Y == o.Y && st.Objects[k].note.Stem == o.note.Stem &&
+                    st.Objects[k].note.DurModNum == 3) {
+                    now.push_back(k);
+                    break;
+                }
+        AddTupletMark(ctx.score, s, now, 3, ctx.metrics);
+        TidyStave(ctx.score.staves, s, false);
+    });
+    auto sys = ctx.score.staves.SystemOf(s);
+    ctx.redrawStaves(sys.first, sys.last);
+    ctx.endSelecting();
 }
 
-void EditorController::tbtupletClick() {
-    if (!canInsertTuplets()) return;
+void cmd::insertTuplets(EditContext& ctx) {
+    if (!CanInsertTuplets(ctx.score, ctx.state.Mode, ctx.selection)) return;
     std::vector<std::pair<int, int>> n;
-    selectedNotes(n);
+    SelectedNotes(ctx.score, ctx.selection, n);
     int s = n[0].first;
-    Stave& st = m_score->staves[s];
+    Stave& st = ctx.score.staves[s];
     int a = n[0].second;
     int b = n[1].second;
     if (ResolvedStem(st.Objects[a].note) != ResolvedStem(st.Objects[b].note)) {
-        m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::TupletStems)));
+        ctx.ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::TupletStems)));
         return;
     }
     TupletRequest r;
     r.beamEnabled = Beamable(st.Objects[a].note) && Beamable(st.Objects[b].note);
-    if (!m_ports.dialogs.insertTuplets(r)) return;
+    if (!ctx.ports.dialogs.insertTuplets(r)) return;
     if (r.count < 2 || r.count > 63 || r.time < 1 || r.time > 63) {
-        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::DurModRange)));
+        ctx.ports.ui.show(MsgKind::Error, std::string(MessageText(msg::DurModRange)));
         return;
     }
     bool beamed = r.beamed && r.beamEnabled;
@@ -603,76 +624,84 @@ void EditorController::tbtupletClick() {
     int x2 = st.Objects[b].X;
     // Both refusals come before anything changes.
     if (x2 - x1 < r.count * 12) {
-        m_ports.ui.show(MsgKind::Warning, Message(msg::TupletNoRoom, k));
+        ctx.ports.ui.show(MsgKind::Warning, Message(msg::TupletNoRoom, k));
         return;
     }
     if (st.Nobjec + k > kMaxObjects) {
-        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TupletTooMany)));
+        ctx.ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TupletTooMany)));
         return;
     }
-    takeSnapshot(s, s);
-    const ScoreObject firstNote = st.Objects[a];
-    int stem = firstNote.note.Stem;
-    bool up = ResolvedStem(firstNote.note) == 0;
-    int pitch = 0;
-    bool found = false;
-    for (int q = 1; q <= st.Nobjec && q < kSlots; ++q) {
-        const ScoreObject& o = st.Objects[q];
-        if (!o.isNote() || o.X <= x1 || o.X >= x2) continue;
-        pitch = !found ? o.note.Pitch : up ? std::max<int>(pitch, o.note.Pitch) : std::min<int>(pitch, o.note.Pitch);
-        found = true;
-    }
-    // Above (or below) what lies between; with nothing between, at the first note's pitch.
-    pitch = found ? pitch + (up ? 2 : -2) : firstNote.note.Pitch;
-    int lowest = -127;
-    int highest = 127;
-    while (highest > lowest && offPaper(st, highest)) --highest;
-    while (lowest < highest && offPaper(st, lowest)) ++lowest;
-    pitch = std::clamp(pitch, lowest, highest);
-    auto mod = [&](NoteData& d) {
-        d.DurModNum = static_cast<uint8_t>(r.count);
-        d.DurModDen = static_cast<uint8_t>(r.time);
-    };
-    int previous = a;
-    std::vector<int> added;
-    for (int i = 1; i <= k; ++i) {
-        ScoreObject o = EmptyObject();
-        o.Type = ObjectType::Note;
-        o.X = static_cast<int16_t>(x1 + static_cast<int>(std::lround((x2 - x1) * static_cast<double>(i) / (k + 1))));
-        o.note.Duration = firstNote.note.Duration;
-        o.note.Stem = static_cast<uint8_t>(stem);
-        o.note.Size = firstNote.note.Size;
-        o.note.Pitch = static_cast<int8_t>(pitch);
-        o.Y = static_cast<int16_t>(PitchY(st, pitch));
-        mod(o.note);
-        setNoteGlyph(o);
-        st.Objects[++st.Nobjec] = o;
-        int slot = st.Nobjec;
-        if (beamed) {
-            if (previous == a && st.Objects[a].note.BeamOn) breakBeamOn(s, a);
-            linkBeam(s, previous, s, slot);
+    ctx.change(StaveScope::stave(s), [&] {
+        const ScoreObject firstNote = st.Objects[a];
+        int stem = firstNote.note.Stem;
+        bool up = ResolvedStem(firstNote.note) == 0;
+        int pitch = 0;
+        bool found = false;
+        for (int q = 1; q <= st.Nobjec && q < kSlots; ++q) {
+            const ScoreObject& o = st.Objects[q];
+            if (!o.isNote() || o.X <= x1 || o.X >= x2) continue;
+            pitch = !found ? o.note.Pitch
+                    : up   ? std::max<int>(pitch, o.note.Pitch)
+                           : std::min<int>(pitch, o.note.Pitch);
+            found = true;
         }
-        previous = slot;
-        added.push_back(slot);
-    }
-    mod(st.Objects[a].note);
-    if (r.includeLast) {
-        mod(st.Objects[b].note);
-        if (beamed && previous != a) {
-            NoteData& second = st.Objects[b].note;
-            if (second.BeamBack) breakBeamOn(partnerStave(s, second.BeamBackUp, second.BeamBackDown), second.BeamBack);
-            linkBeam(s, previous, s, b);
+        // Above (or below) what lies between; with nothing between, at the first note's pitch.
+        pitch = found ? pitch + (up ? 2 : -2) : firstNote.note.Pitch;
+        int lowest = -127;
+        int highest = 127;
+        while (highest > lowest && OffPaper(ctx.score, st, highest)) --highest;
+        while (lowest < highest && OffPaper(ctx.score, st, lowest)) ++lowest;
+        pitch = std::clamp(pitch, lowest, highest);
+        auto mod = [&](NoteData& d) {
+            d.DurModNum = static_cast<uint8_t>(r.count);
+            d.DurModDen = static_cast<uint8_t>(r.time);
+        };
+        int previous = a;
+        std::vector<int> added;
+        for (int i = 1; i <= k; ++i) {
+            ScoreObject o = EmptyObject();
+            o.Type = ObjectType::Note;
+            o.X = static_cast<int16_t>(
+                x1 + static_cast<int>(std::lround((x2 - x1) * static_cast<double>(i) / (k + 1))));
+            o.note.Duration = firstNote.note.Duration;
+            o.note.Stem = static_cast<uint8_t>(stem);
+            o.note.Size = firstNote.note.Size;
+            o.note.Pitch = static_cast<int8_t>(pitch);
+            o.Y = static_cast<int16_t>(PitchY(st, pitch));
+            mod(o.note);
+            SetNoteGlyph(o);
+            st.Objects[++st.Nobjec] = o;
+            int slot = st.Nobjec;
+            if (beamed) {
+                if (previous == a && st.Objects[a].note.BeamOn) BreakBeamOn(ctx.score.staves, s, a);
+                LinkBeam(ctx.score.staves, s, previous, s, slot);
+            }
+            previous = slot;
+            added.push_back(slot);
         }
-    }
-    TidyStave(m_score->staves, s, false);
-    auto sys = m_score->staves.SystemOf(s);
-    requestRedrawStaves(sys.first, sys.last);
-    endSelecting();
+        mod(st.Objects[a].note);
+        if (r.includeLast) {
+            mod(st.Objects[b].note);
+            if (beamed && previous != a) {
+                NoteData& second = st.Objects[b].note;
+                if (second.BeamBack)
+                    BreakBeamOn(ctx.score.staves, partnerStave(s, second.BeamBackUp, second.BeamBackDown),
+                                second.BeamBack);
+                LinkBeam(ctx.score.staves, s, previous, s, b);
+            }
+        }
+        TidyStave(ctx.score.staves, s, false);
+    });
+    auto sys = ctx.score.staves.SystemOf(s);
+    ctx.redrawStaves(sys.first, sys.last);
+    ctx.endSelecting();
 }
 
-void EditorController::miOptimisenotestemsClick(int stave) {
-    if (!m_score || stave < 1 || stave > m_score->Nstaves()) return;
-    Stave& st = m_score->staves[stave];
+namespace {
+
+void optimiseStemsOn(EditContext& ctx, int stave) {
+    if (stave < 1 || stave > ctx.score.Nstaves()) return;
+    Stave& st = ctx.score.staves[stave];
     std::map<int, int> stems; // x -> bit 1 up, bit 2 down
     for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
         const ScoreObject& o = st.Objects[k];
@@ -681,58 +710,67 @@ void EditorController::miOptimisenotestemsClick(int stave) {
         if (r <= 1) stems[o.X] |= r == 0 ? 1 : 2;
     }
     bool twoParts = std::any_of(stems.begin(), stems.end(), [](auto p) { return p.second == 3; });
-    if (twoParts && m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::OptimiseTwoParts)),
-                                   Buttons::YesNo, Answer::No) != Answer::Yes)
+    if (twoParts && ctx.ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::OptimiseTwoParts)),
+                                     Buttons::YesNo, Answer::No) != Answer::Yes)
         return;
-    takeSnapshot(stave, stave);
-    // Each column, and each beam group as a whole, points its stems away from the note furthest
-    // from the centre line.
-    std::map<int, std::pair<int, int>> span; // x -> lowest, highest pitch
-    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-        const ScoreObject& o = st.Objects[k];
-        if (!o.isNote() || o.note.Stem == 2) continue;
-        auto it = span.find(o.X);
-        if (it == span.end())
-            span[o.X] = {o.note.Pitch, o.note.Pitch};
-        else
-            it->second = {std::min<int>(it->second.first, o.note.Pitch), std::max<int>(it->second.second, o.note.Pitch)};
-    }
-    std::map<int, int> direction;
-    for (auto [x, p] : span) direction[x] = p.first + p.second >= 0 ? 1 : 0;
-    std::set<int> done;
-    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-        const ScoreObject& o = st.Objects[k];
-        if (!o.isNote() || o.note.Stem == 2 || done.count(k) || !(o.note.BeamBack || o.note.BeamOn)) continue;
-        auto group = BeamGroup(m_score->staves, stave, k);
-        int lo = 127, hi = -127;
-        bool local = true;
-        for (auto [gs, gk] : group) {
-            if (gs != stave) local = false;
-            int x = m_score->staves[gs].Objects[gk].X;
-            if (gs == stave && span.count(x)) {
-                lo = std::min(lo, span[x].first);
-                hi = std::max(hi, span[x].second);
+    ctx.change(StaveScope::stave(stave), [&] {
+        // Each column, and each beam group as a whole, points its stems away from the note furthest
+        // from the centre line.
+        std::map<int, std::pair<int, int>> span; // x -> lowest, highest pitch
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (!o.isNote() || o.note.Stem == 2) continue;
+            auto it = span.find(o.X);
+            if (it == span.end())
+                span[o.X] = {o.note.Pitch, o.note.Pitch};
+            else
+                it->second = {std::min<int>(it->second.first, o.note.Pitch),
+                              std::max<int>(it->second.second, o.note.Pitch)};
+        }
+        std::map<int, int> direction;
+        for (auto [x, p] : span) direction[x] = p.first + p.second >= 0 ? 1 : 0;
+        std::set<int> done;
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (!o.isNote() || o.note.Stem == 2 || done.count(k) || !(o.note.BeamBack || o.note.BeamOn))
+                continue;
+            auto group = BeamGroup(ctx.score.staves, stave, k);
+            int lo = 127, hi = -127;
+            bool local = true;
+            for (auto [gs, gk] : group) {
+                if (gs != stave) local = false;
+                int x = ctx.score.staves[gs].Objects[gk].X;
+                if (gs == stave && span.count(x)) {
+                    lo = std::min(lo, span[x].first);
+                    hi = std::max(hi, span[x].second);
+                }
+            }
+            if (!local) continue;
+            for (auto [gs, gk] : group) {
+                done.insert(gk);
+                direction[ctx.score.staves[gs].Objects[gk].X] = lo + hi >= 0 ? 1 : 0;
             }
         }
-        if (!local) continue;
-        for (auto [gs, gk] : group) {
-            done.insert(gk);
-            direction[m_score->staves[gs].Objects[gk].X] = lo + hi >= 0 ? 1 : 0;
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+            ScoreObject& o = st.Objects[k];
+            if (!o.isNote() || o.note.Stem == 2) continue;
+            o.note.Stem = static_cast<uint8_t>(direction[o.X]);
+            o.note.Validated = 0;
+            SetNoteGlyph(o);
         }
-    }
-    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-        ScoreObject& o = st.Objects[k];
-        if (!o.isNote() || o.note.Stem == 2) continue;
-        o.note.Stem = static_cast<uint8_t>(direction[o.X]);
-        o.note.Validated = 0;
-        setNoteGlyph(o);
-    }
-    std::set<int> xs;
-    for (auto [x, d] : direction) xs.insert(x);
-    for (int x : xs) GatherChordBeams(m_score->staves, stave, x, direction[x]);
-    TidyStave(m_score->staves, stave, false);
-    auto sys = m_score->staves.SystemOf(stave);
-    requestRedrawStaves(sys.first, sys.last);
+        std::set<int> xs;
+        for (auto [x, d] : direction) xs.insert(x);
+        for (int x : xs) GatherChordBeams(ctx.score.staves, stave, x, direction[x]);
+        TidyStave(ctx.score.staves, stave, false);
+    });
+    auto sys = ctx.score.staves.SystemOf(stave);
+    ctx.redrawStaves(sys.first, sys.last);
+}
+
+} // namespace
+
+void cmd::optimiseStems(EditContext& ctx) {
+    if (ctx.state.Mode == EditMode::Music) optimiseStemsOn(ctx, ctx.state.CurrentStave);
 }
 
 } // namespace nv::edit

@@ -9,6 +9,7 @@
 
 #include "editcore/commands/beaming.h"
 #include "editcore/controller.h"
+#include "model/kinds.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/tidy.h"
@@ -21,52 +22,6 @@ namespace {
 constexpr int kNoBoxMessageBelow = 3; // the "nothing enclosed" note is for the first two levels
 constexpr int kCurveMessageBelow = 4;
 constexpr int kMarkHalf = 3; // half the side of the mark drawn at each moving object's anchor
-
-// Kinds collected by their anchor; curves (12) are collected whole or not at all.
-bool collectedByAnchor(ObjectType t) {
-    switch (t) {
-    case ObjectType::Clef:
-    case ObjectType::Keysig:
-    case ObjectType::Timesig:
-    case ObjectType::CommonTime:
-    case ObjectType::Barline:
-    case ObjectType::Note:
-    case ObjectType::Accidental:
-    case ObjectType::OldText:
-    case ObjectType::Tie:
-    case ObjectType::Line:
-    case ObjectType::Tilde:
-    case ObjectType::Other:
-    case ObjectType::Text:
-    case ObjectType::Hairpin:
-    case ObjectType::Drawobject:
-    case ObjectType::Slur:
-    case ObjectType::Headertext:
-    case ObjectType::Footertext:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Kinds placed freely on the page rather than on stave positions.
-bool freelyPlaced(ObjectType t) {
-    switch (t) {
-    case ObjectType::OldText:
-    case ObjectType::Line:
-    case ObjectType::Curve:
-    case ObjectType::Tilde:
-    case ObjectType::Other:
-    case ObjectType::Text:
-    case ObjectType::Hairpin:
-    case ObjectType::Drawobject:
-    case ObjectType::Headertext:
-    case ObjectType::Footertext:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool continuationPiece(const ScoreObject& o) {
     return o.isTextPiece() && (o.text.TextFlags & textflag::Continuation);
@@ -108,12 +63,13 @@ bool EditorController::collectBlock(PagePoint a, PagePoint b) {
                 for (int p : points) taken.insert(p);
                 continue;
             }
-            if (!collectedByAnchor(o.Type) || !box.contains(o.X, o.Y)) continue;
+            if (!CollectedByAnchor(o.Type) || !box.contains(o.X, o.Y)) continue;
             taken.insert(k);
             if (o.isTextPiece()) {
                 // A text continued over several objects goes whole.
                 std::set<int> seen{k};
-                for (int n = o.text.NextPiece; n >= 1 && n <= st.Nobjec && !seen.count(n) && st.Objects[n].isTextPiece();
+                for (int n = o.text.NextPiece;
+                     n >= 1 && n <= st.Nobjec && !seen.count(n) && st.Objects[n].isTextPiece();
                      n = st.Objects[n].text.NextPiece) {
                     seen.insert(n);
                     taken.insert(n);
@@ -144,7 +100,7 @@ bool EditorController::collectBlock(PagePoint a, PagePoint b) {
     m_block.srcFirst = m_selection.front().first;
     m_block.srcLast = m_selection.back().first;
     for (auto [s, k] : m_selection)
-        if (freelyPlaced(m_score->staves[s].Objects[k].Type)) m_block.verticalFree = true;
+        if (FreelyPlaced(m_score->staves[s].Objects[k].Type)) m_block.verticalFree = true;
     m_block.tgtFirst = m_block.srcFirst;
     m_block.tgtLast = m_block.srcLast;
     requestRedrawStaves(m_block.srcFirst, m_block.srcLast);
@@ -366,7 +322,7 @@ void EditorController::blockaccept(EditMode mode) {
         if (!continuationPiece(o)) {
             o.X = static_cast<int16_t>(std::clamp(o.X + m_block.dx, -32000, 32000));
             int dy = staves[t].Ycoord - staves[s].Ycoord;
-            if (freelyPlaced(o.Type)) dy += m_block.freeDy;
+            if (FreelyPlaced(o.Type)) dy += m_block.freeDy;
             o.Y = static_cast<int16_t>(std::clamp(o.Y + dy, -32000, 32000));
         }
         if (o.Type == ObjectType::Note) o.note.Validated = 0;
@@ -472,8 +428,9 @@ void EditorController::acDeleteBlkExecute() {
     });
     bool keepBarlines = false;
     if (barlines)
-        keepBarlines = m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::BlockDeleteBarlines)),
-                                      Buttons::YesNo, Answer::Yes) == Answer::No;
+        keepBarlines =
+            m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::BlockDeleteBarlines)),
+                           Buttons::YesNo, Answer::Yes) == Answer::No;
     auto [first, last] = selectionRange(true);
     takeSnapshot(first, last);
     std::set<int> touched;
@@ -548,7 +505,8 @@ void EditorController::acAlignVExecute() {
     std::vector<std::pair<int, int>> eligible;
     for (auto [s, k] : m_selection) {
         const ScoreObject& o = m_score->staves[s].Objects[k];
-        if (!freelyPlaced(o.Type) || o.Type == ObjectType::Curve || immobileText(o) || continuationPiece(o)) continue;
+        if (!FreelyPlaced(o.Type) || o.Type == ObjectType::Curve || immobileText(o) || continuationPiece(o))
+            continue;
         eligible.push_back({s, k});
     }
     if (eligible.size() < 2) {
@@ -636,7 +594,7 @@ void EditorController::blockOverlay(std::vector<OverlayItem>& items) const {
         if (continuationPiece(o) || s + shift < 1 || s + shift > m_score->Nstaves()) continue;
         int x = o.X + m_block.dx;
         int y = o.Y + m_score->staves[s + shift].Ycoord - m_score->staves[s].Ycoord +
-                (freelyPlaced(o.Type) ? m_block.freeDy : 0);
+                (FreelyPlaced(o.Type) ? m_block.freeDy : 0);
         OverlayItem mark{OverlayItem::Kind::Box, Role::Selecting, false};
         mark.x1 = x - kMarkHalf;
         mark.y1 = y - kMarkHalf;
@@ -650,8 +608,9 @@ std::string EditorController::blockInfoText() const {
     const StaveTable& staves = m_score->staves;
     int s = std::clamp(m_block.tgtFirst, 1, staves.Nstaves());
     auto sys = staves.SystemOf(s);
-    return Message(msg::InfoCopyTo, static_cast<int>(staves[s].PageNum), PageCount(), staves.SystemNumberOf(s),
-                   staves.NumberOfSystems(), s - sys.first + 1, sys.last - sys.first + 1);
+    return Message(msg::InfoCopyTo, static_cast<int>(staves[s].PageNum), PageCount(),
+                   staves.SystemNumberOf(s), staves.NumberOfSystems(), s - sys.first + 1,
+                   sys.last - sys.first + 1);
 }
 
 void EditorController::blockActions(UiSnapshot& snap) const {
@@ -662,10 +621,11 @@ void EditorController::blockActions(UiSnapshot& snap) const {
     set(Act::AlignV, selecting);
     set(Act::AlignH, selecting);
     set(Act::AbandonSelecting, m_state.Mode == EditMode::Selecting);
-    set(Act::CrossStaveBeam, canCrossStaveBeam());
-    set(Act::TremoloBeam, canTremoloBeam());
-    set(Act::Triplets, canMakeTriplets());
-    set(Act::Tuplets, canInsertTuplets());
+    const Score& score = *m_score;
+    set(Act::CrossStaveBeam, CanCrossStaveBeam(score, m_state.Mode, m_selection));
+    set(Act::TremoloBeam, CanTremoloBeam(score, m_state.Mode, m_selection));
+    set(Act::Triplets, CanMakeTriplets(score, m_state.Mode, m_selection));
+    set(Act::Tuplets, CanInsertTuplets(score, m_state.Mode, m_selection));
     set(Act::OptimiseStems, m_state.Mode == EditMode::Music && m_state.CurrentStave >= 1);
     set(Act::FormatGHB, false);
 }

@@ -105,7 +105,8 @@ void EditorController::neatenCommand(int extent) {
         settings.factor = m_neatenFactor / 1000.0;
         settings.proximity = std::clamp(r.proximity, 0, 99);
         if (m_score->header.Granularity != settings.proximity) {
-            m_score->header.Granularity = static_cast<decltype(m_score->header.Granularity)>(settings.proximity);
+            m_score->header.Granularity =
+                static_cast<decltype(m_score->header.Granularity)>(settings.proximity);
             SetModified(true);
         }
     } else if (extent == NeatenThisPage || extent == NeatenAllButLast) {
@@ -113,8 +114,9 @@ void EditorController::neatenCommand(int extent) {
         if (m_ports.ui.suppressible(notice, 3, true, false) == Answer::Cancel) return;
     }
     EditorLayoutHooks hooks = layoutHooks();
-    if (!neatennotes(*m_score, extent, withJustify, std::max(1, m_state.CurrentStave), std::max(1, m_state.CurrentPage),
-                     settings, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics()))
+    if (!neatennotes(*m_score, extent, withJustify, std::max(1, m_state.CurrentStave),
+                     std::max(1, m_state.CurrentPage), settings, m_ports.ui, hooks,
+                     m_metrics ? *m_metrics : DefaultMetrics()))
         return;
     if (extent == NeatenThisSystem) {
         const StaveTable::Range sys = m_score->staves.SystemOf(std::max(1, m_state.CurrentStave));
@@ -122,49 +124,6 @@ void EditorController::neatenCommand(int extent) {
     } else {
         requestRedrawPage();
     }
-}
-
-// "Repaginate": whole systems on pages from the top; one undo step puts every stave back.
-void EditorController::repaginateCommand() {
-    if (m_state.Mode != EditMode::Music || refuseWhilePending() || !m_score || m_score->Nstaves() < 1) return;
-    takeSnapshot(1, m_score->Nstaves());
-    Repaginate(*m_score, MusicHeightUnits(*m_score), m_ports.ui);
-    GoToPage(PageOfStave(std::clamp(m_state.CurrentStave, 1, m_score->Nstaves())));
-    requestRedrawPage();
-}
-
-// "Justify system": the music of the current system, from where it starts after the opening
-// clef and signatures, stretched or squeezed to the end of its staves; one undo step.
-void EditorController::justifyCommand() {
-    if (m_state.Mode != EditMode::Music || refuseWhilePending() || !m_score || m_score->Nstaves() < 1) return;
-    const int stave = std::clamp(m_state.CurrentStave, 1, m_score->Nstaves());
-    const StaveTable::Range sys = m_score->staves.SystemOf(stave);
-    const int from =
-        SystemMusicStartX(m_score->staves, sys.first, sys.last, m_metrics ? *m_metrics : DefaultMetrics());
-    EditorLayoutHooks hooks = layoutHooks();
-    if (Justify(*m_score, stave, from, true, m_ports.ui, hooks)) requestRedrawPage();
-}
-
-// "Adjust vertical stave spacing": the "Vertical Spacing" dialog, then the systems of the page
-// shown are respaced between its first and last.
-void EditorController::respaceCommand() {
-    if (m_state.Mode != EditMode::Music || refuseWhilePending() || !m_score || m_score->Nstaves() < 1) return;
-    const std::optional<bool> equalSystems = m_ports.dialogs.verticalSpacing();
-    if (!equalSystems) return;
-    EditorLayoutHooks hooks = layoutHooks();
-    if (RespacePage(*m_score, std::max(1, m_state.CurrentPage), *equalSystems, m_ports.ui, hooks))
-        requestRedrawPage();
-}
-
-// "Make start of stave here" / "Make end of stave here" at the cursor.
-void EditorController::systemEndCommand(bool left) {
-    if (m_state.Mode != EditMode::Music || refuseWhilePending() || !m_score) return;
-    const int stave = m_state.CurrentStave;
-    if (stave < 1 || stave > m_score->Nstaves()) return;
-    EditorLayoutHooks hooks = layoutHooks();
-    if (SetSystemEnd(*m_score, stave, m_state.CursorX, left ? SystemSide::Left : SystemSide::Right, m_ports.ui,
-                     hooks))
-        requestRedrawPage();
 }
 
 } // namespace nv::edit

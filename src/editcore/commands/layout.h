@@ -34,6 +34,11 @@ private:
     int m_width;
 };
 
+class EditContext;
+// The hooks through which a layout operation keeps for undo the staves it names and marks the
+// score modified.
+EditorLayoutHooks LayoutHooksOf(EditContext& ctx);
+
 // A compress drag: once the pointer, with the left button held, is more than 5 units left or
 // right of the cursor, the direction is fixed and the compression starts; releasing the button
 // compresses towards the release point.

@@ -1,25 +1,25 @@
 // The commands that change the structure of a score: stave size, joins, braces and brackets,
 // staves and systems added and deleted, system ends, off-paper objects, merging another score.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
-#include <cctype>
 #include <random>
 #include <sstream>
 
+#include "editcore/commands/beaming.h"
+#include "editcore/commands/layout.h"
 #include "editcore/controller.h"
 #include "editcore/merge.h"
-#include "editcore/commands/layout.h"
-#include "editcore/commands/beaming.h"
 #include "layout/bars.h"
 #include "layout/neaten.h"
-#include "playback/pipe_music.h"
 #include "layout/pagination.h"
 #include "layout/systems.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
+#include "playback/pipe_music.h"
 
 namespace nv::edit {
 
@@ -29,16 +29,6 @@ bool EditorController::structureCommand(Act action) {
     switch (action) {
     case Act::ChangeSize:
         if (!refuseWhilePending()) changeStaveSize();
-        return true;
-    case Act::JoinDown:
-        if (!refuseWhilePending()) joinDown();
-        return true;
-    case Act::NoJoinDown:
-        if (!refuseWhilePending()) separateDown();
-        return true;
-    case Act::BraceBelow:
-    case Act::NoBraceBelow:
-        if (!refuseWhilePending()) braceBelow(action == Act::BraceBelow);
         return true;
     case Act::DeleteStave:
         if (!refuseWhilePending()) deleteStave();
@@ -50,10 +40,6 @@ bool EditorController::structureCommand(Act action) {
     case Act::NewSystem:
         newSystem();
         return true;
-    case Act::CutLeft:
-    case Act::CutRight:
-        if (!refuseWhilePending()) cutSystem(action == Act::CutLeft);
-        return true;
     case Act::MoveLastDown:
     case Act::MoveFirstUp:
         if (!refuseWhilePending()) moveBar(action == Act::MoveLastDown);
@@ -61,22 +47,10 @@ bool EditorController::structureCommand(Act action) {
     case Act::BarMaintenance:
         if (!refuseWhilePending()) barMaintenance();
         return true;
-    case Act::StaveAttributes:
-        if (!refuseWhilePending()) staveAttributes();
-        return true;
-    case Act::DeleteOffscreen:
-        if (!refuseWhilePending()) deleteOffscreen();
-        return true;
     case Act::MergeAfter:
     case Act::MergeBefore:
     case Act::MergeAtEnd:
         if (!refuseWhilePending()) mergeCommand(action);
-        return true;
-    case Act::RenumberBarlines:
-        if (!refuseWhilePending()) renumberBarlines();
-        return true;
-    case Act::GotoBar:
-        gotoBar();
         return true;
     default:
         return false;
@@ -103,35 +77,6 @@ void EditorController::changeJoin(int s, bool join) {
     // A system is never split over two pages.
     if (crossesPage) repaginate();
     recomputeAttachRange();
-    requestRedrawPage();
-}
-
-void EditorController::joinDown() {
-    int s = m_state.CurrentStave;
-    if (s < 1 || s >= m_score->Nstaves() || m_score->staves[s].JoinNext) return;
-    // The last stave of a page is not joined from the menu.
-    if (m_score->staves[s + 1].PageNum != m_score->staves[s].PageNum) return;
-    changeJoin(s, true);
-}
-
-void EditorController::separateDown() {
-    int s = m_state.CurrentStave;
-    if (s < 1 || s >= m_score->Nstaves() || !m_score->staves[s].JoinNext) return;
-    StaveTable& staves = m_score->staves;
-    StaveRange r = JoinRange(staves, s);
-    takeSnapshot(std::max(1, std::min(r.first, s - 1)), std::min(staves.Nstaves(), std::max(r.last, s + 2)));
-    SeparateFromBelow(staves, s);
-    recomputeAttachRange();
-    requestRedrawPage();
-}
-
-void EditorController::braceBelow(bool on) {
-    int s = m_state.CurrentStave;
-    if (s < 1 || s >= m_score->Nstaves()) return;
-    Stave& st = m_score->staves[s];
-    if (!st.JoinNext || (st.BraceNext != 0) == on) return;
-    takeSnapshot(s, s);
-    st.BraceNext = on ? 1 : 0;
     requestRedrawPage();
 }
 
@@ -192,85 +137,16 @@ void EditorController::newSystem() {
     requestRedrawPage();
 }
 
-void EditorController::cutSystem(bool left) {
-    int s = m_state.CurrentStave;
-    if (s < 1) return;
-    // Refused before any snapshot: a refused cut leaves the undo history alone.
-    EditorLayoutHooks hooks([this](int first, int last) { takeSnapshot(first, last); },
-                            [this] { SetModified(true); }, MusicWidthUnits(*m_score));
-    if (SetSystemEnd(*m_score, s, m_state.CursorX, left ? SystemSide::Left : SystemSide::Right, m_ports.ui, hooks))
-        requestRedrawPage();
-}
-
 void EditorController::moveBar(bool down) {
     int s = m_state.CurrentStave;
     if (s < 1) return;
     clearFocus();
     EditorLayoutHooks hooks([this](int first, int last) { takeSnapshot(first, last); },
                             [this] { SetModified(true); }, MusicWidthUnits(*m_score));
-    bool moved = down ? MoveLastBarDown(*m_score, s, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics())
-                      : MoveFirstBarUp(*m_score, s, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics());
+    bool moved =
+        down ? MoveLastBarDown(*m_score, s, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics())
+             : MoveFirstBarUp(*m_score, s, m_ports.ui, hooks, m_metrics ? *m_metrics : DefaultMetrics());
     if (moved) requestRedrawPage();
-}
-
-void EditorController::deleteOffscreen() {
-    if (m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::ConfirmOffscreen)), Buttons::YesNo,
-                       Answer::No) != Answer::Yes)
-        return;
-    int page = std::max(1, m_state.CurrentPage);
-    int first = 0, last = 0;
-    for (int s = 1; s <= m_score->Nstaves(); ++s)
-        if (m_score->staves[s].PageNum == page) {
-            if (!first) first = s;
-            last = s;
-        }
-    int found = 0;
-    for (int s = first; first && s <= last; ++s) {
-        const Stave& st = m_score->staves[s];
-        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
-            if (st.Objects[k].Type != ObjectType::Nothing && OffPaper(*m_score, st.Objects[k].X, st.Objects[k].Y))
-                ++found;
-    }
-    if (found == 0) {
-        m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::NoOffscreen)));
-        return;
-    }
-    clearFocus();
-    takeSnapshot(first, last);
-    int removed = DeleteOffPaperObjects(*m_score, first, last);
-    m_ports.ui.show(MsgKind::Information, removed == 1 ? std::string(MessageText(msg::OneOffscreen))
-                                                       : Message(msg::SomeOffscreen, removed));
-    requestRedrawPage();
-}
-
-void EditorController::staveAttributes() {
-    int s = m_state.CurrentStave;
-    if (s < 1) return;
-    StaveTable& staves = m_score->staves;
-    StaveAttrForm form = StaveAttrForm::From(staves, s);
-    form.american = m_options.american;
-    // Cancel changes nothing and leaves the history as it was.
-    if (!m_ports.dialogs.staveAttributes(form)) return;
-    clearFocus();
-    // One step keeps every stave the change can reach: the stave above (its bracket), the
-    // systems a join change touches, and with Replicate every later stave.
-    StaveRange r = JoinRange(staves, s);
-    int first = std::max(1, std::min(r.first, s - 1));
-    int last = std::max(r.last, staves.SystemOf(s).last);
-    if (form.replicate) last = staves.Nstaves();
-    takeSnapshot(first, last);
-    Stave& st = staves[s];
-    bool joined = st.JoinNext != 0;
-    bool pageBreak = st.ForcedBk != 0;
-    bool crossesPage = s < staves.Nstaves() && staves[s + 1].PageNum != st.PageNum;
-    form.applyTo(st);
-    FixBracketGroup(staves, s);
-    bool joinChanged = !form.lastStave && form.join != joined;
-    if (joinChanged) ChangeJoin(staves, s, form.join);
-    if (form.replicate) ReplicateAttributes(staves, s);
-    if ((st.ForcedBk != 0) != pageBreak || (joinChanged && crossesPage)) repaginate();
-    recomputeAttachRange();
-    requestRedrawPage();
 }
 
 void EditorController::multiBarRestValue() {
@@ -332,7 +208,8 @@ void EditorController::mergeCommand(Act action) {
     MergeScoreFile(action == Act::MergeAfter ? s : s - 1, *path);
 }
 
-void EditorController::randomTune(bool bass, int length, int complexity, const std::function<int(int, int)>& random) {
+void EditorController::randomTune(bool bass, int length, int complexity,
+                                  const std::function<int(int, int)>& random) {
     int s = m_state.CurrentStave;
     if (s < 1 || m_state.Mode != EditMode::Music || m_state.ProvisionalPending) return;
     if (m_score->staves[s].Nobjec != 0) return;
@@ -383,11 +260,12 @@ void EditorController::playmacrocommands() {
             std::istringstream in(argument);
             int level = -1;
             std::string extra;
-            if (!(in >> level) || (in >> extra) || level < NeatenThisSystem || level > NeatenWholeScore) continue;
+            if (!(in >> level) || (in >> extra) || level < NeatenThisSystem || level > NeatenWholeScore)
+                continue;
             LayoutHooks quiet;
             changed = neatennotes(*m_score, level, false, std::max(1, m_state.CurrentStave),
-                                  std::max(1, m_state.CurrentPage), neatenSettings(*m_score, m_options), m_ports.ui,
-                                  quiet, metrics) ||
+                                  std::max(1, m_state.CurrentPage), neatenSettings(*m_score, m_options),
+                                  m_ports.ui, quiet, metrics) ||
                       changed;
         } else if (keyword == "GHB") {
             SetUpPipeMusic(*m_score, PipeSetup{});
@@ -421,9 +299,9 @@ void EditorController::barMaintenance() {
         return;
     }
     const bool wasNone = header.BarNumberPosition == 0;
-    const bool settingsChanged = !(header.BarNumberFont == form.font) || header.BoxedBarNumbers != form.boxed ||
-                                 header.BarNumberPosition != form.position ||
-                                 header.BarNumberFrequency != form.frequency;
+    const bool settingsChanged =
+        !(header.BarNumberFont == form.font) || header.BoxedBarNumbers != form.boxed ||
+        header.BarNumberPosition != form.position || header.BarNumberFrequency != form.frequency;
     switch (form.operation) {
     case BarMaintenanceForm::GoTo: {
         // Going to a bar changes nothing but the numbering settings the dialog showed.
@@ -455,7 +333,8 @@ void EditorController::barMaintenance() {
         header.BarNumberPosition = static_cast<uint8_t>(form.position);
         header.BarNumberFrequency = static_cast<uint8_t>(form.frequency);
         if (wasNone && form.position != 0)
-            for (int t = 1; t <= staves.Nstaves(); t = staves.SystemOf(t).last + 1) staves[t].ShowBarNumbers = 1;
+            for (int t = 1; t <= staves.Nstaves(); t = staves.SystemOf(t).last + 1)
+                staves[t].ShowBarNumbers = 1;
         staves[1].StartBar = static_cast<uint16_t>(form.number);
         RenumberRequest r;
         r.firstStave = 1;

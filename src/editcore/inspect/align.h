@@ -20,7 +20,7 @@ constexpr int kAlignListSize = 2000;
 struct AlignRequest {
     enum class Extent { Stave, System, Score };
     Extent extent = Extent::Score;
-    int proximity = 5; // page units, 1..20
+    int proximity = 5;   // page units, 1..20
     bool average = true; // else the leftmost note of each group
     bool grace = false;  // small notes are aligned too
 };

@@ -72,13 +72,15 @@ void EditorController::AlignNotes1Click() {
     std::vector<AlignMove> moves;
     std::vector<StaveTable::Range> refused;
     for (StaveTable::Range r : sets) {
-        AlignPlan plan = PlanNoteColumns(*m_score, r.first, r.last, request.proximity, request.grace, request.average);
+        AlignPlan plan =
+            PlanNoteColumns(*m_score, r.first, r.last, request.proximity, request.grace, request.average);
         if (plan.tooMany) refused.push_back(r);
         moves.insert(moves.end(), plan.moves.begin(), plan.moves.end());
     }
     if (!moves.empty()) {
         takeSnapshot(first, last);
-        for (const AlignMove& m : moves) m_score->staves[m.stave].Objects[m.slot].X = static_cast<int16_t>(m.x);
+        for (const AlignMove& m : moves)
+            m_score->staves[m.stave].Objects[m.slot].X = static_cast<int16_t>(m.x);
         if (request.extent == AlignRequest::Extent::Score)
             requestRedrawPage();
         else
@@ -147,7 +149,8 @@ void EditorController::inspectOverlay(std::vector<OverlayItem>& items) const {
             items.push_back(item);
         }
     };
-    if (m_showAttachments) add(AttachmentLines(*m_score, page, m_metrics ? *m_metrics : DefaultMetrics()), Role::Strings);
+    if (m_showAttachments)
+        add(AttachmentLines(*m_score, page, m_metrics ? *m_metrics : DefaultMetrics()), Role::Strings);
     if (m_showNotePositions) add(NotePositionLines(*m_score, page), Role::Aligned);
 }
 

@@ -42,7 +42,8 @@ std::array<int, 256> CountFontWords(const Score& score) {
         const Stave& st = score.staves[s];
         for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
             const ScoreObject& o = st.Objects[k];
-            if (o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Continuation)) ++words[o.text.FontNumber];
+            if (o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Continuation))
+                ++words[o.text.FontNumber];
         }
     }
     return words;
@@ -70,7 +71,8 @@ DocumentFacts ComputeDocumentFacts(const Score& score) {
         }
         ++stavesOnPage[st.PageNum];
         if (!st.JoinNext) ++systemsOnPage[st.PageNum];
-        if (staves.StartsSystem(s)) f.maxStavesPerSystem = std::max(f.maxStavesPerSystem, staves.SystemSize(s));
+        if (staves.StartsSystem(s))
+            f.maxStavesPerSystem = std::max(f.maxStavesPerSystem, staves.SystemSize(s));
     }
     for (auto [page, n] : stavesOnPage)
         if (n > f.maxStavesOnPage) {
@@ -102,25 +104,44 @@ std::string FontStyleDescription(uint8_t style) {
 std::string_view CharsetName(uint8_t charset) {
     switch (charset) {
     case 0:
-    case 1: return {};
-    case 2: return "Symbol";
-    case 77: return "Mac";
-    case 128: return "Shift JIS";
-    case 129: return "Hangul";
-    case 130: return "Johab";
-    case 134: return "GB 2312";
-    case 136: return "Big5";
-    case 161: return "Greek";
-    case 162: return "Turkish";
-    case 163: return "Vietnamese";
-    case 177: return "Hebrew";
-    case 178: return "Arabic";
-    case 186: return "Baltic";
-    case 204: return "Cyrillic";
-    case 222: return "Thai";
-    case 238: return "Eastern European";
-    case 255: return "OEM";
-    default: return "Other";
+    case 1:
+        return {};
+    case 2:
+        return "Symbol";
+    case 77:
+        return "Mac";
+    case 128:
+        return "Shift JIS";
+    case 129:
+        return "Hangul";
+    case 130:
+        return "Johab";
+    case 134:
+        return "GB 2312";
+    case 136:
+        return "Big5";
+    case 161:
+        return "Greek";
+    case 162:
+        return "Turkish";
+    case 163:
+        return "Vietnamese";
+    case 177:
+        return "Hebrew";
+    case 178:
+        return "Arabic";
+    case 186:
+        return "Baltic";
+    case 204:
+        return "Cyrillic";
+    case 222:
+        return "Thai";
+    case 238:
+        return "Eastern European";
+    case 255:
+        return "OEM";
+    default:
+        return "Other";
     }
 }
 
@@ -138,13 +159,14 @@ std::vector<FontListEntry> FontList(const Score& score) {
     std::vector<FontListEntry> list;
     std::array<int, 256> words = CountFontWords(score);
     for (int n = 0; n < 256; ++n)
-        if (words[static_cast<size_t>(n)] > 0) list.push_back({n, FontLine(n, score.fonts[n], words[static_cast<size_t>(n)])});
+        if (words[static_cast<size_t>(n)] > 0)
+            list.push_back({n, FontLine(n, score.fonts[n], words[static_cast<size_t>(n)])});
     return list;
 }
 
 std::string ChangeFontTitle(int number, const FontRecord& font) {
-    return "Font " + std::to_string(number) + ": " + font.Name + ", size " + std::to_string(font.Size) + ", " +
-           FontStyleDescription(font.Style);
+    return "Font " + std::to_string(number) + ": " + font.Name + ", size " + std::to_string(font.Size) +
+           ", " + FontStyleDescription(font.Style);
 }
 
 double MinStaveSize(const Score& score, int bitsPerPixel) {

@@ -61,9 +61,11 @@ PreviewAreas PreviewSheet(const PageSetup& p, double s, int pageNumber) {
     a.margins.push_back({a.music.right, 0, a.music.right, h});
     a.margins.push_back({0, p.TopM * s, w, p.TopM * s});
     a.margins.push_back({0, h - p.BotM * s, w, h - p.BotM * s});
-    if (p.Header > 0) a.margins.push_back({a.music.left, (p.TopM + p.Header) * s, a.music.right, (p.TopM + p.Header) * s});
+    if (p.Header > 0)
+        a.margins.push_back({a.music.left, (p.TopM + p.Header) * s, a.music.right, (p.TopM + p.Header) * s});
     if (p.Footer > 0)
-        a.margins.push_back({a.music.left, h - (p.BotM + p.Footer) * s, a.music.right, h - (p.BotM + p.Footer) * s});
+        a.margins.push_back(
+            {a.music.left, h - (p.BotM + p.Footer) * s, a.music.right, h - (p.BotM + p.Footer) * s});
     return a;
 }
 

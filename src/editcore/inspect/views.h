@@ -48,7 +48,7 @@ double PreviewScale(int panelWidth, int panelHeight, double paperWidth, double p
 // Where things go on a preview sheet of `scale` pixels per inch. A left-hand page (even, with
 // facing pages) has its gutter on the right; every other page on the left.
 struct PreviewAreas {
-    int width = 0;  // the sheet image
+    int width = 0; // the sheet image
     int height = 0;
     RectF music;
     RectF header; // empty (zero height) when the header margin is 0

@@ -1,0 +1,86 @@
+#include "editcore/edit_context.h"
+
+#include <algorithm>
+
+#include "editcore/controller.h"
+#include "model/score.h"
+
+namespace nv::edit {
+
+void EditContext::keep(StaveScope scope) {
+    UndoPort::Place place{state.CurrentStave, state.CursorX};
+    if (scope.toEnd) {
+        ports.undo.saveTail(score, std::max(1, scope.first), place);
+        markModified();
+        return;
+    }
+    ports.undo.saveStaves(score, scope.first, scope.last, place);
+    markModified();
+    if (!scope.remeasure) return;
+    // What is kept for undo is about to change: its extent is measured again afterwards.
+    for (int s = std::max(scope.first, 1); s <= scope.last; ++s) m_changed.insert(s);
+}
+
+void EditContext::markModified() {
+    state.Modified = true;
+}
+
+EditContext::ScopeCheck EditContext::beginChange(StaveScope scope) {
+    keep(scope);
+    ScopeCheck check{scope, score.Nstaves(), {}};
+    if (!checkScopes) return check;
+    for (int s = 0; s <= check.staves; ++s) {
+        bool inside = s >= scope.first && (scope.toEnd || s <= scope.last);
+        if (inside) continue;
+        check.images.resize(static_cast<size_t>(s) + 1);
+        check.images[static_cast<size_t>(s)].resize(kStaveImageSize);
+        WriteStaveImage(score.staves[s], check.images[static_cast<size_t>(s)].data());
+    }
+    return check;
+}
+
+void EditContext::endChange(const ScopeCheck& check) {
+    if (!checkScopes) return;
+    const StaveScope& scope = check.scope;
+    if (!scope.toEnd && score.Nstaves() != check.staves) {
+        ++scopeViolations;
+        return;
+    }
+    std::vector<unsigned char> now(kStaveImageSize);
+    for (size_t s = 0; s < check.images.size(); ++s) {
+        if (check.images[s].empty()) continue;
+        WriteStaveImage(score.staves[static_cast<int>(s)], now.data());
+        if (now != check.images[s]) {
+            ++scopeViolations;
+            return;
+        }
+    }
+}
+
+void EditContext::redrawPage() {
+    out.redraws.push_back({Redraw::Kind::Page, 0, 0});
+}
+
+void EditContext::redrawStaves(int first, int last) {
+    out.redraws.push_back({Redraw::Kind::Staves, first, last});
+}
+
+void EditContext::redrawSystems(int first, int last) {
+    auto a = score.staves.SystemOf(first);
+    auto b = score.staves.SystemOf(last);
+    redrawStaves(a.first, b.last);
+}
+
+ScoreObject* EditContext::focusObject() {
+    if (state.FocusStave < 0 || state.FocusIndex < 1) return nullptr;
+    if (state.FocusStave > score.Nstaves()) return nullptr;
+    Stave& st = score.staves[state.FocusStave];
+    if (state.FocusIndex > st.Nobjec) return nullptr;
+    return &st.Objects[state.FocusIndex];
+}
+
+Stave& EditContext::stave(int s) {
+    return score.staves[s];
+}
+
+} // namespace nv::edit

@@ -1,0 +1,173 @@
+// What the editing commands share: the score, the editing state, the ports, the undo snapshots,
+// the redraw requests and the options. A command is a function over an EditContext; the
+// controller makes one for each command it runs and keeps the events, the modes and the focus.
+#pragma once
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editcore/edit_mode.h"
+#include "editcore/outputs.h"
+#include "editcore/ports.h"
+
+namespace nv {
+struct Score;
+struct Stave;
+struct ScoreObject;
+class GlyphMetrics;
+class UserDialogs;
+} // namespace nv
+
+namespace nv::edit {
+
+constexpr int kUnboundedTop = -2147483647;
+constexpr int kUnboundedBottom = 2147483647;
+
+// The values new notes start from, shown in the mode panel.
+struct NoteDefaults {
+    int duration = 3; // crotchet
+    int stem = 3;     // automatic
+    int style = 0;    // normal
+};
+
+// The editing state every editing command reads and writes.
+struct EditorState {
+    EditMode Mode = EditMode::Nothing;
+    EditMode PreviousMode = EditMode::Nothing;
+    int CurrentStave = 0; // 0 while the header or footer screen is shown
+    int CursorX = 0;
+    int FocusStave = -1;
+    int FocusIndex = -1;
+    bool ProvisionalPending = false;
+    int CurrentPage = 0;
+    std::string FileName;
+    int AttachTop = kUnboundedTop;
+    int AttachBottom = kUnboundedBottom;
+
+    bool Modified = false;
+    int TemplateIndex = -1;
+    bool Loaded = false;
+    bool CursorShown = false;
+    bool EditingReleased = false; // the padlock is open: objects react to the mouse
+    NoteDefaults noteDefaults;
+};
+
+// The ports of a score window.
+struct EditPorts {
+    UserDialogs& ui;
+    EditorDialogs& dialogs;
+    DocumentPort& documents;
+    UndoPort& undo;
+    const Clock& clock;
+};
+
+// The staves a change reaches: what is kept for undo before it is made. A scope that runs to the
+// end of the score is taken to the end as the score is when the change starts.
+struct StaveScope {
+    int first = 1;
+    int last = 0;
+    bool toEnd = false;
+    // The staves' extents are measured again after the change.
+    bool remeasure = true;
+
+    static StaveScope stave(int s) { return {s, s, false}; }
+    static StaveScope range(int first, int last) { return {first, last, false}; }
+    // `first` to the last stave, staves added or removed by the change included.
+    static StaveScope from(int first) { return {first, 0, true}; }
+    static StaveScope whole() { return from(1); }
+    // The same staves, their extents left as they are: for the page-wide changes whose page is
+    // drawn again from scratch.
+    StaveScope asIs() const {
+        StaveScope s = *this;
+        s.remeasure = false;
+        return s;
+    }
+};
+
+// What only the window's controller can do for a command: the focus, the selection's end and the
+// mode that goes with them.
+class CommandHost {
+public:
+    virtual void clearFocus() = 0;
+    virtual void endSelecting() = 0;
+    // A mode change asked for while something may be pending: refused (false) with a warning when
+    // a provisional object exists.
+    virtual bool refuseWhilePending() = 0;
+    // The page shown (counted from 1), the page a stave is on, and the current stave.
+    virtual void goToPage(int page) = 0;
+    virtual int pageOfStave(int stave) const = 0;
+    virtual void setCurrentStave(int stave) = 0;
+    // Staves were joined, separated or moved: what depends on the stave's neighbours is worked
+    // out again.
+    virtual void staveLayoutChanged() = 0;
+
+protected:
+    ~CommandHost() = default;
+};
+
+class EditContext {
+public:
+    EditContext(Score& score, EditorState& state, EditPorts& ports, EditorOptions& options, Outputs& out,
+                const std::vector<std::pair<int, int>>& selection, const GlyphMetrics& metrics,
+                std::set<int>& changedStaves, CommandHost& host)
+        : score(score), state(state), ports(ports), options(options), out(out), selection(selection),
+          metrics(metrics), m_changed(changedStaves), m_host(host) {}
+
+    Score& score;
+    EditorState& state;
+    EditPorts& ports;
+    EditorOptions& options;
+    Outputs& out;
+    // The objects collected in Selecting mode, as (stave, slot).
+    const std::vector<std::pair<int, int>>& selection;
+    const GlyphMetrics& metrics;
+
+    // The one way a command changes the score: the staves of `scope` are kept for undo, the score
+    // is marked modified, and `change` runs. Their extents are measured again afterwards.
+    template <class F> void change(StaveScope scope, F&& body) {
+        ScopeCheck check = beginChange(scope);
+        body();
+        endChange(check);
+    }
+    // Keeps `scope` for undo for a change made by a library function that declares its own staves
+    // (the layout operations call this through their hooks).
+    void keep(StaveScope scope);
+    void markModified();
+
+    void redrawPage();
+    void redrawStaves(int first, int last);
+    // The systems holding staves first..last.
+    void redrawSystems(int first, int last);
+
+    // The focus object, or null.
+    ScoreObject* focusObject();
+    Stave& stave(int s);
+    void clearFocus() { m_host.clearFocus(); }
+    void endSelecting() { m_host.endSelecting(); }
+    bool refuseWhilePending() { return m_host.refuseWhilePending(); }
+    void goToPage(int page) { m_host.goToPage(page); }
+    int pageOfStave(int stave) const { return m_host.pageOfStave(stave); }
+    void setCurrentStave(int stave) { m_host.setCurrentStave(stave); }
+    void staveLayoutChanged() { m_host.staveLayoutChanged(); }
+
+    // Tests turn this on: every change then checks that the staves outside its scope stayed as
+    // they were, and counts the changes that reached further than they said.
+    static inline bool checkScopes = false;
+    static inline int scopeViolations = 0;
+
+private:
+    struct ScopeCheck {
+        StaveScope scope;
+        int staves = 0;
+        std::vector<std::vector<unsigned char>> images; // staves 0..n outside the scope
+    };
+    ScopeCheck beginChange(StaveScope scope);
+    void endChange(const ScopeCheck& check);
+
+    std::set<int>& m_changed;
+    CommandHost& m_host;
+};
+
+} // namespace nv::edit

@@ -1,0 +1,175 @@
+// "Flip stem or tie" on the focus note, and the edit context's guard that a command keeps for
+// undo every stave it changes.
+#include <gtest/gtest.h>
+
+#include "editcore/commands/commands.h"
+#include "editcore/edit_context.h"
+#include "editcore/keymap.h"
+#include "editcore/ring_undo.h"
+#include "files/save.h"
+#include "key_script.h"
+#include "model/score.h"
+#include "support/score_builder.h"
+
+namespace nv::test {
+namespace {
+
+using edit::Act;
+
+struct Flip : ::testing::Test {
+    Harness h;
+    void open(const std::function<void(ScoreBuilder&)>& notes, int staves = 1) {
+        ScoreBuilder b;
+        b.system(staves);
+        notes(b);
+        h.options.userLevel = 3;
+        h.options.objectsUnlocked = true;
+        h.documents.toLoad = b.build();
+        ASSERT_TRUE(h.open());
+    }
+    Stave& stave(int s = 1) { return h->score()->staves[s]; }
+    ScoreObject& obj(int slot, int s = 1) { return stave(s).Objects[slot]; }
+    void focusOn(int slot, int s = 1) {
+        h.move(obj(slot, s).X, obj(slot, s).Y);
+        ASSERT_EQ(h.state().FocusStave, s);
+        ASSERT_EQ(h.state().FocusIndex, slot);
+    }
+    void ctrlD() {
+        edit::KeyEvent e{edit::Key::Character, Ctrl(), U'd'};
+        h->KeyPress(e);
+        h->KeyRelease(e);
+    }
+};
+
+TEST_F(Flip, StemsTurnAndStayFixed) {
+    struct Case {
+        const char* name;
+        int pitch, stem;
+        bool rest;
+        int after; // -1: nothing changes
+    } cases[] = {
+        {"up turns down", -2, 0, false, 1},
+        {"down turns up", 3, 1, false, 0},
+        {"an automatic stem below the centre line (up) turns down", -3, 3, false, 1},
+        {"an automatic stem above it (down) turns up", 4, 3, false, 0},
+        {"a note without a stem keeps none", 0, 2, false, -1},
+        {"a rest has no stem to turn", 0, 3, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open([&](ScoreBuilder& b) {
+            if (c.rest)
+                b.rest(3);
+            else
+                b.note(c.pitch, 3, c.stem);
+        });
+        focusOn(1);
+        const int before = obj(1).note.Stem;
+        ctrlD();
+        if (c.after < 0) {
+            EXPECT_TRUE(h.undo.snapshots.empty()) << "nothing to turn keeps nothing for undo";
+            EXPECT_FALSE(h.state().Modified);
+            EXPECT_EQ(obj(1).note.Stem, before);
+        } else {
+            EXPECT_EQ(obj(1).note.Stem, c.after);
+            EXPECT_EQ(h.undo.snapshots, (std::vector<std::pair<int, int>>{{1, 1}}));
+            EXPECT_TRUE(h.state().Modified);
+        }
+    }
+}
+
+TEST_F(Flip, ATiedNoteTurnsItsTieOnBothEndsAndUndoTakesItBack) {
+    h.realUndo = std::make_unique<RingUndo>(h.ui, 100);
+    open([](ScoreBuilder& b) { b.note(0, 3, 0).note(0, 3, 0).tie(); });
+    ASSERT_EQ(obj(2).note.TieLeft, 1);
+    const uint8_t over = obj(2).note.TieOver;
+    std::vector<uint8_t> before = ScoreFileBytes(*h->score());
+    focusOn(2);
+    h->Execute(Act::FlipStemOrTie);
+    EXPECT_EQ(obj(1).note.TieOver, over ? 0 : 1);
+    EXPECT_EQ(obj(2).note.TieOver, over ? 0 : 1);
+    EXPECT_EQ(obj(2).note.Stem, 0) << "the stem stays where it was";
+    h->Execute(Act::Undo);
+    EXPECT_EQ(ScoreFileBytes(*h->score()), before);
+}
+
+TEST_F(Flip, OnTheToolsMenuWithAKeyNoOtherCommandTakes) {
+    const edit::ActionInfo& info = edit::InfoOf(Act::FlipStemOrTie);
+    EXPECT_EQ(info.menu, edit::Menu::Tools);
+    EXPECT_TRUE(info.ready);
+    auto key = edit::ParseShortcut(info.shortcut);
+    ASSERT_TRUE(key);
+    for (bool text : {false, true}) EXPECT_EQ(edit::ActionForKey(*key, text), Act::FlipStemOrTie);
+    for (const edit::ActionInfo& other : edit::AllActions()) {
+        if (other.id != Act::FlipStemOrTie) {
+            EXPECT_EQ(other.shortcut.find("Ctrl+D"), std::string_view::npos);
+        }
+    }
+}
+
+// A host for a context made without a window.
+struct NoHost : edit::CommandHost {
+    void clearFocus() override {}
+    void endSelecting() override {}
+    bool refuseWhilePending() override { return false; }
+    void goToPage(int) override {}
+    int pageOfStave(int) const override { return 1; }
+    void setCurrentStave(int) override {}
+    void staveLayoutChanged() override {}
+};
+
+TEST(EditContextScope, AChangeReachingPastItsScopeIsCaught) {
+    ScoreBuilder b;
+    b.system(2);
+    b.note(0).onStave(2).note(0);
+    std::unique_ptr<Score> score = b.build();
+    edit::EditorState state;
+    RecordingDialogs ui;
+    FakeDialogs dialogs;
+    FakeDocuments documents;
+    FakeUndo undo;
+    FakeClock clock;
+    edit::EditPorts ports{ui, dialogs, documents, undo, clock};
+    edit::EditorOptions options;
+    edit::Outputs out;
+    std::vector<std::pair<int, int>> selection;
+    std::set<int> changed;
+    NoHost host;
+    edit::EditContext ctx(*score, state, ports, options, out, selection, DefaultMetrics(), changed, host);
+
+    edit::EditContext::checkScopes = true;
+    edit::EditContext::scopeViolations = 0;
+    ctx.change(edit::StaveScope::stave(1), [&] { score->staves[1].Objects[1].note.Pitch = 2; });
+    EXPECT_EQ(edit::EditContext::scopeViolations, 0);
+    ctx.change(edit::StaveScope::stave(1), [&] { score->staves[2].Objects[1].note.Pitch = 2; });
+    EXPECT_EQ(edit::EditContext::scopeViolations, 1) << "stave 2 changed under a scope of stave 1";
+    ctx.change(edit::StaveScope::stave(2), [&] { score->staves.resize(3); });
+    EXPECT_EQ(edit::EditContext::scopeViolations, 2) << "a stave added under a scope of one stave";
+    ctx.change(edit::StaveScope::from(2), [&] { score->staves.resize(4); });
+    EXPECT_EQ(edit::EditContext::scopeViolations, 2) << "a scope to the end may add staves";
+    edit::EditContext::checkScopes = false;
+    EXPECT_EQ(undo.snapshots, (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {2, 2}, {2, 3}}));
+    EXPECT_TRUE(state.Modified);
+}
+
+// The beam and stem commands, run with the guard on, stay inside the staves they keep.
+TEST_F(Flip, BeamAndStemCommandsKeepWhatTheyChange) {
+    edit::EditContext::checkScopes = true;
+    edit::EditContext::scopeViolations = 0;
+    open(
+        [](ScoreBuilder& b) {
+            b.note(0, 4, 0).note(1, 4, 0).note(2, 4, 0).beam(3).onStave(2).at(40).note(0, 4, 1).note(1, 4, 1);
+        },
+        2);
+    focusOn(3);
+    for (Act a : {Act::FlatBeam, Act::Unbeam, Act::BeamToPrevious, Act::Tripletise, Act::FlipStemOrTie})
+        h->Execute(a);
+    focusOn(2, 2);
+    for (Act a : {Act::BeamToPrevious, Act::FlipStemOrTie, Act::OptimiseStems}) h->Execute(a);
+    edit::EditContext::checkScopes = false;
+    EXPECT_GE(h.undo.snapshots.size(), 6u);
+    EXPECT_EQ(edit::EditContext::scopeViolations, 0);
+}
+
+} // namespace
+} // namespace nv::test
