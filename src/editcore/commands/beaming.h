@@ -14,6 +14,7 @@ struct Score;
 struct Stave;
 class StaveTable;
 struct NoteData;
+struct ScoreObject;
 } // namespace nv
 
 namespace nv::edit {
@@ -37,6 +38,10 @@ std::vector<std::pair<int, int>> BeamGroup(const StaveTable& staves, int stave, 
 // The notes at the two ends of a beam's staves: a note of stave `stave` and the staves its beam
 // links reach, as (first, last).
 std::pair<int, int> LinkedStaves(const StaveTable& staves, int stave, int slot);
+// Turns `note`, of stave `s`, from stem `old` (0 up, 1 down) the other way and keeps it there: its
+// glyph made again, the chord column's beam links gathered onto the notes that now hold them and
+// the stave tidied, so the note may stand in another slot afterwards.
+void TurnStem(StaveTable& staves, int s, ScoreObject& note, int old);
 // Beams note (s1, k1) on to note (s2, k2), the flags saying where each partner lives.
 void LinkBeam(StaveTable& staves, int s1, int k1, int s2, int k2);
 // Breaks the beam from a note on to its partner, on both sides.

@@ -379,21 +379,22 @@ void cmd::flatBeam(EditContext& ctx) {
     ctx.redrawSystems(first, last);
 }
 
+void TurnStem(StaveTable& staves, int s, ScoreObject& note, int old) {
+    const int x = note.X;
+    note.note.Stem = old == 0 ? 1 : 0;
+    note.note.Validated = 0;
+    SetNoteGlyph(note);
+    // The chord column sorts its beam links onto the notes that now hold them.
+    GatherChordBeams(staves, s, x, old);
+    GatherChordBeams(staves, s, x, 1 - old);
+    TidyStave(staves, s, false);
+}
+
 void cmd::reverseStem(EditContext& ctx) {
     ScoreObject* f = ctx.focusObject();
     if (!f || f->Type != ObjectType::Note || (f->note.Stem != 0 && f->note.Stem != 1)) return;
     int s = ctx.state.FocusStave;
-    ctx.change(StaveScope::stave(s), [&] {
-        int old = f->note.Stem;
-        int x = f->X;
-        f->note.Stem = old == 0 ? 1 : 0;
-        f->note.Validated = 0;
-        SetNoteGlyph(*f);
-        // The chord column sorts its beam links onto the notes that now hold them.
-        GatherChordBeams(ctx.score.staves, s, x, old);
-        GatherChordBeams(ctx.score.staves, s, x, 1 - old);
-        TidyStave(ctx.score.staves, s, false);
-    });
+    ctx.change(StaveScope::stave(s), [&] { TurnStem(ctx.score.staves, s, *f, f->note.Stem); });
     ctx.clearFocus();
     auto sys = ctx.score.staves.SystemOf(s);
     ctx.redrawStaves(sys.first, sys.last);

@@ -7,7 +7,6 @@
 #include "editcore/edit_context.h"
 #include "editcore/entry_rules.h"
 #include "model/score.h"
-#include "model/tidy.h"
 
 namespace nv::edit {
 
@@ -30,17 +29,7 @@ void cmd::flipStemOrTie(EditContext& ctx) {
         return;
     }
     if (f->note.Rest || f->note.Stem == 2) return;
-    ctx.change(StaveScope::stave(s), [&] {
-        const int old = ResolvedStem(f->note);
-        const int x = f->X;
-        f->note.Stem = old == 0 ? 1 : 0;
-        f->note.Validated = 0;
-        SetNoteGlyph(*f);
-        // The chord column sorts its beam links onto the notes that now hold them.
-        GatherChordBeams(ctx.score.staves, s, x, old);
-        GatherChordBeams(ctx.score.staves, s, x, 1 - old);
-        TidyStave(ctx.score.staves, s, false);
-    });
+    ctx.change(StaveScope::stave(s), [&] { TurnStem(ctx.score.staves, s, *f, ResolvedStem(f->note)); });
     // The stave was tidied: the note may have another slot now.
     ctx.clearFocus();
     ctx.redrawSystems(s, s);
