@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "io/safe_file.h"
 #include "render/glyph_metrics.h"
 #include "render/smufl.h"
 
@@ -44,9 +45,9 @@ int main(int argc, char** argv) {
                 std::to_string(g.anchorDy) + "}, // " + std::to_string(code) + "\n";
     }
     text += "// clang-format on\n";
-    std::FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "nv_glyph_ink_table: cannot write %s\n", argv[1]);
+    // Through the safe writer: a build stopped mid-write never leaves half a table to compile.
+    if (nv::WriteError e = nv::WriteOutputFile(argv[1], text)) {
+        std::fprintf(stderr, "nv_glyph_ink_table: %s\n", nv::OutputErrorMessage(argv[1], e).c_str());
         return 1;
     }
     return 0;
