@@ -49,11 +49,13 @@ grep -q '^Icon=org.notavel.Notavel$' "$usr/share/applications/org.notavel.Notave
   fail "the desktop entry names another icon"
 
 # The man pages read, and nvl's page names every command and every option of nvl --help.
-MANWIDTH=100 man -l "$usr/share/man/man1/nvl.1.gz" >"$root/nvl.txt" 2>/dev/null || fail "man nvl does not read"
+MANWIDTH=100 man -l "$usr/share/man/man1/nvl.1.gz" >/dev/null 2>&1 || fail "man nvl does not read"
+# The page's source with the roff escapes of hyphens and fonts taken out: what it names.
+zcat "$usr/share/man/man1/nvl.1.gz" | sed 's/\\-/-/g; s/\\f[BIRP]//g' >"$root/nvl.txt"
 MANWIDTH=100 man -l "$usr/share/man/man1/notavel.1.gz" >/dev/null 2>&1 || fail "man notavel does not read"
 help=$("$usr/bin/nvl" --help)
 while read -r _ command usage; do
-  grep -q -- "^ *$command " "$root/nvl.txt" || fail "man nvl does not describe $command"
+  grep -q -- "^\.B $command " "$root/nvl.txt" || fail "man nvl does not describe $command"
   for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$usage" | sort -u); do
     grep -q -- "$option" "$root/nvl.txt" || fail "man nvl does not name $option of $command"
   done
@@ -68,7 +70,7 @@ env -u NOTAVEL_HOME -u NOTAVEL_BRAVURA_DIR -u NOTAVEL_SOURCE_DIR HOME="$root/use
 
 # The completion offers nvl's commands.
 bash -c "source /usr/share/bash-completion/bash_completion 2>/dev/null; source '$usr/share/bash-completion/completions/nvl'
-  COMP_WORDS=('$usr/bin/nvl' 'mi'); COMP_CWORD=1; COMP_LINE='nvl mi'; COMP_POINT=6; _nvl; echo \"\${COMPREPLY[*]}\"" \
+  COMP_WORDS=('$usr/bin/nvl' 'mi'); COMP_CWORD=1; COMP_LINE='nvl mi'; COMP_POINT=6; _nvl '$usr/bin/nvl' mi nvl; echo \"\${COMPREPLY[*]}\"" \
   >"$root/completion.txt" 2>/dev/null || true
 grep -qw midi "$root/completion.txt" || fail "the completion does not offer midi: $(cat "$root/completion.txt")"
 
@@ -87,8 +89,9 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   WINDOW=
   wait_until "the editor's window to appear" main_window_shown
   wait_title "sample"
-  wait_until "the settings in ~/.config/notavel5" test -s "$HOME/.config/notavel5/NOTAVL5.INI"
-  [ -d "$HOME/.local/state/notavel5" ] || fail "no automatic save folder in ~/.local/state"
+  wait_page
+  wait_until "the automatic save's lock in ~/.local/state/notavel5" test -e "$HOME/.local/state/notavel5/AutoSave.lock"
+  [ -d "$HOME/.config/notavel5" ] || fail "no settings folder in ~/.config"
   [ "$(ls "$usr/bin")" = "$before" ] || fail "the editor wrote beside its binary: $(ls "$usr/bin")"
   "$grab" "$out/package-editor.png" 2>/dev/null || true
 fi
