@@ -121,6 +121,7 @@ const char* const kTips[] = {
     "A changed score is saved to the automatic save file every few minutes, and recovered after a crash.",
     "The User menu sets how much the program explains as you work.",
     "The mouse wheel scrolls the page; with Shift it scrolls sideways.",
+    "F1 opens the manual at the page about what you are doing.",
 };
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 
 #include "app/manual_window.h"
@@ -30,11 +32,17 @@ QStringList pages() {
     return QDir(":/manual").entryList({"*.html"}, QDir::Files, QDir::Name);
 }
 
-// The anchors a page defines: id="..." on any element, name="..." on links.
+// The anchors of a page as the manual window finds them: the names Qt's rich text gives the
+// text it reads, so an anchor written in a way Qt ignores is missing here too.
 std::set<QString> anchorsOf(const QString& html) {
     std::set<QString> out;
-    static const QRegularExpression re(R"re(\s(?:id|name)="([^"]+)")re");
-    for (auto it = re.globalMatch(html); it.hasNext();) out.insert(it.next().captured(1));
+    QTextDocument doc;
+    doc.setHtml(html);
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (const QString& name : b.charFormat().anchorNames()) out.insert(name);
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            for (const QString& name : it.fragment().charFormat().anchorNames()) out.insert(name);
+    }
     return out;
 }
 
