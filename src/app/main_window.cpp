@@ -129,7 +129,7 @@ const char* const kTips[] = {
 MainWindow::MainWindow(SettingsFile& file, Settings& settings, SettingsLocation location, QStringList args,
                        QWidget* parent)
     : QMainWindow(parent), m_file(file), m_settings(settings), m_location(std::move(location)),
-      m_args(std::move(args)), m_autoSave(m_location.folder) {
+      m_args(std::move(args)), m_autoSave(m_location.autosave()) {
     setObjectName("MainWindow");
     setWindowTitle(text(msg::ApplicationName));
     m_history = RecentFiles(m_settings.history);
