@@ -31,7 +31,8 @@ for f in bin/notavel bin/nvl bin/nvl-draw bin/nvl-audio \
   share/icons/hicolor/scalable/mimetypes/application-x-notavel-score.svg \
   share/icons/hicolor/32x32/mimetypes/application-x-notavel-score.png \
   share/notavel5/fonts/bravura/bravura.otf share/notavel5/fonts/bravura/metadata.json \
-  share/notavel5/samples/sample.nvl "share/notavel5/templates/Voice and piano.NVT"; do
+  share/notavel5/samples/sample.nvl "share/notavel5/templates/Voice and piano.NVT" \
+  share/notavel5/manual/index.html share/notavel5/manual/nvl.html; do
   [ -s "$usr/$f" ] || fail "the package lacks /usr/$f"
 done
 # Nothing of the build or the tests comes along.
