@@ -60,6 +60,7 @@ constexpr uint8_t kTieElsewhere = 255;
 constexpr int kNoAcc = 99;
 constexpr int kFirstStaveY = 158;
 constexpr int kStaveGap = 112;
+constexpr int kEndingRoom = 24; // more room above a stave with an ending's bracket
 constexpr int kTopStaveY = 70;
 constexpr int kLeftX = 17;
 constexpr int kClefX = 37;
@@ -251,7 +252,7 @@ private:
     int objectCost(const Event& e) const;
     int eventWidth(const Event& e) const;
     bool buildStave(const std::vector<Event>& events, size_t from, size_t to);
-    bool newStave();
+    bool newStave(int roomAbove);
     ScoreObject& add(ObjectType type, int x, int y, int glyph);
     void addText(const std::string& utf8, int font, int x, int y, uint8_t flags);
     void addNotes(const Event& e, int x);
@@ -1179,23 +1180,24 @@ int Converter::objectCost(const Event& e) const {
     return cost;
 }
 
-bool Converter::newStave() {
+// `roomAbove`: units more than the usual gap above the stave, for brackets standing high.
+bool Converter::newStave(int roomAbove) {
     StaveTable& t = m_score->staves;
     if (t.Nstaves() >= kMaxImportStaves) {
         m_result.error = "more than " + std::to_string(kMaxImportStaves) + " staves";
         return false;
     }
     if (t.Nstaves() == 0) {
-        m_y = kFirstStaveY;
+        m_y = kFirstStaveY + roomAbove;
     } else {
-        m_y += kStaveGap;
+        m_y += kStaveGap + roomAbove;
         if (m_y + 60 > m_pageBottom) {
             if (m_page >= 255) {
                 m_result.error = "more than 255 pages";
                 return false;
             }
             ++m_page;
-            m_y = kTopStaveY;
+            m_y = kTopStaveY + roomAbove;
         }
     }
     t.resize(t.Nstaves() + 1);
@@ -1554,7 +1556,10 @@ void Converter::finishStave(int contentEnd) {
 }
 
 bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t to) {
-    if (!newStave()) return false;
+    // An ending's bracket stands over the chord symbols of its music: the stave gets room for it.
+    bool ending = m_carriedVolta.has_value();
+    for (size_t i = from; i < to; ++i) ending = ending || events[i].kind == Kind::Volta;
+    if (!newStave(ending ? kEndingRoom : 0)) return false;
     Stave& st = m_score->staves[m_stave];
     const int y0 = st.Ycoord;
     ScoreObject& clef = add(ObjectType::Clef, kClefX, y0, kTrebleGlyph);

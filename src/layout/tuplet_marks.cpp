@@ -33,6 +33,40 @@ StemPoint stemEndOf(const Stave& st, const ScoreObject& o) {
     return {o.X - 5, std::max(o.Y + length, int{st.Ycoord})};
 }
 
+// The stem of a beamed note as the drawing gives it, in units: three and a half spaces, less for
+// a note on the beam's side of the centre line, more to reach the centre line from far off it.
+int beamedStemLength(const NoteData& n, bool up) {
+    const int p = n.Pitch;
+    double half = 7 + n.LengthIncr;
+    if ((!up && p > 7) || (up && p < -7)) half = std::abs(p) + n.LengthIncr;
+    if (!n.NoShorten && ((up && p > 0) || (!up && p < 0))) half = std::abs(p) < 6 ? 7 - std::abs(p) / 3.0 : 5;
+    return static_cast<int>(std::lround(4 * std::max(half, 0.0)));
+}
+
+// Where the beam of `listed` (one group, stems one way) crosses x, estimated as the drawing
+// places it.
+int beamEstimate(const Score& score, const Stave& st, const std::vector<int>& listed, bool up, int x) {
+    auto anchor = [&](const ScoreObject& o) {
+        const int length = beamedStemLength(o.note, up);
+        return StemPoint{o.X + (up ? 5 : -4), up ? o.Y - length : o.Y + length};
+    };
+    const StemPoint a = anchor(st.Objects[listed.front()]);
+    const StemPoint b = anchor(st.Objects[listed.back()]);
+    const double limit = std::min(0.4, std::max(0.0, score.header.BeamSlope));
+    const double m = b.x == a.x ? 0 : std::clamp((b.y - a.y) / double(b.x - a.x) / 2, -limit, limit);
+    const double ca = a.y - m * a.x, cb = b.y - m * b.x;
+    double c = up ? std::min(ca, cb) : std::max(ca, cb);
+    for (int k : listed) {
+        const ScoreObject& o = st.Objects[k];
+        const int beams = std::max(1, o.note.Duration - 3);
+        const double reach = 20 + (beams - 1) * 6; // the shortest stem, past the inner beams
+        const double line = m * anchor(o).x + c;
+        if (up && o.Y - line < reach) c -= reach - (o.Y - line);
+        if (!up && line - o.Y < reach) c += reach - (line - o.Y);
+    }
+    return static_cast<int>(std::lround(m * x + c));
+}
+
 // Appends the number n centred on (cx, cy): one italic digit, or two side by side.
 void addNumber(Stave& st, int n, int cx, int cy, const GlyphMetrics& m) {
     std::vector<int> digits;
@@ -98,21 +132,12 @@ bool AddTupletMark(Score& score, int stave, std::vector<int> indices, int n, con
         StemPoint b = stemEndOf(st, lastNote);
         int cx = (a.x + b.x) / 2;
         int cy = (a.y + b.y) / 2;
-        // Before the page has been drawn the beam is not known: the number then goes beyond the
-        // furthest estimated stem end, as the beam keeps its stems shorter than that (a beam more
-        // for each shorter value).
+        // Before the page has been drawn the stems' ends are not stored: the beam is estimated as
+        // the drawing sets it, a line at half the slope of its end stems through the end further
+        // from the heads, moved out until every stem keeps its shortest length.
         bool laidOut = true;
         for (int k : listed) laidOut = laidOut && st.Objects[k].note.Validated;
-        if (!laidOut) {
-            int beams = 1;
-            for (int k : listed) {
-                const ScoreObject& o = st.Objects[k];
-                int e = stemEndOf(st, o).y;
-                cy = stem == 0 ? std::min(cy, e) : std::max(cy, e);
-                beams = std::max(beams, o.note.Duration - 3);
-            }
-            cy += (stem == 0 ? -6 : 6) * (beams - 1);
-        }
+        if (!laidOut) cy = beamEstimate(score, st, listed, stem == 0, cx);
         cy += stem == 0 ? -20 : 15;
         addNumber(st, n, cx, cy, metrics);
         return true;
