@@ -152,15 +152,24 @@ TEST(AbcEngraving, EndingNumbersStandInsideTheirBracketsAboveTheMusic) {
             const ScoreObject& v = st.Objects[k];
             if (v.Type != ObjectType::Line || v.line.LegDirection != 1) continue;
             ++endings;
-            // Its number: the text just after it.
-            const ScoreObject& label = st.Objects[k + 1];
+            // Its number: the text nearest after its start (the page's layout may have sorted
+            // other objects between them).
+            int labelSlot = 0;
+            for (int j = 1; j <= st.Nobjec; ++j) {
+                const ScoreObject& t = st.Objects[j];
+                if (t.Type == ObjectType::Text && t.X > v.X && t.X <= v.X + 24 && t.Y > v.Y &&
+                    (!labelSlot || t.X < st.Objects[labelSlot].X))
+                    labelSlot = j;
+            }
+            ASSERT_NE(labelSlot, 0);
+            const ScoreObject& label = st.Objects[labelSlot];
             ASSERT_EQ(label.Type, ObjectType::Text);
             EXPECT_GT(label.X, v.X);
             EXPECT_GT(label.Y, v.Y);
             const int labelBottom = label.Y + 16; // 12 points
             for (int j = 1; j <= st.Nobjec; ++j) {
                 const ScoreObject& o = st.Objects[j];
-                if (o.X < v.X || o.X > v.X + v.line.Dx || j == k || j == k + 1) continue;
+                if (o.X < v.X || o.X > v.X + v.line.Dx || j == k || j == labelSlot) continue;
                 if (o.isNote()) {
                     const int top = o.Y - (o.note.Stem == 0 ? 28 : 4);
                     EXPECT_LE(labelBottom, top) << text << " note at " << o.X;
