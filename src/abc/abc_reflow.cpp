@@ -21,6 +21,20 @@ std::vector<std::string> joined(const std::vector<std::string>& lines) {
             out.push_back(line);
             continue;
         }
+        // A field between continued lines: a key, meter, length or tempo holds from where it
+        // stands, as an inline field; another ends the line there.
+        if (continuing && IsFieldLine(line) && line[0] != '|') {
+            const char f = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+            if (std::string("KMLQ").find(f) != std::string::npos && line.find(']') == std::string::npos &&
+                line.find('%') == std::string::npos) {
+                pending += " [" + std::string(1, f) + ":" + line.substr(2) + "]";
+                continue;
+            }
+            out.push_back(pending);
+            out.push_back(line);
+            continuing = false;
+            continue;
+        }
         std::string text = continuing ? pending + line : line;
         size_t end = text.find_last_not_of(" \t");
         if (IsMusicLine(text) && end != std::string::npos && text[end] == '\\') {
@@ -80,6 +94,15 @@ std::vector<Bar> cutBars(const std::string& line, char endLine) {
         if (c == '%') {
             cur.text += line.substr(i);
             break;
+        }
+        // A tuplet's "(p:q:r" holds colons that are no repeat signs.
+        if (c == '(' && i + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[i + 1]))) {
+            size_t j = i + 1;
+            while (j < line.size() && (std::isdigit(static_cast<unsigned char>(line[j])) || line[j] == ':'))
+                ++j;
+            cur.text += line.substr(i, j - i);
+            i = j;
+            continue;
         }
         if (c == endLine || c == '*') {
             cur.forced = true;
@@ -233,7 +256,12 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
         bool forcedBefore = false;
         for (const Bar& b : bars) {
             double w = BarWidth(b.text, options);
-            if (!line.empty() && (forcedBefore || width + w > room)) {
+            // A barline with no music before it ("[|" after "|]") opens a line, as written: after
+            // another barline it would make an empty bar.
+            const std::string t = trimmed(b.text);
+            const bool barlineOnly = b.notes == 0 && t.find('[') != std::string::npos &&
+                                     t.find_first_not_of("[]|:") == std::string::npos;
+            if (!line.empty() && (forcedBefore || barlineOnly || width + w > room)) {
                 made.push_back(trimmed(line));
                 line.clear();
                 width = 0;
@@ -267,6 +295,9 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
             if (k.supported) sharps = k.sharps;
         }
     };
+    // Words are set under the notes of the line they follow, as written: a song keeps its lines.
+    for (const std::string& line : lines)
+        if (line.size() >= 2 && line[0] == 'w' && line[1] == ':') return lines;
     const std::vector<std::string> all = joined(lines);
     bool body = false, text = false;
     for (size_t n = 0; n < all.size(); ++n) {

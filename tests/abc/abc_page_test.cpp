@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "abc/abc_reflow.h"
 #include "abc/abc_text.h"
 #include "abc/abc_tunes.h"
+#include "abc_oracle.h"
 #include "geometry/glyph_ink.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
@@ -39,8 +41,8 @@ std::unique_ptr<Score> importTune(const std::string& text,
 
 struct System {
     int first = 0, last = 0;
-    int music = 0; // where its music ends (its rightmost object not a text), from the stave's left
-    int width = 0; // its staves' width
+    int music = 0;      // where its music ends (its rightmost object not a text), from the stave's left
+    int width = 0;      // its staves' width
     bool notes = false; // it holds notes or rests
 };
 
@@ -121,6 +123,39 @@ TEST(AbcPage, NewScoreSizeAndBarsFillingTheSystems) {
     }
 }
 
+// Re-breaking the lines for the page never changes what plays: each case once made a bar of rest,
+// a misread tuplet or words read as notes.
+TEST(AbcPage, ReflowedTunesPlayAsWritten) {
+    struct Case {
+        std::string what, body;
+    };
+    const Case cases[] = {
+        {"a tuplet with its ratio written out", "(3::2 c4d2 (3::4 cde/f/ (3gfe |\n(3:2:3 cde d4|\n"},
+        {"a section end, then a thick barline opening the next", "cdef gabc' |]\n[|c'bag fedc|]\n"},
+        {"a key and a meter between continued lines", "cdef gabc'|\\\nK:D\nM:3/4\ndef|gab|\n"},
+        {"a repeat on both sides between lines", "cdef gabc'::\nc'bag fedc|]\n"},
+        {"words under a continued line", "CDEF GABc|\\\nw:a b c d e f g h\ncBAG FEDC|]\nw:a b c d e f g h\n"},
+        {"a comment between lines", "CDEF GABc|\n%%MIDI program 1\ncBAG FEDC|]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> lines = abc::SplitLines("X:1\nT:t\nM:4/4\nL:1/8\nK:C\n" + c.body);
+        abc::AbcImportResult written = abc::ConvertAbcTune(lines, abc::NewScoreImportOptions({}));
+        abc::AbcImportResult flowed = abc::ConvertTuneForPage(lines, abc::NewScoreImportOptions({}));
+        ASSERT_TRUE(written.score);
+        ASSERT_TRUE(flowed.score);
+        std::string messages;
+        auto heard = [&](const Score& sc) {
+            std::vector<std::pair<long, int>> out;
+            for (const SoundingNote& n : PlaybackNotes(sc, messages))
+                out.push_back({std::lround(n.onset * 96), n.key});
+            return out;
+        };
+        EXPECT_EQ(heard(*written.score), heard(*flowed.score));
+        EXPECT_FALSE(heard(*flowed.score).empty());
+    }
+}
+
 // The title and composer print at one size (points × 3 × stave size, as the page draws them) at
 // any stave size, and a long one is set smaller or on two lines to stay inside the margins.
 TEST(AbcPage, TitleAndComposerAtOneSizeInsideTheMargins) {
@@ -129,7 +164,8 @@ TEST(AbcPage, TitleAndComposerAtOneSizeInsideTheMargins) {
         std::string title, composer;
         int titleLines;
     };
-    const std::string longTitle = "The Very Long Title Of A Set Of Tunes Played At The Harvest Home Ball In 1898";
+    const std::string longTitle =
+        "The Very Long Title Of A Set Of Tunes Played At The Harvest Home Ball In 1898";
     const Case cases[] = {
         {0.15, "Reel", "Trad.", 1},
         {0.25, "Reel", "Trad.", 1},
@@ -142,13 +178,15 @@ TEST(AbcPage, TitleAndComposerAtOneSizeInsideTheMargins) {
         SCOPED_TRACE(std::to_string(c.stave) + " " + c.title);
         abc::AbcImportOptions o = abc::NewScoreImportOptions({});
         o.staveSize = c.stave;
-        std::unique_ptr<Score> sc = importTune("X:1\nT:" + c.title + "\nC:" + c.composer + "\nK:D\nABcd|\n", o);
+        std::unique_ptr<Score> sc =
+            importTune("X:1\nT:" + c.title + "\nC:" + c.composer + "\nK:D\nABcd|\n", o);
         ASSERT_TRUE(sc);
         const Stave& st = sc->staves[1];
         std::vector<const ScoreObject*> titles, composers;
         for (int k = 1; k <= st.Nobjec; ++k) {
             const ScoreObject& o = st.Objects[k];
-            if (!o.isTextPiece() || (o.text.TextFlags & textflag::Continuation) || o.Y > st.Ycoord - 36) continue;
+            if (!o.isTextPiece() || (o.text.TextFlags & textflag::Continuation) || o.Y > st.Ycoord - 36)
+                continue;
             const int size = sc->fonts[o.text.FontNumber].Size;
             (size * 3 * sc->StvSiz > 10.5 ? titles : composers).push_back(&o);
         }
@@ -195,7 +233,8 @@ TEST(AbcPageCorpus, PagesAsAbcm2psAndSystemsFilled) {
     std::vector<std::string> files;
     for (const std::string& dir :
          {std::string("/usr/share/doc/abcmidi/examples"), std::string("/usr/share/doc/abcm2ps/examples"),
-          std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/engraving", std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/pages",
+          std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/engraving",
+          std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/pages",
           std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/corpus"}) {
         std::error_code ec;
         for (const auto& f : std::filesystem::directory_iterator(dir, ec))
@@ -232,8 +271,8 @@ TEST(AbcPageCorpus, PagesAsAbcm2psAndSystemsFilled) {
             }
         }
     }
-    std::printf("%d tunes: %d pages (abcm2ps %d); %d of %d systems but the last short of 85 %%\n", tunes, ours,
-                theirs, shortSystems, systemsSeen);
+    std::printf("%d tunes: %d pages (abcm2ps %d); %d of %d systems but the last short of 85 %%\n", tunes,
+                ours, theirs, shortSystems, systemsSeen);
     EXPECT_LE(ours * 10, theirs * 11);
     EXPECT_GE(tunes, 4);
     std::filesystem::remove_all(dir);
