@@ -86,6 +86,8 @@ Credits ScoreCredits(const Score& score, const TextWidthFn& width) {
         const FontRecord& font = score.fonts[obj.text.FontNumber];
         std::string text = ChainText(st, k);
         int w = width ? width(font, text, score.unitsPerInch()) : 0;
+        // A text that ends before the stave begins is the stave's name.
+        if (obj.X < st.LeftX && obj.X + w <= st.LeftX && obj.Y > st.Ycoord - 24) continue;
         texts.push_back({text, font.Size, obj.X + w});
     }
     if (texts.empty()) return credits;

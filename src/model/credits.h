@@ -36,7 +36,8 @@ struct Credits {
     std::string composer; // UTF-8, may be empty
 };
 // Of the texts above stave 1, the title is the one in the largest font and the composer the other
-// that ends furthest right (a tempo marking is never the composer).
+// that ends furthest right (a tempo marking is never the composer, nor the stave's name written
+// before its start).
 Credits ScoreCredits(const Score& score, const TextWidthFn& width = EstimatedTextWidth);
 
 } // namespace nv

@@ -448,6 +448,31 @@ void Builder::collectAttributes() {
 void Builder::collectDirections() {
     const int N = m_staves.Nstaves();
     std::set<std::pair<int, int>> skipTexts = TitleTextSlots(m_score);
+    // Tempo marks, where playback changes its tempo; the number beside a mark's sign is part of it.
+    for (const PerformanceItem& it : m_play.items) {
+        if (it.Kind != 4) continue;
+        const int p = partOf(it.StaveIndex);
+        if (p < 1 || p > static_cast<int>(m_t.parts.size())) continue;
+        DirectionEvent d;
+        d.kind = DirectionEvent::Tempo;
+        d.number = it.Value1;
+        d.time = ticks(it.Start);
+        if (d.time > 0 || d.number != m_t.tempo)
+            m_t.parts[static_cast<size_t>(p - 1)].directions.push_back(d);
+    }
+    for (int s = 1; s <= N; ++s) {
+        const Stave& st = m_staves[s];
+        const int count = std::min<int>(st.Nobjec, kSlots - 1);
+        for (int k = 1; k <= count; ++k) {
+            const ScoreObject& o = st.obj(k);
+            if (o.Type != ObjectType::Tilde || o.Glyph != glyph::kCROTEQAL) continue;
+            for (int j = 1; j <= count; ++j) {
+                const ScoreObject& t = st.obj(j);
+                if (t.Type == ObjectType::Text && t.X >= o.X && t.X <= o.X + 60 && std::abs(t.Y - o.Y) <= 20)
+                    skipTexts.insert({s, j});
+            }
+        }
+    }
     for (int s = 1; s <= N; ++s) {
         const Stave& st = m_staves[s];
         const int p = partOf(s);
@@ -461,7 +486,8 @@ void Builder::collectDirections() {
             DirectionEvent d;
             d.below = o.Y > st.Ycoord;
             if (o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Continuation)) {
-                if (skipTexts.count({s, k}) || m_lyricTexts.count({s, k})) continue;
+                if (skipTexts.count({s, k}) || m_lyricTexts.count({s, k}) || IsStaveNameText(m_score, s, k))
+                    continue;
                 d.kind = DirectionEvent::Words;
                 d.text = ScoreTextToUtf8(ChainText(st, k));
                 if (d.text.find_first_not_of(' ') == std::string::npos) continue;
@@ -850,6 +876,9 @@ Timeline Builder::run() {
         part.firstStave = s;
         const Stave& st = m_staves[s];
         part.name = Cp1252ToUtf8(st.StaveName.str());
+        // A stave's name is kept in the file as a text before the stave's start.
+        for (int k = 1; part.name.empty() && k <= std::min<int>(st.Nobjec, kSlots - 1); ++k)
+            if (IsStaveNameText(m_score, s, k)) part.name = ScoreTextToUtf8(ChainText(st, k));
         part.transpose = st.Transpose;
         part.lines = st.Lines ? st.Lines : 5;
         part.instrument = st.InstrumentUp;

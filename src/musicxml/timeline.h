@@ -65,7 +65,8 @@ struct DirectionEvent {
         WedgeDiminuendo,
         WedgeStop,
         OctaveShift,
-        OctaveStop
+        OctaveStop,
+        Tempo // a metronome mark: crotchets per minute in `number`
     } kind = Words;
     std::string text; // words (UTF-8); the dynamic's element name
     int number = 1;   // wedge and octave-shift numbers

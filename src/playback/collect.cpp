@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "model/extent.h"
+#include "model/glyph_codes.h"
 #include "model/score.h"
 #include "playback/perform_work.h"
 
@@ -25,6 +26,34 @@ int octaveShiftOf(uint8_t glyph) {
     default:
         return 0;
     }
+}
+
+// The number of a text that follows a metronome sign on its line (within 60 units, as "= 96"
+// or "96" after the sign); 0 when there is none.
+int metronomeNumber(const PlayStave& st, const PlayObject& sign) {
+    const PlayObject* best = nullptr;
+    for (const PlayObject& t : st.objects) {
+        if (t.Type != ObjectType::Text || t.X < sign.X || t.X > sign.X + 60 || std::abs(t.Y - sign.Y) > 20)
+            continue;
+        if (!best || t.X < best->X) best = &t;
+    }
+    if (!best) return 0;
+    // The first piece of the text: its length byte and up to eight characters of it are copied.
+    const uint8_t* bytes = best->leading;
+    const int length = std::min<int>(bytes[3], 8);
+    int value = 0, digits = 0;
+    for (int i = 0; i < length; ++i) {
+        const char c = static_cast<char>(bytes[4 + i]);
+        if (c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+            if (++digits > 3) return 0;
+        } else if (digits) {
+            break;
+        } else if (c != ' ' && c != '=') {
+            return 0;
+        }
+    }
+    return digits && value >= 1 ? value : 0;
 }
 
 } // namespace
@@ -377,6 +406,16 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
                 state.octave = shift;
                 state.octaveEnd = octaveEndOf(st, static_cast<int>(i));
             }
+            // A metronome mark (the crotchet-equals sign and a number just after it) over the
+            // leading stave sets the tempo from there on.
+            if (leads && o.Glyph == glyph::kCROTEQAL)
+                if (int bpm = metronomeNumber(st, o)) {
+                    PerformanceItem it = base(o);
+                    it.Kind = 4;
+                    it.Silent = true;
+                    it.Value1 = static_cast<int16_t>(bpm);
+                    out.items.push_back(it);
+                }
             break;
         case ObjectType::Note: {
             const PositionKey key = MakePositionKey(sys, o.X);

@@ -174,10 +174,10 @@ struct PerformanceItem {
     int16_t StaveIndex = 0;
     union {
         int16_t MidiNote = 0; // notes: may lie outside 0..127 until it is written
-        int16_t Value1;       // key: sharps; time: numerator
+        int16_t Value1;       // key: sharps; time: numerator; tempo: crotchets per minute
     };
     uint8_t ObjectIndex = 0; // slot on its stave; 0 for items playback made itself
-    uint8_t Kind = 0;        // 0 note, rest or marker; 1 key signature; 2 time signature; 3 barline
+    uint8_t Kind = 0; // 0 note, rest or marker; 1 key signature; 2 time signature; 3 barline; 4 tempo mark
     union {
         char Letter = 0; // notes and rests: 'A'..'G', '?' on a neutral clef, 'Z' for rests
         uint8_t Value2;  // time: denominator
@@ -211,15 +211,21 @@ struct TimeColumn {
     int system() const { return PositionKeySystem(Key); }
 };
 
-enum MidiEventKind : uint8_t { NoteOff = 1, KeySignature = 2, TimeSignature = 3, NoteOn = 4 };
+enum MidiEventKind : uint8_t {
+    NoteOff = 1,
+    KeySignature = 2,
+    TimeSignature = 3,
+    NoteOn = 4,
+    TempoChange = 5
+};
 
 struct MidiEvent {
     int32_t Tick =
         0; // nearest integer of 96 × (time in crotchets + start offset): what is sorted and written
     uint8_t Track = 1; // 1..16
     uint8_t Kind = NoteOn;
-    uint8_t Data1 = 0; // note; sharps (two's complement); numerator
-    uint8_t Data2 = 0; // velocity; denominator
+    uint8_t Data1 = 0; // note; sharps (two's complement); numerator; tempo: crotchets per minute, low byte
+    uint8_t Data2 = 0; // velocity; denominator; tempo: high byte
 
     // Crotchets from the start of the file.
     double time() const { return Tick / 96.0; }
@@ -254,6 +260,9 @@ struct Performance {
     int temperament = 0;
     double startOffset = 0; // the upbeat offset when aligned to the bar, else 0
     int tempo = 120;
+    // The score's own tempo, against which its tempo marks are taken: a performance at another
+    // tempo plays each mark in proportion.
+    int scoreTempo = 120;
     bool assumedFourFour = false;
     int notesOutOfRange = 0;   // notes left out because they fall outside 0..127
     std::vector<PlayCue> cues; // by tick, when asked for: every sounded note's place

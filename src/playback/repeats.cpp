@@ -134,6 +134,10 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
                  static_cast<uint8_t>(it.Value1), it.Value2);
             firstTime = false;
             return;
+        case 4: // a tempo mark: on the conductor track, where the music under it starts
+            push(1, TempoChange, at, static_cast<uint8_t>(it.Value1 & 0xFF),
+                 static_cast<uint8_t>((it.Value1 >> 8) & 0xFF));
+            return;
         case 0:
             break;
         default:
