@@ -24,6 +24,11 @@ std::string ChainText(const Stave& stave, int slot);
 // marking, never a composer.
 bool IsTempoText(std::string text);
 
+// Whether a text (Windows-1252) is one that playback follows: "D.C.", "D.S.", "Fine", "To Coda",
+// a metronome mark's number or how often a repeat plays ("3 times"). Such a text is never a
+// title or composer.
+bool IsPlayingText(std::string text);
+
 // The width of a text in a font of the score, in page units at `unitsPerInch`.
 using TextWidthFn = std::function<int(const FontRecord& font, std::string_view text, double unitsPerInch)>;
 

@@ -14,6 +14,7 @@
 #include "musicxml/container.h"
 #include "musicxml/text.h"
 #include "musicxml/timeline.h"
+#include "playback/perform.h"
 
 namespace nv::musicxml {
 
@@ -385,6 +386,29 @@ void Writer::direction(pugi::xml_node mx, const DirectionEvent& d) {
     pugi::xml_node dx = mx.append_child("direction");
     dx.append_attribute("placement") = d.below ? "below" : "above";
     pugi::xml_node dt = dx.append_child("direction-type");
+    // What playback follows, for readers that play the file.
+    switch (d.navigation) {
+    case DaCapo:
+        dx.append_child("sound").append_attribute("dacapo") = "yes";
+        break;
+    case DalSegno:
+        dx.append_child("sound").append_attribute("dalsegno") = "segno";
+        break;
+    case Fine:
+        dx.append_child("sound").append_attribute("fine") = "yes";
+        break;
+    case Segno:
+        dx.append_child("sound").append_attribute("segno") = "segno";
+        break;
+    case ToCoda:
+        dx.append_child("sound").append_attribute("tocoda") = "coda";
+        break;
+    case CodaTarget:
+        dx.append_child("sound").append_attribute("coda") = "coda";
+        break;
+    default:
+        break;
+    }
     switch (d.kind) {
     case DirectionEvent::Words:
         text(dt, "words", d.text);
@@ -410,6 +434,9 @@ void Writer::direction(pugi::xml_node mx, const DirectionEvent& d) {
         o.append_attribute("size") = d.size;
         break;
     }
+    case DirectionEvent::Sign:
+        dt.append_child(d.navigation == Segno ? "segno" : "coda");
+        break;
     case DirectionEvent::Tempo: {
         pugi::xml_node mt = dt.append_child("metronome");
         text(mt, "beat-unit", "quarter");
@@ -897,7 +924,11 @@ void Writer::measure(pugi::xml_node mx, size_t p, size_t mi) {
             en.append_attribute("number") = std::to_string(m.endingStop).c_str();
             en.append_attribute("type") = m.endingClosed ? "stop" : "discontinue";
         }
-        if (m.rightStyle == 3) b.append_child("repeat").append_attribute("direction") = "backward";
+        if (m.rightStyle == 3) {
+            pugi::xml_node r = b.append_child("repeat");
+            r.append_attribute("direction") = "backward";
+            if (m.repeatTimes > 2) r.append_attribute("times") = m.repeatTimes;
+        }
     }
 }
 

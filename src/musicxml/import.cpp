@@ -806,6 +806,10 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     ScoreObject s = blank(ObjectType::Tilde, dx, yc + 36);
                     s.Glyph = static_cast<uint8_t>(glyph);
                     place(r, s, 8);
+                } else if (dir.kind == XDirection::Sign) {
+                    ScoreObject g = blank(ObjectType::Tilde, dx, yc - 30);
+                    g.Glyph = static_cast<uint8_t>(dir.glyph);
+                    place(r, g, 8);
                 } else if (dir.kind == XDirection::Tempo) {
                     // A metronome mark: the crotchet-equals sign and the number, which playback
                     // reads as a change of tempo.
@@ -844,6 +848,14 @@ void Builder::fillSystem(const System& sys, size_t index) {
             ScoreObject b = blank(ObjectType::Barline, barX, ycoord(r));
             b.barline.Style = static_cast<uint8_t>(style);
             place(r, b, 3);
+        }
+
+        // A repeat played more than twice says how often over its last bar, where playback
+        // reads it.
+        if (me.rightStyle == 3 && me.repeatTimes > 2) {
+            const std::string times = std::to_string(me.repeatTimes) + " times";
+            const int w = textWidth(times.size(), DefaultFont().Size);
+            placeText(0, times, std::max(mx + 4, barX - w - 4), ycoord(0) - 40, false);
         }
 
         // First- and second-time brackets over the top stave.

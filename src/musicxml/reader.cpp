@@ -9,6 +9,9 @@
 
 #include <pugixml.hpp>
 
+#include "model/glyph_codes.h"
+#include "playback/perform.h"
+
 namespace nv::musicxml {
 
 namespace {
@@ -577,6 +580,53 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
             XDirection d;
             d.time = cursor;
             d.below = is(n.attribute("placement").as_string(), "below");
+            // Signs that send the performance elsewhere stand once, over the top stave, where
+            // playback reads them: D.C., D.S., Fine and To Coda as their words, segno and coda as
+            // their signs.
+            {
+                int nav = 0;
+                std::string words;
+                for (pugi::xml_node w : n.children("direction-type"))
+                    if (pugi::xml_node t = w.child("words")) words += t.child_value();
+                nav = NavigationOfText(words);
+                if (!nav && snd) {
+                    if (snd.attribute("dacapo")) nav = DaCapo;
+                    if (snd.attribute("dalsegno")) nav = DalSegno;
+                    if (snd.attribute("fine")) nav = Fine;
+                    if (snd.attribute("tocoda")) nav = ToCoda;
+                }
+                int sign = 0;
+                for (pugi::xml_node w : n.children("direction-type")) {
+                    if (w.child("segno")) sign = glyph::kSEGNO2;
+                    if (w.child("coda")) sign = glyph::kSEGNO1;
+                }
+                if (nav || sign) {
+                    const int key = sign ? 100 + sign : nav;
+                    const bool placed = std::any_of(m.signs.begin(), m.signs.end(), [&](const auto& p) {
+                        return std::fabs(p.first - cursor) < 1e-6 && p.second == key;
+                    });
+                    if (placed) continue; // written again by a lower part
+                    m.signs.push_back({cursor, key});
+                    if (nav && NavigationOfText(words) != nav) {
+                        static const char* const kWords[] = {"", "D.C.", "D.S.", "Fine", "", "To Coda"};
+                        d.kind = XDirection::Words;
+                        d.text = nav < 6 ? kWords[nav] : "";
+                        if (!d.text.empty()) m.rows[0].directions.push_back(d);
+                    }
+                    if (sign) {
+                        XDirection g = d;
+                        g.kind = XDirection::Sign;
+                        g.glyph = sign;
+                        m.rows[0].directions.push_back(g);
+                    }
+                    if (!words.empty()) {
+                        d.kind = XDirection::Words;
+                        d.text = words;
+                        m.rows[0].directions.push_back(d);
+                    }
+                    continue;
+                }
+            }
             for (pugi::xml_node dt : n.children("direction-type")) {
                 for (pugi::xml_node c : dt.children()) {
                     if (is(c.name(), "words")) {
@@ -613,9 +663,11 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                 if (atLeft) {
                     if (is(repeat, "forward")) m.repeatForward = true;
                 } else {
-                    if (is(repeat, "backward"))
+                    if (is(repeat, "backward")) {
                         m.rightStyle = 3;
-                    else if (is(style, "light-light"))
+                        m.repeatTimes =
+                            integer(n.child("repeat").attribute("times").as_string("2"), 2, 2, 99);
+                    } else if (is(style, "light-light"))
                         m.rightStyle = 1;
                     else if (is(style, "light-heavy"))
                         m.rightStyle = 5;

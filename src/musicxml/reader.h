@@ -49,7 +49,8 @@ struct XAttribute {
 
 struct XDirection {
     double time = 0;
-    enum Kind { Words, Dynamic, WedgeStart, WedgeStop, Tempo } kind = Words;
+    enum Kind { Words, Dynamic, WedgeStart, WedgeStop, Tempo, Sign } kind = Words;
+    int glyph = 0;    // a sign: its glyph code (segno, coda)
     int tempo = 0;    // a tempo change: crotchets per minute
     std::string text; // UTF-8 words; the dynamic's name
     bool crescendo = true;
@@ -66,12 +67,14 @@ struct XMeasure {
     double length = 0;
     int rightStyle = 0; // the score's barline style at the end; -1 a barline not drawn (the bar goes on)
     bool repeatForward = false;
+    int repeatTimes = 2; // a repeat ending here: how often its music is played
     int endingStart = 0;
     int endingStop = 0;
     bool endingClosed = true;
     bool newSystem = false;
     bool newPage = false;
     std::vector<std::pair<double, int>> tempi; // tempo marks of any part: time, crotchets per minute
+    std::vector<std::pair<double, int>> signs; // D.C., D.S., Fine, segno, To Coda, coda already placed
     std::vector<XRowMeasure> rows;
 };
 

@@ -78,6 +78,7 @@ private:
 
     struct Boundary {
         int rightStyle = 0;
+        int repeatTimes = 2;
         int leftStyle = -1;
         bool newSystem = false;
         bool newPage = false;
@@ -372,6 +373,9 @@ void Builder::collectBoundaries() {
                 if (style == 2 || style == 4) b.leftStyle = 2;
                 if (style == 3 || style == 4) {
                     b.rightStyle = 3;
+                    for (const PerformanceItem& it : m_play.items)
+                        if (it.IsRepeatEnd && it.StaveIndex == s && it.ObjectIndex == k)
+                            b.repeatTimes = std::max<int>(2, it.Value1);
                     m_repeatEnds.push_back(t);
                     pendingRepeatEnd = true;
                 } else if (style != 2 && style != 0 && b.rightStyle == 0) {
@@ -491,10 +495,27 @@ void Builder::collectDirections() {
                 d.kind = DirectionEvent::Words;
                 d.text = ScoreTextToUtf8(ChainText(st, k));
                 if (d.text.find_first_not_of(' ') == std::string::npos) continue;
-                d.time = ticks(timeAtKey(key));
+                if (s == m_staves.SystemOf(s).first && o.Y < st.Ycoord)
+                    d.navigation = NavigationOfText(ChainText(st, k));
+                // D.C., D.S., Fine and To Coda belong to the bar they end, not to the next.
+                d.time = ticks(d.navigation && d.navigation != Segno && d.navigation != CodaTarget
+                                   ? timeUpToKey(key)
+                                   : timeAtKey(key));
                 part.directions.push_back(d);
             } else if (o.Type == ObjectType::Tilde) {
-                if (const char* dyn = dynamicOf(o.Glyph)) {
+                const bool leads = s == m_staves.SystemOf(s).first;
+                if (leads && (o.Glyph == glyph::kdc || o.Glyph == glyph::kds)) {
+                    d.kind = DirectionEvent::Words;
+                    d.text = o.Glyph == glyph::kdc ? "D.C." : "D.S.";
+                    d.navigation = o.Glyph == glyph::kdc ? DaCapo : DalSegno;
+                    d.time = ticks(timeUpToKey(key));
+                    part.directions.push_back(d);
+                } else if (leads && (o.Glyph == glyph::kSEGNO1 || o.Glyph == glyph::kSEGNO2)) {
+                    d.kind = DirectionEvent::Sign;
+                    d.navigation = o.Glyph == glyph::kSEGNO2 ? Segno : CodaTarget;
+                    d.time = ticks(timeAtKey(key));
+                    part.directions.push_back(d);
+                } else if (const char* dyn = dynamicOf(o.Glyph)) {
                     d.kind = DirectionEvent::Dynamic;
                     d.text = dyn;
                     d.time = ticks(timeAtKey(key));
@@ -542,6 +563,13 @@ void Builder::collectDirections() {
             d.time = std::clamp<int64_t>(d.time, 0, std::max<int64_t>(0, ticks(m_end) - 1));
         std::stable_sort(part.directions.begin(), part.directions.end(),
                          [](const DirectionEvent& a, const DirectionEvent& b) { return a.time < b.time; });
+        // A coda sign that a later one follows is where the performance leaves for it.
+        DirectionEvent* lastCoda = nullptr;
+        for (DirectionEvent& d : part.directions)
+            if (d.kind == DirectionEvent::Sign && d.navigation == CodaTarget) {
+                if (lastCoda) lastCoda->navigation = ToCoda;
+                lastCoda = &d;
+            }
     }
 }
 
@@ -689,6 +717,7 @@ void Builder::makeMeasures() {
         m.newPage = left.newPage && i > 0;
         auto right = m_bounds.find(m.end);
         m.rightStyle = right != m_bounds.end() ? right->second.rightStyle : 0;
+        m.repeatTimes = right != m_bounds.end() ? right->second.repeatTimes : 2;
         m_t.measures.push_back(m);
     }
     // A bar of several bars' rest (the multi-bar rest sign) becomes as many measures.

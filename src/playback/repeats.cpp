@@ -95,7 +95,7 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
     double lastSoundingEnd = 0;
     bool firstKey = true, firstTime = true;
     int leftOut = 0;
-    std::vector<bool> jumped(n, false);     // repeat ends that have already sent the walk back
+    std::vector<int> jumped(n, 0);          // how often each repeat end has sent the walk back
     std::vector<bool> secondTime(n, false); // second-time brackets reached: plain barlines from then on
     size_t lastJump = n;                    // the repeat end that last sent the walk back
     const int offBeat = static_cast<int>(NearestInteger(0.9 * volume));
@@ -163,23 +163,60 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
         lastSoundingEnd = at + it.Sounding;
     };
 
+    // D.C. and D.S. send the walk back once; after that Fine ends it, To Coda leads to the coda,
+    // repeats already taken are not taken again and first-time bars are passed over.
+    bool afterJump = false;
+    auto firstOf = [&](int nav, size_t from) {
+        for (size_t j = from; j < n; ++j)
+            if (items[j].Kind == 5 && items[j].Value1 == nav) return j;
+        return n;
+    };
+
     size_t i = 0;
     while (i < n) {
         const PerformanceItem& it = items[i];
+        if (it.Kind == 5) {
+            if (!withRepeats) {
+                ++i;
+                continue;
+            }
+            const int nav = it.Value1;
+            if ((nav == DaCapo || nav == DalSegno) && !afterJump) {
+                const size_t to = nav == DaCapo ? 0 : firstOf(Segno, 0);
+                if (to < n) {
+                    offset += it.Start - (nav == DaCapo ? 0.0 : items[to].Start);
+                    afterJump = firstPass = true;
+                    returnPoint = to;
+                    i = to;
+                    continue;
+                }
+            } else if (nav == Fine && afterJump) {
+                break;
+            } else if (nav == ToCoda && afterJump) {
+                const size_t to = firstOf(CodaTarget, i + 1);
+                if (to < n) {
+                    offset += it.Start - items[to].Start;
+                    i = to;
+                    continue;
+                }
+            }
+            ++i;
+            continue;
+        }
         if (!it.Silent || it.Kind != 0) emit(it, it.Start + offset);
         if (!withRepeats || !it.IsMarker || secondTime[i]) {
             ++i;
             continue;
         }
         if (it.IsVolta) {
-            if (firstPass) {
+            if (firstPass && !afterJump) {
                 ++i;
                 continue;
             }
             // Second time through: skip from the first-time bar to the second-time bar.
             size_t skipStart = i;
             size_t j = i + 1;
-            for (; j < n && !(items[j].IsMarker && items[j].IsVolta && !secondTime[j]); ++j)
+            for (; j < n && !(items[j].IsMarker && items[j].IsVolta && (!secondTime[j] || afterJump)); ++j)
                 if (items[j].IsMarker && !items[j].IsVolta && !items[j].IsRepeatEnd) returnPoint = j + 1;
             if (j >= n) {
                 // No second-time bar follows: the music after the repeat end that sent the walk
@@ -200,8 +237,10 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
             continue;
         }
         if (it.IsRepeatEnd) {
-            if (firstPass && !jumped[i]) {
-                jumped[i] = true;
+            // A repeat played more than twice goes back again until it has played its times.
+            const int backs = std::max(1, it.Value1 - 1);
+            if ((firstPass || (jumped[i] && !afterJump)) && jumped[i] < backs) {
+                ++jumped[i];
                 lastJump = i;
                 offset += it.Start - (returnPoint ? items[returnPoint - 1].Start : 0.0);
                 i = returnPoint; // the item after the return point (the first item for the beginning)

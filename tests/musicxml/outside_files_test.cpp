@@ -93,6 +93,19 @@ TEST(MusicXmlOutsideFiles, PlayAsMuseScorePlaysThem) {
          false},
         // A tempo mark in the second bar doubles the tempo there.
         {"tempo-change", {{0, 72}, {4, 74}}, true, {{0, 60}, {4, 120}}},
+        // A repeat played three times.
+        {"repeat-times", {{0, 72}, {4, 72}, {8, 72}, {12, 74}}},
+        // D.C. al Fine; D.S. al Coda; D.C. after first- and second-time bars takes the second
+        // and stops at Fine.
+        {"dacapo-al-fine", {{0, 72}, {4, 74}, {8, 72}}},
+        {"ds-al-coda", {{0, 72}, {4, 74}, {8, 76}, {12, 77}, {16, 74}, {20, 76}, {24, 79}}},
+        {"dc-after-endings", {{0, 72}, {4, 74}, {8, 76}, {12, 74}, {16, 77}, {20, 79}, {24, 72}}},
+        // A song's opening: the voice in an octave treble clef, the piano's second voice
+        // starting after a <forward>, a tempo mark after the first beat.
+        {"lied-opening",
+         {{0, 50}, {0, 62}, {0, 69}, {1, 61}, {2, 43}, {2, 64}, {2, 71}, {3, 66}},
+         true,
+         {{0, 120}, {2, 90}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -104,8 +117,21 @@ TEST(MusicXmlOutsideFiles, PlayAsMuseScorePlaysThem) {
             EXPECT_EQ(CompareOnsets(c.played, got), "") << (neaten ? "neatened" : "not neatened");
             EXPECT_EQ(TempoChanges(dir + (neaten ? "/neat.nvl.mid" : "/raw.nvl.mid")), c.tempi);
         }
-        if (!c.asMuseScore || !HaveTool("musescore3")) continue;
+        if (!HaveTool("musescore3")) continue;
+        // Exported again, the score plays the same in MuseScore (repeats, jumps and tempo marks
+        // written as it reads them).
+        NvlResult ex = RunNvl("musicxml-export '" + dir + "/neat.nvl' -o '" + dir + "/out.musicxml'");
+        ASSERT_EQ(ex.exitCode, 0) << ex.err;
         std::string out, error;
+        ASSERT_EQ(
+            RunTool("QT_QPA_PLATFORM=offscreen musescore3 -o " + dir + "/back.mid " + dir + "/out.musicxml",
+                    out),
+            0)
+            << out;
+        EXPECT_EQ(CompareOnsets(c.played, MidiOnsets(dir + "/back.mid", error)), "")
+            << "our export in MuseScore 3";
+        EXPECT_EQ(TempoChanges(dir + "/back.mid"), c.tempi) << "our export in MuseScore 3";
+        if (!c.asMuseScore) continue;
         ASSERT_EQ(
             RunTool("QT_QPA_PLATFORM=offscreen musescore3 -o " + dir + "/ms.mid " + Fixture(c.fixture), out),
             0)
