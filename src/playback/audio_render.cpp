@@ -34,21 +34,6 @@ std::string temporaryFolder() {
     return folder;
 }
 
-// The finished file, from its start, to standard output a block at a time.
-WriteError copyToStandardOutput(int fd) {
-    std::vector<char> block(1 << 20);
-    off_t at = 0;
-    for (;;) {
-        ssize_t n = ::pread(fd, block.data(), block.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return WriteError{OutputFault::Open, errno};
-        if (n == 0) return FlushStandardOutput();
-        if (WriteError e = WriteStandardOutput(std::string_view(block.data(), static_cast<size_t>(n))))
-            return e;
-        at += n;
-    }
-}
-
 } // namespace
 
 std::string AudioFileType(const std::string& path) {
@@ -82,14 +67,11 @@ bool RenderAudio(const std::string& midiBytes, const std::string& soundFont, con
     }
     // The synthesiser writes, block by block as it renders, into the safe writer's temporary file
     // beside the target, which is renamed over the target when complete; a killed run leaves a
-    // temporary file that the next write in that folder removes. Standard output gets the audio
-    // from a temporary file in the temporary folder, copied in blocks.
-    const bool toStandardOutput = path == "-";
-    RemoveStaleTemporaries(temporaryFolder()); // and the private files earlier versions left there
+    // temporary file that the next write in that folder removes. (Earlier versions wrote a
+    // private file in the temporary folder: what a killed run of theirs left is cleared there.)
+    RemoveStaleTemporaries(temporaryFolder());
     OutputFile file;
-    const std::string scratch =
-        temporaryFolder() + "/nvl-audio." + (type == "oga" ? std::string("ogg") : type);
-    if (WriteError e = file.open(toStandardOutput ? scratch : path, write)) {
+    if (WriteError e = file.open(path, write)) {
         error = Message(msg::AudioWriteFailed, path, e.reason());
         return false;
     }
@@ -143,12 +125,7 @@ bool RenderAudio(const std::string& midiBytes, const std::string& soundFont, con
     if (synth) delete_fluid_synth(synth);
     delete_fluid_settings(settings);
 
-    if (ok && toStandardOutput) {
-        if (WriteError e = copyToStandardOutput(file.descriptor())) {
-            ok = false;
-            error = Message(msg::AudioWriteFailed, path, e.reason());
-        }
-    } else if (ok) {
+    if (ok) {
         if (WriteError e = file.commit()) {
             ok = false;
             error = Message(msg::AudioWriteFailed, path, e.reason());

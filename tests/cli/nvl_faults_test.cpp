@@ -55,6 +55,10 @@ struct Scene {
         // of four million empty elements (some 16 MB).
         ::mkfifo((dir + "/fifo.abc").c_str(), 0600);
         Spit(dir + "/long.abc", "X:1\nT:Long\nK:C\n" + std::string(20000, 'c') + "\n");
+        // A book of 40 MB: more than a 100 MB address space holds once its lines are listed.
+        std::string tune = "X:1\nK:C\n" + std::string(50, 'c') + "\n", book;
+        while (book.size() < (40u << 20)) book += tune;
+        Spit(dir + "/book.abc", book);
         std::string elements = "<score-partwise>";
         for (int i = 0; i < 4000001; ++i) elements += "<a/>";
         Spit(dir + "/elements.musicxml", elements + "</score-partwise>");
@@ -202,6 +206,8 @@ TEST(NvlFaults, EveryFaultHasItsOutcome) {
         {nvl + " abc-import " + s.p("chardev"), 1, "it is a device, pipe or socket"},
         {nvl + " abc-import " + s.p("long.abc") + " -o " + s.p("long.nvl"), 1,
          "line 4 is longer than 16384 bytes"},
+        {"ulimit -v 100000; " + nvl + " abc-list " + s.p("book.abc") + " >/dev/null", 1,
+         "error: nvl abc-list ran out of memory"},
         {nvl + " musicxml-import " + s.p("elements.musicxml") + " -o " + s.p("e.nvl"), 1,
          "more than 4000000 elements and attributes", "", true},
         // A score command writes over its own input only with --in-place.
