@@ -209,7 +209,9 @@ void printHelp(FILE* to) {
                  "\nMessages go to stderr as \"error:\", \"warning:\" or \"information:\"; questions take\n"
                  "their default answer unless --yes or --no is given. \"-o -\" writes to standard output;\n"
                  "\"--\" ends the options. Exit status: 0 done, 1 refused or failed, 2 wrong usage,\n"
-                 "3 done, but the input was damaged and repaired.\n");
+                 "3 done, but the input was damaged and repaired; a command that prints an error never\n"
+                 "exits 0. A command that saves a score writes over its own input only with --in-place,\n"
+                 "which keeps the old file as its backup when the settings say so.\n");
 }
 
 // Whatever a command printed must have arrived.
