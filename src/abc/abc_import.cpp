@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -238,6 +239,9 @@ private:
     int eventWidth(const Event& e) const;
     bool buildStave(const std::vector<Event>& events, size_t from, size_t to);
     bool newStave();
+    // Stops a tune that needs more staves or pages than a score holds, saying at what stave size
+    // it would fit.
+    bool tooLong();
     ScoreObject& add(ObjectType type, int x, int y, int glyph);
     void addText(const std::string& utf8, int font, int x, int y, uint8_t flags);
     void addNotes(const Event& e, int x);
@@ -291,6 +295,9 @@ private:
     }
     int m_octaveShift = 0; // octaves the clef moves the music (treble-8)
     bool m_ok = true;
+    // Where the conversion is in the tune's music lines, to tell how much a score too long had left.
+    size_t m_lineIndex = 0;
+    size_t m_lineCount = 0;
 };
 
 // Fields ---------------------------------------------------------------------------------------
@@ -1134,21 +1141,43 @@ int Converter::objectCost(const Event& e) const {
     return cost;
 }
 
+bool Converter::tooLong() {
+    // From the share of the tune placed so far. Each music line takes a stave of its own (or
+    // more, split at a barline), whatever the stave size, so a tune with more lines than the
+    // import's staves cannot be helped by it; the pages grow with the stave size, as fewer staves
+    // fit a page, so a smaller one (with a little to spare) is the advice.
+    const double done = m_lineCount ? static_cast<double>(m_lineIndex + 1) / m_lineCount : 1.0;
+    const double size = m_score->StvSiz;
+    const double staves = m_score->staves.Nstaves() / done;
+    const double pages = (m_page + 1) / done;
+    const double advised = std::floor(0.95 * size * kMaxPages / pages * 100) / 100;
+    auto inches = [](double v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", v);
+        return std::string(text);
+    };
+    m_result.tooLong = true;
+    if (staves >= kMaxImportStaves)
+        m_result.error =
+            Message(msg::AbcTooLong, "more than " + std::to_string(kMaxImportStaves) + " staves");
+    else if (advised < kMinStvSiz)
+        m_result.error =
+            Message(msg::AbcTooLong, "more than " + std::to_string(kMaxPages) + " pages at any stave size");
+    else
+        m_result.error =
+            Message(msg::AbcTooManyPages, std::to_string(kMaxPages), inches(size), inches(advised));
+    return false;
+}
+
 bool Converter::newStave() {
     StaveTable& t = m_score->staves;
-    if (t.Nstaves() >= kMaxImportStaves) {
-        m_result.error = "more than " + std::to_string(kMaxImportStaves) + " staves";
-        return false;
-    }
+    if (t.Nstaves() >= kMaxImportStaves) return tooLong();
     if (t.Nstaves() == 0) {
         m_y = kFirstStaveY;
     } else {
         m_y += kStaveGap;
         if (m_y + 60 > m_pageBottom) {
-            if (m_page >= 255) {
-                m_result.error = "more than 255 pages";
-                return false;
-            }
+            if (m_page >= kMaxPages) return tooLong();
             ++m_page;
             m_y = kTopStaveY;
         }
@@ -1913,7 +1942,9 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
     lines = std::move(parts.lines);
 
     bool sawX = false;
+    m_lineCount = lines.size();
     for (size_t li = 0; li < lines.size(); ++li) {
+        m_lineIndex = li;
         if (auto part = parts.partStarts.find(li); part != parts.partStarts.end())
             m_partLabel = std::string(1, part->second);
         const std::string& line = lines[li];

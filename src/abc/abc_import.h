@@ -35,6 +35,9 @@ int RoomPerNote(const AbcImportOptions& options);
 struct AbcImportResult {
     std::unique_ptr<Score> score; // null when the tune could not be converted
     std::string error;            // why not (for the log; the user is told "bad format")
+    // The tune needs more pages than a score holds: `error` says so to the user, with the stave
+    // size that would fit.
+    bool tooLong = false;
     int tuneNumber = 0;
     std::string title;                    // UTF-8: the first T:, escapes replaced
     bool voices = false;                  // V: fields (the voices are not separated)
@@ -48,6 +51,7 @@ struct AbcImportResult {
 
 // Limits that keep any input within what a score holds.
 constexpr int kMaxImportStaves = 2000;
+constexpr int kMaxPages = 255;          // a stave's page number is one byte
 constexpr int kStaveObjectBudget = 240; // objects per stave before a line is split
 
 AbcImportResult ConvertAbcTune(const std::vector<std::string>& lines, const AbcImportOptions& options);

@@ -45,6 +45,10 @@ ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcI
                                 const GlyphMetrics& metrics, bool neaten) {
     ImportedScore done;
     AbcImportResult result = ConvertAbcTune(tune, options);
+    if (!result.score && result.tooLong) {
+        ui.show(MsgKind::Error, result.error);
+        return done;
+    }
     if (!result.score) {
         ui.show(MsgKind::Error, std::string(MessageText(msg::AbcBadFormat)));
         if (!result.error.empty()) ui.status(result.error);
