@@ -73,10 +73,11 @@ bool alnum6(const std::string& s) {
            });
 }
 
-// The temporary names of earlier versions: ".NAME.PID.N.tmp", ".nvabc-XXXXXX" and
-// ".NAME.XXXXXX" (the settings file's).
+// The temporary names of earlier versions: ".NAME.PID.N.tmp", ".nvabc-XXXXXX",
+// ".NAME.XXXXXX" (the settings file's) and ".NAME.pdf.part" (printing's).
 bool isOlderTemporaryName(const std::string& name) {
     if (name.size() < 2 || name[0] != '.') return false;
+    if (name.size() > 10 && name.compare(name.size() - 9, 9, ".pdf.part") == 0) return true;
     if (name.rfind(".nvabc-", 0) == 0 && alnum6(name.substr(7))) return true;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
         std::string rest = name.substr(1, name.size() - 5); // NAME.PID.N
