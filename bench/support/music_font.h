@@ -11,7 +11,8 @@
 inline bool RequireMusicFont() {
     std::string error;
     if (nv::render::SmuflFont::Shared(&error)) return true;
-    std::fprintf(stderr, "error: %s\nThe benchmarks that draw need the music font: run scripts/setup first.\n",
+    std::fprintf(stderr,
+                 "error: %s\nThe benchmarks that draw need the music font: run scripts/setup first.\n",
                  error.c_str());
     std::exit(1);
 }
