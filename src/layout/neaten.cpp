@@ -944,7 +944,8 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
     if (F < 1) {
         if (!m_notices.noFreeSpace && timed.size() > 1) {
             m_notices.noFreeSpace = true;
-            m_ui.show(MsgKind::Error, std::string(MessageText(msg::NeatenError)));
+            // Nothing failed: the system is neatened all the same, its columns abutting.
+            m_ui.show(MsgKind::Warning, std::string(MessageText(msg::NeatenError)));
         }
         // Negative free space would turn the columns back over one another: they abut instead,
         // and the end scaling below fits them in.

@@ -20,6 +20,17 @@ constexpr int kMaxMeasures = 20000;
 constexpr int kMaxRows = 64;
 constexpr double kMaxMeasureLength = 256; // crotchets
 constexpr size_t kMaxNotesPerRowMeasure = 2000;
+// Elements and attributes of a document: each costs the parser some 40 to 64 bytes, so a
+// document of millions of empty elements (a few bytes each, or a small compressed file) would
+// cost gigabytes. Four million is some 400,000 notes, far more than a score can hold.
+constexpr size_t kMaxMarkup = 4000000;
+
+// An upper bound on the elements and attributes: every '<' and every '='.
+size_t markupCount(const std::string& text) {
+    size_t n = 0;
+    for (char c : text) n += c == '<' || c == '=';
+    return n;
+}
 
 // A number from text, or `fallback` when there is none; never infinite or NaN.
 double number(const char* s, double fallback) {
@@ -706,6 +717,10 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
 } // namespace
 
 bool ReadDocument(const std::string& text, XScore& out, std::string& error) {
+    if (markupCount(text) > kMaxMarkup) {
+        error = "the document has more than " + std::to_string(kMaxMarkup) + " elements and attributes";
+        return false;
+    }
     pugi::xml_document doc;
     // No entity of the document's own is ever expanded, and no external one fetched.
     pugi::xml_parse_result r =
