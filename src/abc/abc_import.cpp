@@ -1679,9 +1679,17 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             Frac cap(8, 1);
             if (cap < len) len = cap;
             int pieces = 0;
+            // A semibreve rest alone in its bar fills the bar, whatever its meter: where the
+            // meter's bar is not a semibreve, the rest is two minims and lasts as written.
+            const auto barSide = [&](size_t k) { return k >= list.size() || list[k]->kind == Kind::Bar; };
+            const bool alone = (li == 0 || barSide(li - 1)) && barSide(li + 1);
+            const int longest = alone && e.tupN == 0 && len == Frac(1, 1) && m_lineMeter.present &&
+                                        !(m_lineMeter.bar() == Frac(1, 1))
+                                    ? 2
+                                    : 0;
             while (len.positive() && pieces < 4) {
                 bool found = false;
-                for (int code = 0; code <= 7 && !found; ++code)
+                for (int code = longest; code <= 7 && !found; ++code)
                     for (int dots = 3; dots >= 0 && !found; --dots) {
                         if (code + dots > 7) continue;
                         Frac v(2 * ((1L << (dots + 1)) - 1), (1L << code) * (1L << dots));
