@@ -1520,7 +1520,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     std::optional<Event> carried = std::move(m_carriedVolta);
     m_carriedVolta.reset();
     std::vector<const Event*> list;
-    std::vector<std::pair<const Event*, int>> sungNotes; // notes with syllables, and their first slots
+    std::vector<std::pair<const Event*, int>> sungNotes; // the notes (not grace notes), and their first slots
     std::map<int, int> wordsEnd; // by verse: where its last syllable ends, and room after
     auto wordWidth = [&](const std::string& utf8) {
         return EstimatedTextWidth(m_score->fonts[m_composerFont], Utf8ToCp1252(utf8),
@@ -1660,7 +1660,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             noteMusicAt(m_x);
             const int before = st.Nobjec;
             addNotes(e, m_x);
-            for (int k = before + 1; k <= st.Nobjec && !e.grace && !e.sung.empty(); ++k)
+            for (int k = before + 1; k <= st.Nobjec && !e.grace && !ov.second; ++k)
                 if (st.Objects[k].Type == ObjectType::Note) {
                     sungNotes.emplace_back(&e, k);
                     for (const Event::Sung& w : e.sung)
@@ -1915,9 +1915,11 @@ void Converter::setWords(std::vector<Event>& events, const std::vector<std::stri
         size_t next = 0;
         int bar = 0, lastBar = 0, fromBar = 0;
         Event::Sung* lastSung = nullptr;
+        bool overlay = false; // the words are the first voice's
         for (Event& e : events) {
-            if (e.kind == Kind::Bar) ++bar;
-            if (e.kind != Kind::Notes || e.grace || bar < fromBar) continue;
+            if (e.kind == Kind::Bar) ++bar, overlay = false;
+            if (e.kind == Kind::Overlay) overlay = e.style == OverlayVoice;
+            if (e.kind != Kind::Notes || e.grace || overlay || bar < fromBar) continue;
             // Steps that take no note of their own: a move to the next bar.
             while (next < steps.size() && steps[next].kind == WordStep::NextBar) {
                 fromBar = lastBar + 1;
@@ -1941,7 +1943,9 @@ void Converter::setWords(std::vector<Event>& events, const std::vector<std::stri
 // the lowest note or the bottom line; a hyphen midway to the verse's next syllable (or after
 // the last one on the stave), and a line under the notes a syllable is held over.
 void Converter::placeWords(const std::vector<std::pair<const Event*, int>>& sungNotes) {
-    if (sungNotes.empty()) return;
+    bool any = false;
+    for (const auto& [e, slot] : sungNotes) any = any || !e->sung.empty();
+    if (!any) return;
     Stave& st = m_score->staves[m_stave];
     const FontRecord& font = m_score->fonts[m_composerFont];
     const double upi = m_score->unitsPerInch();
@@ -1975,12 +1979,13 @@ void Converter::placeWords(const std::vector<std::pair<const Event*, int>>& sung
                 }
                 if (!text.empty()) addText(w.text, m_composerFont, x, y, 0);
                 if (w.held > 0) {
-                    // The extender runs to the last note held, or the stave's last sung note.
+                    // The extender runs to the last note held, or the stave's last note.
                     const size_t to = std::min(n + static_cast<size_t>(w.held), xs.size() - 1);
                     const int from = x + width + 2;
-                    if (xs[to] + 8 > from + 4) {
+                    const int end = to + 1 < xs.size() ? std::min(xs[to] + 8, xs[to + 1] - 3) : xs[to] + 8;
+                    if (end > from + 4) {
                         ScoreObject& line = add(ObjectType::Line, from, y, kNoGlyph);
-                        line.line.Dx = static_cast<int16_t>(xs[to] + 8 - from);
+                        line.line.Dx = static_cast<int16_t>(end - from);
                         line.line.Thickness = 1;
                         line.line.Legs = 0;
                     }

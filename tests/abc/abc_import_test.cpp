@@ -415,6 +415,22 @@ TEST(AbcImportWords, SyllablesUnderTheirNotes) {
             EXPECT_NE(back.find(std::string("\n") + c.exported + "\n"), std::string::npos) << back;
         }
     }
+    // A held syllable's line runs under the notes it is held over, to the last of them.
+    AbcImportResult held = convert("X:1\nT:W\nL:1/4\nK:C\nC D- D E|\nw:a fly_ end\n");
+    ASSERT_TRUE(held.score);
+    const Stave& hs = held.score->staves[1];
+    std::vector<int> heads;
+    const ScoreObject* extender = nullptr;
+    for (int k = 1; k <= hs.Nobjec; ++k) {
+        if (hs.Objects[k].isNote()) heads.push_back(hs.Objects[k].X);
+        if (hs.Objects[k].Type == ObjectType::Line) extender = &hs.Objects[k];
+    }
+    ASSERT_EQ(heads.size(), 4u);
+    ASSERT_NE(extender, nullptr);
+    EXPECT_GT(extender->X, heads[1]);
+    EXPECT_GT(extender->X + extender->line.Dx, heads[2]);
+    EXPECT_LT(extender->X + extender->line.Dx, heads[3]);
+
     // A second w: line is a second verse, a row lower.
     AbcImportResult two = convert("X:1\nT:W\nL:1/4\nK:C\nC D|\nw:one two\nw:three four\n");
     ASSERT_TRUE(two.score);
