@@ -30,6 +30,7 @@
 #include "saving/templates.h"
 #include "settings/settings.h"
 #include "support/largest_score.h"
+#include "support/music_font.h"
 
 namespace nv {
 namespace {
@@ -158,6 +159,7 @@ BENCHMARK(BM_NoteEntryKeystroke)->Arg(12)->Arg(kMaxStaves)->Unit(benchmark::kMil
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    RequireMusicFont();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -24,6 +24,7 @@
 #include "saving/templates.h"
 #include "settings/settings.h"
 #include "support/largest_score.h"
+#include "support/music_font.h"
 
 namespace nv {
 namespace {
@@ -111,6 +112,7 @@ BENCHMARK(BM_TurnPage)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    RequireMusicFont();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,9 +10,12 @@
 
 #include <unistd.h>
 
+#include "model/fonts.h"
 #include "model/score.h"
+#include "model/tidy.h"
 #include "musicxml/export.h"
 #include "musicxml/import.h"
+#include "support/largest_score.h"
 #include "support/score_builder.h"
 
 namespace {
@@ -62,6 +65,32 @@ void BM_Export200Pages(benchmark::State& state) {
     state.counters["staves"] = score().Nstaves();
 }
 BENCHMARK(BM_Export200Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The export of the first N staves of the largest score a file holds (staves of 250 objects):
+// the time a stave should stay the same as N grows.
+void BM_ExportLargestStaves(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    nv::Score score;
+    score.fonts[1] = nv::DefaultFont();
+    score.fonts.setUsed(1);
+    score.staves.resize(n);
+    score.staves[0].Lines = 5;
+    for (int s = 1; s <= n; ++s) {
+        nv::bench::FillLargestStave(score.staves[s], s);
+        nv::TidyStave(score.staves, s, true);
+    }
+    for (auto _ : state) {
+        std::string doc = nv::musicxml::ExportMusicXml(score);
+        benchmark::DoNotOptimize(doc.data());
+    }
+    state.counters["staves"] = n;
+}
+BENCHMARK(BM_ExportLargestStaves)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_Import200Pages(benchmark::State& state) {
     const std::string& doc = document();

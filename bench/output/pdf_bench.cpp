@@ -19,8 +19,11 @@
 #include "render/offscreen.h"
 #include "render/page_image.h"
 #include "render/smufl.h"
+#include "support/music_font.h"
 
 namespace {
+
+[[maybe_unused]] const bool kMusicFont = RequireMusicFont();
 
 using namespace nv;
 

@@ -13,8 +13,11 @@
 #include "render/offscreen.h"
 #include "render/page.h"
 #include "render/smufl.h"
+#include "support/music_font.h"
 
 namespace {
+
+[[maybe_unused]] const bool kMusicFont = RequireMusicFont();
 
 using namespace nv;
 using namespace nv::render;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -21,6 +22,7 @@
 #include "model/extent.h"
 #include "model/glyph_codes.h"
 #include "model/score.h"
+#include "model/stems.h"
 #include "model/strings.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
@@ -64,6 +66,7 @@ constexpr uint8_t kTieElsewhere = 255;
 constexpr int kNoAcc = 99;
 constexpr int kFirstStaveY = 158;
 constexpr int kStaveGap = 112;
+constexpr int kEndingRoom = 24; // more room above a stave with an ending's bracket
 constexpr int kTopStaveY = 70;
 constexpr int kLeftX = 17;
 constexpr int kClefX = 37;
@@ -188,6 +191,10 @@ struct Event {
     bool roll = false;
     bool joined = false; // no space before it since the previous note
     int tupN = 0, tupD = 0;
+    int tuplet = 0;         // the tuplet whose mark the note stands under (numbered in the tune), or 0
+    int outerTuplet = 0;    // the tuplet holding that one, for a tuplet inside another
+    int slurStarts = 0;     // slurs beginning at the note
+    int slurEnds = 0;       // slurs ending at it
     int bars = 1;           // bar rest
     int style = 0;          // barline style
     std::string volta;      // ending number text
@@ -217,6 +224,15 @@ struct TuneState {
     std::array<int, 7> keyAcc{}; // explicit accidentals of K:, by letter C..B
     std::map<char, uint8_t> userSymbols;
 };
+
+// The column of the notes at x: how many other x values notes or rests of the stave stand at
+// before it.
+int NoteColumn(const Stave& st, int x) {
+    std::set<int> before;
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == ObjectType::Note && st.Objects[k].X < x) before.insert(st.Objects[k].X);
+    return static_cast<int>(before.size());
+}
 
 int letterIndex(char upper) {
     static constexpr std::string_view letters = "CDEFGAB";
@@ -254,7 +270,10 @@ private:
     int objectCost(const Event& e) const;
     int eventWidth(const Event& e) const;
     bool buildStave(const std::vector<Event>& events, size_t from, size_t to);
-    bool newStave();
+    bool newStave(int roomAbove);
+    // Stops a tune that needs more staves or pages than a score holds, saying at what stave size
+    // it would fit.
+    bool tooLong();
     ScoreObject& add(ObjectType type, int x, int y, int glyph);
     void addText(const std::string& utf8, int font, int x, int y, uint8_t flags);
     void addNotes(const Event& e, int x);
@@ -313,6 +332,20 @@ private:
     }
     int m_octaveShift = 0; // octaves the clef moves the music (treble-8)
     bool m_ok = true;
+
+    // Engraving: tuplet marks, slurs, stems and the brackets of endings.
+    int m_tupletCount = 0;
+    std::map<int, int> m_tupletNumbers;                        // tuplet -> the number it prints
+    std::map<int, std::vector<std::pair<int, int>>> m_tuplets; // tuplet -> (stave, slot) of its notes
+    std::vector<std::pair<int, int>> m_openSlurs;              // (stave, slot) of the notes slurs start at
+    std::vector<std::pair<int, int>> m_staveSlurs;             // slurs of the stave being built: (from, to)
+    std::vector<std::pair<int, int>> m_staveEndings;           // brackets of the stave: (line, number) slots
+    void noteTuplet(const Event& e, int slot);
+    void slurNotes(const Event& e, int from, int to);
+    void engraveStave();
+    // Where the conversion is in the tune's music lines, to tell how much a score too long had left.
+    size_t m_lineIndex = 0;
+    size_t m_lineCount = 0;
 };
 
 // Fields ---------------------------------------------------------------------------------------
@@ -699,6 +732,8 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
     bool inGrace = false, acciaccatura = false;
     int tupletLeft = 0, tupN = 0, tupD = 0;
     int outerLeft = 0, outerN = 0, outerD = 0; // a tuplet that holds the one being read
+    int tupletId = 0, outerId = 0;             // the tuplets' numbers in the tune, for their marks
+    int slursOpened = 0;                       // "(" read since the last note
     int broken = 0;                            // pending broken rhythm for the next note: +n longer first, -n
     const std::string& s = text;
     const char chordOpen = m_opt.chordChar == '+' ? '+' : '[';
@@ -712,6 +747,10 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
         e.stacc = stacc;
         e.roll = roll;
         stacc = roll = false;
+        if (e.kind == Kind::Notes) {
+            e.slurStarts = slursOpened;
+            slursOpened = 0;
+        }
     };
     auto applyBrokenAndTuplet = [&](Event& e) {
         if (e.grace) return;
@@ -724,15 +763,18 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
         if (tupletLeft > 0) {
             e.tupN = tupN;
             e.tupD = tupD;
+            e.tuplet = tupletId;
             --tupletLeft;
             // A tuplet inside another: its notes take both ratios, and count for the outer one.
             if (outerLeft > 0) {
+                e.outerTuplet = outerId;
                 int n = tupN * outerN, d = tupD * outerD;
                 int g = std::gcd(n, d);
                 n /= g, d /= g;
                 if (n <= 255 && d <= 255) e.tupN = n, e.tupD = d;
                 if (--outerLeft > 0 && tupletLeft == 0) {
                     tupN = outerN, tupD = outerD, tupletLeft = outerLeft;
+                    tupletId = outerId;
                     outerLeft = 0;
                 }
             }
@@ -972,23 +1014,34 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
                 q = std::clamp<long>(q, 1, 64);
                 if (r <= 0) r = p;
                 if (tupletLeft > 0 && outerLeft == 0 && tupN != 0)
-                    outerN = tupN, outerD = tupD, outerLeft = tupletLeft;
+                    outerN = tupN, outerD = tupD, outerLeft = tupletLeft, outerId = tupletId;
                 else
                     outerLeft = 0;
                 tupN = static_cast<int>(p);
                 tupD = static_cast<int>(q);
                 tupletLeft = static_cast<int>(std::min<long>(r, 64));
+                tupletId = ++m_tupletCount;
+                m_tupletNumbers[tupletId] = static_cast<int>(p);
                 if (tupN == tupD) tupletLeft = 0;
                 if (tupletLeft == 0 && outerLeft > 0) {
                     tupN = outerN, tupD = outerD, tupletLeft = outerLeft;
+                    tupletId = outerId;
                     outerLeft = 0;
                 }
                 continue;
             }
-            ++i; // a slur
+            ++i; // a slur, from the next note
+            ++slursOpened;
             continue;
         }
         if (c == ')') {
+            // A slur ends at the last note (a slur with no note before it on the line, one
+            // crossing a line break, is not carried).
+            for (size_t k = events.size(); k-- > 0;)
+                if (events[k].kind == Kind::Notes) {
+                    ++events[k].slurEnds;
+                    break;
+                }
             ++i;
             continue;
         }
@@ -1177,23 +1230,46 @@ int Converter::objectCost(const Event& e) const {
     return cost;
 }
 
-bool Converter::newStave() {
+bool Converter::tooLong() {
+    // From the share of the tune placed so far. Each music line takes a stave of its own (or
+    // more, split at a barline), whatever the stave size, so a tune with more lines than the
+    // import's staves cannot be helped by it; the pages grow with the stave size, as fewer staves
+    // fit a page, so a smaller one (with a little to spare) is the advice.
+    const double done = m_lineCount ? static_cast<double>(m_lineIndex + 1) / m_lineCount : 1.0;
+    const double size = m_score->StvSiz;
+    const double staves = m_score->staves.Nstaves() / done;
+    const double pages = (m_page + 1) / done;
+    const double advised = std::floor(0.95 * size * kMaxPages / pages * 100) / 100;
+    auto inches = [](double v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", v);
+        return std::string(text);
+    };
+    m_result.tooLong = true;
+    if (staves >= kMaxImportStaves)
+        m_result.error =
+            Message(msg::AbcTooLong, "more than " + std::to_string(kMaxImportStaves) + " staves");
+    else if (advised < kMinStvSiz)
+        m_result.error =
+            Message(msg::AbcTooLong, "more than " + std::to_string(kMaxPages) + " pages at any stave size");
+    else
+        m_result.error =
+            Message(msg::AbcTooManyPages, std::to_string(kMaxPages), inches(size), inches(advised));
+    return false;
+}
+
+// `roomAbove`: units more than the usual gap above the stave, for brackets standing high.
+bool Converter::newStave(int roomAbove) {
     StaveTable& t = m_score->staves;
-    if (t.Nstaves() >= kMaxImportStaves) {
-        m_result.error = "more than " + std::to_string(kMaxImportStaves) + " staves";
-        return false;
-    }
+    if (t.Nstaves() >= kMaxImportStaves) return tooLong();
     if (t.Nstaves() == 0) {
-        m_y = kFirstStaveY;
+        m_y = kFirstStaveY + roomAbove;
     } else {
-        m_y += kStaveGap;
+        m_y += kStaveGap + roomAbove;
         if (m_y + 60 > m_pageBottom) {
-            if (m_page >= 255) {
-                m_result.error = "more than 255 pages";
-                return false;
-            }
+            if (m_page >= kMaxPages) return tooLong();
             ++m_page;
-            m_y = kTopStaveY;
+            m_y = kTopStaveY + roomAbove;
         }
     }
     t.resize(t.Nstaves() + 1);
@@ -1281,6 +1357,7 @@ void Converter::addNotes(const Event& e, int x) {
     int px = x + (anyAccidental ? 8 : 0);
     std::map<int, int> tiedNow;
     int firstSlotOfEvent = 0;
+    int lastPieceSlot = 0; // the first slot of the last piece: a slur from the note starts there
     for (size_t p = 0; p < pieces.size(); ++p) {
         const Piece& pc = pieces[p];
         int firstSlot = 0;
@@ -1303,7 +1380,9 @@ void Converter::addNotes(const Event& e, int x) {
             n.Duration = static_cast<uint8_t>(pc.code);
             n.Dots = static_cast<uint8_t>(pc.dots);
             n.Pitch = static_cast<int8_t>(h.pitch);
-            n.Stem = 3;
+            // Grace notes point up; the others are set by chord and beam group when the stave is
+            // done (engraveStave).
+            n.Stem = grace ? 0 : 3;
             n.Size = grace ? (e.acciaccatura ? 5 : 1) : 0;
             n.Stacc = e.stacc ? 1 : 0;
             if (e.roll && p == 0) n.Tremulobars = 3;
@@ -1314,7 +1393,6 @@ void Converter::addNotes(const Event& e, int x) {
                 n.DurModNum = static_cast<uint8_t>(pc.modNum);
                 n.DurModDen = static_cast<uint8_t>(pc.modDen);
             }
-            ResolveStem(n);
             int slot = st.Nobjec;
             if (!firstSlot) firstSlot = slot;
             slotsByPitch[h.pitch] = slot;
@@ -1337,6 +1415,8 @@ void Converter::addNotes(const Event& e, int x) {
             tiedNow[h.pitch] = slot;
         }
         if (!firstSlotOfEvent) firstSlotOfEvent = firstSlot;
+        lastPieceSlot = firstSlot;
+        noteTuplet(e, firstSlot);
         // Beams: notes shorter than a crotchet written together.
         bool beamable = pc.code >= 4 && !grace;
         if (beamable && m_lastBeamSlot && (e.joined || p > 0)) {
@@ -1352,9 +1432,95 @@ void Converter::addNotes(const Event& e, int x) {
             if (h.tie) open[h.pitch] = tiedNow[h.pitch];
         m_openTies = std::move(open);
     }
+    slurNotes(e, firstSlotOfEvent, lastPieceSlot);
     // Decorations above the first note, chord symbols and annotations by it.
     for (uint8_t g : e.glyphs) add(ObjectType::Tilde, x, y0 - 36, g);
     m_x = px;
+}
+
+void Converter::noteTuplet(const Event& e, int slot) {
+    if (e.grace || !slot) return;
+    for (int id : {e.tuplet, e.outerTuplet})
+        if (id) m_tuplets[id].push_back({m_stave, slot});
+}
+
+// Slurs are kept as the editor keeps a slur to an earlier note: the link a tie would use,
+// between notes of different pitch (the same pitch would tie them) on one stave. A note tied on
+// (or tied into) keeps its tie.
+void Converter::slurNotes(const Event& e, int from, int to) {
+    if (!from) return;
+    for (int k = 0; k < e.slurStarts; ++k) m_openSlurs.push_back({m_stave, to});
+    Stave& st = m_score->staves[m_stave];
+    for (int k = 0; k < e.slurEnds && !m_openSlurs.empty(); ++k) {
+        auto [stave, start] = m_openSlurs.back();
+        m_openSlurs.pop_back();
+        if (stave != m_stave || start == to) continue;
+        NoteData& a = st.Objects[start].note;
+        NoteData& b = st.Objects[from].note;
+        if (a.Pitch == b.Pitch || a.TieRight || b.TieLeft) continue;
+        a.TieRight = static_cast<uint8_t>(from);
+        b.TieLeft = static_cast<uint8_t>(start);
+        m_staveSlurs.push_back({start, from});
+    }
+}
+
+// What is drawn from the finished stave's music: the stems, by chord and beam group; slurs on
+// the heads' side (under stems up, else over); endings' brackets over everything beneath them.
+void Converter::engraveStave() {
+    SetAutomaticStems(m_score->staves, m_stave);
+    Stave& st = m_score->staves[m_stave];
+    for (auto [from, to] : m_staveSlurs) {
+        const bool under = st.Objects[from].note.Stem == 0 && st.Objects[to].note.Stem == 0;
+        st.Objects[from].note.TieOver = st.Objects[to].note.TieOver = under ? 0 : 1;
+    }
+    const int y0 = st.Ycoord;
+    auto textHeight = [&](int font) {
+        const FontRecord& f = m_score->fonts[font];
+        return (f.Size > 0 ? f.Size : 12) * 4 / 3;
+    };
+    std::set<int> endingObjects;
+    for (auto [line, number] : m_staveEndings) endingObjects.insert(line), endingObjects.insert(number);
+    for (auto [line, number] : m_staveEndings) {
+        ScoreObject& v = st.Objects[line];
+        ScoreObject& label = st.Objects[number];
+        const int x1 = v.X, x2 = v.X + v.line.Dx;
+        // The top of what stands under the bracket: heads and stems up, signs, chord symbols.
+        int top = y0 - 16;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (endingObjects.count(k)) continue;
+            int y = y0;
+            switch (o.Type) {
+            case ObjectType::Note:
+                if (o.note.Rest)
+                    y = o.Y - 12;
+                else
+                    y = o.Y - (o.note.Stem == 0 ? (o.note.Size ? 20 : 30) : 6);
+                break;
+            case ObjectType::Accidental:
+                y = o.Y - 12;
+                break;
+            case ObjectType::Tilde:
+                y = o.Y - 10;
+                break;
+            case ObjectType::Text:
+                if (o.text.TextFlags & textflag::Continuation) continue;
+                // A text reaches to the right of where it starts.
+                if (o.X + 40 < x1 || o.X > x2) continue;
+                top = std::min(top, static_cast<int>(o.Y));
+                continue;
+            default:
+                continue;
+            }
+            if (o.X >= x1 && o.X <= x2) top = std::min(top, y);
+        }
+        const int room = textHeight(label.text.FontNumber) + 6;
+        const int lineY = std::min(y0 - 40, top - room);
+        v.Y = static_cast<int16_t>(lineY);
+        // The number inside the bracket, by its opening leg.
+        label.X = static_cast<int16_t>(x1 + 5);
+        label.Y = static_cast<int16_t>(lineY + 3);
+    }
 }
 
 // "|1 A :|2 B :|": the repeat sign closing the second ending has already been played through,
@@ -1470,7 +1636,10 @@ void Converter::finishStave(int contentEnd) {
 }
 
 bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t to) {
-    if (!newStave()) return false;
+    // An ending's bracket stands over the chord symbols of its music: the stave gets room for it.
+    bool ending = m_carriedVolta.has_value();
+    for (size_t i = from; i < to; ++i) ending = ending || events[i].kind == Kind::Volta;
+    if (!newStave(ending ? kEndingRoom : 0)) return false;
     Stave& st = m_score->staves[m_stave];
     const int y0 = st.Ycoord;
     ScoreObject& clef = add(ObjectType::Clef, kClefX, y0, kTrebleGlyph);
@@ -1505,6 +1674,10 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     m_barAcc.clear();
     m_graceAcc.clear();
     m_lastBeamSlot = 0;
+    m_staveSlurs.clear();
+    m_staveEndings.clear();
+    // A slur does not cross a line break.
+    m_openSlurs.clear();
     // Ties from the line before end on the first notes of this one.
     std::map<int, int> open;
     for (const auto& [pitch, slot] : m_openTies) {
@@ -1703,6 +1876,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
                                 r.note.DurModNum = static_cast<uint8_t>(e.tupN);
                                 r.note.DurModDen = static_cast<uint8_t>(e.tupD);
                             }
+                            noteTuplet(e, st.Nobjec);
                             r.Invisible = e.invisible ? 1 : 0;
                             len = len - v;
                             found = true;
@@ -1824,6 +1998,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             v.line.Legs = 1;
             m_voltaSlot = st.Nobjec;
             addText(e.voltaText ? e.volta : e.volta + ".", m_numberFont, m_x - 4, y0 - 28, 0);
+            m_staveEndings.push_back({m_voltaSlot, m_voltaSlot + 1});
             break;
         }
         case Kind::Key: {
@@ -1902,6 +2077,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             st.Objects[m_bareBar.second].barline.Style <= 1)
             m_lastRepeatEnd = m_bareBar;
     }
+    engraveStave();
     finishStave(m_x);
     placeWords(sungNotes);
     return true;
@@ -2203,7 +2379,9 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
     lines = std::move(parts.lines);
 
     bool sawX = false;
+    m_lineCount = lines.size();
     for (size_t li = 0; li < lines.size(); ++li) {
+        m_lineIndex = li;
         if (auto part = parts.partStarts.find(li); part != parts.partStarts.end())
             m_partLabel = std::string(1, part->second);
         const std::string& line = lines[li];
@@ -2304,6 +2482,20 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
     sc.header.Description = Utf8ToCp1252(m_result.title).substr(0, 21);
     sc.header.FileVer = kFileVersion;
     if (!m_tempoSet) sc.header.Tempo = 120;
+    // Tuplet marks are placed once the score is spaced (FinishImportedScore): their notes are
+    // named by column, which the tidy and the spacing keep in order.
+    m_result.tupletsRead = static_cast<int>(m_tuplets.size());
+    for (const auto& [id, notes] : m_tuplets) {
+        ImportedTuplet t;
+        t.stave = notes.front().first;
+        t.number = m_tupletNumbers[id];
+        bool oneStave = true;
+        for (const auto& [s, k] : notes) {
+            oneStave = oneStave && s == t.stave;
+            t.columns.push_back(NoteColumn(sc.staves[s], sc.staves[s].Objects[k].X));
+        }
+        if (oneStave && t.number >= 1) m_result.tuplets.push_back(std::move(t));
+    }
     for (int s = 1; s <= sc.Nstaves(); ++s) TidyStave(sc.staves, s, false);
     sc.staves.ComputePartLinks();
     ComputeAllExtents(sc, DefaultMetrics());

@@ -33,9 +33,20 @@ struct AbcImportOptions {
 // Room per note in page units: 15 (high density) or 22 (low).
 int RoomPerNote(const AbcImportOptions& options);
 
+// A tuplet of the tune, marked once the score is spaced: its notes as columns of their stave
+// (0 for the first x at which notes or rests stand, and so on), and the number it prints.
+struct ImportedTuplet {
+    int stave = 0;
+    std::vector<int> columns;
+    int number = 0;
+};
+
 struct AbcImportResult {
     std::unique_ptr<Score> score; // null when the tune could not be converted
     std::string error;            // why not (for the log; the user is told "bad format")
+    // The tune needs more pages than a score holds: `error` says so to the user, with the stave
+    // size that would fit.
+    bool tooLong = false;
     int tuneNumber = 0;
     std::string title;                    // UTF-8: the first T:, escapes replaced
     bool voices = false;                  // V: fields (the voices are not separated)
@@ -46,10 +57,13 @@ struct AbcImportResult {
     std::vector<std::string> fieldErrors; // the text of each field that could not be read
     bool linesSplit = false;              // a music line was split at a barline to fit its stave
     std::string partsOrder;               // the header's P: order when the parts were written out in it
+    std::vector<ImportedTuplet> tuplets;  // the marks the score is given when it is finished
+    int tupletsRead = 0;                  // tuplets of notes read (one on two staves is not marked)
 };
 
 // Limits that keep any input within what a score holds.
 constexpr int kMaxImportStaves = 2000;
+constexpr int kMaxPages = 255;          // a stave's page number is one byte
 constexpr int kStaveObjectBudget = 240; // objects per stave before a line is split
 
 AbcImportResult ConvertAbcTune(const std::vector<std::string>& lines, const AbcImportOptions& options);

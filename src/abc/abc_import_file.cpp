@@ -1,10 +1,13 @@
 #include "abc/abc_import_file.h"
 
 #include <filesystem>
+#include <set>
+#include <vector>
 
 #include "files/save.h"
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
+#include "layout/tuplet_marks.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -32,12 +35,44 @@ void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
     neatennotes(score, NeatenWholeScore, false, 1, 1, settings, ui, hooks, metrics);
 }
 
-void FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui, const GlyphMetrics& metrics,
-                         bool neaten) {
+bool MarkImportedTuplet(Score& score, const ImportedTuplet& tuplet, const GlyphMetrics& metrics) {
+    if (tuplet.stave < 1 || tuplet.stave > score.Nstaves()) return false;
+    const Stave& st = score.staves[tuplet.stave];
+    std::set<int> xs;
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == ObjectType::Note) xs.insert(st.Objects[k].X);
+    const std::vector<int> columns(xs.begin(), xs.end());
+    // Each column by the note that holds its beam: the highest of a stem up, else the lowest.
+    std::vector<int> notes;
+    for (int c : tuplet.columns) {
+        if (c < 0 || c >= static_cast<int>(columns.size())) return false;
+        int holder = 0;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Note || o.X != columns[static_cast<size_t>(c)]) continue;
+            if (!holder) {
+                holder = k;
+                continue;
+            }
+            const NoteData& h = st.Objects[holder].note;
+            if (o.note.Rest || h.Rest) continue;
+            if (h.Stem == 0 ? o.note.Pitch > h.Pitch : o.note.Pitch < h.Pitch) holder = k;
+        }
+        notes.push_back(holder);
+    }
+    return AddTupletMark(score, tuplet.stave, notes, tuplet.number, metrics);
+}
+
+int FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui, const GlyphMetrics& metrics, bool neaten,
+                        const std::vector<ImportedTuplet>& tuplets) {
     // "NEATEN 3": every system respaced from its timing.
     if (neaten) NeatenImportedScore(score, ui, metrics);
     // "GHB": the pipe set-up of the Tools menu's "Format for GHB", as the score window runs it.
     if (bagpipe) SetUpPipeMusic(score, PipeSetup{});
+    // "TUPLET": the marks go where the spacing has put the notes, with the stems the set-up gave.
+    int marked = 0;
+    for (const ImportedTuplet& t : tuplets) marked += MarkImportedTuplet(score, t, metrics) ? 1 : 0;
+    return marked;
 }
 
 ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcImportOptions& options,
@@ -45,6 +80,10 @@ ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcI
                                 const GlyphMetrics& metrics, bool neaten) {
     ImportedScore done;
     AbcImportResult result = ConvertAbcTune(tune, options);
+    if (!result.score && result.tooLong) {
+        ui.show(MsgKind::Error, result.error);
+        return done;
+    }
     if (!result.score) {
         ui.show(MsgKind::Error, std::string(MessageText(msg::AbcBadFormat)));
         if (!result.error.empty()) ui.status(result.error);
@@ -76,7 +115,7 @@ ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcI
         ui.show(MsgKind::Error, Message(msg::AbcWriteFailed, path, "it is the ABC file being imported"));
         return done;
     }
-    FinishImportedScore(*result.score, result.bagpipe, ui, metrics, neaten);
+    FinishImportedScore(*result.score, result.bagpipe, ui, metrics, neaten, result.tuplets);
     if (!SaveScore(path, *result.score, ui)) return done;
     done.ok = true;
     done.path = path;

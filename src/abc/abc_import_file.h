@@ -34,9 +34,15 @@ ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcI
 
 // The post-load commands of an imported tune: "NEATEN 3" (unless `neaten` is false), then for a
 // highland pipes tune "GHB", the pipe set-up (a semitone up, the pipe scale's implied sharps,
-// bagpipe sound and tuning, grace and melody stems).
-void FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui,
-                         const GlyphMetrics& metrics = DefaultMetrics(), bool neaten = true);
+// bagpipe sound and tuning, grace and melody stems), then "TUPLET" for each of `tuplets`, the
+// number over its notes where they now stand. Answers how many tuplets were marked.
+int FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui,
+                        const GlyphMetrics& metrics = DefaultMetrics(), bool neaten = true,
+                        const std::vector<ImportedTuplet>& tuplets = {});
+
+// Marks a tuplet of the tune: its number at the beam of its notes or on a bracket. False when
+// its notes are not found or the stave has no room.
+bool MarkImportedTuplet(Score& score, const ImportedTuplet& tuplet, const GlyphMetrics& metrics);
 
 // What the post-load command "NEATEN 3" does to a new score: every system neatened.
 void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics());

@@ -35,6 +35,7 @@
 #include "app/dialog_colour.h"
 #include "app/error_window.h"
 #include "app/favourite_fonts.h"
+#include "app/manual_window.h"
 #include "app/playback_controls.h"
 #include "app/score_documents.h"
 #include "app/shared_dialogs.h"
@@ -120,6 +121,7 @@ const char* const kTips[] = {
     "A changed score is saved to the automatic save file every few minutes, and recovered after a crash.",
     "The User menu sets how much the program explains as you work.",
     "The mouse wheel scrolls the page; with Shift it scrolls sideways.",
+    "F1 opens the manual at the page about what you are doing.",
 };
 
 } // namespace
@@ -127,7 +129,7 @@ const char* const kTips[] = {
 MainWindow::MainWindow(SettingsFile& file, Settings& settings, SettingsLocation location, QStringList args,
                        QWidget* parent)
     : QMainWindow(parent), m_file(file), m_settings(settings), m_location(std::move(location)),
-      m_args(std::move(args)), m_autoSave(m_location.folder) {
+      m_args(std::move(args)), m_autoSave(m_location.autosave()) {
     setObjectName("MainWindow");
     setWindowTitle(text(msg::ApplicationName));
     m_history = RecentFiles(m_settings.history);
@@ -304,29 +306,37 @@ void MainWindow::buildMenus() {
 
     m_helpMenu = menuBar()->addMenu("&Help");
     m_helpMenu->setToolTipsVisible(true);
-    connect(m_helpMenu->addAction("&Search for help on..."), &QAction::triggered, this,
-            [this] { helpTopic(0); });
+    QAction* search = m_helpMenu->addAction("&Search for help on...");
+    search->setStatusTip("Open the manual and find a word in it");
+    connect(search, &QAction::triggered, this, [this] {
+        if (ManualWindow* manual = showManual("index.html")) manual->startFind();
+    });
+    // F1 opens the manual at the page about what the score window is doing.
     QAction* contents = m_helpMenu->addAction("Help &Contents");
+    contents->setObjectName("acHelpContents");
     contents->setShortcut(QKeySequence("F1"));
-    connect(contents, &QAction::triggered, this, [this] { helpTopic(0); });
+    contents->setStatusTip("The manual, at the page about the mode you are in");
+    connect(contents, &QAction::triggered, this, [this] { showManual(currentManualPage()); });
     struct Topic {
         const char* caption;
-        int topic;
+        const char* page;
         const char* hint;
-    } topics[] = {{"&How do I...?", 2000, "Frequently Asked Questions"},
-                  {"&Problems with playback", 37180, ""},
-                  {"&Keyboard shortcuts", 1000, ""},
-                  {"&Getting started", 900, "How to get going"},
-                  {"Upgrading from a previous &version", 3000, ""},
-                  {"Additions to the Printed &Manual", 3, ""}};
+    } topics[] = {{"&How do I...?", "getting-started.html#howto", "Frequently Asked Questions"},
+                  {"&Problems with playback", "playback.html#problems", ""},
+                  {"&Keyboard shortcuts", "keys.html", ""},
+                  {"&Getting started", "getting-started.html", "How to get going"},
+                  {"Upgrading from a previous &version", "settings.html#upgrading", ""},
+                  {"Additions to the Printed &Manual", "index.html#new", ""}};
     for (const Topic& t : topics) {
         QAction* a = m_helpMenu->addAction(t.caption);
         a->setStatusTip(t.hint);
-        int topic = t.topic;
-        connect(a, &QAction::triggered, this, [this, topic] { helpTopic(topic); });
+        QString page = t.page;
+        connect(a, &QAction::triggered, this, [this, page] { showManual(page); });
     }
-    connect(m_helpMenu->addAction("&Notation Guidelines"), &QAction::triggered, this,
-            &MainWindow::notationGuide);
+    QAction* guide = m_helpMenu->addAction("&Notation Guidelines");
+    guide->setObjectName("acNotationGuide");
+    guide->setStatusTip("How music is best written down, and how this program does it");
+    connect(guide, &QAction::triggered, this, &MainWindow::notationGuide);
     QAction* tutorial = m_helpMenu->addAction("Run T&utorial");
     tutorial->setShortcut(QKeySequence("Alt+F1"));
     tutorial->setEnabled(false);
@@ -361,7 +371,13 @@ void MainWindow::buildToolBar() {
     m_toolBar->addSeparator();
     m_toolBar->addAction(m_exitAction);
     QAction* explain = m_toolBar->addAction("Explain");
+    explain->setObjectName("acExplain");
+    explain->setShortcut(QKeySequence("Shift+F1"));
     explain->setToolTip("Press this button twice to see what it does");
+    explain->setWhatsThis("Click Explain (or press Shift+F1), then click a button, a menu command or a "
+                          "field to be told what it does. Click the page, or anything else with no "
+                          "explanation of its own, and the manual opens at the page about what you "
+                          "are doing.");
     connect(explain, &QAction::triggered, this, [] { QWhatsThis::enterWhatsThisMode(); });
 }
 
@@ -545,6 +561,7 @@ void MainWindow::OpenScoreWindow(const QString& name, bool modified, int templat
                                         templateIndex, m_stack);
     m_child = child;
     child->setColours(palette());
+    child->setNotationGuide([this] { return showManual("notation.html") != nullptr; });
     connect(child, &edit::ScoreWindow::statusChanged, this,
             [this](const QString& info, bool italic, const QString& mode, bool alert) {
                 m_info->setText(info);
@@ -817,38 +834,32 @@ void MainWindow::scoreWindowClosed(bool deleteAutoSave) {
     rebuildFileMenu();
 }
 
-void MainWindow::helpTopic(int topic) {
-    auto* dialog = findChild<QDialog*>("HelpWindow");
-    QTextBrowser* browser = nullptr;
-    if (!dialog) {
-        dialog = new QDialog(this);
-        dialog->setObjectName("HelpWindow");
-        dialog->setWindowTitle("Notavel 5 Help");
-        dialog->resize(640, 560);
-        auto* layout = new QVBoxLayout(dialog);
-        browser = new QTextBrowser(dialog);
-        browser->setObjectName("HelpBrowser");
-        layout->addWidget(browser);
-        browser->setSource(QUrl("qrc:/help/notavel.html"));
-        if (browser->toPlainText().isEmpty()) {
-            delete dialog;
-            m_ui->show(MsgKind::Warning, std::string(MessageText(msg::HelpFileNotFound)));
-            return;
-        }
-    } else {
-        browser = dialog->findChild<QTextBrowser*>("HelpBrowser");
+ManualWindow* MainWindow::showManual(const QString& page) {
+    ManualWindow* manual = m_manual;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        // Over a dialog that keeps the keyboard and mouse to itself the manual is a window of
+        // that dialog, or it could not be read until the dialog closed.
+        manual = new ManualWindow(modal);
+        manual->setAttribute(Qt::WA_DeleteOnClose);
+    } else if (!manual) {
+        manual = m_manual = new ManualWindow(this);
     }
-    if (topic > 0)
-        browser->scrollToAnchor(QString("t%1").arg(topic));
-    else
-        browser->scrollToAnchor("contents");
-    dialog->show();
-    dialog->raise();
+    if (!manual->showPage(page) && !manual->showPage("index.html")) {
+        manual->close();
+        m_ui->show(MsgKind::Warning, std::string(MessageText(msg::HelpFileNotFound)));
+        return nullptr;
+    }
+    return manual;
+}
+
+QString MainWindow::currentManualPage() const {
+    if (!m_child) return "index.html";
+    const bool lyric = m_child->action(edit::Act::Lyric) && m_child->action(edit::Act::Lyric)->isChecked();
+    return ManualPageFor(m_child->controller().state().Mode, lyric);
 }
 
 void MainWindow::notationGuide() {
-    // No guide to notation is installed with this version; the message says so unless silenced.
-    m_shared->ShowSuppressibleInformation(msg::NotationGuideMissing, 5, false);
+    showManual("notation.html");
 }
 
 void MainWindow::tipOfTheDay() {
@@ -882,6 +893,25 @@ void MainWindow::tipOfTheDay() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ToolTip && m_tooltipsOff) return true;
+    // After Explain, a click that no widget of a window explains reaches the window itself
+    // unclaimed: the manual answers it, at the page about that window or the current mode.
+    if ((event->type() == QEvent::WhatsThis || event->type() == QEvent::QueryWhatsThis) &&
+        watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (window->isWindow() && window->whatsThis().isEmpty() && !qobject_cast<ManualWindow*>(window)) {
+            if (event->type() == QEvent::WhatsThis) {
+                const QString page =
+                    window == this ? currentManualPage() : ManualPageForWindow(window->objectName());
+                // Out of the explaining mode first: the manual then takes clicks as usual.
+                QTimer::singleShot(0, this, [this, page] {
+                    QWhatsThis::leaveWhatsThisMode();
+                    showManual(page);
+                });
+            }
+            event->accept();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -24,6 +24,7 @@ class QToolBar;
 
 namespace nv {
 
+class ManualWindow;
 class PlaybackControls;
 class QtDialogs;
 class ScoreDocuments;
@@ -67,7 +68,11 @@ public:
     // Closes the score window, asking to save first; false when it stays open.
     bool closeScoreWindow();
     void setUserLevel(int level);
-    void helpTopic(int topic);
+    // The manual at a page ("notes.html", "texts.html#lyrics"); nothing, after a message, when
+    // the program carries no manual.
+    ManualWindow* showManual(const QString& page);
+    // The manual's page about the mode the score window is in; the contents with no score open.
+    QString currentManualPage() const;
     void notationGuide();
     void tipOfTheDay();
     // Configure: the options dialog filled, shown (at `page` when given) and applied on OK.
@@ -137,6 +142,7 @@ private:
     QStackedWidget* m_stack = nullptr;
     QWidget* m_background = nullptr;
     edit::ScoreWindow* m_child = nullptr;
+    ManualWindow* m_manual = nullptr; // made when first asked for, kept for the run
     QMenu* m_fileMenu = nullptr;
     QMenu* m_fontsMenu = nullptr;
     QMenu* m_optionsMenu = nullptr;

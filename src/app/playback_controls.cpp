@@ -78,6 +78,11 @@ void PlaybackControls::attach(edit::ScoreWindow* child) {
 
 bool PlaybackControls::command(edit::Act act) {
     using edit::Act;
+    // The synthesiser loads when playing is first asked for: the play window opening starts it,
+    // so the sound font is ready by the time its Play button is pressed.
+    if (m_sound && (act == Act::Play || act == Act::PlayStave || act == Act::PlaySystem ||
+                    act == Act::PlayPage || act == Act::PlayAll))
+        m_sound->prepare();
     switch (act) {
     case Act::Play:
         m_form->playCommand();

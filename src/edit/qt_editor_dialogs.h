@@ -1,6 +1,8 @@
 // The score window's own dialogs: the goto number boxes and the closing question.
 #pragma once
 
+#include <functional>
+
 #include "editcore/ports.h"
 
 class QWidget;
@@ -37,6 +39,10 @@ public:
     bool randomTune(RandomTuneChoice& choice) override;
     bool barMaintenance(BarMaintenanceForm& form) override;
 
+    // The popup menus' "Notation Guide": the window's owner shows it (the manual's page).
+    bool notationGuide() override { return m_notationGuide && m_notationGuide(); }
+    void setNotationGuide(std::function<bool()> show) { m_notationGuide = std::move(show); }
+
     // Whether note values are named the American way ("Quarter note") in the dialogs.
     void setAmericanTerms(bool american) { m_americanTerms = american; }
     void setPictureFolder(const std::string& folder) { m_pictureFolder = folder; }
@@ -70,6 +76,7 @@ private:
     std::string m_pictureFolder;
     bool m_millimetres = false;
     bool m_waitCursor = false;
+    std::function<bool()> m_notationGuide;
 };
 
 } // namespace nv::edit

@@ -895,6 +895,10 @@ void ScoreWindow::zoomAround(int percent, QPoint viewportPoint) {
     emit zoomChanged(m_zoom);
 }
 
+void ScoreWindow::setNotationGuide(std::function<bool()> show) {
+    m_dialogs->setNotationGuide(std::move(show));
+}
+
 void ScoreWindow::setScrollbars(bool on) {
     const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     m_scroll->setHorizontalScrollBarPolicy(policy);

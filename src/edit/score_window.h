@@ -85,6 +85,8 @@ public:
     // done, and the controller never sees the command.
     using CommandHook = std::function<bool(Act)>;
     void setCommandHook(CommandHook hook) { m_commandHook = std::move(hook); }
+    // What the popup menus' "Notation Guide" opens; false when it could not be shown.
+    void setNotationGuide(std::function<bool()> show);
     // Marks the column sounding at `x` on `stave` while the score plays, turning to its page.
     void showPlayPosition(int stave, int x);
     void clearPlayPosition();

@@ -358,7 +358,7 @@ void EditorController::rightClick(PagePoint p) {
 }
 
 void EditorController::notationGuide() {
-    // No guide to good notation is installed with this version.
+    if (m_ports.dialogs.notationGuide()) return;
     m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::NotationGuideMissing)));
 }
 

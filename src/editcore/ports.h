@@ -211,6 +211,8 @@ public:
         (void)score, (void)fileName, (void)ui;
         return false;
     }
+    // The guide to good notation, opened beside the score; false where there is none to show.
+    virtual bool notationGuide() { return false; }
     // "Note Alignment Tool": false when aborted.
     virtual bool alignNotes(AlignRequest& r) {
         (void)r;

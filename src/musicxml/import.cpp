@@ -16,6 +16,7 @@
 #include "model/extent.h"
 #include "model/glyph_codes.h"
 #include "model/score.h"
+#include "model/stems.h"
 #include "model/strings.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
@@ -601,7 +602,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     else if (n.stem >= 0)
                         d.Stem = static_cast<uint8_t>(n.stem);
                     else
-                        d.Stem = pos >= 0 ? 1 : 0;
+                        d.Stem = 3; // automatic: set by chord and beam group once the stave is filled
                     if (n.chord && prevHead && !prevHead->rest) {
                         // A chord keeps one stem direction.
                         for (auto it = objs[r].rbegin(); it != objs[r].rend(); ++it)
@@ -685,7 +686,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     }
                     for (int number : n.slurStarts) {
                         slurWait[r][number] = id;
-                        objs[r].back().slurOver = n.slurAbove || (!n.slurAbove && d.Stem == 1);
+                        objs[r].back().slurOver = n.slurAbove || d.Stem == 1 || (d.Stem == 3 && d.Pitch >= 0);
                     }
 
                     // Lyrics: each syllable centred under its note, a hyphen after a word's
@@ -890,6 +891,9 @@ void Builder::fillSystem(const System& sys, size_t index) {
             }
             if (o.note.BeamOn) st.Objects[o.note.BeamOn].note.BeamBack = static_cast<uint8_t>(k);
         }
+        // Stems the file leaves open point one way for a chord and for a beam group, away from
+        // the note furthest from the centre line.
+        SetAutomaticStems(staves, s);
         // Beam links belong to the chord's note nearest the beam.
         for (int k = 1; k <= st.Nobjec; ++k) {
             const ScoreObject& o = st.Objects[k];

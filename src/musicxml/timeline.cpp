@@ -665,20 +665,45 @@ void Builder::makeMeasures() {
         m.rightStyle = right != m_bounds.end() ? right->second.rightStyle : 0;
         m_t.measures.push_back(m);
     }
+    // The time signatures in force, by time (the later of two at one time counts), and the starts
+    // of every sounding note: each measure looks them up instead of scanning them all, so the
+    // work grows with the score, not with its square.
+    struct TimeSignature {
+        int64_t time;
+        double crotchets; // a bar's length
+    };
+    std::vector<TimeSignature> signatures;
+    if (!m_t.parts.empty())
+        for (const AttributeEvent& a : m_t.parts[0].attributes)
+            if (a.kind == AttributeEvent::Time)
+                signatures.push_back({a.time, a.display == 1 || a.display == 2
+                                                  ? 4.0
+                                                  : a.value1 * 4.0 / std::max(a.value2, 1)});
+    std::stable_sort(signatures.begin(), signatures.end(),
+                     [](const TimeSignature& a, const TimeSignature& b) { return a.time < b.time; });
+    // The last signature at or before `t`, or null.
+    auto signatureAt = [&](int64_t t) -> const TimeSignature* {
+        auto after = std::upper_bound(signatures.begin(), signatures.end(), t,
+                                      [](int64_t v, const TimeSignature& s) { return v < s.time; });
+        return after == signatures.begin() ? nullptr : &*(after - 1);
+    };
+    std::vector<int64_t> soundingStarts;
+    for (const PartInfo& part : m_t.parts)
+        for (const NoteEvent& e : part.notes)
+            if (!e.rest) soundingStarts.push_back(e.start);
+    std::sort(soundingStarts.begin(), soundingStarts.end());
+    auto soundsIn = [&](int64_t from, int64_t to) {
+        auto at = std::lower_bound(soundingStarts.begin(), soundingStarts.end(), from);
+        return at != soundingStarts.end() && *at < to;
+    };
+
     // A bar of several bars' rest (the multi-bar rest sign) becomes as many measures.
     std::vector<Measure> split;
     for (const Measure& m : m_t.measures) {
-        double barLen = 4;
-        if (!m_t.parts.empty())
-            for (const AttributeEvent& a : m_t.parts[0].attributes)
-                if (a.kind == AttributeEvent::Time && a.time <= m.start)
-                    barLen = a.display == 1 || a.display == 2 ? 4.0 : a.value1 * 4.0 / std::max(a.value2, 1);
-        const int64_t bar = ticks(barLen);
+        const TimeSignature* in = signatureAt(m.start);
+        const int64_t bar = ticks(in ? in->crotchets : 4.0);
         const int64_t len = m.end - m.start;
-        bool onlyRests = bar > 0 && len >= 2 * bar && len % bar == 0;
-        for (const PartInfo& part : m_t.parts)
-            for (const NoteEvent& e : part.notes)
-                if (onlyRests && e.start >= m.start && e.start < m.end && !e.rest) onlyRests = false;
+        bool onlyRests = bar > 0 && len >= 2 * bar && len % bar == 0 && !soundsIn(m.start, m.end);
         if (!onlyRests) {
             split.push_back(m);
             continue;
@@ -702,14 +727,9 @@ void Builder::makeMeasures() {
     // bar has a hidden one of its own length instead.)
     split.clear();
     for (const Measure& m : m_t.measures) {
-        const AttributeEvent* shown = nullptr;
-        if (!m_t.parts.empty())
-            for (const AttributeEvent& a : m_t.parts[0].attributes)
-                if (a.kind == AttributeEvent::Time && a.time == m.start) shown = &a;
-        const int64_t bar = shown ? ticks(shown->display == 1 || shown->display == 2
-                                              ? 4.0
-                                              : shown->value1 * 4.0 / std::max(shown->value2, 1))
-                                  : 0;
+        const TimeSignature* shown = signatureAt(m.start);
+        if (shown && shown->time != m.start) shown = nullptr;
+        const int64_t bar = shown ? ticks(shown->crotchets) : 0;
         if (!shown || bar <= 0 || m.end - m.start <= bar || (m.end - m.start) / bar > 64) {
             split.push_back(m);
             continue;

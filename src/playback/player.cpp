@@ -55,7 +55,11 @@ std::string FindSoundFont(const std::string& preferred) {
     return {};
 }
 
-Player::Player(Options options) : m_options(std::move(options)) {
+Player::Player(Options options) : m_options(std::move(options)) {}
+
+void Player::prepare() {
+    std::lock_guard lock(m_mutex);
+    if (m_loader.joinable() || m_loaded.load()) return;
     quietLogs();
     m_loader = std::thread([this] { load(); });
 }
@@ -127,6 +131,7 @@ void Player::load() {
 }
 
 std::string Player::waitUntilLoaded() {
+    prepare();
     std::unique_lock lock(m_mutex);
     m_done.wait(lock, [this] { return m_loaded.load(); });
     return m_error;

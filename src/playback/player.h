@@ -1,5 +1,6 @@
 // The synthesiser the editor plays through: a General MIDI sound font loaded once, on a thread of
-// its own as soon as the player exists, and the desktop's audio output. A performance is played
+// its own when it is first wanted (prepare(), or the first play), not when the player is made: the
+// editor starts without the font's memory and without opening the audio device. A performance is played
 // from the bytes of its MIDI file, read at once into one list of timed messages that a thread of
 // the player's own sends to the synthesiser as their times come; the caller polls for the end of
 // play on its own thread, so no call ever comes back from the player's threads.
@@ -43,9 +44,12 @@ public:
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
+    // Starts loading on a thread of its own, once.
+    void prepare() override;
     // Whether loading has finished, well or not.
     bool loaded() const { return m_loaded.load(); }
-    // Waits for loading to finish; the message telling why nothing can be heard, else empty.
+    // Loads if that has not begun and waits for it to finish; the message telling why nothing can be heard,
+    // else empty.
     std::string waitUntilLoaded() override;
     // The audio output in use ("pulseaudio", "alsa", "file"), once loaded.
     std::string driver() const;

@@ -10,6 +10,9 @@ namespace nv {
 class SoundOutput {
 public:
     virtual ~SoundOutput() = default;
+    // Starts getting ready in the background, so that a play soon after need not wait for all of
+    // it; nothing is loaded before this or the first play.
+    virtual void prepare() {}
     // Waits until the synthesiser is ready; the message telling why nothing can be heard, else empty.
     virtual std::string waitUntilLoaded() = 0;
     virtual bool play(const std::string& midiBytes, std::string& error) = 0;

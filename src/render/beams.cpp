@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/score.h"
+#include "model/stems.h"
 #include "render/geometry.h"
 #include "render/note_geometry.h"
 
@@ -26,6 +27,45 @@ constexpr double kMaxSlope = 0.4;
 
 double ClampSlope(double m, double limit) {
     return std::clamp(m, -limit, limit);
+}
+
+// A kneed beam runs between the heads of its stems down (above it) and of its stems up (below
+// it). Where those lie less than three spaces apart the beam would cross the heads, so the
+// stems of a group on one stave, none of them in a chord, are drawn one way instead: away from
+// the note furthest from the centre line. Answers whether the members were turned.
+bool TurnKnee(const StaveTable& staves, BeamGroupGeometry& g) {
+    constexpr int kKneeRoom = 6; // stave steps between the two sides
+    const int stave = g.members.front().stave;
+    int highestUp = -128, lowestDown = 127, lowest = 127, highest = -128;
+    for (const auto& mem : g.members) {
+        if (mem.stave != stave) return false;
+        const Stave& st = staves[stave];
+        const ScoreObject& o = st.Objects[mem.slot];
+        for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k)
+            if (k != mem.slot && st.Objects[k].isNote() && st.Objects[k].X == o.X) return false;
+        const int p = o.note.Pitch;
+        if (mem.up)
+            highestUp = std::max(highestUp, p);
+        else
+            lowestDown = std::min(lowestDown, p);
+        lowest = std::min(lowest, p);
+        highest = std::max(highest, p);
+    }
+    if (lowestDown - highestUp >= kKneeRoom) return false;
+    const bool up = StemAwayFrom(lowest, highest) == 0;
+    const Stave& st = staves[stave];
+    for (auto& mem : g.members) {
+        if (mem.up == up) continue;
+        const ScoreObject& o = st.Objects[mem.slot];
+        NoteData n = o.note;
+        n.Stem = up ? 0 : 1;
+        const NoteLayout l = LayoutOf(staves, mem.stave, mem.slot);
+        mem.up = up;
+        mem.turned = true;
+        mem.stemX = o.X + StemXOffset(n, st.isSmall());
+        mem.anchorY = StaveY(st, l.headY - static_cast<int>(std::lround(4 * StemLength(n))));
+    }
+    return true;
 }
 
 } // namespace
@@ -79,6 +119,7 @@ BeamGroupGeometry ComputeBeamGroup(const Score& score, int stave, int slot) {
         g.members.push_back(mem);
     }
     g.mixed = anyUp && anyDown;
+    if (g.mixed && TurnKnee(staves, g)) g.mixed = false;
     g.thickness = BeamThickness(g.cue, g.smallStave);
     g.gap = BeamGap(g.cue, g.smallStave);
 
@@ -158,7 +199,7 @@ void DrawBeamGroup(Canvas& canvas, const Score& score, int stave, int index, Col
         const Stave& st = staves[mem.stave];
         const ScoreObject& o = st.Objects[mem.slot];
         NoteData n = o.note;
-        if (mem.virtualStem) n.Stem = mem.up ? 0 : 1;
+        if (mem.virtualStem || mem.turned) n.Stem = mem.up ? 0 : 1;
         StemEdges e = StemEdgesOf(canvas, n, o.X, mem.stemX, st.isSmall());
         edges.push_back(e);
         Colour sc = c;
@@ -168,7 +209,8 @@ void DrawBeamGroup(Canvas& canvas, const Score& score, int stave, int index, Col
             sc = Colour::Virtualstem;
         }
         const NoteLayout l = LayoutOf(staves, mem.stave, mem.slot);
-        DrawStem(canvas, e, mem.stemX, StaveY(st, l.stemStartY), g.lineAt(mem.stemX), sc, xorMode);
+        const int from = mem.turned ? l.headY : l.stemStartY;
+        DrawStem(canvas, e, mem.stemX, StaveY(st, from), g.lineAt(mem.stemX), sc, xorMode);
     }
 
     // The principal beam from the first stem to the last, then the shorter values' beams towards

@@ -27,6 +27,7 @@ struct BeamGroupGeometry {
         double anchorY = 0; // the stem end the layout gave, drawn
         bool up = true;
         bool virtualStem = false; // a stemless note in the group: its stem is shown, not printed
+        bool turned = false;      // drawn the other way from its stored stem, to keep the beam off the heads
         int beams = 1;
     };
     std::vector<Member> members;
@@ -37,7 +38,7 @@ struct BeamGroupGeometry {
     bool cue = false;
     bool smallStave = false;
     bool single = false; // the principal beam only
-    bool mixed = false;  // stems both ways
+    bool mixed = false;  // stems both ways (a knee)
     double lineAt(double x) const { return slope * x + intercept; }
 };
 

@@ -54,6 +54,8 @@ std::vector<std::string> SmuflFont::SearchPath() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
+        // An installed copy, wherever it was installed: share/notavel5 beside its bin folder.
+        dirs.push_back((exe.parent_path().parent_path() / "share/notavel5/fonts/bravura").string());
         for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
             fs::path candidate = p / kPackageDir;
             if (HasFont(candidate)) {

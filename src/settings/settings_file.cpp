@@ -38,7 +38,9 @@ SettingsLocationInputs SettingsLocationInputs::FromEnvironment() {
     in.notavelHome = env("NOTAVEL_HOME");
     in.programFolder = ProgramFolder();
     in.xdgConfigHome = env("XDG_CONFIG_HOME");
+    in.xdgStateHome = env("XDG_STATE_HOME");
     in.home = env("HOME");
+    in.installed = IsInstalledProgramFolder(in.programFolder);
     return in;
 }
 
@@ -47,6 +49,12 @@ fs::path ProgramFolder() {
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
     return exe.parent_path();
+}
+
+bool IsInstalledProgramFolder(const fs::path& programFolder) {
+    if (programFolder.empty()) return false;
+    std::error_code ec;
+    return fs::is_directory(programFolder.parent_path() / "share" / "notavel5", ec);
 }
 
 bool IsWritableFolder(const fs::path& folder) {
@@ -61,13 +69,20 @@ SettingsLocation FindSettingsLocation(const SettingsLocationInputs& in) {
     loc.programFolderReadOnly = !IsWritableFolder(in.programFolder);
     if (!in.notavelHome.empty()) {
         loc.folder = in.notavelHome;
-    } else if (!loc.programFolderReadOnly) {
+        loc.autosaveFolder = loc.folder;
+    } else if (!loc.programFolderReadOnly && !in.installed) {
         loc.folder = in.programFolder;
+        loc.autosaveFolder = loc.folder;
     } else {
         fs::path config = !in.xdgConfigHome.empty() ? fs::path(in.xdgConfigHome)
                           : !in.home.empty()        ? fs::path(in.home) / ".config"
                                                     : fs::temp_directory_path();
+        fs::path state = !in.xdgStateHome.empty() ? fs::path(in.xdgStateHome)
+                         : !in.home.empty()       ? fs::path(in.home) / ".local" / "state"
+                                                  : fs::temp_directory_path();
         loc.folder = config / "notavel5";
+        loc.autosaveFolder = state / "notavel5";
+        makeFolder(loc.autosaveFolder);
     }
     makeFolder(loc.folder);
     return loc;

@@ -1,8 +1,11 @@
 // Where NOTAVL5.INI lives and how it is read and written.
 //
 // The settings folder is $NOTAVEL_HOME when that is set, else the program's own folder when the
-// program may write there, else $XDG_CONFIG_HOME/notavel5 (~/.config/notavel5). The same folder
-// holds the automatic save file and the TEMPLATE folder.
+// program may write there and runs where it was built, else $XDG_CONFIG_HOME/notavel5
+// (~/.config/notavel5). An installed program (one with share/notavel5 beside its bin folder) never
+// writes beside its binary, even when it could. The settings folder holds the TEMPLATE folder;
+// the automatic save lives with it, except under the XDG rule, where it goes to the state folder
+// $XDG_STATE_HOME/notavel5 (~/.local/state/notavel5).
 #pragma once
 
 #include <filesystem>
@@ -24,17 +27,21 @@ struct SettingsLocationInputs {
     std::string notavelHome; // $NOTAVEL_HOME
     std::filesystem::path programFolder;
     std::string xdgConfigHome; // $XDG_CONFIG_HOME
+    std::string xdgStateHome;  // $XDG_STATE_HOME
     std::string home;          // $HOME
+    bool installed = false;    // the program folder is the bin folder of an installed copy
     static SettingsLocationInputs FromEnvironment();
 };
 
 struct SettingsLocation {
     std::filesystem::path folder;
+    std::filesystem::path autosaveFolder; // empty: the settings folder
     // The program's folder could not be written; the automatic save then lives in the settings
     // folder all the same, but the options tell the user where things went.
     bool programFolderReadOnly = false;
     std::filesystem::path iniPath() const { return folder / kSettingsFileName; }
     std::filesystem::path templateFolder() const { return folder / kTemplateFolderName; }
+    std::filesystem::path autosave() const { return autosaveFolder.empty() ? folder : autosaveFolder; }
 };
 
 // Chooses the settings folder and creates it when missing (an error leaves it to the first
@@ -43,6 +50,9 @@ SettingsLocation FindSettingsLocation(const SettingsLocationInputs& inputs);
 
 // The folder of the running program (from /proc/self/exe); empty when it cannot be found.
 std::filesystem::path ProgramFolder();
+
+// Whether a program folder is the bin folder of an installed copy: its share/notavel5 is beside.
+bool IsInstalledProgramFolder(const std::filesystem::path& programFolder);
 // Whether the program may create files in the folder.
 bool IsWritableFolder(const std::filesystem::path& folder);
 

@@ -121,5 +121,42 @@ TEST(NvlAbcExport, OptionsOutputAndRefusals) {
     std::filesystem::remove_all(dir);
 }
 
+// A tune longer than a score holds is refused with the limit, not as a damaged file: past 255
+// pages with a stave size that would fit (and imported at that size it fits), past the import's
+// 2000 staves (a stave a music line at least) as too long at any size.
+TEST(NvlAbcImport, ATuneTooLongForTheScoreSaysWhichLimitAndWhatWouldFit) {
+    std::string dir = TempDir("abc-too-long");
+    auto write = [&](int lines) {
+        std::ofstream abc(dir + "/long.abc");
+        abc << "X:1\nT:Long\nM:4/4\nL:1/8\nK:D\n";
+        for (int line = 0; line < lines; ++line) abc << "defg abag|fedc BAGF|EFGA Bcde|fgfe d4|\n";
+    };
+    write(1900);
+    NvlResult refused = RunNvl("abc-import '" + dir + "/long.abc' -o '" + dir + "/long.nvl'");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/long.nvl"));
+    EXPECT_EQ(refused.err.find("bad format"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("error: The tune needs more than 255 pages at a stave size of 0."),
+              std::string::npos)
+        << refused.err;
+    const std::string said = "; import it at a stave size of ";
+    size_t at = refused.err.find(said);
+    ASSERT_NE(at, std::string::npos) << refused.err;
+    std::string size = refused.err.substr(at + said.size(), 4);
+    EXPECT_NE(refused.err.find(size + " inch or less"), std::string::npos) << refused.err;
+    NvlResult fits =
+        RunNvl("abc-import '" + dir + "/long.abc' --stave-size " + size + " -o '" + dir + "/long.nvl'");
+    EXPECT_EQ(fits.exitCode, 0) << fits.err;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/long.nvl"));
+
+    write(3000);
+    NvlResult staves = RunNvl("abc-import '" + dir + "/long.abc' -o '" + dir + "/longer.nvl'");
+    EXPECT_EQ(staves.exitCode, 1);
+    EXPECT_NE(staves.err.find("error: The tune is too long to import: more than 2000 staves"),
+              std::string::npos)
+        << staves.err;
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace nv::test

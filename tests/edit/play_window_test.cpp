@@ -83,6 +83,9 @@ TEST_F(PlayWindowTest, PlayMarksTheSoundingColumnAndStopSilencesAtOnce) {
     child->loadNow();
     auto* player = dynamic_cast<Player*>(m_window->playback().sound());
     ASSERT_NE(player, nullptr);
+    // Nothing is loaded before playing is asked for: the editor starts without the sound font.
+    wait(300);
+    EXPECT_FALSE(player->loaded());
     ASSERT_EQ(player->waitUntilLoaded(), "");
     PlayWindow* form = m_window->playback().playForm();
     form->show();

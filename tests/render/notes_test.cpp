@@ -258,6 +258,59 @@ TEST(Beams, MixedValuesDrawPartialBeams) {
     EXPECT_TRUE(c.glyphs(picture::Flag(5, false, false)).empty());
 }
 
+// Stems stored both ways in one group: a knee where the heads leave it room, else the group is
+// drawn one way, away from the note furthest from the centre line, and no beam crosses a head.
+TEST(Beams, KneesOnlyWhereTheHeadsLeaveRoom) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> notes; // (pitch, stem)
+        bool knee;
+        bool up; // the drawn direction when there is no knee
+    };
+    const std::vector<Case> cases = {
+        {"d B A stored note by note", {{2, 1}, {0, 1}, {-1, 0}}, false, false},
+        {"A B: up below the line", {{-1, 0}, {0, 1}}, false, true},
+        {"stems up above stems down", {{4, 0}, {-4, 1}}, false, false},
+        {"a leap of two octaves", {{-8, 0}, {6, 1}}, true, true},
+    };
+    for (const Case& c : cases) {
+        auto score = Staves();
+        StaveWriter w(*score, 1);
+        std::vector<int> slots;
+        int x = 100;
+        for (auto [pitch, stem] : c.notes) slots.push_back(w.note(x += 30, pitch, 4, stem));
+        for (size_t i = 1; i < slots.size(); ++i) {
+            w.at(slots[i - 1]).BeamOn = static_cast<uint8_t>(slots[i]);
+            w.at(slots[i]).BeamBack = static_cast<uint8_t>(slots[i - 1]);
+        }
+        BeamGroupGeometry g = ComputeBeamGroup(*score, 1, slots.front());
+        ASSERT_EQ(g.members.size(), c.notes.size()) << c.what;
+        EXPECT_EQ(g.mixed, c.knee) << c.what;
+        if (c.knee) continue;
+        for (const auto& m : g.members) {
+            EXPECT_EQ(m.up, c.up) << c.what;
+            // The beam stays on the stems' side of every head.
+            const double line = g.lineAt(m.stemX);
+            if (c.up)
+                EXPECT_LT(line, m.headY - 10) << c.what;
+            else
+                EXPECT_GT(line, m.headY + 10) << c.what;
+        }
+        // Drawn: the stems reach the beam from the heads, each on the side the group takes.
+        RecordingCanvas rc;
+        for (int k : slots) DrawNote(rc, *score, 1, k, Colour::Ink, false);
+        for (const auto& m : g.members) {
+            bool stem = false; // a hairline from the head to the beam
+            for (const auto& op : rc.ofKind(Kind::Rect))
+                stem =
+                    stem || (op.x1 == m.stemX &&
+                             std::abs(std::min(op.y1, op.y2) - std::min(m.headY, g.lineAt(m.stemX))) <= 1 &&
+                             std::abs(std::max(op.y1, op.y2) - std::max(m.headY, g.lineAt(m.stemX))) <= 1);
+            EXPECT_TRUE(stem) << c.what << " at " << m.stemX;
+        }
+    }
+}
+
 TEST(Beams, SingleBeamAndStemsAcrossStaves) {
     auto score = Staves(2);
     StaveWriter up(*score, 1), down(*score, 2);

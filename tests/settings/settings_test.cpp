@@ -365,6 +365,38 @@ TEST(SettingsLocation, HomeVariableThenWritableProgramFolderThenXdg) {
     EXPECT_EQ(c.templateFolder(), tmp.path / "xdg" / "notavel5" / "TEMPLATE");
 }
 
+// An installed copy keeps its settings and automatic save in the user's folders even where it
+// could write beside its binary (run as root, say); a copy run where it was built keeps both
+// beside itself, and $NOTAVEL_HOME holds both wherever the program is.
+TEST(SettingsLocation, InstalledCopyUsesTheXdgFoldersNeverItsOwn) {
+    TempDir tmp;
+    fs::path program = tmp.path / "usr" / "bin";
+    fs::create_directories(program);
+    EXPECT_FALSE(IsInstalledProgramFolder(program));
+    fs::create_directories(tmp.path / "usr" / "share" / "notavel5");
+    EXPECT_TRUE(IsInstalledProgramFolder(program));
+
+    SettingsLocationInputs in;
+    in.programFolder = program;
+    in.installed = true;
+    in.home = (tmp.path / "user").string();
+    SettingsLocation loc = FindSettingsLocation(in);
+    EXPECT_EQ(loc.folder, tmp.path / "user" / ".config" / "notavel5");
+    EXPECT_EQ(loc.autosaveFolder, tmp.path / "user" / ".local" / "state" / "notavel5");
+    EXPECT_TRUE(fs::is_directory(loc.autosaveFolder));
+
+    in.xdgConfigHome = (tmp.path / "cfg").string();
+    in.xdgStateHome = (tmp.path / "state").string();
+    loc = FindSettingsLocation(in);
+    EXPECT_EQ(loc.folder, tmp.path / "cfg" / "notavel5");
+    EXPECT_EQ(loc.autosaveFolder, tmp.path / "state" / "notavel5");
+
+    in.installed = false;
+    EXPECT_EQ(FindSettingsLocation(in).autosaveFolder, program);
+    in.notavelHome = (tmp.path / "nv").string();
+    EXPECT_EQ(FindSettingsLocation(in).autosaveFolder, tmp.path / "nv");
+}
+
 TEST(SettingsFile, FirstRunWritesTheDefaultsAndKeepsUnknownLines) {
     TempDir tmp;
     fs::path ini = tmp.path / "NOTAVL5.INI";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editcore/edit_mode.h"
+#include "layout/tuplet_marks.h"
 #include "model/extent.h"
 
 namespace nv {
@@ -57,11 +58,8 @@ bool CanTremoloBeam(const Score& score, EditMode mode, const Selection& selectio
 bool CanMakeTriplets(const Score& score, EditMode mode, const Selection& selection);
 bool CanInsertTuplets(const Score& score, EditMode mode, const Selection& selection);
 
-// Puts the tuplet number `n` over the notes `indices` of a stave: at the stems' ends when they
-// form one beam group with one stem direction, else on a bracket line (which is added too).
-// Nothing is added (false) when a note of the group is beamed across staves, when the group has
-// no width for a bracket, when n is not 1..99, or when the stave has no room left.
-bool AddTupletMark(Score& score, int stave, std::vector<int> indices, int n, const GlyphMetrics& metrics);
+// The tuplet mark of the editor's commands and of the importers (layout/tuplet_marks.h).
+using nv::AddTupletMark;
 // The post-load command "TUPLET s n [i,j,...]" (`argument` is what follows the keyword): false,
 // and nothing changed, when the line is malformed, the stave does not exist or an index is not
 // an object of that stave.

@@ -15,6 +15,7 @@
 #include "editcore/edit_mode.h"
 #include "editcore/entry_rules.h"
 #include "model/score.h"
+#include "model/stems.h"
 #include "model/strings.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
@@ -24,7 +25,6 @@ namespace nv::edit {
 namespace {
 
 constexpr int kMaxObjects = kMaxEditObjects; // 250
-constexpr int kTupletDigit0 = 169;           // the italic digits 0..9 follow
 constexpr int kCrossStaveGap = 10;           // notes closer than this are not joined across staves
 constexpr int kWarnBelow = 4;                // suppressible beaming warnings: shown below this level
 
@@ -110,133 +110,6 @@ std::vector<std::pair<int, int>> BeamGroup(const StaveTable& staves, int stave, 
 }
 
 // ---- Tuplet marks ----
-
-namespace {
-
-struct StemPoint {
-    int x, y;
-};
-
-// The end of a note's stem: the stored one when its layout is valid, else estimated.
-StemPoint stemEndOf(const Stave& st, const ScoreObject& o) {
-    const NoteData& n = o.note;
-    if (n.Rest) return {o.X, o.Y};
-    if (n.Validated) return {n.StemEnd[0], n.StemEnd[1]};
-    int length = 28 + n.LengthIncr;
-    if (ResolvedStem(n) == 0) return {o.X + 5, std::min(o.Y - length, int{st.Ycoord})};
-    return {o.X - 5, std::max(o.Y + length, int{st.Ycoord})};
-}
-
-// Appends the number n centred on (cx, cy): one italic digit, or two side by side.
-void addNumber(Stave& st, int n, int cx, int cy, const GlyphMetrics& m) {
-    std::vector<int> digits;
-    if (n >= 10) digits.push_back(n / 10);
-    digits.push_back(n % 10);
-    int width = 0;
-    for (int d : digits) width += std::max(1, m.glyphWidth(kTupletDigit0 + d, false));
-    int left = cx - width / 2;
-    for (int d : digits) {
-        int glyph = kTupletDigit0 + d;
-        int w = std::max(1, m.glyphWidth(glyph, false));
-        GlyphMetrics::Box box = m.glyphBox(glyph, false);
-        // The glyph's ink runs from inkRight - w to inkRight about its reference point.
-        int inkLeft = m.inkRight(glyph, false) - w;
-        ScoreObject o = EmptyObject();
-        o.Type = ObjectType::Tilde;
-        o.Glyph = static_cast<uint8_t>(glyph);
-        o.X = static_cast<int16_t>(left - inkLeft);
-        o.Y = static_cast<int16_t>(cy - (box.top + box.bottom) / 2);
-        st.Objects[++st.Nobjec] = o;
-        left += w;
-    }
-}
-
-} // namespace
-
-bool AddTupletMark(Score& score, int stave, std::vector<int> indices, int n, const GlyphMetrics& metrics) {
-    if (stave < 1 || stave > score.Nstaves() || n < 1 || n > 99) return false;
-    Stave& st = score.staves[stave];
-    std::vector<int> listed;
-    for (int k : indices)
-        if (k >= 1 && k <= st.Nobjec && st.Objects[k].Type == ObjectType::Note) listed.push_back(k);
-    std::sort(listed.begin(), listed.end());
-    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
-    if (listed.empty()) return false;
-    int digits = n >= 10 ? 2 : 1;
-    if (st.Nobjec + digits + 1 > kMaxObjects) return false;
-    int f = listed.front();
-    int l = listed.back();
-    const ScoreObject& first = st.Objects[f];
-    const ScoreObject& lastNote = st.Objects[l];
-
-    // The beam chain from the first note.
-    std::set<int> chain;
-    for (int k = f; k >= 1 && k <= st.Nobjec && !chain.count(k);) {
-        const NoteData& d = st.Objects[k].note;
-        if (st.Objects[k].Type != ObjectType::Note) break;
-        if (d.BeamOnUp || d.BeamOnDown) return false;
-        chain.insert(k);
-        k = d.BeamOn;
-    }
-    int stem = ResolvedStem(first.note);
-    bool beamed = !first.note.Rest;
-    bool down = true;
-    for (int k : listed) {
-        const NoteData& d = st.Objects[k].note;
-        if (d.Rest) continue;
-        if (!chain.count(k) || ResolvedStem(d) != stem) beamed = false;
-        if (ResolvedStem(d) != 1) down = false;
-    }
-    if (beamed) {
-        StemPoint a = stemEndOf(st, first);
-        StemPoint b = stemEndOf(st, lastNote);
-        int cx = (a.x + b.x) / 2;
-        int cy = (a.y + b.y) / 2 + (stem == 0 ? -20 : 15);
-        addNumber(st, n, cx, cy, metrics);
-        return true;
-    }
-
-    // A bracket over (or under) the notes.
-    int x1 = first.X - (down ? 12 : 4);
-    int x2 = lastNote.X + (down ? 4 : 12);
-    if (x1 == x2) return false;
-    auto endHeight = [&](const ScoreObject& o) {
-        int e = stemEndOf(st, o).y;
-        return down ? std::max<int>(o.Y, e) : std::min<int>(o.Y, e);
-    };
-    double y1 = endHeight(first);
-    double y2 = endHeight(lastNote);
-    double slope = 0.8 * (y2 - y1) / (x2 - x1);
-    double offset = down ? 20 : -20;
-    auto lineAt = [&](int x) { return y1 + slope * (x - x1) + offset; };
-    double further = 0;
-    for (int k : listed) {
-        const ScoreObject& o = st.Objects[k];
-        int e = stemEndOf(st, o).y;
-        double y = lineAt(stemEndOf(st, o).x);
-        if (down && y < e + 5) further = std::max(further, e + 5 - y);
-        if (!down && y > e - 5) further = std::max(further, y - (e - 5));
-    }
-    offset += down ? further : -further;
-    int ly1 = static_cast<int>(std::lround(lineAt(x1)));
-    int ly2 = static_cast<int>(std::lround(lineAt(x2)));
-    ScoreObject line = EmptyObject();
-    line.Type = ObjectType::Line;
-    line.X = static_cast<int16_t>(x1);
-    line.Y = static_cast<int16_t>(ly1);
-    line.setDataI16(0, static_cast<int16_t>(x2 - x1));
-    line.setDataI16(2, static_cast<int16_t>(ly2 - ly1));
-    line.Data[4] = 1;            // thickness
-    line.Data[5] = 3;            // with a break for the number
-    line.Data[6] = 0;            // segment
-    line.Data[7] = 20;           // the break
-    line.Data[8] = 15;           // legs
-    line.Data[9] = down ? 2 : 1; // pointing towards the notes
-    line.Data[10] = 3;           // at both ends
-    st.Objects[++st.Nobjec] = line;
-    addNumber(st, n, (x1 + x2) / 2, (ly1 + ly2) / 2, metrics);
-    return true;
-}
 
 bool TupletCommand(Score& score, std::string_view argument, const GlyphMetrics& metrics) {
     std::istringstream in{std::string(argument)};
@@ -562,8 +435,7 @@ void cmd::makeTriplets(EditContext& ctx) {
         if (o.Type == ObjectType::Line && std::abs(o.X - firstX) <= 20 &&
             std::abs(o.X + o.dataI16(0) - lastX) <= 20)
             old.push_back(k);
-        else if (o.Type == ObjectType::Tilde && o.Glyph >= kTupletDigit0 && o.Glyph <= kTupletDigit0 + 9 &&
-                 o.X >= firstX - 20 && o.X <= lastX + 20)
+        else if (IsTupletDigit(o) && o.X >= firstX - 20 && o.X <= lastX + 20)
             old.push_back(k);
     }
     if (st.Nobjec - static_cast<int>(old.size()) + 2 > kMaxObjects) {
@@ -716,52 +588,16 @@ void optimiseStemsOn(EditContext& ctx, int stave) {
         return;
     ctx.change(StaveScope::stave(stave), [&] {
         // Each column, and each beam group as a whole, points its stems away from the note furthest
-        // from the centre line.
-        std::map<int, std::pair<int, int>> span; // x -> lowest, highest pitch
-        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-            const ScoreObject& o = st.Objects[k];
-            if (!o.isNote() || o.note.Stem == 2) continue;
-            auto it = span.find(o.X);
-            if (it == span.end())
-                span[o.X] = {o.note.Pitch, o.note.Pitch};
-            else
-                it->second = {std::min<int>(it->second.first, o.note.Pitch),
-                              std::max<int>(it->second.second, o.note.Pitch)};
-        }
-        std::map<int, int> direction;
-        for (auto [x, p] : span) direction[x] = p.first + p.second >= 0 ? 1 : 0;
-        std::set<int> done;
-        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-            const ScoreObject& o = st.Objects[k];
-            if (!o.isNote() || o.note.Stem == 2 || done.count(k) || !(o.note.BeamBack || o.note.BeamOn))
-                continue;
-            auto group = BeamGroup(ctx.score.staves, stave, k);
-            int lo = 127, hi = -127;
-            bool local = true;
-            for (auto [gs, gk] : group) {
-                if (gs != stave) local = false;
-                int x = ctx.score.staves[gs].Objects[gk].X;
-                if (gs == stave && span.count(x)) {
-                    lo = std::min(lo, span[x].first);
-                    hi = std::max(hi, span[x].second);
-                }
-            }
-            if (!local) continue;
-            for (auto [gs, gk] : group) {
-                done.insert(gk);
-                direction[ctx.score.staves[gs].Objects[gk].X] = lo + hi >= 0 ? 1 : 0;
-            }
-        }
+        // from the centre line: the rule the importers give automatic stems.
         for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
             ScoreObject& o = st.Objects[k];
-            if (!o.isNote() || o.note.Stem == 2) continue;
-            o.note.Stem = static_cast<uint8_t>(direction[o.X]);
-            o.note.Validated = 0;
-            SetNoteGlyph(o);
+            if (o.isNote() && o.note.Stem != 2) o.note.Stem = 3;
         }
-        std::set<int> xs;
-        for (auto [x, d] : direction) xs.insert(x);
-        for (int x : xs) GatherChordBeams(ctx.score.staves, stave, x, direction[x]);
+        SetAutomaticStems(ctx.score.staves, stave);
+        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+            ScoreObject& o = st.Objects[k];
+            if (o.isNote() && o.note.Stem != 2) SetNoteGlyph(o);
+        }
         TidyStave(ctx.score.staves, stave, false);
     });
     auto sys = ctx.score.staves.SystemOf(stave);
