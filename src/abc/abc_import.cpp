@@ -2310,12 +2310,14 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
     std::vector<std::string> lines;
     std::string pending;
     bool continuing = false;
-    bool inTextBlock = false; // between %%begintext and %%endtext: free text, not music
+    // Between %%begintext and %%endtext, and any such block (%%beginsvg, %%beginps): free
+    // text or drawing instructions, not music.
+    bool inTextBlock = false;
     for (const std::string& raw : input) {
         std::string line = raw;
-        if (line.rfind("%%begintext", 0) == 0) inTextBlock = true;
+        if (line.rfind("%%begin", 0) == 0) inTextBlock = true;
         if (inTextBlock) {
-            if (line.rfind("%%endtext", 0) == 0) inTextBlock = false;
+            if (line.rfind("%%end", 0) == 0) inTextBlock = false;
             continue;
         }
         if (continuing) {

@@ -530,6 +530,11 @@ TEST(AbcImportWarnings, VoicesWordsAndPartsMarkTheTune) {
          false,
          false,
          {{0, 60}, {96, 62}}},
+        {"a block of drawing instructions",
+         "K:C\n%%beginsvg\n<text id=\"a\">&#xe000;</text>\n%%endsvg\nC D|",
+         false,
+         false,
+         {{0, 60}, {96, 62}}},
         {"an ampersand in a chord name", "K:C\n\"C&D\"C D|", false, false, {{0, 60}, {96, 62}}},
     };
     for (const Case& c : cases) {
