@@ -476,6 +476,7 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
                     m.Silent = true;
                     m.IsMarker = true;
                     m.IsVolta = true;
+                    m.Value1 = static_cast<int16_t>(VoltaPasses(score.staves[st.index], o.Slot));
                     out.items.push_back(m);
                 }
             }

@@ -175,7 +175,9 @@ struct PerformanceItem {
     int16_t StaveIndex = 0;
     union {
         int16_t MidiNote = 0; // notes: may lie outside 0..127 until it is written
-        int16_t Value1; // key: sharps; time: numerator; tempo: crotchets per minute; repeat end: times played
+        // key: sharps; time: numerator; tempo: crotchets per minute; repeat end: times played;
+        // bracket marker: its passes (VoltaPasses)
+        int16_t Value1;
     };
     uint8_t ObjectIndex = 0; // slot on its stave; 0 for items playback made itself
     uint8_t Kind = 0; // 0 note, rest or marker; 1 key signature; 2 time signature; 3 barline; 4 tempo mark;

@@ -11,7 +11,14 @@ ini='[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n'
 "$NVL" sample -o "$NOTAVEL_HOME/AutoSave.NVL" >/dev/null
 printf '%s\n' "$WORK/skye.nvl" >"$NOTAVEL_HOME/AutoSave.name"
 
-start_editor "$ini"
+# Started by hand: the recovery question comes with the main window and takes the keyboard, so
+# the main window is not given it first (start_editor would wait for that).
+printf '%b' "$ini" >"$NOTAVEL_HOME/NOTAVL5.INI"
+"$NOTAVEL" >"$WORK/editor.log" 2>&1 &
+APP_PID=$!
+WINDOW=
+wait_until "the editor's window to appear" main_window_shown
+xdotool mousemove --window "$WINDOW" 600 500
 wait_window "^Warning$"
 keys alt+y
 wait_gone "^Warning$"
