@@ -30,7 +30,7 @@ public:
     bool savePart(Score&, UserDialogs&) override { return false; }
     bool saveTemplate(Score&, const std::string&, UserDialogs&) override { return false; }
     void exportAbc(const Score&, UserDialogs&) override {}
-    bool autoSave(Score&, UserDialogs&) override { return false; }
+    bool autoSave(Score&, const std::string&, UserDialogs&) override { return false; }
     bool isAutoSaveFile(const std::string&) const override { return false; }
 };
 

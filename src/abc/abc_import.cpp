@@ -14,10 +14,12 @@
 
 #include "abc/abc_export.h"
 #include "abc/abc_keys.h"
+#include "abc/abc_lyrics.h"
 #include "abc/abc_parts.h"
 #include "abc/abc_text.h"
 #include "abc/abc_tunes.h"
 #include "abc/key_field.h"
+#include "model/credits.h"
 #include "model/encoding.h"
 #include "model/extent.h"
 #include "model/glyph_codes.h"
@@ -26,6 +28,7 @@
 #include "model/strings.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
+#include "playback/repeats.h"
 
 namespace nv::abc {
 
@@ -44,6 +47,8 @@ struct Frac {
     }
     Frac operator*(const Frac& o) const { return Frac(n * o.n, d * o.d); }
     Frac operator-(const Frac& o) const { return Frac(n * o.d - o.n * d, d * o.d); }
+    Frac operator+(const Frac& o) const { return Frac(n * o.d + o.n * d, d * o.d); }
+    bool operator==(const Frac& o) const { return n * o.d == o.n * d; }
     bool operator<(const Frac& o) const { return n * o.d < o.n * d; }
     bool operator<=(const Frac& o) const { return n * o.d <= o.n * d; }
     bool positive() const { return n > 0; }
@@ -171,7 +176,11 @@ struct Head {
     Frac len; // its own length, for a chord's first note
 };
 
-enum class Kind { Notes, Rest, BarRest, Bar, Volta, Key, Meter };
+enum class Kind { Notes, Rest, BarRest, Bar, Volta, Key, Meter, Overlay };
+
+// The marks of a voice overlay in a bar: "(&" where it begins, "&" where its second voice
+// begins (at the "(&", else at the start of the bar), "&)" where the first voice goes on.
+enum OverlayMark { OverlayFrom = 1, OverlayVoice = 2, OverlayEnd = 3 };
 
 struct Event {
     Kind kind = Kind::Notes;
@@ -197,6 +206,14 @@ struct Event {
     Meter meter; // meter change
     std::vector<uint8_t> glyphs;
     std::vector<std::string> texts; // chord symbols and annotations (UTF-8)
+    // The syllables of the w: lines sung to this note, one a verse.
+    struct Sung {
+        int verse = 1;
+        std::string text;         // UTF-8
+        bool hyphenAfter = false; // the word goes on in the verse's next syllable
+        int held = 0;             // the notes after it the syllable is held over ("_")
+    };
+    std::vector<Sung> sung;
 };
 
 // What holds for the music from one point of the tune on.
@@ -264,6 +281,8 @@ private:
     void addNotes(const Event& e, int x);
     void finishStave(int contentEnd);
     void addTitles();
+    void setWords(std::vector<Event>& events, const std::vector<std::string>& verses);
+    void placeWords(const std::vector<std::pair<const Event*, int>>& sungNotes);
 
     const AbcImportOptions& m_opt;
     AbcImportResult m_result;
@@ -273,6 +292,7 @@ private:
     bool m_tempoSet = false;
     std::string m_composer;
     std::string m_partLabel; // the letter of a written-out part, for its first stave
+    // The number font serves endings and words: it grows with the stave, as the music does.
     int m_titleFont = 0, m_composerFont = 0, m_chordFont = 0, m_numberFont = 0;
 
     // The stave being built.
@@ -306,6 +326,9 @@ private:
     bool m_firstEndingRepeated = false;        // a first ending closed with a repeat, no start since
     std::pair<int, int> m_closingRepeat{0, 0}; // (stave, slot) of a repeat sign closing a last ending
     std::pair<int, int> m_bareBar{0, 0};       // (stave, slot) of a barline with no music after it yet
+    bool m_startWithoutMusic = false;          // a repeat start with no music after it yet
+    uint16_t m_sectionPasses = 0;              // the passes the section's brackets name, bit p for pass p
+    uint16_t m_closingPasses = 0;              // those of the ending m_closingRepeat closes
     void openRepeat();
     void settleClosingRepeat(bool anotherEnding);
     void noteMusicAt(int) {
@@ -775,7 +798,7 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
         e.style = style;
         events.push_back(std::move(e));
         joined = false;
-        broken = 0;
+        // A broken rhythm before a barline ("A>|B") shortens the note after it.
         // A number straight after a barline starts an ending: "|1", ":|2", "|1,2".
     };
     auto volta = [&](size_t& i, bool bracket) {
@@ -939,6 +962,26 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
             ++i;
             continue;
         }
+        if (c == '(' && i + 1 < s.size() && s[i + 1] == '&') {
+            Event e;
+            e.kind = Kind::Overlay;
+            e.style = OverlayFrom;
+            events.push_back(std::move(e));
+            i += 2;
+            continue;
+        }
+        if (c == '&') {
+            const bool end = i + 1 < s.size() && s[i + 1] == ')';
+            Event e;
+            e.kind = Kind::Overlay;
+            e.style = end ? OverlayEnd : OverlayVoice;
+            events.push_back(std::move(e));
+            joined = false;
+            broken = 0;
+            tupletLeft = outerLeft = 0;
+            i += end ? 2 : 1;
+            continue;
+        }
         if (c == '(') {
             if (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
                 ++i;
@@ -1064,9 +1107,10 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
                     j = end + 1;
                     continue;
                 }
-                if (s[j] == '!') {
-                    size_t end = s.find('!', j + 1);
-                    if (end != std::string::npos) {
+                // Decorations inside the chord: "!trill!", and the older "+slide+".
+                if (s[j] == '!' || (s[j] == '+' && chordClose != '+')) {
+                    size_t end = s.find(s[j], j + 1);
+                    if (end != std::string::npos && end < s.find(chordClose, j + 1)) {
                         std::optional<uint8_t> g = decorationGlyph(s.substr(j + 1, end - j - 1));
                         if (g && *g != kNoGlyph && glyphs.size() < 4) glyphs.push_back(*g);
                         j = end + 1;
@@ -1128,9 +1172,6 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
             ++i;
             continue;
         }
-        // "&" overlays a second voice on the bar: the tune has voices, and its notes follow in
-        // the bar, as voices are not separated.
-        if (c == '&') m_result.voices = true;
         ++i; // anything else (spacers "y", "$", "*", stray characters) is passed over
     }
     return events;
@@ -1170,6 +1211,9 @@ int Converter::objectCost(const Event& e) const {
     for (const std::string& t : e.texts)
         cost += std::max<int>(1, static_cast<int>((std::min<size_t>(t.size(), 10) + 9) / 10));
     cost += static_cast<int>(e.glyphs.size());
+    for (const Event::Sung& w : e.sung)
+        cost += static_cast<int>((std::min<size_t>(w.text.size(), kMaxTextPieces * 10) + 9) / 10) +
+                (w.hyphenAfter ? 1 : 0) + (w.held ? 1 : 0);
     switch (e.kind) {
     case Kind::Notes: {
         // A length no single value holds is written as up to four tied notes.
@@ -1488,9 +1532,16 @@ void Converter::engraveStave() {
 // section: a double barline, which opens the next section's repeat if that has no start.
 void Converter::settleClosingRepeat(bool anotherEnding) {
     if (!m_closingRepeat.first) return;
+    // The section's last pass, the highest its brackets name.
+    uint16_t last = 0;
+    for (int p = 15; p >= 1 && !last; --p)
+        if (m_sectionPasses & (1u << p)) last = static_cast<uint16_t>(1u << p);
     if (anotherEnding) {
         // A third ending follows: the repeat goes back to the same start once more, and the
         // next bracket is the ending played after it.
+    } else if (m_closingPasses & ~last) {
+        // An ending for several passes ("|1,3 A :|2,4 B :|") goes back from its repeat sign on
+        // each pass but the last.
     } else {
         ScoreObject& b = m_score->staves[m_closingRepeat.first].Objects[m_closingRepeat.second];
         b.barline.Style = 1;
@@ -1498,6 +1549,7 @@ void Converter::settleClosingRepeat(bool anotherEnding) {
     }
     m_lastRepeatEnd = m_closingRepeat;
     m_closingRepeat = {0, 0};
+    if (!anotherEnding) m_sectionPasses = 0;
 }
 
 void Converter::openRepeat() {
@@ -1646,7 +1698,62 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     std::optional<Event> carried = std::move(m_carriedVolta);
     m_carriedVolta.reset();
     std::vector<const Event*> list;
+    std::vector<std::pair<const Event*, int>> sungNotes; // the notes (not grace notes), and their first slots
+    std::map<int, int> wordsEnd; // by verse: where its last syllable ends, and room after
+    auto wordWidth = [&](const std::string& utf8) {
+        return EstimatedTextWidth(m_score->fonts[m_numberFont], Utf8ToCp1252(utf8), m_score->unitsPerInch());
+    };
     if (carried) list.push_back(&*carried);
+
+    // A voice overlay: each note of the second voice stands where the first voice has a note
+    // starting with it (between two of them by its time where none does), stems down, and the
+    // first voice's notes under the overlay turn their stems up; playback hears two voices.
+    struct {
+        Frac time;                                            // the first voice's time in the bar
+        std::vector<std::pair<Frac, int>> onsets;             // its onsets in the bar, and their x
+        std::vector<std::pair<Frac, std::vector<int>>> notes; // its notes' slots by onset
+        bool from = false;                                    // "(&" has marked where it begins
+        Frac fromTime;
+        bool second = false; // the second voice is being read
+        Frac secondTime, startTime, resumeTime;
+        int resumeX = 0;
+    } ov;
+    auto played = [](const Event& e) {
+        if (e.grace) return Frac(0, 1);
+        return e.tupN ? e.len * Frac(e.tupD, e.tupN) : e.len;
+    };
+    auto overlayX = [&](const Frac& t) {
+        int lo = -1, hi = -1;
+        for (size_t k = 0; k < ov.onsets.size(); ++k) {
+            if (ov.onsets[k].first == t) return ov.onsets[k].second;
+            if (ov.onsets[k].first < t)
+                lo = static_cast<int>(k);
+            else if (hi < 0)
+                hi = static_cast<int>(k);
+        }
+        Frac t1 = ov.resumeTime;
+        int x1 = ov.resumeX;
+        if (hi >= 0) {
+            t1 = ov.onsets[static_cast<size_t>(hi)].first;
+            x1 = ov.onsets[static_cast<size_t>(hi)].second;
+        } else if (!(t < ov.resumeTime)) {
+            return ov.resumeX + static_cast<int>(std::lround(room * 8 * (t - ov.resumeTime).value()));
+        }
+        if (lo < 0) return x1 - room;
+        const Frac t0 = ov.onsets[static_cast<size_t>(lo)].first;
+        const int x0 = ov.onsets[static_cast<size_t>(lo)].second;
+        return x0 + static_cast<int>(std::lround((x1 - x0) * (t - t0).value() / (t1 - t0).value()));
+    };
+    auto endOverlay = [&]() {
+        if (!ov.second) return;
+        ov.second = false;
+        ov.from = false;
+        for (const auto& [t, slots] : ov.notes)
+            if (!(t < ov.startTime) && t < ov.resumeTime)
+                for (int slot : slots) st.Objects[slot].note.Stem = 0;
+        m_x = std::max(m_x, ov.resumeX);
+        m_lastBeamSlot = 0;
+    };
     for (size_t i = from; i < to; ++i) list.push_back(&events[i]);
     for (size_t li = 0; li < list.size(); ++li) {
         const Event& e = *list[li];
@@ -1663,6 +1770,28 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             m_carriedVolta = e;
             continue;
         }
+        if (e.kind == Kind::Overlay) {
+            if (e.style == OverlayFrom && !ov.second) {
+                ov.from = true;
+                ov.fromTime = ov.time;
+            } else if (e.style == OverlayVoice) {
+                if (!ov.second) {
+                    ov.second = true;
+                    ov.resumeTime = ov.time;
+                    ov.resumeX = m_x;
+                    m_lastBeamSlot = 0;
+                }
+                // A third voice is read as the second again, from the same place.
+                ov.startTime = ov.secondTime = ov.from ? ov.fromTime : Frac(0, 1);
+            } else if (e.style == OverlayEnd) {
+                endOverlay();
+            }
+            continue;
+        }
+        if (e.kind == Kind::Bar) endOverlay();
+        const bool voiced = e.kind == Kind::Notes || e.kind == Kind::Rest;
+        const int overlayTarget = ov.second && voiced ? overlayX(ov.secondTime) : 0;
+        if (ov.second && voiced) m_x = overlayTarget;
         // A chord symbol keeps clear of the one before it: its music waits for the room (Arial bold
         // at 12 points: under 11 units a letter, and a gap).
         const bool timed = e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest;
@@ -1670,10 +1799,11 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
         for (const std::string& t : e.texts)
             if (!t.empty() && std::string("^_<>@").find(t[0]) == std::string::npos)
                 chordLetters = std::max(chordLetters, std::min<size_t>(t.size(), 10));
-        if (chordLetters && timed) {
+        if (chordLetters && timed && !ov.second) {
             m_x = std::max(m_x, m_chordRight);
             m_chordRight = m_x + 11 * static_cast<int>(chordLetters) + 6;
         }
+        const int firstObject = st.Nobjec + 1;
         // Texts of the event first: chord symbols above, annotations where they ask.
         for (const std::string& t : e.texts) {
             if (t.empty()) continue;
@@ -1704,15 +1834,31 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
         if (e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest) {
             settleClosingRepeat(false);
             m_bareBar = {0, 0};
+            m_startWithoutMusic = false;
             m_endingHasMusic = true;
         }
         switch (e.kind) {
-        case Kind::Notes:
+        case Kind::Notes: {
             staveHasMusic = true;
+            // A syllable keeps clear of the one before it: the note moves right where it must.
+            for (const Event::Sung& w : e.sung) {
+                auto end = wordsEnd.find(w.verse);
+                if (end != wordsEnd.end()) m_x = std::max(m_x, end->second + wordWidth(w.text) / 2);
+            }
             noteMusicAt(m_x);
+            const int before = st.Nobjec;
             addNotes(e, m_x);
+            for (int k = before + 1; k <= st.Nobjec && !e.grace && !ov.second; ++k)
+                if (st.Objects[k].Type == ObjectType::Note) {
+                    sungNotes.emplace_back(&e, k);
+                    for (const Event::Sung& w : e.sung)
+                        wordsEnd[w.verse] =
+                            st.Objects[k].X + wordWidth(w.text) / 2 + (w.hyphenAfter ? 14 : 6);
+                    break;
+                }
             if (m_x > 29000) m_x = 29000;
             break;
+        }
         case Kind::Rest: {
             staveHasMusic = true;
             noteMusicAt(m_x);
@@ -1721,9 +1867,17 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             Frac cap(8, 1);
             if (cap < len) len = cap;
             int pieces = 0;
+            // A semibreve rest alone in its bar fills the bar, whatever its meter: where the
+            // meter's bar is not a semibreve, the rest is two minims and lasts as written.
+            const auto barSide = [&](size_t k) { return k >= list.size() || list[k]->kind == Kind::Bar; };
+            const bool alone = (li == 0 || barSide(li - 1)) && barSide(li + 1);
+            const int longest = alone && e.tupN == 0 && len == Frac(1, 1) && m_lineMeter.present &&
+                                        !(m_lineMeter.bar() == Frac(1, 1))
+                                    ? 2
+                                    : 0;
             while (len.positive() && pieces < 4) {
                 bool found = false;
-                for (int code = 0; code <= 7 && !found; ++code)
+                for (int code = longest; code <= 7 && !found; ++code)
                     for (int dots = 3; dots >= 0 && !found; --dots) {
                         if (code + dots > 7) continue;
                         Frac v(2 * ((1L << (dots + 1)) - 1), (1L << code) * (1L << dots));
@@ -1778,14 +1932,19 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             // plain first one takes the second one's kind.
             const bool afterBar = m_bareBar.first == m_stave;
             if (afterBar && e.style == 0) break;
+            // A repeat start with no music since the last one ("|: || |:") starts the same
+            // repeat; a double barline straight after a repeat start adds nothing either.
+            if (m_startWithoutMusic && (e.style == 2 || (afterBar && e.style == 1))) break;
             if (afterBar && e.style == 2 && st.Objects[m_bareBar.second].barline.Style == 3) {
                 st.Objects[m_bareBar.second].barline.Style = 4; // ":| |:" is "::"
                 m_repeatOpen = true;
+                m_startWithoutMusic = true;
                 m_firstEndingRepeated = false;
                 break;
             }
             int glyph = e.style == 1 ? kDoubleBarGlyph : e.style == 5 ? kFinalBarGlyph : kBarlineGlyph;
-            const bool reuse = afterBar && st.Objects[m_bareBar.second].barline.Style == 0;
+            const int bareStyle = afterBar ? st.Objects[m_bareBar.second].barline.Style : -1;
+            const bool reuse = bareStyle == 0 || (bareStyle == 1 && e.style != 0);
             if (!reuse) m_x += 4;
             ScoreObject& b = reuse ? st.Objects[m_bareBar.second] : add(ObjectType::Barline, m_x, y0, glyph);
             b.Glyph = static_cast<uint8_t>(glyph);
@@ -1797,16 +1956,20 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             if (closesEnding) m_endingOpen = false;
             if (e.style == 3 && closesEnding && !firstEnding && m_firstEndingRepeated) {
                 m_closingRepeat = {m_stave, barSlot};
+                m_closingPasses = PassesNamed(m_voltaNumber);
                 m_firstEndingRepeated = false;
             } else if (e.style == 3 || e.style == 4) {
                 // A repeat with no start repeats from the end of the repeat before it, or from
                 // the beginning: that barline becomes the start, as playback wants one.
                 if (!m_repeatOpen) openRepeat();
                 m_repeatOpen = e.style == 4;
+                m_startWithoutMusic = e.style == 4;
                 m_lastRepeatEnd = {m_stave, barSlot};
                 m_firstEndingRepeated = e.style == 3 && firstEnding;
             } else if (e.style == 2) {
                 m_repeatOpen = true;
+                m_startWithoutMusic = true;
+                m_sectionPasses = 0;
                 m_firstEndingRepeated = false;
             } else if (closesEnding && !firstEnding && !m_repeatOpen) {
                 // The barline closing a second ending ("|1 A :|2 B || C :|") is where the next
@@ -1836,6 +1999,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
                 m_voltaSlot = 0;
             }
             m_voltaNumber = e.volta;
+            if (!e.voltaText) m_sectionPasses = static_cast<uint16_t>(m_sectionPasses | PassesNamed(e.volta));
             m_endingOpen = true;
             m_endingHasMusic = false;
             ScoreObject& v = add(ObjectType::Line, m_x - 8, y0 - 40, kNoGlyph);
@@ -1862,6 +2026,8 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             m_state.keyAcc = e.keyAcc;
             break;
         }
+        case Kind::Overlay:
+            break;
         case Kind::Meter:
             if (e.meter.present) {
                 ScoreObject& t = add(ObjectType::Timesig, m_x, y0, kNoGlyph);
@@ -1875,7 +2041,40 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             m_lineMeter = e.meter;
             break;
         }
+        if (voiced) {
+            int noteX = -1;
+            std::vector<int> heads;
+            for (int k = firstObject; k <= st.Nobjec; ++k) {
+                const ScoreObject& o = st.Objects[k];
+                if (o.Type != ObjectType::Note) continue;
+                if (noteX < 0) noteX = o.X;
+                if (!o.note.Rest) heads.push_back(k);
+            }
+            if (ov.second) {
+                // The second voice: moved onto its place, stems down, a rest below the middle.
+                const int dx = noteX < 0 ? 0 : overlayTarget - noteX;
+                for (int k = firstObject; k <= st.Nobjec; ++k) {
+                    ScoreObject& o = st.Objects[k];
+                    if (o.Type == ObjectType::Text && (o.text.TextFlags & textflag::Continuation)) continue;
+                    o.X = static_cast<int16_t>(std::clamp(o.X + dx, 0, 30000));
+                    if (o.Type == ObjectType::Note && o.note.Rest) o.Y = static_cast<int16_t>(o.Y + 8);
+                    if (o.Type == ObjectType::Note && !o.note.Rest) o.note.Stem = 1;
+                }
+                if (!e.grace) ov.secondTime = ov.secondTime + played(e);
+            } else if (!e.grace) {
+                if (noteX >= 0) ov.onsets.emplace_back(ov.time, noteX);
+                ov.notes.emplace_back(ov.time, std::move(heads));
+                ov.time = ov.time + played(e);
+            }
+        }
+        if (e.kind == Kind::Bar) {
+            ov.time = Frac(0, 1);
+            ov.onsets.clear();
+            ov.notes.clear();
+            ov.from = false;
+        }
     }
+    endOverlay();
     // Ties still open at the end of the line go on into the next.
     for (const auto& [pitch, slot] : m_openTies)
         if (slot) st.Objects[slot].note.TieRight = kTieElsewhere;
@@ -1895,7 +2094,98 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     }
     engraveStave();
     finishStave(m_x);
+    placeWords(sungNotes);
     return true;
+}
+
+// The syllables of each w: line go to the notes of the line above in turn (grace notes and
+// rests have none), as ReadWords steps along them.
+void Converter::setWords(std::vector<Event>& events, const std::vector<std::string>& verses) {
+    for (size_t v = 0; v < verses.size(); ++v) {
+        std::vector<WordStep> steps = ReadWords(verses[v]);
+        size_t next = 0;
+        int bar = 0, lastBar = 0, fromBar = 0;
+        Event::Sung* lastSung = nullptr;
+        bool overlay = false; // the words are the first voice's
+        for (Event& e : events) {
+            if (e.kind == Kind::Bar) ++bar, overlay = false;
+            if (e.kind == Kind::Overlay) overlay = e.style == OverlayVoice;
+            if (e.kind != Kind::Notes || e.grace || overlay || bar < fromBar) continue;
+            // Steps that take no note of their own: a move to the next bar.
+            while (next < steps.size() && steps[next].kind == WordStep::NextBar) {
+                fromBar = lastBar + 1;
+                ++next;
+            }
+            if (next >= steps.size()) break;
+            if (bar < fromBar) continue;
+            lastBar = bar;
+            const WordStep& step = steps[next++];
+            if (step.kind == WordStep::Syllable) {
+                e.sung.push_back({static_cast<int>(v) + 1, step.text, step.hyphenAfter, 0});
+                lastSung = &e.sung.back();
+            } else if (step.kind == WordStep::Hold && lastSung) {
+                ++lastSung->held;
+            }
+        }
+    }
+}
+
+// Each syllable centred under its note as the editor's lyric mode stores it, a verse a row below
+// the lowest note or the bottom line; a hyphen midway to the verse's next syllable (or after
+// the last one on the stave), and a line under the notes a syllable is held over.
+void Converter::placeWords(const std::vector<std::pair<const Event*, int>>& sungNotes) {
+    bool any = false;
+    for (const auto& [e, slot] : sungNotes) any = any || !e->sung.empty();
+    if (!any) return;
+    Stave& st = m_score->staves[m_stave];
+    const FontRecord& font = m_score->fonts[m_numberFont];
+    const double upi = m_score->unitsPerInch();
+    const int height = static_cast<int>(std::lround(font.Size / 72.0 * upi));
+    int lowest = st.Ycoord + 16;
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == ObjectType::Note) lowest = std::max<int>(lowest, st.Objects[k].Y);
+    // The notes' final places, in the order they were read.
+    std::vector<int> xs;
+    for (const auto& [e, slot] : sungNotes) xs.push_back(st.Objects[slot].X);
+    int verses = 0;
+    for (const auto& [e, slot] : sungNotes)
+        for (const Event::Sung& w : e->sung) verses = std::max(verses, w.verse);
+    const int room = kSlots - 1;
+    for (int v = 1; v <= verses; ++v) {
+        const int y = lowest + 20 + height + (height + 4) * (v - 1);
+        int hyphenFrom = -1; // the right end of a syllable whose word goes on
+        for (size_t n = 0; n < sungNotes.size(); ++n) {
+            for (const Event::Sung& w : sungNotes[n].first->sung) {
+                if (w.verse != v) continue;
+                std::string text = Utf8ToCp1252(w.text).substr(0, kMaxTextPieces * 10);
+                const int width = EstimatedTextWidth(font, text, upi);
+                const int x = std::max(kLeftX, xs[n] - width / 2);
+                const int pieces = static_cast<int>((text.size() + 9) / 10);
+                if (st.Nobjec + pieces + 2 > room) return;
+                if (hyphenFrom >= 0) {
+                    const int dash = EstimatedTextWidth(font, "-", upi);
+                    addText("-", m_numberFont, std::max(hyphenFrom + 1, (hyphenFrom + x) / 2 - dash / 2), y,
+                            0);
+                    hyphenFrom = -1;
+                }
+                if (!text.empty()) addText(w.text, m_numberFont, x, y, 0);
+                if (w.held > 0) {
+                    // The extender runs to the last note held, or the stave's last note.
+                    const size_t to = std::min(n + static_cast<size_t>(w.held), xs.size() - 1);
+                    const int from = x + width + 2;
+                    const int end = to + 1 < xs.size() ? std::min(xs[to] + 8, xs[to + 1] - 3) : xs[to] + 8;
+                    if (end > from + 4) {
+                        ScoreObject& line = add(ObjectType::Line, from, y, kNoGlyph);
+                        line.line.Dx = static_cast<int16_t>(end - from);
+                        line.line.Thickness = 1;
+                        line.line.Legs = 0;
+                    }
+                }
+                if (w.hyphenAfter) hyphenFrom = x + width;
+            }
+        }
+        if (hyphenFrom >= 0 && st.Nobjec + 1 <= room) addText("-", m_numberFont, hyphenFrom + 4, y, 0);
+    }
 }
 
 // The room an event takes on the stave, as buildStave places it.
@@ -2123,12 +2413,14 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
     std::vector<std::string> lines;
     std::string pending;
     bool continuing = false;
-    bool inTextBlock = false; // between %%begintext and %%endtext: free text, not music
+    // Between %%begintext and %%endtext, and any such block (%%beginsvg, %%beginps): free
+    // text or drawing instructions, not music.
+    bool inTextBlock = false;
     for (const std::string& raw : input) {
         std::string line = raw;
-        if (line.rfind("%%begintext", 0) == 0) inTextBlock = true;
+        if (line.rfind("%%begin", 0) == 0) inTextBlock = true;
         if (inTextBlock) {
-            if (line.rfind("%%endtext", 0) == 0) inTextBlock = false;
+            if (line.rfind("%%end", 0) == 0) inTextBlock = false;
             continue;
         }
         if (continuing) {
@@ -2217,10 +2509,7 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
                 m_result.tuneNumber = parseLong(num, n) ? static_cast<int>(std::min<long>(n, 99999999)) : 0;
                 continue;
             }
-            if (field == 'w') {
-                m_result.words = true;
-                continue;
-            }
+            if (field == 'w') continue; // set under the music line before it
             char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(field)));
             if (upper == 'W' || upper == 'V' || upper == 'T' || upper == 'C' || upper == 'K' ||
                 upper == 'L' || upper == 'M' || upper == 'Q' || upper == 'U')
@@ -2260,6 +2549,17 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
         for (const Event& e : rest) {
             if (e.kind == Kind::Key) keyAfter = e.key, accAfter = e.keyAcc;
             if (e.kind == Kind::Meter) meterAfter = e.meter;
+        }
+        // The w: lines after the music line are its verses.
+        std::vector<std::string> verses;
+        for (size_t w = li + 1; w < lines.size() && verses.size() < 8; ++w) {
+            if (!lines[w].empty() && lines[w][0] == '%') continue;
+            if (lines[w].rfind("w:", 0) != 0) break;
+            verses.push_back(lines[w].substr(2));
+        }
+        if (!verses.empty()) {
+            setWords(rest, verses);
+            m_result.lyrics = true;
         }
         buildLine(rest);
         if (!m_ok) break;

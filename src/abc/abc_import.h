@@ -1,5 +1,6 @@
 // One ABC tune as a new score: one stave per music line, with its notes, rests, accidentals,
-// barlines, repeats and endings, ties, tuplets, grace notes, chord symbols and decorations.
+// barlines, repeats and endings, ties, tuplets, grace notes, chord symbols, decorations and the
+// syllables of its w: lines.
 #pragma once
 
 #include <memory>
@@ -49,7 +50,8 @@ struct AbcImportResult {
     int tuneNumber = 0;
     std::string title;                    // UTF-8: the first T:, escapes replaced
     bool voices = false;                  // V: fields (the voices are not separated)
-    bool words = false;                   // W: or w: fields (the words are left out)
+    bool words = false;                   // W: fields (the words after the tune are left out)
+    bool lyrics = false;                  // w: lines, set as syllables under their notes
     bool bagpipe = false;                 // K:HP, the highland pipes key
     std::vector<std::string> warnings;    // e.g. "D# : key not supported"
     std::vector<std::string> fieldErrors; // the text of each field that could not be read

@@ -1,12 +1,11 @@
 #include "abc/abc_tunes.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "abc/abc_text.h"
+#include "io/safe_file.h"
 
 namespace nv::abc {
 
@@ -43,26 +42,30 @@ bool IsFieldLine(const std::string& line) {
 }
 
 bool ReadAbcFile(const std::string& path, std::vector<std::string>& lines, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::strerror(errno ? errno : ENOENT);
+    lines.clear();
+    std::string bytes;
+    // The bounded reader: a regular file only (a pipe never blocks it, a device is never read),
+    // nothing larger than the limit read at all.
+    if (WriteError e = ReadInputFile(path, kMaxAbcFileBytes, bytes)) {
+        error = e.fault == OutputFault::TooLarge
+                    ? "the file is larger than " + std::to_string(kMaxAbcFileBytes >> 20) + " MB"
+                    : e.reason();
         return false;
     }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) {
-        error = "not a readable file";
-        return false;
-    }
-    if (static_cast<unsigned long long>(size) > kMaxAbcFileBytes) {
-        error = "the file is larger than " + std::to_string(kMaxAbcFileBytes >> 20) + " MB";
-        return false;
-    }
-    in.seekg(0);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (size > 0 && !in.read(bytes.data(), size)) {
-        error = std::strerror(errno ? errno : EIO);
-        return false;
+    // A line longer than any tune needs is refused before anything is made of it: the import
+    // works a line at a time, and a line of megabytes would cost it gigabytes.
+    size_t number = 1, start = 0;
+    for (size_t i = 0; i <= bytes.size(); ++i) {
+        const bool end = i == bytes.size() || bytes[i] == '\n' || bytes[i] == '\r';
+        if (!end) continue;
+        if (i - start > kMaxAbcLineBytes) {
+            error = "line " + std::to_string(number) + " is longer than " + std::to_string(kMaxAbcLineBytes) +
+                    " bytes";
+            return false;
+        }
+        if (i < bytes.size() && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+        ++number;
     }
     lines = SplitLines(DecodeAbcBytes(bytes));
     return true;

@@ -9,6 +9,8 @@ namespace nv::abc {
 
 // Files larger than this are refused rather than read whole.
 constexpr size_t kMaxAbcFileBytes = 64u << 20;
+// A file with a longer line is refused as it is read.
+constexpr size_t kMaxAbcLineBytes = 16u << 10;
 
 // One tune of a book. Tunes are told apart by their position in the list, never by number:
 // books repeat numbers and write "X: 1" as well as "X:1".
@@ -21,7 +23,9 @@ struct TuneEntry {
 };
 
 // Reads an ABC file as lines of UTF-8 (UTF-8 when the file is valid UTF-8, else Windows-1252;
-// line ends LF, CRLF or CR). The file is only read. On failure answers false with the reason.
+// line ends LF, CRLF or CR). The file is only read, through the bounded reader: a file that is no
+// regular file, one larger than kMaxAbcFileBytes or one with a line longer than kMaxAbcLineBytes
+// is refused. On failure answers false with the reason.
 bool ReadAbcFile(const std::string& path, std::vector<std::string>& lines, std::string& error);
 
 // Whether a line is an information field such as "T:Title": a letter, then ':'.

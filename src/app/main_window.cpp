@@ -41,6 +41,7 @@
 #include "app/shared_dialogs.h"
 #include "app/template_dialog.h"
 #include "edit/inspect_view.h"
+#include "edit/save_file_dialog.h"
 #include "edit/score_window.h"
 #include "editcore/ring_undo.h"
 #include "files/load.h"
@@ -405,6 +406,10 @@ void MainWindow::buildStatusBar() {
     m_mode->setFixedWidth(screen && screen->size().width() < 800 ? 120 : 160);
     m_coords = new QLabel(this);
     m_coords->setObjectName("labcoords");
+    m_zoom = new QLabel(this);
+    m_zoom->setObjectName("labzoom");
+    m_zoom->setToolTip("Zoom (Ctrl+plus, Ctrl+minus, Ctrl+0)");
+    statusBar()->addPermanentWidget(m_zoom);
     statusBar()->addPermanentWidget(m_mode);
     statusBar()->addPermanentWidget(m_coords);
     m_pageLabel->hide();
@@ -581,6 +586,9 @@ void MainWindow::OpenScoreWindow(const QString& name, bool modified, int templat
         SelectPageTab(current);
     });
     connect(child, &edit::ScoreWindow::captionChanged, this, &MainWindow::updateTitle);
+    auto showZoom = [this](int percent) { m_zoom->setText(QString("%1%").arg(percent)); };
+    connect(child, &edit::ScoreWindow::zoomChanged, this, showZoom);
+    showZoom(child->zoom());
     connect(child, &edit::ScoreWindow::addToHistory, this, &MainWindow::AddToHistory);
     connect(child, &edit::ScoreWindow::neatenFactorChanged, this, [this](int thousandths) {
         m_settings.options.neatenfactor = std::clamp(thousandths, 0, 1000);
@@ -740,8 +748,8 @@ void MainWindow::importMusicXml() {
 
 void MainWindow::exportMusicXml() {
     if (!m_child || !m_child->controller().score()) return;
-    QString name = QFileDialog::getSaveFileName(this, text(msg::MxlExportDialogTitle),
-                                                ToQt(m_history.lastFolder()), text(msg::MxlExportFilter));
+    QString name = edit::AskSaveFileName(this, text(msg::MxlExportDialogTitle), ToQt(m_history.lastFolder()),
+                                         text(msg::MxlExportFilter));
     if (name.isEmpty()) return;
     std::string error;
     musicxml::ExportReport report;
@@ -828,6 +836,7 @@ void MainWindow::scoreWindowClosed(bool deleteAutoSave) {
     m_stack->setCurrentWidget(m_background);
     m_info->clear();
     m_mode->clear();
+    m_zoom->clear();
     m_mode->setStyleSheet({});
     SelectPageTab(0);
     updateTitle({});

@@ -90,6 +90,7 @@ public:
     QTabBar* pageTabs() const { return m_tabs; }
     QLabel* infoLabel() const { return m_info; }
     QLabel* modePanel() const { return m_mode; }
+    QLabel* zoomPanel() const { return m_zoom; }
     QMenu* fileMenu() const { return m_fileMenu; }
     QAction* userLevelAction(int level) const;
     ScoreDocuments& documents() { return *m_documents; }
@@ -163,6 +164,7 @@ private:
     QLabel* m_info = nullptr;
     QLabel* m_mode = nullptr;
     QLabel* m_coords = nullptr;
+    QLabel* m_zoom = nullptr; // the score window's zoom, "100%"
     AskFile m_askOpen;
     bool m_newScoreNext = false;
     bool m_activated = false;

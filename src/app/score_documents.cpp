@@ -123,9 +123,17 @@ void ScoreDocuments::exportAbc(const Score& score, UserDialogs& ui) {
     form.exec();
 }
 
-bool ScoreDocuments::autoSave(Score& score, UserDialogs& ui) {
+bool ScoreDocuments::autoSave(Score& score, const std::string& name, UserDialogs& ui) {
     QuietDialogs quiet(ui);
-    return m_autoSave.save(score, quiet, m_ppi);
+    return m_autoSave.save(score, quiet, m_ppi, name);
+}
+
+std::string ScoreDocuments::autoSaveName() const {
+    return m_autoSave.savedName();
+}
+
+void ScoreDocuments::discardAutoSave() {
+    m_autoSave.remove();
 }
 
 bool ScoreDocuments::isAutoSaveFile(const std::string& path) const {

@@ -43,7 +43,9 @@ public:
     bool saveTemplate(Score& score, const std::string& fileName, UserDialogs& ui) override;
     void exportAbc(const Score& score, UserDialogs& ui) override;
     std::optional<std::string> chooseMergeFile(UserDialogs& ui) override;
-    bool autoSave(Score& score, UserDialogs& ui) override;
+    bool autoSave(Score& score, const std::string& name, UserDialogs& ui) override;
+    std::string autoSaveName() const override;
+    void discardAutoSave() override;
     bool isAutoSaveFile(const std::string& path) const override;
 
     NewScoreDefaults defaults() const;

@@ -21,9 +21,9 @@ CliDialogs::CliDialogs(const Args& args, bool quiet) : m_quiet(quiet) {
     if (args.has("--no")) m_force = -1;
 }
 
-Answer CliDialogs::choose(Buttons buttons, Answer fallback) const {
-    if (m_force == 0) return fallback;
-    bool yes = m_force > 0;
+namespace {
+// The answer of --yes (`yes`) or --no.
+Answer forced(Buttons buttons, bool yes) {
     switch (buttons) {
     case Buttons::YesNo:
     case Buttons::YesNoCancel:
@@ -39,21 +39,38 @@ Answer CliDialogs::choose(Buttons buttons, Answer fallback) const {
     case Buttons::Ok:
         return Answer::Ok;
     }
-    return fallback;
+    return Answer::Ok;
+}
+} // namespace
+
+Answer CliDialogs::choose(Buttons buttons, Answer fallback) const {
+    return m_force == 0 ? fallback : forced(buttons, m_force > 0);
 }
 
 void CliDialogs::show(MsgKind kind, const std::string& text) {
     RecordingDialogs::show(kind, text);
+    if (kind == MsgKind::Error) NoteErrorShown();
     if (!m_quiet) print(kind, text);
 }
 
+namespace {
+bool goesOn(Answer a) {
+    return a == Answer::Yes || a == Answer::Ok || a == Answer::Ignore || a == Answer::Retry;
+}
+} // namespace
+
 Answer CliDialogs::ask(MsgKind kind, const std::string& text, Buttons buttons, Answer fallback) {
-    Answer a = choose(buttons, fallback);
+    // A question about an error (the page is larger than the printer's) goes on only when --yes
+    // says so; otherwise the command stops there, with the error and a failing exit.
+    const Answer a =
+        kind == MsgKind::Error && m_force == 0 ? forced(buttons, false) : choose(buttons, fallback);
     script({a});
     RecordingDialogs::ask(kind, text, buttons, a);
+    const bool error = kind == MsgKind::Error && !goesOn(a);
+    if (error) NoteErrorShown();
     if (!m_quiet)
-        std::fprintf(stderr, "%s: %s [answered %s]\n", kind == MsgKind::Error ? "error" : "warning",
-                     text.c_str(), AnswerName(a));
+        std::fprintf(stderr, "%s: %s [answered %s]\n", error ? "error" : "warning", text.c_str(),
+                     AnswerName(a));
     return a;
 }
 
@@ -67,10 +84,11 @@ Answer CliDialogs::suppressible(int number, int level, bool withCancel, bool inf
 }
 
 bool LoadInput(const std::string& path, Score& score, CliDialogs& ui, const LoadOptions& options) {
-    const size_t before = ui.entries().size();
+    const int before = ErrorsShown();
     if (!LoadScore(path, score, ui, options)) return false;
-    for (size_t i = before; i < ui.entries().size(); ++i)
-        if (ui.entries()[i].kind == MsgKind::Error) NoteRepairedInput();
+    // The errors of a load that succeeded told the damage it repaired.
+    if (ErrorsShown() > before) NoteRepairedInput();
+    ForgetErrorsSince(before);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
+#include "cli/score_target.h"
 #include "files/load.h"
 #include "files/save.h"
 #include "layout/edit_hooks.h"
@@ -13,7 +14,7 @@
 namespace nv::cli {
 namespace {
 
-const char* kUsageLine = "FILE -o OUT [--system N] [--from X]";
+const char* kUsageLine = "FILE -o OUT [--system N] [--from X] [--in-place]";
 
 int runJustify(const Args& args) {
     if (args.positional.size() != 1 || args.value("-o").empty()) return UsageError("justify");
@@ -23,6 +24,8 @@ int runJustify(const Args& args) {
         !args.number("--from", -32768, 32767, from, why))
         return UsageError("justify", why);
     CliDialogs ui(args);
+    const std::vector<std::string> inputs = {args.positional[0]};
+    if (!ScoreTargetAllowed(args, args.value("-o"), inputs, ui)) return kRefused;
     auto score = std::make_unique<Score>();
     if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
     const StaveTable& staves = score->staves;
@@ -46,7 +49,7 @@ int runJustify(const Args& args) {
         any |= Justify(*score, stave, x, first == last, ui, hooks);
     }
     if (!any) return kRefused;
-    return SaveScore(args.value("-o"), *score, ui) ? kOk : kRefused;
+    return SaveCommandScore(args, args.value("-o"), inputs, *score, ui) ? kOk : kRefused;
 }
 
 const Register reg({"justify",

@@ -5,6 +5,7 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
+#include "cli/score_target.h"
 #include "editcore/merge.h"
 #include "files/load.h"
 #include "files/save.h"
@@ -12,7 +13,7 @@
 namespace nv::cli {
 namespace {
 
-const char* kUsageLine = "A B -o OUT [--after-system N] [--yes|--no]";
+const char* kUsageLine = "A B -o OUT [--after-system N] [--in-place] [--yes|--no]";
 
 int runMerge(const Args& args) {
     if (args.positional.size() != 2 || args.value("-o").empty()) return UsageError("merge");
@@ -20,6 +21,8 @@ int runMerge(const Args& args) {
     std::string why;
     if (!args.number("--after-system", 0, kMaxStaves, system, why)) return UsageError("merge", why);
     CliDialogs ui(args);
+    const std::vector<std::string> inputs = {args.positional[0], args.positional[1]};
+    if (!ScoreTargetAllowed(args, args.value("-o"), inputs, ui)) return kRefused;
     auto score = std::make_unique<Score>();
     if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
     const StaveTable& staves = score->staves;
@@ -32,11 +35,15 @@ int runMerge(const Args& args) {
         }
         after = system == 0 ? 0 : staves.SystemOf(staves.FirstStaveOfSystem(system)).last;
     }
+    const int errorsBefore = ErrorsShown();
     MergeResult r = MergeScore(*score, after, args.positional[1], ui);
     if (!r.merged) return kRefused;
+    // A merge that went through told, in its errors, the damage repaired in the second score.
+    if (ErrorsShown() > errorsBefore) NoteRepairedInput();
+    ForgetErrorsSince(errorsBefore);
     std::fprintf(stderr, "information: staves %d-%d merged; the score has %d pages\n", r.first, r.last,
                  score->staves.NumberOfPages());
-    return SaveScore(args.value("-o"), *score, ui) ? kOk : kRefused;
+    return SaveCommandScore(args, args.value("-o"), inputs, *score, ui) ? kOk : kRefused;
 }
 
 const Register reg({"merge",

@@ -7,6 +7,7 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
+#include "cli/score_target.h"
 #include "files/load.h"
 #include "files/save.h"
 #include "geometry/glyph_ink.h"
@@ -19,7 +20,7 @@ namespace {
 
 const char* kUsageLine = "FILE -o OUT [--system N | --all | --all-but-last] [--justify] [--factor F] "
                          "[--spacing tight|standard|broad] "
-                         "[--proximity N]";
+                         "[--proximity N] [--in-place]";
 
 bool parseInt(const std::string& s, int lo, int hi, int& out) {
     char* end = nullptr;
@@ -53,6 +54,8 @@ int runNeaten(const Args& args) {
         if (settings.leftSpacing < 0) return usage();
     }
     CliDialogs ui(args);
+    const std::vector<std::string> inputs = {args.positional[0]};
+    if (!ScoreTargetAllowed(args, args.value("-o"), inputs, ui)) return kRefused;
     auto score = std::make_unique<Score>();
     if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
     settings.proximity = score->header.Granularity;
@@ -76,7 +79,7 @@ int runNeaten(const Args& args) {
     LayoutHooks hooks;
     if (!neatennotes(*score, extent, args.has("--justify"), stave, 1, settings, ui, hooks, metrics))
         return kRefused;
-    return SaveScore(args.value("-o"), *score, ui) ? kOk : kRefused;
+    return SaveCommandScore(args, args.value("-o"), inputs, *score, ui) ? kOk : kRefused;
 }
 
 const Register reg({"neaten",

@@ -4,6 +4,7 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
+#include "cli/score_target.h"
 #include "files/load.h"
 #include "files/save.h"
 #include "model/strings.h"
@@ -14,6 +15,9 @@ namespace {
 int runNew(const Args& args) {
     if (!args.positional.empty() || args.value("-o").empty()) return UsageError("new");
     CliDialogs ui(args);
+    std::vector<std::string> inputs;
+    if (args.has("--template")) inputs.push_back(args.value("--template"));
+    if (!ScoreTargetAllowed(args, args.value("-o"), inputs, ui)) return kRefused;
     std::unique_ptr<Score> score;
     if (args.has("--template")) {
         // A template that cannot be read makes no score: the editor starts an empty one instead,
@@ -25,11 +29,11 @@ int runNew(const Args& args) {
         }
     }
     if (!score) score = NewScore();
-    return SaveScore(args.value("-o"), *score, ui) ? kOk : kRefused;
+    return SaveCommandScore(args, args.value("-o"), inputs, *score, ui) ? kOk : kRefused;
 }
 
 const Register reg({"new",
-                    "-o OUT [--template FILE]",
+                    "-o OUT [--template FILE] [--in-place]",
                     "make a new score, empty or from a template",
                     {"-o", "--template"},
                     runNew});

@@ -7,6 +7,7 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
+#include "cli/score_target.h"
 #include "files/load.h"
 #include "files/save.h"
 #include "layout/edit_hooks.h"
@@ -16,7 +17,7 @@
 namespace nv::cli {
 namespace {
 
-const char* kUsageLine = "FILE -o OUT [--insert-stave A] [--height H]";
+const char* kUsageLine = "FILE -o OUT [--insert-stave A] [--height H] [--in-place]";
 
 bool parseInt(const std::string& s, int lo, int hi, int& out) {
     char* end = nullptr;
@@ -32,6 +33,8 @@ int runPaginate(const Args& args) {
         return kUsage;
     }
     CliDialogs ui(args);
+    const std::vector<std::string> inputs = {args.positional[0]};
+    if (!ScoreTargetAllowed(args, args.value("-o"), inputs, ui)) return kRefused;
     auto score = std::make_unique<Score>();
     if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
     int H = MusicHeightUnits(*score);
@@ -51,7 +54,7 @@ int runPaginate(const Args& args) {
     } else {
         Repaginate(*score, H, ui);
     }
-    return SaveScore(args.value("-o"), *score, ui) ? kOk : kRefused;
+    return SaveCommandScore(args, args.value("-o"), inputs, *score, ui) ? kOk : kRefused;
 }
 
 const Register reg({"paginate",

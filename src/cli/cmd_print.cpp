@@ -10,18 +10,17 @@
 #include <memory>
 #include <string>
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinter>
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "files/load.h"
 #include "geometry/glyph_ink.h"
+#include "io/safe_file.h"
 #include "model/score.h"
+#include "model/strings.h"
 #include "output/print_score.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
@@ -84,10 +83,16 @@ int Run(const Args& args) {
         return kRefused;
     }
     CliDialogs ui(args);
+    WriteOptions write;
+    write.inputs = {args.positional[0]};
+    if (WriteError e = CheckOutputTarget(out, write)) {
+        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, out, e.reason()));
+        return kRefused;
+    }
     auto score = std::make_unique<Score>();
     LoadOptions options;
     options.metrics = &geometry::MusicMetrics();
-    if (!LoadScore(args.positional[0], *score, ui, options)) return kRefused;
+    if (!LoadInput(args.positional[0], *score, ui, options)) return kRefused;
     const int pages = score->staves.NumberOfPages();
     if (current) first = last = current;
     if (!first) {
@@ -111,33 +116,19 @@ int Run(const Args& args) {
     request.driverCopies = false; // a PDF file cannot make copies: the program repeats the pages
     const output::PrintPlan plan = output::PlanPrint(request, switches);
 
-    // Written beside the target, renamed over it when complete.
-    const QString target = QString::fromStdString(out);
-    const QFileInfo info(target);
-    const QString temp = info.absolutePath() + "/." + info.fileName() + ".part";
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(temp);
+    // Through the safe writer: the target is checked before any page is drawn, and only a
+    // complete file takes its place.
     const PageSetup& ps = score->page;
-    printer.setPageLayout(
-        QPageLayout(QPageSize(QSizeF(ps.Width, ps.Length), QPageSize::Inch, QString(), QPageSize::ExactMatch),
-                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Inch));
+    const QPageLayout layout(
+        QPageSize(QSizeF(ps.Width, ps.Length), QPageSize::Inch, QString(), QPageSize::ExactMatch),
+        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
     render::GlyphSet glyphs(*font);
     output::PrintProgress progress;
-    const output::PrintOutcome outcome = output::PrintPlanned(
-        printer, *score, plan, args.has("--bitmap") ? output::PageMethod::Bitmap : output::PageMethod::Vector,
-        glyphs, render::PrintInfoNow(args.positional[0]), switches, progress, ui, args.positional[0]);
-    if (!outcome.started || outcome.failed) {
-        QFile::remove(temp);
-        return kRefused;
-    }
-    QFile::remove(target);
-    if (!QFile::rename(temp, target)) {
-        std::fprintf(stderr, "error: cannot write %s\n", out.c_str());
-        QFile::remove(temp);
-        return kRefused;
-    }
-    return outcome.cancelled ? kRefused : kOk;
+    const output::PrintOutcome outcome = output::PrintPlannedToPdf(
+        out, layout, *score, plan,
+        args.has("--bitmap") ? output::PageMethod::Bitmap : output::PageMethod::Vector, glyphs,
+        render::PrintInfoNow(args.positional[0]), switches, progress, ui, args.positional[0], write);
+    return outcome.started && !outcome.failed && !outcome.cancelled ? kOk : kRefused;
 }
 
 const Register reg({"print",

@@ -40,6 +40,24 @@ bool EndsWith(const std::string& name, const char* suffix) {
     return ext == want;
 }
 
+// Far beyond any page at printer resolution, and small enough that no sum of two overflows.
+constexpr int kMaxBoxPixels = 1000000;
+
+// "X,Y,W,H": exactly four whole numbers.
+bool pageBox(const std::string& text, output::PageBox& box) {
+    int* fields[] = {&box.x, &box.y, &box.width, &box.height};
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = i < 3 ? text.find(',', at) : text.size();
+        if (comma == std::string::npos) return false;
+        long long v = 0;
+        if (!WholeNumber(text.substr(at, comma - at), 0, kMaxBoxPixels, v)) return false;
+        *fields[i] = static_cast<int>(v);
+        at = comma + 1;
+    }
+    return true;
+}
+
 int Run(const Args& args) {
     const std::string out = args.value("-o");
     if (args.positional.size() != 1 || out.empty()) return UsageError("render");
@@ -54,15 +72,19 @@ int Run(const Args& args) {
                           "OUT.svg, OUT.pcx, OUT.bmp or OUT.pdf, or give --format png|svg|pcx|bmp|pdf");
     const bool pdf = format == "pdf";
     const bool picture = format == "svg" || format == "pcx" || format == "bmp";
-    if (picture && output::PictureKindOf(out) == output::PictureKind::Unknown)
+    // A picture's kind is its --format (standard output has no name to tell it).
+    const output::PictureKind kind = format == "svg"   ? output::PictureKind::Svg
+                                     : format == "pcx" ? output::PictureKind::Pcx
+                                                       : output::PictureKind::Bmp;
+    if (picture && out != "-" && output::PictureKindOf(out) != kind)
         return UsageError("render", "a picture file is named by its kind: OUT.svg, OUT.pcx or OUT.bmp");
     std::optional<output::PageBox> box;
     if (args.has("--box")) {
         output::PageBox b;
-        if (std::sscanf(args.value("--box").c_str(), "%d,%d,%d,%d", &b.x, &b.y, &b.width, &b.height) != 4 ||
-            !picture)
-            return UsageError("render",
-                              "--box X,Y,W,H (printer pixels) goes with an SVG, PCX or BMP picture");
+        if (!picture || !pageBox(args.value("--box"), b))
+            return UsageError("render", "--box X,Y,W,H (printer pixels, each from 0 to " +
+                                            std::to_string(kMaxBoxPixels) +
+                                            ") goes with an SVG, PCX or BMP picture");
         box = b;
     }
     int page = 1;
@@ -101,7 +123,8 @@ int Run(const Args& args) {
                    : kRefused;
     }
     if (picture)
-        return output::WritePagePicture(*score, page, box, out, glyphs, print, ui, write) ? kOk : kRefused;
+        return output::WritePagePicture(*score, page, box, out, glyphs, print, ui, write, kind) ? kOk
+                                                                                                : kRefused;
     QImage image =
         render::RenderPage(*score, page, args.has("--hires"), glyphs, render::Palette{}, ui, &print);
     if (image.isNull()) return kRefused;

@@ -6,6 +6,7 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
+#include "cli/score_target.h"
 #include "files/load.h"
 #include "files/save.h"
 #include "layout/bars.h"
@@ -13,7 +14,7 @@
 namespace nv::cli {
 namespace {
 
-const char* kUsageLine = "FILE -o OUT [--first N] [--frequency N] [--yes|--no]";
+const char* kUsageLine = "FILE -o OUT [--first N] [--frequency N] [--in-place] [--yes|--no]";
 
 int runRenumber(const Args& args) {
     if (args.positional.size() != 1 || args.value("-o").empty()) return UsageError("renumber");
@@ -23,9 +24,12 @@ int runRenumber(const Args& args) {
         !args.number("--frequency", 0, 255, frequency, why))
         return UsageError("renumber", why);
     CliDialogs ui(args);
+    const std::vector<std::string> inputs = {args.positional[0]};
+    if (!ScoreTargetAllowed(args, args.value("-o"), inputs, ui)) return kRefused;
     auto score = std::make_unique<Score>();
     if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
-    if (score->Nstaves() < 1) return SaveScore(args.value("-o"), *score, ui) ? kOk : kRefused;
+    if (score->Nstaves() < 1)
+        return SaveCommandScore(args, args.value("-o"), inputs, *score, ui) ? kOk : kRefused;
     RenumberRequest r;
     r.firstStave = 1;
     r.lastStave = score->Nstaves();
@@ -35,7 +39,7 @@ int runRenumber(const Args& args) {
     // Forced numbers are kept unless --yes asks to number every barline in sequence.
     r.quiet = false;
     RenumberBars(*score, r, ui);
-    return SaveScore(args.value("-o"), *score, ui) ? kOk : kRefused;
+    return SaveCommandScore(args, args.value("-o"), inputs, *score, ui) ? kOk : kRefused;
 }
 
 const Register reg({"renumber",

@@ -4,13 +4,14 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
+#include "cli/score_target.h"
 #include "files/load.h"
 #include "files/save.h"
 
 namespace nv::cli {
 namespace {
 
-const char* kUsageLine = "IN OUT [--staves A-B | --template [--description TEXT]] [--yes|--no]";
+const char* kUsageLine = "IN OUT [--staves A-B | --template [--description TEXT]] [--in-place] [--yes|--no]";
 
 int runResave(const Args& args) {
     SaveOptions save;
@@ -22,13 +23,15 @@ int runResave(const Args& args) {
                                         std::to_string(kMaxStaves) + ", not \"" + args.value("--staves") +
                                         "\"");
     CliDialogs ui(args);
+    const std::vector<std::string> inputs = {args.positional[0]};
+    if (!ScoreTargetAllowed(args, args.positional[1], inputs, ui)) return kRefused;
     auto score = std::make_unique<Score>();
     if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
     if (args.has("--template")) {
         save.asTemplate = true;
         if (args.has("--description")) score->header.Description = args.value("--description");
     }
-    return SaveScore(args.positional[1], *score, ui, save) ? kOk : kRefused;
+    return SaveCommandScore(args, args.positional[1], inputs, *score, ui, save) ? kOk : kRefused;
 }
 
 const Register reg({"resave",

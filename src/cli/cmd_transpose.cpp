@@ -9,6 +9,7 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
+#include "cli/score_target.h"
 #include "files/load.h"
 #include "files/save.h"
 #include "model/score.h"
@@ -18,7 +19,7 @@ namespace nv::cli {
 namespace {
 
 const char* kUsageLine = "FILE -o OUT --by N [--extent stave|score|position] [--stave N] "
-                         "[--clef treble|bass|alto|tenor] [--stems] [--no-respace]";
+                         "[--clef treble|bass|alto|tenor] [--stems] [--no-respace] [--in-place]";
 
 bool parseInt(const std::string& text, long low, long high, int& out) {
     if (text.empty()) return false;
@@ -37,7 +38,7 @@ int usage(const char* why) {
 
 int runTranspose(const Args& args) {
     static const char* kKnown[] = {"-o",      "--by",         "--extent", "--stave", "--clef",
-                                   "--stems", "--no-respace", "--yes",    "--no"};
+                                   "--stems", "--no-respace", "--yes",    "--no",    "--in-place"};
     for (const auto& o : args.options) {
         bool known = false;
         for (const char* k : kKnown) known = known || o.first == k;
@@ -75,8 +76,10 @@ int runTranspose(const Args& args) {
     setup.respace = !args.has("--no-respace");
 
     CliDialogs ui(args);
+    const std::vector<std::string> inputs = {args.positional[0]};
+    if (!ScoreTargetAllowed(args, args.value("-o"), inputs, ui)) return kRefused;
     auto score = std::make_unique<Score>();
-    if (!LoadScore(args.positional[0], *score, ui)) return kRefused;
+    if (!LoadInput(args.positional[0], *score, ui)) return kRefused;
     if (setup.currentStave > score->Nstaves()) {
         std::fprintf(stderr, "error: the score has %d staves; there is no stave %d\n", score->Nstaves(),
                      setup.currentStave);
@@ -85,7 +88,7 @@ int runTranspose(const Args& args) {
     if (!CheckTransposeCombination(*score, setup, ui)) return kRefused;
     TransposeHooks hooks;
     if (DoTranspose(*score, setup, ui, hooks) != TransposeResult::Changed) return kRefused;
-    return SaveScore(args.value("-o"), *score, ui) ? kOk : kRefused;
+    return SaveCommandScore(args, args.value("-o"), inputs, *score, ui) ? kOk : kRefused;
 }
 
 const Register reg({"transpose",

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ namespace nv::cli {
 
 namespace {
 bool g_repaired = false;
+int g_errors = 0;
 } // namespace
 
 std::vector<Command>& Registry() {
@@ -31,6 +34,18 @@ void NoteRepairedInput() {
 
 bool InputWasRepaired() {
     return g_repaired;
+}
+
+void NoteErrorShown() {
+    ++g_errors;
+}
+
+int ErrorsShown() {
+    return g_errors;
+}
+
+void ForgetErrorsSince(int count) {
+    g_errors = std::min(g_errors, count);
 }
 
 bool WholeNumber(const std::string& text, long long low, long long high, long long& out) {
@@ -146,6 +161,11 @@ bool ParseArgs(const Command& cmd, int argc, char** argv, Args& out, std::string
                 }
                 value = argv[++i];
             }
+            // An empty output name would be no file at all ("-" is standard output).
+            if (name == "-o" && value.empty()) {
+                error = "-o needs a file name (or - for standard output)";
+                return false;
+            }
         } else if (contains(flags, name)) {
             if (inlineValue) {
                 error = name + " takes no value";
@@ -189,7 +209,9 @@ void printHelp(FILE* to) {
                  "\nMessages go to stderr as \"error:\", \"warning:\" or \"information:\"; questions take\n"
                  "their default answer unless --yes or --no is given. \"-o -\" writes to standard output;\n"
                  "\"--\" ends the options. Exit status: 0 done, 1 refused or failed, 2 wrong usage,\n"
-                 "3 done, but the input was damaged and repaired.\n");
+                 "3 done, but the input was damaged and repaired; a command that prints an error never\n"
+                 "exits 0. A command that saves a score writes over its own input only with --in-place,\n"
+                 "which keeps the old file as its backup when the settings say so.\n");
 }
 
 // Whatever a command printed must have arrived.
@@ -236,9 +258,23 @@ bool CommandDraws(const std::string& name) {
     return false;
 }
 
+namespace {
+
+int runCommand(const Command& c, const Args& args) {
+    int code = c.run(args);
+    // Whatever told an error did not succeed; a repaired input is said by its own code.
+    if (code == kOk && ErrorsShown() > 0) code = kRefused;
+    if (code == kOk && InputWasRepaired()) code = kRepaired;
+    return code;
+}
+
+} // namespace
+
 int Main(int argc, char** argv) {
-    // A file size limit then shows as a write error with its reason, not as a killed process.
+    // A file size limit and a closed pipe then show as write errors with their reasons, not as a
+    // killed process.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc < 2) {
         printHelp(stderr);
         return kUsage;
@@ -257,9 +293,16 @@ int Main(int argc, char** argv) {
             std::printf("usage: nvl %s %s\n%s\n", name.c_str(), c.usage.c_str(), c.summary.c_str());
             return finish(kOk);
         }
-        int code = c.run(args);
-        if (code == kOk && InputWasRepaired()) code = kRepaired;
-        return finish(code);
+        // Memory running out (a hostile input that slipped past every limit) ends the command
+        // with its reason, never with an abort.
+        try {
+            return finish(runCommand(c, args));
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "error: nvl %s ran out of memory; nothing was written\n", name.c_str());
+        } catch (const std::length_error&) {
+            std::fprintf(stderr, "error: nvl %s ran out of memory; nothing was written\n", name.c_str());
+        }
+        return kRefused;
     }
     std::fprintf(stderr, "nvl: unknown command \"%s\" (nvl --help lists the commands)\n", name.c_str());
     return kUsage;

@@ -64,6 +64,12 @@ int UsageError(const std::string& command, const std::string& why = "");
 void NoteRepairedInput();
 bool InputWasRepaired();
 
+// Counts the errors told on stderr: a command that told one does not exit 0. Errors told while
+// an input loaded are the repairs of its damage instead (see LoadInput).
+void NoteErrorShown();
+int ErrorsShown();
+void ForgetErrorsSince(int count);
+
 int Main(int argc, char** argv);
 
 // The path of a helper program that lives beside this one (nvl-audio, nvl-draw).

@@ -133,6 +133,14 @@ void QtEditorDialogs::print(Score& score, int currentPage, const std::string& fi
     const output::PageMethod method = printer.outputFormat() == QPrinter::PdfFormat
                                           ? output::PageMethod::Vector
                                           : output::PageMethod::Bitmap;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        // A PDF file goes through the safe writer, as every file the program writes: a failed or
+        // stopped print leaves the old file as it was.
+        output::PrintPlannedToPdf(printer.outputFileName().toStdString(), printer.pageLayout(), score, plan,
+                                  method, *glyphs, render::PrintInfoNow(fileName), switches, progress, ui,
+                                  fileName);
+        return;
+    }
     output::PrintPlanned(printer, score, plan, method, *glyphs, render::PrintInfoNow(fileName), switches,
                          progress, ui, fileName);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QFontComboBox>
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -273,9 +275,11 @@ ScoreWindow::ScoreWindow(ScoreWindowServices services, EditorOptions options, co
     }
     m_controller->FormCreate();
     sync();
+    qApp->installEventFilter(this);
 }
 
 ScoreWindow::~ScoreWindow() {
+    qApp->removeEventFilter(this);
     for (QTimer* t : m_timers)
         if (t) t->stop();
 }
@@ -460,6 +464,13 @@ void ScoreWindow::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* cu
     auto* fonts = new QFontComboBox(text);
     fonts->setToolTip("Font name");
     text->addWidget(fonts);
+    // A box of the tool bar gives the keyboard back to the page once a value has been chosen,
+    // after the key that chose it has been dealt with (the Return that chose a size is not the
+    // page's Return).
+    auto backToPage = [this] {
+        QTimer::singleShot(0, this, [this] { returnKeyboard(KeyboardReturn::FromToolBar); });
+    };
+    if (fonts->lineEdit()) connect(fonts->lineEdit(), &QLineEdit::returnPressed, this, backToPage);
     connect(fonts, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
         FontRecord font = m_controller->textFont();
         font.Name = Utf8ToCp1252Lossy(f.family().toStdString());
@@ -473,6 +484,7 @@ void ScoreWindow::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* cu
         sizes->addItem(QString::number(p));
     sizes->setCurrentText("12");
     text->addWidget(sizes);
+    connect(sizes->lineEdit(), &QLineEdit::returnPressed, this, backToPage);
     connect(sizes, &QComboBox::currentTextChanged, this, [this](const QString& t) {
         bool ok = false;
         int points = t.toInt(&ok);
@@ -527,6 +539,7 @@ void ScoreWindow::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* cu
         m_controller->DrawingTool(Tool::DotSpacing, v);
         sync();
     });
+    connect(dots, &QSpinBox::editingFinished, this, backToPage);
     tool(line, "Legs", "Legs", Tool::LineLegs);
     tool(line, "End", "End line mode", Tool::EndMode);
 
@@ -734,6 +747,16 @@ MouseEvent ScoreWindow::mouseEvent(QMouseEvent* e) const {
 }
 
 bool ScoreWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A dialog or message box closing gives the keyboard back to the page once it has gone, and
+    // so does the list of a tool bar's box once a choice has been made from it.
+    if (event->type() == QEvent::Hide && watched != m_page && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && w->isModal())
+            QTimer::singleShot(0, this, [this] { returnKeyboard(KeyboardReturn::AfterDialog); });
+        else if (w->isWindow() && w->windowType() == Qt::Popup &&
+                 m_toolStack->isAncestorOf(w->parentWidget()))
+            QTimer::singleShot(0, this, [this] { returnKeyboard(KeyboardReturn::FromToolBar); });
+    }
     if (watched == m_page) {
         switch (event->type()) {
         case QEvent::KeyPress: {
@@ -932,7 +955,28 @@ void ScoreWindow::sync() {
     m_page->update();
     if (m_inspect) m_inspect->apply(m_shown);
     m_syncing = false;
+    returnKeyboard(KeyboardReturn::Check);
     if (out.close) emit closeRequested();
+}
+
+void ScoreWindow::returnKeyboard(KeyboardReturn how) {
+    if (m_closed || !isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    QWidget* top = window();
+    QWidget* active = QApplication::activeWindow();
+    // Another window of the program (the play window, the help) keeps what it was given.
+    if (active && active != top) return;
+    if (how == KeyboardReturn::AfterDialog && !active) top->activateWindow();
+    QWidget* holder = top->focusWidget();
+    if (holder == m_page) return;
+    if (holder && how == KeyboardReturn::Check) {
+        // Typing into a box of the tool bar shown goes on until the box has been used.
+        QWidget* bar = m_toolStack->currentWidget();
+        if (bar && bar->isAncestorOf(holder)) return;
+        // With no keyboard at all (another program has it) there is nothing to take back.
+        if (!active) return;
+    }
+    m_page->setFocus(Qt::OtherFocusReason);
 }
 
 void ScoreWindow::applyOutputs(const Outputs& out) {

@@ -101,6 +101,13 @@ public:
     // Runs a core command on the open score, then shows what it changed.
     void runCommand(const std::function<void(EditContext&)>& command);
 
+    // The keyboard belongs to the page: `Check` takes it back from a widget of this window outside
+    // the tool bar shown (a tool bar changed with the mode hides the widget that had it),
+    // `FromToolBar` also from the tool bar's own boxes once they have been used, and `AfterDialog`
+    // makes the window active again as well, since without a window manager nothing else does.
+    enum class KeyboardReturn { Check, FromToolBar, AfterDialog };
+    void returnKeyboard(KeyboardReturn how);
+
 signals:
     void statusChanged(const QString& info, bool italic, const QString& mode, bool alert);
     void pagesChanged(int count, int current, int firstNumber);

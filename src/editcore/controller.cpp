@@ -14,6 +14,7 @@ namespace nv::edit {
 namespace {
 constexpr int kActivateDelayMs = 200;
 constexpr int kBackupRetryMs = 5000;
+constexpr const char* kNoNameScore = "NONAME1.NVL"; // a score that has no file yet
 } // namespace
 
 EditorController::EditorController(Ports ports, EditorOptions options, std::string fileName, bool newScore,
@@ -31,10 +32,12 @@ void EditorController::FormCreate() {
     m_rulers = m_options.rulers;
     m_neatenFactor = std::clamp(m_options.neatenFactor, 0, 1000);
     m_out.startTimers.push_back({Timer::Activate, kActivateDelayMs});
-    if (m_options.autoBackup && !m_options.programFolderReadOnly) {
-        int ms = m_options.backupMinutes > 0 ? m_options.backupMinutes * 60000 : kBackupRetryMs;
-        m_out.startTimers.push_back({Timer::Backup, ms});
-    }
+    if (m_options.autoBackup && !m_options.programFolderReadOnly)
+        m_out.startTimers.push_back({Timer::Backup, backupInterval()});
+}
+
+int EditorController::backupInterval() const {
+    return m_options.backupMinutes > 0 ? m_options.backupMinutes * 60000 : kBackupRetryMs;
 }
 
 bool EditorController::Load() {
@@ -59,7 +62,13 @@ bool EditorController::Load() {
         return false;
     }
     m_score = std::move(loaded.score);
-    if (!m_newScore && m_ports.documents.isAutoSaveFile(m_state.FileName)) m_autoSaveOwned = true;
+    if (!m_newScore && m_ports.documents.isAutoSaveFile(m_state.FileName)) {
+        // A recovered score takes back the name it was being edited under.
+        m_autoSaveOwned = true;
+        m_recovered = true;
+        std::string own = m_ports.documents.autoSaveName();
+        m_state.FileName = own.empty() ? std::string(kNoNameScore) : own;
+    }
     m_ports.undo.reset(*m_score);
     m_state.Loaded = true;
 
@@ -98,12 +107,20 @@ bool EditorController::saveWith(bool askName) {
     EditMode before = m_state.Mode;
     m_state.Mode = EditMode::Saving;
     std::string name = m_state.FileName;
-    bool ok = askName ? m_ports.documents.saveAs(*m_score, name, m_ports.ui)
-                      : m_ports.documents.save(*m_score, name, m_ports.ui);
+    // A recovered score is written where the user says, never over what may be an older copy.
+    bool ok = askName || m_recovered ? m_ports.documents.saveAs(*m_score, name, m_ports.ui)
+                                     : m_ports.documents.save(*m_score, name, m_ports.ui);
     m_state.Mode = before;
     // The score counts as saved only when the file was completely written.
     if (!ok) return false;
     m_state.FileName = name;
+    m_recovered = false;
+    // The automatic save file has nothing the saved file lacks: it goes, and is not offered for
+    // recovery at the next start.
+    if (m_autoSaveOwned) {
+        m_ports.documents.discardAutoSave();
+        m_autoSaveOwned = false;
+    }
     m_out.addToHistory.push_back(name);
     SetModified(false);
     return true;
@@ -147,7 +164,17 @@ void EditorController::Activate(bool on) {
 }
 
 void EditorController::SetOptions(const EditorOptions& options) {
+    bool backupChanged = options.autoBackup != m_options.autoBackup ||
+                         options.backupMinutes != m_options.backupMinutes ||
+                         options.programFolderReadOnly != m_options.programFolderReadOnly;
     m_options = options;
+    // A new interval counts from now, not from when the old one runs out.
+    if (backupChanged && !m_closing) {
+        if (m_options.autoBackup && !m_options.programFolderReadOnly)
+            m_out.startTimers.push_back({Timer::Backup, backupInterval()});
+        else
+            m_out.stopTimers.push_back(Timer::Backup);
+    }
     recomputeAttachRange();
     if (m_options.userLevel >= 3) m_hintsOn = false;
 }
@@ -178,17 +205,32 @@ void EditorController::TimerTick(Timer timer) {
 
 void EditorController::autoBackupTick() {
     if (m_options.programFolderReadOnly || m_closing) return;
-    int later = m_options.backupMinutes > 0 ? m_options.backupMinutes * 60000 : kBackupRetryMs;
-    // Before the score has loaded, while it is unchanged, and while something is half made
-    // (a grey object, another mode's work), look again shortly.
-    if (!m_state.Loaded || !m_state.Modified || m_state.Mode != EditMode::Music ||
-        m_state.ProvisionalPending) {
+    // Before the score has loaded, while it is unchanged, and while the pointer is dragging
+    // something across the page, look again shortly. Every mode is saved in: what is half made
+    // (the text being typed, a line being drawn) lives outside the score until it is entered.
+    bool dragging = m_state.Mode == EditMode::MovingObject || m_state.Mode == EditMode::Movestave ||
+                    m_state.Mode == EditMode::Compressing || m_state.Mode == EditMode::Dragging;
+    if (!m_state.Loaded || !m_state.Modified || dragging || m_state.Mode == EditMode::Nothing) {
         m_out.startTimers.push_back({Timer::Backup, kBackupRetryMs});
         return;
     }
     UpdateExtents();
-    if (m_ports.documents.autoSave(*m_score, m_ports.ui)) m_autoSaveOwned = true;
-    m_out.startTimers.push_back({Timer::Backup, later});
+    // The grey object was never entered: it is taken off its stave while the copy is written
+    // and put back unchanged.
+    std::optional<Stave> kept;
+    int pendingStave = m_provisional ? m_provisional->stave : 0;
+    if (pendingStave >= 1 && pendingStave <= m_score->Nstaves() &&
+        m_score->staves[pendingStave].Nobjec >= 1) {
+        Stave& st = m_score->staves[pendingStave];
+        kept = st;
+        detachPendingLinks(st, st.Nobjec);
+        ClearObject(st.Objects[st.Nobjec]);
+        --st.Nobjec;
+    }
+    bool written = m_ports.documents.autoSave(*m_score, m_state.FileName, m_ports.ui);
+    if (kept) m_score->staves[pendingStave] = *kept;
+    if (written) m_autoSaveOwned = true;
+    m_out.startTimers.push_back({Timer::Backup, backupInterval()});
 }
 
 void EditorController::takeSnapshot(int first, int last) {

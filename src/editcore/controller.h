@@ -319,6 +319,10 @@ private:
     void pageCommand(Act action);
     void askGoto(Act action);
     void autoBackupTick();
+    // Whether the drawing mode shown can be left for another with nothing lost (no line, shape
+    // or curve under way).
+    bool leavesFreely() const;
+    int backupInterval() const;
     void cursorHome(bool ctrl);
     void cursorEnd(bool ctrl);
     void cursorBy(int dx);
@@ -536,6 +540,9 @@ private:
     } m_savedView;
     int m_headFootNotes = 0; // the note on header clicks is shown at most five times
     bool m_autoSaveOwned = false;
+    // A score recovered from the automatic save file: it goes by its own name again, and its
+    // first save asks where to write it.
+    bool m_recovered = false;
     bool m_closing = false;
 
     // Keys whose press the view saw: only their release is acted on.

@@ -164,9 +164,27 @@ void EditorController::enterMode(EditMode mode, EditMode old) {
     }
 }
 
+bool EditorController::leavesFreely() const {
+    switch (m_state.Mode) {
+    case EditMode::Blocksoon:
+    case EditMode::Symbol:
+    case EditMode::Line:
+    case EditMode::Hairpin:
+    case EditMode::Drawing:
+        return !m_drawing.dragging && !m_drawing.shapeAnchor;
+    case EditMode::Curve:
+        return m_drawing.points.empty();
+    default:
+        return false;
+    }
+}
+
 void EditorController::modeCommand(EditMode mode) {
     // The drawing modes start only from Music (Text also from the header and footer screens),
-    // and never while a grey object waits to be completed or abandoned.
+    // and never while a grey object waits to be completed or abandoned. A drawing mode with
+    // nothing half made is left on the way, as its Esc would leave it (Text keeps the keys it
+    // is typed with).
+    if (mode != m_state.Mode && leavesFreely()) SetMode(EditMode::Music);
     bool fromHere = m_state.Mode == EditMode::Music || (mode == EditMode::Text && IsHeadFoot(m_state.Mode));
     if (!fromHere) return;
     if (refuseWhilePending()) return;

@@ -78,8 +78,13 @@ public:
     virtual std::optional<std::string> chooseMergeFile(UserDialogs&) { return std::nullopt; }
     // Export as ABC: shows the score as an ABC tune, which the user may save to a tunebook.
     virtual void exportAbc(const Score& score, UserDialogs& ui) = 0;
-    // The automatic save; true when written.
-    virtual bool autoSave(Score& score, UserDialogs& ui) = 0;
+    // The automatic save; true when written. `name` is the window's own file name, kept with
+    // the copy so that a recovered score can go by it again.
+    virtual bool autoSave(Score& score, const std::string& name, UserDialogs& ui) = 0;
+    // The name the automatic save file was written for; empty when it is not known.
+    virtual std::string autoSaveName() const { return {}; }
+    // The automatic save file has served (its score has been saved): it is removed.
+    virtual void discardAutoSave() {}
     // Whether `path` names the automatic save file.
     virtual bool isAutoSaveFile(const std::string& path) const = 0;
 };

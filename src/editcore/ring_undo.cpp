@@ -88,6 +88,11 @@ std::optional<edit::UndoPort::Place> RingUndo::undo(Score& score, UserDialogs&) 
         m_tails.back().position == m_ring->position()) {
         TailStep step = std::move(m_tails.back());
         m_tails.pop_back();
+        // What the staves are now, from the step's first to the end, for Redo.
+        RedoStep again;
+        again.first = step.first;
+        again.tail = true;
+        for (int s = step.first; s <= score.Nstaves(); ++s) again.staves.push_back(score.staves[s]);
         int n = step.first - 1 + static_cast<int>(step.staves.size());
         // The stave count comes back first, so that the marker has its stave to go to.
         score.staves.resize(n);
@@ -96,10 +101,16 @@ std::optional<edit::UndoPort::Place> RingUndo::undo(Score& score, UserDialogs&) 
             for (int s = step.first; s <= n; ++s)
                 score.staves[s] = step.staves[static_cast<size_t>(s - step.first)];
             score.staves.ComputePartLinks();
-            m_redo.clear();
-            if (!r.undone) return std::nullopt;
-            return Place{r.place.stave, r.place.cursorX};
+            if (!r.undone) {
+                m_redo.clear();
+                return std::nullopt;
+            }
+            Place place{r.place.stave, r.place.cursorX};
+            again.place = place;
+            m_redo.push_back(std::move(again));
+            return place;
         } catch (const UndoFileError& e) {
+            m_redo.clear();
             m_ui.show(MsgKind::Error, e.what());
             return std::nullopt;
         }
@@ -138,6 +149,22 @@ std::optional<edit::UndoPort::Place> RingUndo::redo(Score& score, UserDialogs&) 
     if (m_redo.empty()) return std::nullopt;
     RedoStep step = std::move(m_redo.back());
     m_redo.pop_back();
+    if (step.tail) {
+        // Kept as the change was kept when it was first made, then the staves it left.
+        int n = step.first - 1 + static_cast<int>(step.staves.size());
+        if (step.first < 1 || step.first > score.Nstaves() || n < 1) {
+            m_redo.clear();
+            return std::nullopt;
+        }
+        auto kept = std::move(m_redo);
+        saveTail(score, step.first, step.place);
+        m_redo = std::move(kept);
+        score.staves.resize(n);
+        for (int s = step.first; s <= n; ++s)
+            score.staves[s] = step.staves[static_cast<size_t>(s - step.first)];
+        score.staves.ComputePartLinks();
+        return step.place;
+    }
     int last = step.first + static_cast<int>(step.staves.size()) - 1;
     if (last > score.Nstaves()) {
         m_redo.clear();

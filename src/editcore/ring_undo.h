@@ -28,11 +28,14 @@ public:
     void saveTail(const Score& score, int first, Place place) override;
 
 private:
-    // The staves of an undone step as they were before the undo.
+    // The staves of an undone step as they were before the undo. A step that added or deleted
+    // staves (`tail`) keeps the staves from `first` to the end, and redoing it makes the score
+    // that long again.
     struct RedoStep {
         int first = 0;
         std::vector<Stave> staves;
         Place place;
+        bool tail = false;
     };
     UserDialogs& m_ui;
     int m_depth;

@@ -89,8 +89,13 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     for (const ActionInfo& info : AllActions()) set(info.id, music);
 
     set(Act::Music, mode != EditMode::Music && mode != EditMode::Nothing && mode != EditMode::Saving);
-    set(Act::TextMode, music || headFoot);
-    set(Act::Lyric, music);
+    // One drawing mode leads to another when nothing is under way in it.
+    const bool switching = leavesFreely();
+    set(Act::TextMode, music || headFoot || switching);
+    set(Act::Lyric, music || switching);
+    for (Act a :
+         {Act::SymbolMode, Act::LineMode, Act::CurveMode, Act::HairpinMode, Act::ShapeMode, Act::BlockMode})
+        set(a, music || switching);
     set(Act::HeadFoot, music || headFoot);
     set(Act::Preview, music || mode == EditMode::Preview);
     set(Act::Close, music || mode == EditMode::Preview);

@@ -73,10 +73,11 @@ bool alnum6(const std::string& s) {
            });
 }
 
-// The temporary names of earlier versions: ".NAME.PID.N.tmp", ".nvabc-XXXXXX" and
-// ".NAME.XXXXXX" (the settings file's).
+// The temporary names of earlier versions: ".NAME.PID.N.tmp", ".nvabc-XXXXXX",
+// ".NAME.XXXXXX" (the settings file's) and ".NAME.pdf.part" (printing's).
 bool isOlderTemporaryName(const std::string& name) {
     if (name.size() < 2 || name[0] != '.') return false;
+    if (name.size() > 10 && name.compare(name.size() - 9, 9, ".pdf.part") == 0) return true;
     if (name.rfind(".nvabc-", 0) == 0 && alnum6(name.substr(7))) return true;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
         std::string rest = name.substr(1, name.size() - 5); // NAME.PID.N
@@ -89,6 +90,14 @@ bool isOlderTemporaryName(const std::string& name) {
     return false;
 }
 
+// The private audio files of earlier versions of the audio writer: "NVAXXXXXX.wav" (or .flac,
+// .ogg) in the temporary folder.
+bool isOlderAudioName(const std::string& name) {
+    if (name.rfind("NVA", 0) != 0 || name.size() < 10 || !alnum6(name.substr(3, 6))) return false;
+    const std::string ext = name.substr(9);
+    return ext == ".wav" || ext == ".flac" || ext == ".ogg";
+}
+
 // A new temporary file beside `target`, locked for as long as it is open so that no other
 // writer's clean-up takes it for a leftover. -1 with errno when none can be made.
 int createTemporary(const std::string& target, std::string& name) {
@@ -97,7 +106,7 @@ int createTemporary(const std::string& target, std::string& name) {
         folderOf(target) + "/." + bareName(target) + "." + std::to_string(::getpid()) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = stem + std::to_string(counter++) + kTempSuffix;
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
@@ -248,41 +257,80 @@ WriteError WriteStandardOutput(std::string_view bytes) {
     return {};
 }
 
-WriteError WriteOutputFile(const std::string& path, std::string_view bytes, const WriteOptions& options) {
-    if (path == "-") return WriteStandardOutput(bytes);
+OutputFile::~OutputFile() {
+    abandon();
+}
+
+void OutputFile::abandon() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
+    m_fd = -1;
+    m_temporary.clear();
+}
+
+WriteError OutputFile::open(const std::string& path, const WriteOptions& options) {
+    abandon();
+    m_written = 0;
+    m_error = {};
+    if (path == "-") return fail(OutputFault::NotFile);
     Target t;
     if (WriteError e = examine(path, options, t)) return e;
-    const std::string folder = folderOf(t.path);
-    RemoveStaleTemporaries(folder);
+    RemoveStaleTemporaries(folderOf(t.path));
+    m_fd = createTemporary(t.path, m_temporary);
+    if (m_fd < 0) {
+        m_temporary.clear();
+        return fail(OutputFault::Create, errno);
+    }
+    if (t.exists) (void)::fchmod(m_fd, t.sb.st_mode & 07777);
+    m_target = t.path;
+    return {};
+}
 
-    std::string temporary;
-    int fd = createTemporary(t.path, temporary);
-    if (fd < 0) return fail(OutputFault::Create, errno);
-    if (t.exists) (void)::fchmod(fd, t.sb.st_mode & 07777);
-    WriteError error;
-    if (!writeAll(fd, bytes.data(), bytes.size()))
-        error = fail(OutputFault::Write, errno);
-    else if (::fsync(fd) != 0)
-        error = fail(OutputFault::Write, errno);
+WriteError OutputFile::write(std::string_view bytes) {
+    if (m_fd < 0) return fail(OutputFault::Write, EBADF);
+    if (m_error) return m_error;
+    if (!writeAll(m_fd, bytes.data(), bytes.size()))
+        m_error = fail(OutputFault::Write, errno);
+    else
+        m_written += bytes.size();
+    return m_error;
+}
+
+WriteError OutputFile::commit() {
+    if (m_fd < 0) return fail(OutputFault::Write, EBADF);
+    WriteError error = m_error;
+    if (!error && ::fsync(m_fd) != 0) error = fail(OutputFault::Write, errno);
     // What the file holds is what was meant: its size is checked against the bytes, whatever
     // the writes said.
     struct stat written;
-    if (!error && (::fstat(fd, &written) != 0 || static_cast<size_t>(written.st_size) != bytes.size()))
+    if (!error && m_written > 0 &&
+        (::fstat(m_fd, &written) != 0 || static_cast<unsigned long long>(written.st_size) != m_written))
         error = fail(OutputFault::Write, EIO);
-    if (::close(fd) != 0 && !error) error = fail(OutputFault::Write, errno);
-    if (!error && ::rename(temporary.c_str(), t.path.c_str()) != 0) error = fail(OutputFault::Rename, errno);
+    if (::close(m_fd) != 0 && !error) error = fail(OutputFault::Write, errno);
+    m_fd = -1;
+    if (!error && ::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        error = fail(OutputFault::Rename, errno);
     if (error) {
-        ::unlink(temporary.c_str());
+        abandon();
         return error;
     }
+    m_temporary.clear();
     // The new name is made durable too; a folder that cannot be synced loses nothing already
     // written.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);
     }
     return {};
+}
+
+WriteError WriteOutputFile(const std::string& path, std::string_view bytes, const WriteOptions& options) {
+    if (path == "-") return WriteStandardOutput(bytes);
+    OutputFile file;
+    if (WriteError e = file.open(path, options)) return e;
+    if (WriteError e = file.write(bytes)) return e;
+    return file.commit();
 }
 
 std::string OutputErrorMessage(const std::string& path, const WriteError& error) {
@@ -313,7 +361,7 @@ int RemoveStaleTemporaries(const std::string& folder) {
     while (dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         const bool ours = IsOutputTemporaryName(name);
-        if (!ours && !isOlderTemporaryName(name)) continue;
+        if (!ours && !isOlderTemporaryName(name) && !isOlderAudioName(name)) continue;
         const std::string full = folder + "/" + name;
         int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;

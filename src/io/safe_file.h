@@ -73,6 +73,39 @@ WriteError CheckOutputTarget(const std::string& path, const WriteOptions& option
 // Writes `bytes` to `path` as described above ("-": to standard output, checked and flushed).
 WriteError WriteOutputFile(const std::string& path, std::string_view bytes, const WriteOptions& options = {});
 
+// A file written piece by piece (audio as it is rendered, a PDF as its pages are drawn) with the
+// same promises as WriteOutputFile: the bytes go to a locked temporary file beside the target,
+// which only commit() renames over it. A file never committed (a failure, an exception, a
+// return) is removed when the object goes, and one whose writer was killed is removed by the
+// next write in that folder. A writer that cannot take bytes from us (a library that opens a
+// file by name) may write to temporaryPath() instead: the lock stays, as it is the same file.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Checks the target as CheckOutputTarget does and makes the temporary file. Not for "-".
+    WriteError open(const std::string& path, const WriteOptions& options = {});
+    bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
+    const std::string& temporaryPath() const { return m_temporary; }
+    // Appends bytes, checking every write.
+    WriteError write(std::string_view bytes);
+    // Syncs and closes the file and renames it over the target. When everything went through
+    // write(), the file's size is checked against what was written.
+    WriteError commit();
+    // Removes the temporary file; the target stays as it was.
+    void abandon();
+
+private:
+    std::string m_target, m_temporary;
+    int m_fd = -1;
+    unsigned long long m_written = 0;
+    WriteError m_error;
+};
+
 // Writes all of `bytes` to standard output (after anything stdio still holds), checking every
 // write.
 WriteError WriteStandardOutput(std::string_view bytes);

@@ -11,8 +11,10 @@
 
 #include "layout/edit_hooks.h"
 #include "layout/spacing.h"
+#include "model/credits.h"
 #include "model/score.h"
 #include "model/strings.h"
+#include "model/text.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 #include "playback/perform.h"
@@ -392,6 +394,7 @@ private:
     void placeAccidentals();
     void computeColumns(const std::vector<TimeColumn>& times);
     void gatherPoints();
+    void ownCentredTexts();
     void writePoints();
     void shift(size_t p, int delta);
     void sortColumns();
@@ -425,6 +428,13 @@ private:
     std::vector<int> m_alias;    // column id -> the id it was fused into (itself while it lives)
     std::vector<int> m_position; // column id -> its index in the list, -1 once removed
     std::vector<int> m_owner;    // (stave - first) * kSlots + slot -> column id, or -1
+    // Texts centred on a note (lyric syllables): they move with the note's column.
+    struct Sung {
+        int stave, y, column;
+        int note;        // its note's x
+        int left, right; // how far the text reaches left and right of its note
+    };
+    std::vector<Sung> m_sung;
     struct Remembered {
         int stave;
         int slot;
@@ -636,6 +646,36 @@ void SystemNeaten::gatherPoints() {
             } else {
                 m_points.push_back({sv, sl, Plain, o.X, owner});
                 if (hasLength(o)) m_points.push_back({sv, sl, LineEnd, o.X + lengthDx(o), -1});
+            }
+        }
+    }
+}
+
+// A text centred on a note, as lyric mode and the imports store a syllable, belongs to the note's
+// column: it moves with it and stays under its note.
+void SystemNeaten::ownCentredTexts() {
+    m_sung.clear();
+    const double upi = m_score.unitsPerInch();
+    for (int s = m_sys.first; s <= m_sys.last; ++s) {
+        const Stave& st = m_t[s];
+        std::vector<std::pair<int, int>> notes; // x, slot
+        for (int k = 1; k <= lastSlot(st); ++k)
+            if (st.Objects[k].isNote() && m_owner[static_cast<size_t>((s - m_sys.first) * kSlots + k)] >= 0)
+                notes.emplace_back(int{st.Objects[k].X}, k);
+        if (notes.empty()) continue;
+        for (int k = 1; k <= lastSlot(st); ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Text || immobileText(o) || continuationText(o)) continue;
+            if (std::abs(o.Y - st.Ycoord) <= 20) continue; // on the stave: not sung
+            const int width =
+                EstimatedTextWidth(m_score.fonts[o.text.FontNumber], JoinTextPieces(st, k), upi);
+            const int centre = o.X + width / 2;
+            for (const auto& [x, slot] : notes) {
+                if (std::abs(x - centre) > 2) continue;
+                const int column = m_owner[static_cast<size_t>((s - m_sys.first) * kSlots + slot)];
+                m_owner[static_cast<size_t>((s - m_sys.first) * kSlots + k)] = column;
+                m_sung.push_back({s, o.Y, column, x, x - o.X, o.X + width - x});
+                break;
             }
         }
     }
@@ -907,6 +947,7 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
     if (!times.empty()) T = times.back().Time + times.back().Longest - times.front().Time;
     if (m_cols.back().Kind != column::Note) m_cols.back().Time = T;
 
+    ownCentredTexts();
     gatherPoints();
     fuse(column::SmallAccidental, 0, column::SmallAccidental, column::SmallAccidental);
     fuse(column::SmallAccidental, 2, column::OtherSizeNote, column::OtherSizeNote);
@@ -944,7 +985,8 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
     if (F < 1) {
         if (!m_notices.noFreeSpace && timed.size() > 1) {
             m_notices.noFreeSpace = true;
-            m_ui.show(MsgKind::Error, std::string(MessageText(msg::NeatenError)));
+            // Nothing failed: the system is neatened all the same, its columns abutting.
+            m_ui.show(MsgKind::Warning, std::string(MessageText(msg::NeatenError)));
         }
         // Negative free space would turn the columns back over one another: they abut instead,
         // and the end scaling below fits them in.
@@ -1006,6 +1048,24 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
             n = oldB[2 * z] - oldB[2 * z - 1];
         n = std::min(n, oldB[2 * z] - oldB[2 * z - 1]);
         if (n > need[z]) need[z] = n, needs = true;
+    }
+    // Two syllables of a verse under neighbouring columns keep a space between them.
+    std::vector<int> timedIndex(m_alias.size(), -1);
+    for (size_t z = 0; z < k; ++z) timedIndex[static_cast<size_t>(m_cols[timed[z]].Id)] = static_cast<int>(z);
+    for (size_t a = 0; a < m_sung.size(); ++a) {
+        for (size_t b = 0; b < m_sung.size(); ++b) {
+            const Sung& x = m_sung[a];
+            const Sung& y = m_sung[b];
+            if (x.stave != y.stave || x.y != y.y) continue;
+            const int za = timedIndex[static_cast<size_t>(resolve(x.column))];
+            const int zb = timedIndex[static_cast<size_t>(resolve(y.column))];
+            if (za < 0 || zb != za + 1) continue;
+            const NeatenColumn& ca = m_cols[timed[static_cast<size_t>(za)]];
+            const NeatenColumn& cb = m_cols[timed[static_cast<size_t>(zb)]];
+            // The notes' distance is what their columns reach beyond them and the gap between.
+            const int n = x.right + y.left + 6 - (ca.Right - x.note) - (y.note - cb.Left);
+            if (n > need[static_cast<size_t>(zb)]) need[static_cast<size_t>(zb)] = n, needs = true;
+        }
     }
     bool grown = false;
     if (needs) {

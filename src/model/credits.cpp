@@ -62,6 +62,24 @@ bool IsTempoText(std::string text) {
     return false;
 }
 
+bool IsPlayingText(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+    static constexpr std::string_view kSigns[] = {"d.c.", "d.s.", "da capo", "dal segno", "to coda"};
+    for (std::string_view t : kSigns)
+        if (text.compare(0, t.size(), t) == 0) return true;
+    if (text.compare(0, 4, "fine") == 0 &&
+        (text.size() == 4 || !std::isalpha(static_cast<unsigned char>(text[4]))))
+        return true;
+    // A metronome mark's number, or how often a repeat plays ("3 times", "3x").
+    size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    if (!digits) return false;
+    std::string_view rest = std::string_view(text).substr(digits);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    return rest.empty() || rest == "x" || rest == "\xD7" || rest == "times";
+}
+
 int EstimatedTextWidth(const FontRecord& font, std::string_view text, double unitsPerInch) {
     double em = font.Size / 72.0 * unitsPerInch;
     return static_cast<int>(text.size() * em / 2);
@@ -86,6 +104,10 @@ Credits ScoreCredits(const Score& score, const TextWidthFn& width) {
         const FontRecord& font = score.fonts[obj.text.FontNumber];
         std::string text = ChainText(st, k);
         int w = width ? width(font, text, score.unitsPerInch()) : 0;
+        // Words that playback follows are not the piece's title or composer.
+        if (IsPlayingText(text)) continue;
+        // A text that ends before the stave begins is the stave's name.
+        if (obj.X < st.LeftX && obj.X + w <= st.LeftX && obj.Y > st.Ycoord - 24) continue;
         texts.push_back({text, font.Size, obj.X + w});
     }
     if (texts.empty()) return credits;

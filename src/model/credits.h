@@ -24,6 +24,11 @@ std::string ChainText(const Stave& stave, int slot);
 // marking, never a composer.
 bool IsTempoText(std::string text);
 
+// Whether a text (Windows-1252) is one that playback follows: "D.C.", "D.S.", "Fine", "To Coda",
+// a metronome mark's number or how often a repeat plays ("3 times"). Such a text is never a
+// title or composer.
+bool IsPlayingText(std::string text);
+
 // The width of a text in a font of the score, in page units at `unitsPerInch`.
 using TextWidthFn = std::function<int(const FontRecord& font, std::string_view text, double unitsPerInch)>;
 
@@ -36,7 +41,8 @@ struct Credits {
     std::string composer; // UTF-8, may be empty
 };
 // Of the texts above stave 1, the title is the one in the largest font and the composer the other
-// that ends furthest right (a tempo marking is never the composer).
+// that ends furthest right (a tempo marking is never the composer, nor the stave's name written
+// before its start).
 Credits ScoreCredits(const Score& score, const TextWidthFn& width = EstimatedTextWidth);
 
 } // namespace nv

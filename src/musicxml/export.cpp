@@ -14,6 +14,7 @@
 #include "musicxml/container.h"
 #include "musicxml/text.h"
 #include "musicxml/timeline.h"
+#include "playback/perform.h"
 
 namespace nv::musicxml {
 
@@ -115,8 +116,10 @@ private:
     void measure(pugi::xml_node mx, size_t p, size_t m);
     void voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, int v, int64_t& cursor,
                bool withEvents, size_t& attr, size_t& dir);
+    // `marks`: the accent and staccato codes of the chord the note begins (the score keeps them
+    // on any one of its notes; the file on its first).
     void note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char* beam, int tuplet,
-              const Measure& m);
+              const Measure& m, std::pair<int, int> marks = {0, 0});
     void attributes(pugi::xml_node mx, const PartInfo& part, size_t& attr, int64_t upTo, bool first);
     void direction(pugi::xml_node mx, const DirectionEvent& d);
     void move(pugi::xml_node mx, int64_t& cursor, int64_t to, int v);
@@ -383,6 +386,29 @@ void Writer::direction(pugi::xml_node mx, const DirectionEvent& d) {
     pugi::xml_node dx = mx.append_child("direction");
     dx.append_attribute("placement") = d.below ? "below" : "above";
     pugi::xml_node dt = dx.append_child("direction-type");
+    // What playback follows, for readers that play the file.
+    switch (d.navigation) {
+    case DaCapo:
+        dx.append_child("sound").append_attribute("dacapo") = "yes";
+        break;
+    case DalSegno:
+        dx.append_child("sound").append_attribute("dalsegno") = "segno";
+        break;
+    case Fine:
+        dx.append_child("sound").append_attribute("fine") = "yes";
+        break;
+    case Segno:
+        dx.append_child("sound").append_attribute("segno") = "segno";
+        break;
+    case ToCoda:
+        dx.append_child("sound").append_attribute("tocoda") = "coda";
+        break;
+    case CodaTarget:
+        dx.append_child("sound").append_attribute("coda") = "coda";
+        break;
+    default:
+        break;
+    }
     switch (d.kind) {
     case DirectionEvent::Words:
         text(dt, "words", d.text);
@@ -406,6 +432,16 @@ void Writer::direction(pugi::xml_node mx, const DirectionEvent& d) {
         o.append_attribute("type") = d.kind == DirectionEvent::OctaveStop ? "stop" : d.up ? "up" : "down";
         o.append_attribute("number") = d.number;
         o.append_attribute("size") = d.size;
+        break;
+    }
+    case DirectionEvent::Sign:
+        dt.append_child(d.navigation == Segno ? "segno" : "coda");
+        break;
+    case DirectionEvent::Tempo: {
+        pugi::xml_node mt = dt.append_child("metronome");
+        text(mt, "beat-unit", "quarter");
+        text(mt, "per-minute", d.number);
+        dx.append_child("sound").append_attribute("tempo") = d.number;
         break;
     }
     }
@@ -464,7 +500,7 @@ void Writer::move(pugi::xml_node mx, int64_t& cursor, int64_t to, int v) {
 }
 
 void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char* beam, int tuplet,
-                  const Measure& m) {
+                  const Measure& m, std::pair<int, int> marks) {
     const ScoreObject* obj = nullptr;
     if (e.slot > 0 && e.stave >= 1 && e.stave <= m_score.Nstaves())
         obj = &m_score.staves[e.stave].obj(e.slot);
@@ -578,7 +614,7 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
             art.append_child(name).append_attribute("placement") = below ? "below" : "above";
         };
         const bool down = nd->Stem == 1;
-        switch (nd->Emphasis) {
+        switch (marks.first) {
         case 1:
             articulation("tenuto", down);
             break;
@@ -600,7 +636,7 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
         default:
             break;
         }
-        switch (nd->Stacc) {
+        switch (marks.second) {
         case 1:
             articulation("staccato", down);
             break;
@@ -766,9 +802,18 @@ void Writer::voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, in
             beam = "continue";
         else if (!joined[c] && fromPrev)
             beam = "end";
+        std::pair<int, int> marks{0, 0};
+        for (size_t i = chords[c].first; i <= chords[c].last; ++i) {
+            const NoteEvent& e = notes[i];
+            if (e.rest || e.slot <= 0 || e.stave < 1 || e.stave > m_score.Nstaves()) continue;
+            const ScoreObject& o = m_score.staves[e.stave].obj(e.slot);
+            if (o.Type != ObjectType::Note) continue;
+            if (!marks.first) marks.first = o.note.Emphasis;
+            if (!marks.second) marks.second = o.note.Stacc;
+        }
         for (size_t i = chords[c].first; i <= chords[c].last; ++i)
             note(mx, notes[i], i != chords[c].first, i == chords[c].first ? beam : nullptr,
-                 i == chords[c].first ? tupletMark[c] : 0, m);
+                 i == chords[c].first ? tupletMark[c] : 0, m, marks);
         if (!head.grace) cursor = head.start + std::max<int64_t>(head.length, 1);
     }
     flushEvents(m.end - 1);
@@ -879,7 +924,11 @@ void Writer::measure(pugi::xml_node mx, size_t p, size_t mi) {
             en.append_attribute("number") = std::to_string(m.endingStop).c_str();
             en.append_attribute("type") = m.endingClosed ? "stop" : "discontinue";
         }
-        if (m.rightStyle == 3) b.append_child("repeat").append_attribute("direction") = "backward";
+        if (m.rightStyle == 3) {
+            pugi::xml_node r = b.append_child("repeat");
+            r.append_attribute("direction") = "backward";
+            if (m.repeatTimes > 2) r.append_attribute("times") = m.repeatTimes;
+        }
     }
 }
 

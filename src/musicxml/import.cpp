@@ -120,15 +120,18 @@ std::vector<const XNote*> voiceNotes(const XRowMeasure& row, int v) {
     return notes;
 }
 
-// Onsets of the rests that fill the gaps of a row's main voice.
+// Onsets of the rests that fill the gaps of a row's voices (before a voice's first note too: a
+// voice that starts late is placed by its own time, not after the voice before it).
 std::vector<double> gapOnsets(const XRowMeasure& row) {
     std::vector<double> out;
-    double cursor = 0;
-    for (const XNote* n : voiceNotes(row, 1)) {
-        if (n->grace || n->chord) continue;
-        if (n->start > cursor + 1e-6)
-            for (auto [at, code] : gapRests(cursor, n->start)) out.push_back(at);
-        cursor = std::max(cursor, n->start + n->length);
+    for (int v = 1; v <= 2; ++v) {
+        double cursor = 0;
+        for (const XNote* n : voiceNotes(row, v)) {
+            if (n->grace || n->chord) continue;
+            if (n->start > cursor + 1e-6)
+                for (auto [at, code] : gapRests(cursor, n->start)) out.push_back(at);
+            cursor = std::max(cursor, n->start + n->length);
+        }
     }
     return out;
 }
@@ -173,7 +176,22 @@ private:
     std::unique_ptr<Score> m_score;
     std::vector<System> m_systems;
     size_t m_rows = 0;
+    int headerHeight() const {
+        const bool any =
+            !m_x.title.empty() || !m_x.subtitle.empty() || !m_x.composer.empty() || !m_x.lyricist.empty();
+        return any ? 48 + (m_x.subtitle.empty() || m_x.title.empty() ? 0 : 26) : 0;
+    }
+    // The width a text of `chars` characters takes in a font of `size` points (a little more than
+    // half an em each, so that nothing placed by it runs past the margin).
+    int textWidth(size_t chars, int size) const {
+        return static_cast<int>(
+            std::lround(0.55 * size * m_score->unitsPerInch() / 72.0 * static_cast<double>(chars)));
+    }
+    void addNames();
+    void addCredits();
+
     int m_left = 17, m_right = 500, m_pageHeight = 800;
+    int m_indent = 0; // the first system's, for the parts' names
     // State carried from system to system, per row.
     std::vector<int> m_clef, m_key;
     std::vector<std::array<int, 3>> m_time;   // num, den, display
@@ -208,12 +226,12 @@ int Builder::measureWidth(size_t m) const {
 void Builder::planSystems() {
     // Room for the widest header: a clef, seven sharps or flats and a time signature.
     const int header = 26 + 7 * 7 + 4 + 20 + 8;
-    const int avail = m_right - m_left - header;
     size_t m = 0;
     int page = 1;
-    int y = kFirstY + (m_x.title.empty() ? 0 : 48);
+    int y = kFirstY + headerHeight();
     const int height = static_cast<int>(m_rows - 1) * kStaveGap + 32;
     while (m < m_x.measures.size()) {
+        const int avail = m_right - m_left - header - (m_systems.empty() ? m_indent : 0);
         System s{m, m, page, y};
         int used = measureWidth(m);
         std::vector<size_t> objects(m_rows, 0);
@@ -258,7 +276,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
     const bool lastSystem = index + 1 == m_systems.size();
 
     // Columns: the system's header, then each measure's onsets spread over its width.
-    int x = m_left + 8;
+    const int left = m_left + (firstSystem ? m_indent : 0);
+    int x = left + 8;
     const int clefX = x;
     int keyWidth = 0;
     for (size_t r = 0; r < m_rows; ++r) keyWidth = std::max(keyWidth, std::abs(m_key[r]) * 7);
@@ -320,6 +339,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
     for (size_t r = 0; r < m_rows; ++r) {
         ScoreObject c = blank(ObjectType::Clef, clefX, ycoord(r));
         c.clef.Clef = static_cast<uint8_t>(m_clef[r]);
+        c.clef.OctaveUp = m_x.rows[r].clefOctave > 0 ? 1 : 0;
+        c.clef.OctaveDown = m_x.rows[r].clefOctave < 0 ? 1 : 0;
         c.Glyph = 0;
         place(r, c, 0);
         if (m_key[r] != 0) {
@@ -459,6 +480,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     ScoreObject c = blank(ObjectType::Clef, ax, yc);
                     c.clef.Clef = static_cast<uint8_t>(a.value1);
                     c.clef.Small = 1;
+                    c.clef.OctaveUp = m_x.rows[r].clefOctave > 0 ? 1 : 0;
+                    c.clef.OctaveDown = m_x.rows[r].clefOctave < 0 ? 1 : 0;
                     place(r, c, 0);
                 } else if (a.kind == XAttribute::Key) {
                     if (a.value1 == m_key[r]) continue;
@@ -484,6 +507,19 @@ void Builder::fillSystem(const System& sys, size_t index) {
             // The notes, voice by voice.
             const bool twoVoices =
                 std::any_of(row.notes.begin(), row.notes.end(), [](const XNote& n) { return n.voice == 2; });
+            // Playback tells a rest's voice by its height against the note at its x: a rest of the
+            // upper voice stands above the lower voice's notes at its onset, one of the lower voice
+            // below the upper voice's.
+            auto restPosition = [&](int v, double at) {
+                if (!twoVoices) return 0;
+                int pos = v == 1 ? 4 : -6;
+                for (const XNote& n : row.notes) {
+                    if (n.voice == v || n.rest || n.grace || std::fabs(n.start - at) > 1e-6) continue;
+                    const int p = n.octave * 7 + n.step - centreStep(inForce(clefs, n.start));
+                    pos = v == 1 ? std::max(pos, p + 2) : std::min(pos, p - 2);
+                }
+                return std::clamp(pos, -40, 40);
+            };
             for (int v = 1; v <= 2; ++v) {
                 std::vector<const XNote*> notes = voiceNotes(row, v);
                 if (notes.empty() && v == 1) {
@@ -503,7 +539,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     p.at = 0, p.length = me.length;
                     continue;
                 }
-                // Gaps in the main voice are filled with rests, so that nothing moves earlier.
+                // Gaps in a voice are filled with rests, so that nothing moves earlier; a voice
+                // that starts after the bar's start gets rests up to its first note.
                 double cursor = 0;
                 int graceCount = 0;
                 int prevHolder = -1;
@@ -511,10 +548,12 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 std::array<int, 2> chordTremolo{0, 0}; // strokes and pair role of the chord's first note
                 for (size_t i = 0; i < notes.size(); ++i) {
                     const XNote& n = *notes[i];
-                    if (!n.grace && !n.chord && v == 1 && n.start > cursor + 1e-6) {
+                    if (!n.grace && !n.chord && n.start > cursor + 1e-6) {
                         for (auto [at, c] : gapRests(cursor, n.start)) {
-                            ScoreObject o = blank(ObjectType::Note, xAt(at), yc);
+                            const int rp = restPosition(v, at);
+                            ScoreObject o = blank(ObjectType::Note, xAt(at), yc - 4 * rp);
                             o.note.Rest = 1;
+                            o.note.Pitch = static_cast<int8_t>(rp);
                             o.note.Duration = static_cast<uint8_t>(c);
                             Pending& p = place(r, o, 5);
                             p.at = at, p.length = 8.0 / (1 << c);
@@ -581,7 +620,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
                             o.X = static_cast<int16_t>(xAt(0));
                         }
                         // Rests of two voices stand above and below, as playback tells the voices apart.
-                        pos = twoVoices ? (v == 1 ? 4 : -6) : 0;
+                        pos = restPosition(v, wholeMeasure ? 0 : n.start);
                         d.Pitch = static_cast<int8_t>(pos);
                         o.Y = static_cast<int16_t>(yc - 4 * pos);
                         Pending& p = place(r, o, 5);
@@ -768,6 +807,17 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     ScoreObject s = blank(ObjectType::Tilde, dx, yc + 36);
                     s.Glyph = static_cast<uint8_t>(glyph);
                     place(r, s, 8);
+                } else if (dir.kind == XDirection::Sign) {
+                    ScoreObject g = blank(ObjectType::Tilde, dx, yc - 30);
+                    g.Glyph = static_cast<uint8_t>(dir.glyph);
+                    place(r, g, 8);
+                } else if (dir.kind == XDirection::Tempo) {
+                    // A metronome mark: the crotchet-equals sign and the number, which playback
+                    // reads as a change of tempo.
+                    ScoreObject m = blank(ObjectType::Tilde, dx, yc - 30);
+                    m.Glyph = glyph::kCROTEQAL;
+                    place(r, m, 8);
+                    placeText(r, std::to_string(dir.tempo), dx + 24, yc - 44, false);
                 } else if (dir.kind == XDirection::WedgeStart) {
                     // Its end is the next wedge stop of the row in this system.
                     int endX = -1;
@@ -799,6 +849,14 @@ void Builder::fillSystem(const System& sys, size_t index) {
             ScoreObject b = blank(ObjectType::Barline, barX, ycoord(r));
             b.barline.Style = static_cast<uint8_t>(style);
             place(r, b, 3);
+        }
+
+        // A repeat played more than twice says how often over its last bar, where playback
+        // reads it.
+        if (me.rightStyle == 3 && me.repeatTimes > 2) {
+            const std::string times = std::to_string(me.repeatTimes) + " times";
+            const int w = textWidth(times.size(), DefaultFont().Size);
+            placeText(0, times, std::max(mx + 4, barX - w - 4), ycoord(0) - 40, false);
         }
 
         // First- and second-time brackets over the top stave.
@@ -931,6 +989,13 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
     if (m_right - m_left < 200) m_right = m_left + 200;
     if (m_pageHeight < 200) m_pageHeight = 200;
 
+    // The first system stands in from the margin by the longest part name.
+    for (const XRow& row : m_x.rows)
+        if (row.staffOfPart == 0 && !row.name.empty())
+            m_indent = std::max(
+                m_indent,
+                textWidth(std::min<size_t>(Utf8ToScoreText(row.name).size(), 24), DefaultFont().Size) + 12);
+    m_indent = std::min(m_indent, (m_right - m_left) / 4);
     planSystems();
     const size_t total = m_systems.size() * m_rows;
     if (total > static_cast<size_t>(kMaxStaves)) {
@@ -952,7 +1017,7 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
             st.StaveName.set(Utf8ToScoreText(row.name).substr(0, 21));
             st.InstrumentUp = st.InstrumentDown = static_cast<uint8_t>(row.instrument);
             st.Ycoord = sys.y + static_cast<int>(r) * kStaveGap;
-            st.LeftX = static_cast<int16_t>(m_left);
+            st.LeftX = static_cast<int16_t>(m_left + (i == 0 ? m_indent : 0));
             st.RightX = static_cast<int16_t>(m_right);
             st.Lines = static_cast<uint8_t>(row.lines);
             st.PageNum = static_cast<uint8_t>(std::min(sys.page, 255));
@@ -972,39 +1037,8 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
     if (m_systems.size() > 255) ++m_report.leftOut["pages beyond the 255th (numbered 255)"];
     for (size_t i = 0; i < m_systems.size(); ++i) fillSystem(m_systems[i], i);
 
-    // Title and composer above the first stave.
-    if (!m_x.title.empty() || !m_x.composer.empty()) {
-        Stave& st = m_score->staves[1];
-        QuietDialogs quiet;
-        auto addText = [&](const std::string& utf8, int size, int x, int y) {
-            std::string text = Utf8ToScoreText(utf8);
-            if (text.empty()) return;
-            if (text.size() > 100) text.resize(100);
-            FontRecord f = DefaultFont();
-            f.Size = static_cast<uint16_t>(size);
-            int font = m_score->fonts.AddFont(f, quiet);
-            int prev = 0;
-            for (size_t at = 0; at < text.size() && st.Nobjec < kMaxEditObjects; at += 10) {
-                int slot = ++st.Nobjec;
-                ScoreObject& o = st.Objects[slot];
-                o = EmptyObject();
-                o.Type = ObjectType::Text;
-                o.X = static_cast<int16_t>(at == 0 ? x : 0);
-                o.Y = static_cast<int16_t>(at == 0 ? y : 0);
-                o.text.FontNumber = static_cast<uint8_t>(font);
-                o.text.TextFlags = at == 0 ? 0 : textflag::Continuation;
-                o.text.Piece.set(std::string_view(text).substr(at, 10));
-                if (prev) st.Objects[prev].text.NextPiece = static_cast<uint8_t>(slot);
-                prev = slot;
-            }
-        };
-        // Texts go after the music of the stave, where the slot order keeps them out of the way.
-        int titleWidth = static_cast<int>(m_x.title.size()) * 7;
-        addText(m_x.title, 20, std::max(m_left, (m_left + m_right) / 2 - titleWidth / 2), st.Ycoord - 80);
-        addText(m_x.composer, 12, std::max(m_left, m_right - static_cast<int>(m_x.composer.size()) * 6),
-                st.Ycoord - 44);
-        TidyStave(m_score->staves, 1, false);
-    }
+    addNames();
+    addCredits();
 
     ComputeAllExtents(*m_score, DefaultMetrics());
     m_score->staves.ComputePartLinks();
@@ -1012,6 +1046,94 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
     m_report.measures = static_cast<int>(m_x.measures.size());
     for (const auto& [k, n] : m_x.leftOut) m_report.leftOut[k] += n;
     return std::move(m_score);
+}
+
+// A text on a stave, in pieces of ten characters, after the stave's music.
+void AddStaveText(Score& score, int s, const std::string& utf8, int size, int x, int y) {
+    Stave& st = score.staves[s];
+    std::string text = Utf8ToScoreText(utf8);
+    if (text.empty()) return;
+    if (text.size() > 100) text.resize(100);
+    QuietDialogs quiet;
+    FontRecord f = DefaultFont();
+    f.Size = static_cast<uint16_t>(size);
+    const int font = score.fonts.AddFont(f, quiet);
+    int prev = 0;
+    for (size_t at = 0; at < text.size() && st.Nobjec < kMaxEditObjects; at += 10) {
+        const int slot = ++st.Nobjec;
+        ScoreObject& o = st.Objects[slot];
+        o = EmptyObject();
+        o.Type = ObjectType::Text;
+        o.X = static_cast<int16_t>(at == 0 ? x : 0);
+        o.Y = static_cast<int16_t>(at == 0 ? y : 0);
+        o.text.FontNumber = static_cast<uint8_t>(font);
+        o.text.TextFlags = at == 0 ? 0 : textflag::Continuation;
+        o.text.Piece.set(std::string_view(text).substr(at, 10));
+        if (prev) st.Objects[prev].text.NextPiece = static_cast<uint8_t>(slot);
+        prev = slot;
+    }
+}
+
+// Each part's name before its staves on the first system, level with the middle of them.
+void Builder::addNames() {
+    if (!m_indent || m_systems.empty()) return;
+    for (size_t r = 0; r < m_rows; ++r) {
+        const XRow& row = m_x.rows[r];
+        if (row.staffOfPart != 0 || row.name.empty()) continue;
+        const int s = static_cast<int>(r) + 1;
+        const int lastRow = std::min<int>(s + row.partStaves - 1, static_cast<int>(m_rows));
+        const int middle = (m_score->staves[s].Ycoord + m_score->staves[lastRow].Ycoord) / 2;
+        std::string name = row.name;
+        for (char& c : name)
+            if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+        // A name longer than the room is cut at a character's start.
+        size_t room = 1;
+        while (room < 64 && textWidth(room + 1, DefaultFont().Size) <= m_indent - 12) ++room;
+        if (Utf8ToScoreText(name).size() > room) {
+            size_t cut = 0, chars = 0;
+            while (cut < name.size() && chars < room) {
+                ++cut;
+                while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
+                ++chars;
+            }
+            name.resize(cut);
+        }
+        AddStaveText(*m_score, s, name, DefaultFont().Size, m_left, middle + 4);
+        TidyStave(m_score->staves, s, false);
+    }
+}
+
+// The title centred over the first system, a movement's title under it, the composer at the
+// right margin and the lyricist at the left; each made smaller, never cut, when it would not fit.
+void Builder::addCredits() {
+    if (!headerHeight()) return;
+    const int y0 = m_score->staves[1].Ycoord;
+    const int width = m_right - m_left;
+    auto fitted = [&](const std::string& utf8, int size, int room) {
+        const size_t chars = Utf8ToScoreText(utf8).size();
+        while (size > 6 && textWidth(chars, size) > room) --size;
+        return size;
+    };
+    const bool both = !m_x.title.empty() && !m_x.subtitle.empty();
+    const int titleY = y0 - 80 - (both ? 26 : 0);
+    auto centred = [&](const std::string& text, int size, int y) {
+        if (text.empty()) return;
+        size = fitted(text, size, width);
+        const int w = textWidth(Utf8ToScoreText(text).size(), size);
+        AddStaveText(*m_score, 1, text, size, std::max(m_left, m_left + (width - w) / 2), y);
+    };
+    centred(m_x.title.empty() ? m_x.subtitle : m_x.title, 20, titleY);
+    if (both) centred(m_x.subtitle, 14, y0 - 80);
+    // The composer at the right and the lyricist at the left share the line.
+    const int half = m_x.lyricist.empty() || m_x.composer.empty() ? width : width / 2 - 8;
+    if (!m_x.composer.empty()) {
+        const int size = fitted(m_x.composer, 12, half);
+        const int w = textWidth(Utf8ToScoreText(m_x.composer).size(), size);
+        AddStaveText(*m_score, 1, m_x.composer, size, std::max(m_left, m_right - w), y0 - 50);
+    }
+    if (!m_x.lyricist.empty())
+        AddStaveText(*m_score, 1, m_x.lyricist, fitted(m_x.lyricist, 10, half), m_left, y0 - 50);
+    TidyStave(m_score->staves, 1, false);
 }
 
 } // namespace
@@ -1035,11 +1157,102 @@ ImportResult ImportMusicXml(const std::string& bytes) {
     return result;
 }
 
+namespace {
+
+// What a range of the score plays, as `nvl midi` performs it: its notes' ticks, keys and ends.
+// Empty when nothing plays.
+std::vector<std::array<int32_t, 3>> soundOf(const Score& score, int firstStave, bool wholePiece) {
+    PerformInput in;
+    in.firstStave = firstStave;
+    in.lastStave = score.staves.SystemOf(firstStave).last;
+    in.rangeKind = wholePiece ? WholePiece : ThisSystem;
+    in.toEnd = wholePiece;
+    in.withRepeats = wholePiece;
+    in.withGrace = score.header.WithGrace;
+    in.proximity = std::min<int>(score.header.Granularity, 40);
+    in.noFile = true;
+    in.quiet = true;
+    QuietDialogs quiet;
+    Performance out;
+    std::vector<std::array<int32_t, 3>> notes;
+    if (!Perform(score, in, quiet, out)) return notes;
+    std::map<std::pair<int, int>, std::vector<int32_t>> open; // track, key -> onsets sounding
+    for (const MidiEvent& e : out.events) {
+        if (e.Kind == NoteOn) {
+            open[{e.Track, e.Data1}].push_back(e.Tick);
+        } else if (e.Kind == NoteOff) {
+            auto& on = open[{e.Track, e.Data1}];
+            if (on.empty()) continue;
+            notes.push_back({on.front(), e.Data1, e.Tick});
+            on.erase(on.begin());
+        }
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+} // namespace
+
 void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
     NeatenSettings settings;
     settings.proximity = score.header.Granularity;
     LayoutHooks hooks; // a new score: nothing to undo, nothing to mark
-    neatennotes(score, NeatenWholeScore, false, 1, 1, settings, ui, hooks, metrics);
+    // Neatening respaces the music and must never change how it plays: a system whose sound it
+    // would change keeps the import's own spacing (the neaten's own guard compares each stave's
+    // reading order, which does not see every shift of time between staves).
+    std::vector<Stave> before;
+    for (int s = 0; s <= score.staves.Nstaves(); ++s) before.push_back(score.staves[s]);
+    const auto sound = soundOf(score, 1, true);
+    // Messages of the neaten about systems it could not space are the import's to avoid, not
+    // the user's to read: a system it leaves alone keeps the import's spacing.
+    QuietDialogs quiet;
+    // The title area (texts high over the first stave) stays where the import centred it; the
+    // neaten would move it with the music under it.
+    struct Credit {
+        int y;
+        std::string text;
+        int x;
+    };
+    std::vector<Credit> credits;
+    auto isCredit = [&](const Stave& st, int k) {
+        const ScoreObject& o = st.Objects[k];
+        return o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Continuation) &&
+               o.Y <= st.Ycoord - 48;
+    };
+    if (score.staves.Nstaves() >= 1) {
+        const Stave& st = score.staves[1];
+        for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k)
+            if (isCredit(st, k)) credits.push_back({st.Objects[k].Y, ChainText(st, k), st.Objects[k].X});
+    }
+    neatennotes(score, NeatenWholeScore, false, 1, 1, settings, quiet, hooks, metrics);
+    if (score.staves.Nstaves() >= 1) {
+        Stave& st = score.staves[1];
+        for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k) {
+            if (!isCredit(st, k)) continue;
+            for (const Credit& c : credits)
+                if (c.y == st.Objects[k].Y && c.text == ChainText(st, k))
+                    st.Objects[k].X = static_cast<int16_t>(c.x);
+        }
+    }
+    const int N = score.staves.Nstaves();
+    if (N == static_cast<int>(before.size()) - 1 && soundOf(score, 1, true) != sound) {
+        // Each system as it sounds alone, neatened and as imported: one that differs goes back.
+        for (int s = 1; s <= N; s = score.staves.SystemOf(s).last + 1) {
+            const int last = score.staves.SystemOf(s).last;
+            std::vector<Stave> neatened;
+            const auto after = soundOf(score, s, false);
+            for (int k = s; k <= last; ++k) {
+                neatened.push_back(score.staves[k]);
+                score.staves[k] = before[static_cast<size_t>(k)];
+            }
+            if (soundOf(score, s, false) == after)
+                for (int k = s; k <= last; ++k) score.staves[k] = neatened[static_cast<size_t>(k - s)];
+        }
+        // Whatever still differs (a system that sounds alike alone but not in the piece): the
+        // whole score keeps the import's spacing.
+        if (soundOf(score, 1, true) != sound)
+            for (int s = 1; s <= N; ++s) score.staves[s] = before[static_cast<size_t>(s)];
+    }
     Repaginate(score, MusicHeightUnits(score), ui);
 }
 

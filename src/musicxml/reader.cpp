@@ -9,6 +9,9 @@
 
 #include <pugixml.hpp>
 
+#include "model/glyph_codes.h"
+#include "playback/perform.h"
+
 namespace nv::musicxml {
 
 namespace {
@@ -17,6 +20,17 @@ constexpr int kMaxMeasures = 20000;
 constexpr int kMaxRows = 64;
 constexpr double kMaxMeasureLength = 256; // crotchets
 constexpr size_t kMaxNotesPerRowMeasure = 2000;
+// Elements and attributes of a document: each costs the parser some 40 to 64 bytes, so a
+// document of millions of empty elements (a few bytes each, or a small compressed file) would
+// cost gigabytes. Four million is some 400,000 notes, far more than a score can hold.
+constexpr size_t kMaxMarkup = 4000000;
+
+// An upper bound on the elements and attributes: every '<' and every '='.
+size_t markupCount(const std::string& text) {
+    size_t n = 0;
+    for (char c : text) n += c == '<' || c == '=';
+    return n;
+}
 
 // A number from text, or `fallback` when there is none; never infinite or NaN.
 double number(const char* s, double fallback) {
@@ -74,6 +88,9 @@ public:
 
 private:
     void header(pugi::xml_node root);
+    void impliedRepeatStarts();
+    void octaveClefs();
+    void tempoChanges();
     void readPart(pugi::xml_node part, PartState& ps, size_t partIndex);
     void readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, size_t partIndex);
     int rowOf(const PartState& ps, pugi::xml_node n) const {
@@ -160,6 +177,8 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
                 row.instrument = programs[listed];
             }
             row.braceNext = s + 1 < staves; // the staves of one instrument are braced
+            row.staffOfPart = s;
+            row.partStaves = staves;
             m_out.rows.push_back(row);
         }
         partRows[i] = {states[i].firstRow, static_cast<int>(m_out.rows.size()) - 1};
@@ -189,14 +208,120 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
         m.rows.resize(m_out.rows.size());
         if (m.length <= 0) m.length = 4;
     }
+    impliedRepeatStarts();
+    octaveClefs();
+    tempoChanges();
     return true;
 }
 
+void Reader::tempoChanges() {
+    // The first tempo is the piece's; each later one that changes it is a mark over the top stave
+    // where it changes.
+    int current = 0;
+    for (XMeasure& m : m_out.measures) {
+        std::stable_sort(m.tempi.begin(), m.tempi.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [time, bpm] : m.tempi) {
+            if (!current && &m == &m_out.measures.front() && time < 1e-9) {
+                m_out.tempo = current = bpm;
+                continue;
+            }
+            if (!current) current = 120; // a piece that gives no tempo at its start plays at 120
+            if (bpm == current || m.rows.empty()) continue;
+            XDirection d;
+            d.kind = XDirection::Tempo;
+            d.time = time;
+            d.tempo = current = bpm;
+            m.rows[0].directions.push_back(d);
+        }
+    }
+}
+
+void Reader::octaveClefs() {
+    // A stave whose clefs all sound an octave away (a tenor's treble clef with its 8 below) is
+    // written as with the plain clef, the octave mark on the clef and the octave in the stave's
+    // transposition. One that changes between an octave clef and a plain one keeps the pitches
+    // and reports the marks.
+    for (size_t r = 0; r < m_out.rows.size(); ++r) {
+        std::set<int> octaves;
+        for (const XMeasure& m : m_out.measures)
+            if (r < m.rows.size())
+                for (const XAttribute& a : m.rows[r].attributes)
+                    if (a.kind == XAttribute::Clef) octaves.insert(a.value1 == 4 ? 0 : a.value2);
+        if (octaves.size() > 1) {
+            int marks = 0;
+            for (XMeasure& m : m_out.measures)
+                if (r < m.rows.size())
+                    for (XAttribute& a : m.rows[r].attributes)
+                        if (a.kind == XAttribute::Clef && a.value2) ++marks, a.value2 = 0;
+            left("octave marks of clefs", marks);
+            continue;
+        }
+        const int k = octaves.empty() ? 0 : *octaves.begin();
+        if (!k) continue;
+        m_out.rows[r].clefOctave = k;
+        m_out.rows[r].transpose = std::clamp(m_out.rows[r].transpose + 12 * k, -127, 127);
+        for (XMeasure& m : m_out.measures)
+            if (r < m.rows.size())
+                for (XNote& n : m.rows[r].notes)
+                    if (!n.rest) n.octave -= k;
+    }
+}
+
+void Reader::impliedRepeatStarts() {
+    // A repeat end with no start of its own goes back to the start of its section: the piece's
+    // start (which counts as a repeat start) or the bar after the last repeat end. That bar gets
+    // the start the writer left implied. A repeat end inside a later ending ("|1 A :|2 B :|3 C")
+    // repeats the same section again and needs none.
+    bool open = true;         // the piece's start
+    bool endingsGoOn = false; // the last repeat end closed an ending, and endings follow it
+    bool inEnding = false;
+    size_t afterEnd = 0;
+    for (size_t i = 0; i < m_out.measures.size(); ++i) {
+        XMeasure& m = m_out.measures[i];
+        if (m.repeatForward) open = true;
+        if (m.endingStart) inEnding = true;
+        if (!inEnding) endingsGoOn = false;
+        if (m.rightStyle == 3) {
+            if (!open && !endingsGoOn) m_out.measures[afterEnd].repeatForward = true;
+            open = false;
+            endingsGoOn = inEnding;
+            afterEnd = i + 1;
+        }
+        if (m.endingStop) inEnding = false;
+    }
+}
+
 void Reader::header(pugi::xml_node root) {
+    // The work's title over the movement's; a movement of a named work is its subtitle.
     m_out.title = root.child("work").child_value("work-title");
-    if (m_out.title.empty()) m_out.title = root.child_value("movement-title");
-    for (pugi::xml_node c : root.child("identification").children("creator"))
-        if (is(c.attribute("type").as_string(), "composer")) m_out.composer = c.child_value();
+    m_out.subtitle = root.child_value("movement-title");
+    if (m_out.title.empty() || m_out.title == m_out.subtitle)
+        m_out.title = m_out.subtitle, m_out.subtitle.clear();
+    for (pugi::xml_node c : root.child("identification").children("creator")) {
+        if (is(c.attribute("type").as_string(), "composer") && m_out.composer.empty())
+            m_out.composer = c.child_value();
+        if ((is(c.attribute("type").as_string(), "lyricist") ||
+             is(c.attribute("type").as_string(), "poet")) &&
+            m_out.lyricist.empty())
+            m_out.lyricist = c.child_value();
+    }
+    // What only the page's credits name.
+    for (pugi::xml_node cr : root.children("credit")) {
+        const std::string type = cr.child_value("credit-type");
+        std::string words;
+        for (pugi::xml_node w : cr.children("credit-words")) {
+            if (!words.empty()) words += ' ';
+            words += w.child_value();
+        }
+        std::string* field = type == "title"      ? &m_out.title
+                             : type == "subtitle" ? &m_out.subtitle
+                             : type == "composer" ? &m_out.composer
+                             : type == "lyricist" ? &m_out.lyricist
+                                                  : nullptr;
+        if (field && field->empty() && words.find('\n') == std::string::npos) *field = words;
+    }
+    if (m_out.subtitle == m_out.title) m_out.subtitle.clear();
     pugi::xml_node def = root.child("defaults");
     double mm = number(def.child("scaling").child_value("millimeters"), 0);
     double tenths = number(def.child("scaling").child_value("tenths"), 0);
@@ -430,7 +555,7 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                 else
                     a.value1 = 0;
                 if (is(sign, "percussion")) a.value1 = 4;
-                if (c.child("clef-octave-change")) left("octave marks of clefs");
+                a.value2 = integer(c.child("clef-octave-change"), 0, -2, 2);
                 int staff = integer(c.attribute("number").as_string("1"), 1, 1, ps.staves);
                 m.rows[static_cast<size_t>(ps.firstRow + staff - 1)].attributes.push_back(a);
             }
@@ -448,13 +573,71 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
             }
         } else if (is(name, "direction") || is(name, "sound")) {
             pugi::xml_node snd = is(name, "sound") ? n : n.child("sound");
-            if (snd && snd.attribute("tempo") && m_out.tempo == 0)
-                m_out.tempo = integer(snd.attribute("tempo").as_string(), 120, 1, 999);
+            if (snd && snd.attribute("tempo")) {
+                const double bpm = number(snd.attribute("tempo").as_string(), 0);
+                if (bpm >= 1) m.tempi.push_back({cursor, std::min(999, static_cast<int>(std::lround(bpm)))});
+            } else if (pugi::xml_node mt = n.child("direction-type").child("metronome")) {
+                // A mark without its sound: its beat in crotchets, dotted or not.
+                const int unit = typeCode(mt.child_value("beat-unit"));
+                double beat = unit >= 0 ? 8.0 / (1 << unit) : 0;
+                if (mt.child("beat-unit-dot")) beat *= 1.5;
+                const double perMinute = number(mt.child_value("per-minute"), 0);
+                if (beat > 0 && perMinute >= 1)
+                    m.tempi.push_back(
+                        {cursor, std::clamp(static_cast<int>(std::lround(perMinute * beat)), 1, 999)});
+            }
             if (!is(name, "direction")) continue;
             int row = rowOf(ps, n);
             XDirection d;
             d.time = cursor;
             d.below = is(n.attribute("placement").as_string(), "below");
+            // Signs that send the performance elsewhere stand once, over the top stave, where
+            // playback reads them: D.C., D.S., Fine and To Coda as their words, segno and coda as
+            // their signs.
+            {
+                int nav = 0;
+                std::string words;
+                for (pugi::xml_node w : n.children("direction-type"))
+                    if (pugi::xml_node t = w.child("words")) words += t.child_value();
+                nav = NavigationOfText(words);
+                if (!nav && snd) {
+                    if (snd.attribute("dacapo")) nav = DaCapo;
+                    if (snd.attribute("dalsegno")) nav = DalSegno;
+                    if (snd.attribute("fine")) nav = Fine;
+                    if (snd.attribute("tocoda")) nav = ToCoda;
+                }
+                int sign = 0;
+                for (pugi::xml_node w : n.children("direction-type")) {
+                    if (w.child("segno")) sign = glyph::kSEGNO2;
+                    if (w.child("coda")) sign = glyph::kSEGNO1;
+                }
+                if (nav || sign) {
+                    const int key = sign ? 100 + sign : nav;
+                    const bool placed = std::any_of(m.signs.begin(), m.signs.end(), [&](const auto& p) {
+                        return std::fabs(p.first - cursor) < 1e-6 && p.second == key;
+                    });
+                    if (placed) continue; // written again by a lower part
+                    m.signs.push_back({cursor, key});
+                    if (nav && NavigationOfText(words) != nav) {
+                        static const char* const kWords[] = {"", "D.C.", "D.S.", "Fine", "", "To Coda"};
+                        d.kind = XDirection::Words;
+                        d.text = nav < 6 ? kWords[nav] : "";
+                        if (!d.text.empty()) m.rows[0].directions.push_back(d);
+                    }
+                    if (sign) {
+                        XDirection g = d;
+                        g.kind = XDirection::Sign;
+                        g.glyph = sign;
+                        m.rows[0].directions.push_back(g);
+                    }
+                    if (!words.empty()) {
+                        d.kind = XDirection::Words;
+                        d.text = words;
+                        m.rows[0].directions.push_back(d);
+                    }
+                    continue;
+                }
+            }
             for (pugi::xml_node dt : n.children("direction-type")) {
                 for (pugi::xml_node c : dt.children()) {
                     if (is(c.name(), "words")) {
@@ -474,8 +657,7 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                         if (is(t, "stop") || is(t, "crescendo") || is(t, "diminuendo"))
                             m.rows[static_cast<size_t>(row)].directions.push_back(d);
                     } else if (is(c.name(), "metronome")) {
-                        if (m_out.tempo == 0 && is(c.child_value("beat-unit"), "quarter"))
-                            m_out.tempo = integer(c.child("per-minute"), 120, 1, 999);
+                        // Its tempo is read above.
                     } else if (is(c.name(), "octave-shift")) {
                         if (!is(c.attribute("type").as_string(), "stop"))
                             left("octave signs (the notes are written at pitch)");
@@ -492,9 +674,11 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                 if (atLeft) {
                     if (is(repeat, "forward")) m.repeatForward = true;
                 } else {
-                    if (is(repeat, "backward"))
+                    if (is(repeat, "backward")) {
                         m.rightStyle = 3;
-                    else if (is(style, "light-light"))
+                        m.repeatTimes =
+                            integer(n.child("repeat").attribute("times").as_string("2"), 2, 2, 99);
+                    } else if (is(style, "light-light"))
                         m.rightStyle = 1;
                     else if (is(style, "light-heavy"))
                         m.rightStyle = 5;
@@ -533,6 +717,10 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
 } // namespace
 
 bool ReadDocument(const std::string& text, XScore& out, std::string& error) {
+    if (markupCount(text) > kMaxMarkup) {
+        error = "the document has more than " + std::to_string(kMaxMarkup) + " elements and attributes";
+        return false;
+    }
     pugi::xml_document doc;
     // No entity of the document's own is ever expanded, and no external one fetched.
     pugi::xml_parse_result r =

@@ -44,12 +44,14 @@ struct XNote {
 struct XAttribute {
     double time = 0;
     enum Kind { Clef, Key, Time } kind = Clef;
-    int value1 = 0, value2 = 0, display = 0;
+    int value1 = 0, value2 = 0, display = 0; // a clef's value2: octaves it sounds away from its sign
 };
 
 struct XDirection {
     double time = 0;
-    enum Kind { Words, Dynamic, WedgeStart, WedgeStop } kind = Words;
+    enum Kind { Words, Dynamic, WedgeStart, WedgeStop, Tempo, Sign } kind = Words;
+    int glyph = 0;    // a sign: its glyph code (segno, coda)
+    int tempo = 0;    // a tempo change: crotchets per minute
     std::string text; // UTF-8 words; the dynamic's name
     bool crescendo = true;
     bool below = false;
@@ -65,26 +67,32 @@ struct XMeasure {
     double length = 0;
     int rightStyle = 0; // the score's barline style at the end; -1 a barline not drawn (the bar goes on)
     bool repeatForward = false;
+    int repeatTimes = 2; // a repeat ending here: how often its music is played
     int endingStart = 0;
     int endingStop = 0;
     bool endingClosed = true;
     bool newSystem = false;
     bool newPage = false;
+    std::vector<std::pair<double, int>> tempi; // tempo marks of any part: time, crotchets per minute
+    std::vector<std::pair<double, int>> signs; // D.C., D.S., Fine, segno, To Coda, coda already placed
     std::vector<XRowMeasure> rows;
 };
 
 struct XRow {
-    std::string name; // UTF-8
+    std::string name;    // UTF-8: the part's name (every stave of a part has it)
+    int staffOfPart = 0; // 0 the part's first stave
+    int partStaves = 1;
     int transpose = 0;
     int lines = 5;
     int instrument = 0;
     bool braceNext = false;
     bool bracketNext = false;
     bool bracket = false;
+    int clefOctave = 0; // its clefs sound this many octaves away (a tenor's treble clef: -1)
 };
 
 struct XScore {
-    std::string title, composer;
+    std::string title, subtitle, composer, lyricist; // UTF-8
     int tempo = 0;
     double staveInches = 0; // 0: not given
     double pageWidth = 0, pageHeight = 0, leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0;

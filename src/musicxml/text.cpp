@@ -90,4 +90,15 @@ std::set<std::pair<int, int>> TitleTextSlots(const Score& score) {
     return out;
 }
 
+bool IsStaveNameText(const Score& score, int s, int slot) {
+    if (s < 1 || s > score.Nstaves()) return false;
+    const Stave& st = score.staves[s];
+    if (slot < 1 || slot > std::min<int>(st.Nobjec, kSlots - 1)) return false;
+    const ScoreObject& o = st.Objects[slot];
+    if (o.Type != ObjectType::Text || (o.text.TextFlags & textflag::Continuation)) return false;
+    const int width =
+        EstimatedTextWidth(score.fonts[o.text.FontNumber], ChainText(st, slot), score.unitsPerInch());
+    return o.X < st.LeftX && o.X + width <= st.LeftX && o.Y > st.Ycoord - 24;
+}
+
 } // namespace nv::musicxml

@@ -26,4 +26,8 @@ Credits TitleAndComposer(const Score& score);
 // Stave and slot of the texts that TitleAndComposer took.
 std::set<std::pair<int, int>> TitleTextSlots(const Score& score);
 
+// Whether the text at `slot` of stave `s` is the stave's name: the first piece of a text that
+// ends before the stave begins, beside it rather than above it.
+bool IsStaveNameText(const Score& score, int s, int slot);
+
 } // namespace nv::musicxml

@@ -78,6 +78,7 @@ private:
 
     struct Boundary {
         int rightStyle = 0;
+        int repeatTimes = 2;
         int leftStyle = -1;
         bool newSystem = false;
         bool newPage = false;
@@ -372,6 +373,9 @@ void Builder::collectBoundaries() {
                 if (style == 2 || style == 4) b.leftStyle = 2;
                 if (style == 3 || style == 4) {
                     b.rightStyle = 3;
+                    for (const PerformanceItem& it : m_play.items)
+                        if (it.IsRepeatEnd && it.StaveIndex == s && it.ObjectIndex == k)
+                            b.repeatTimes = std::max<int>(2, it.Value1);
                     m_repeatEnds.push_back(t);
                     pendingRepeatEnd = true;
                 } else if (style != 2 && style != 0 && b.rightStyle == 0) {
@@ -448,6 +452,31 @@ void Builder::collectAttributes() {
 void Builder::collectDirections() {
     const int N = m_staves.Nstaves();
     std::set<std::pair<int, int>> skipTexts = TitleTextSlots(m_score);
+    // Tempo marks, where playback changes its tempo; the number beside a mark's sign is part of it.
+    for (const PerformanceItem& it : m_play.items) {
+        if (it.Kind != 4) continue;
+        const int p = partOf(it.StaveIndex);
+        if (p < 1 || p > static_cast<int>(m_t.parts.size())) continue;
+        DirectionEvent d;
+        d.kind = DirectionEvent::Tempo;
+        d.number = it.Value1;
+        d.time = ticks(it.Start);
+        if (d.time > 0 || d.number != m_t.tempo)
+            m_t.parts[static_cast<size_t>(p - 1)].directions.push_back(d);
+    }
+    for (int s = 1; s <= N; ++s) {
+        const Stave& st = m_staves[s];
+        const int count = std::min<int>(st.Nobjec, kSlots - 1);
+        for (int k = 1; k <= count; ++k) {
+            const ScoreObject& o = st.obj(k);
+            if (o.Type != ObjectType::Tilde || o.Glyph != glyph::kCROTEQAL) continue;
+            for (int j = 1; j <= count; ++j) {
+                const ScoreObject& t = st.obj(j);
+                if (t.Type == ObjectType::Text && t.X >= o.X && t.X <= o.X + 60 && std::abs(t.Y - o.Y) <= 20)
+                    skipTexts.insert({s, j});
+            }
+        }
+    }
     for (int s = 1; s <= N; ++s) {
         const Stave& st = m_staves[s];
         const int p = partOf(s);
@@ -461,14 +490,32 @@ void Builder::collectDirections() {
             DirectionEvent d;
             d.below = o.Y > st.Ycoord;
             if (o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Continuation)) {
-                if (skipTexts.count({s, k}) || m_lyricTexts.count({s, k})) continue;
+                if (skipTexts.count({s, k}) || m_lyricTexts.count({s, k}) || IsStaveNameText(m_score, s, k))
+                    continue;
                 d.kind = DirectionEvent::Words;
                 d.text = ScoreTextToUtf8(ChainText(st, k));
                 if (d.text.find_first_not_of(' ') == std::string::npos) continue;
-                d.time = ticks(timeAtKey(key));
+                if (s == m_staves.SystemOf(s).first && o.Y < st.Ycoord)
+                    d.navigation = NavigationOfText(ChainText(st, k));
+                // D.C., D.S., Fine and To Coda belong to the bar they end, not to the next.
+                d.time = ticks(d.navigation && d.navigation != Segno && d.navigation != CodaTarget
+                                   ? timeUpToKey(key)
+                                   : timeAtKey(key));
                 part.directions.push_back(d);
             } else if (o.Type == ObjectType::Tilde) {
-                if (const char* dyn = dynamicOf(o.Glyph)) {
+                const bool leads = s == m_staves.SystemOf(s).first;
+                if (leads && (o.Glyph == glyph::kdc || o.Glyph == glyph::kds)) {
+                    d.kind = DirectionEvent::Words;
+                    d.text = o.Glyph == glyph::kdc ? "D.C." : "D.S.";
+                    d.navigation = o.Glyph == glyph::kdc ? DaCapo : DalSegno;
+                    d.time = ticks(timeUpToKey(key));
+                    part.directions.push_back(d);
+                } else if (leads && (o.Glyph == glyph::kSEGNO1 || o.Glyph == glyph::kSEGNO2)) {
+                    d.kind = DirectionEvent::Sign;
+                    d.navigation = o.Glyph == glyph::kSEGNO2 ? Segno : CodaTarget;
+                    d.time = ticks(timeAtKey(key));
+                    part.directions.push_back(d);
+                } else if (const char* dyn = dynamicOf(o.Glyph)) {
                     d.kind = DirectionEvent::Dynamic;
                     d.text = dyn;
                     d.time = ticks(timeAtKey(key));
@@ -516,6 +563,13 @@ void Builder::collectDirections() {
             d.time = std::clamp<int64_t>(d.time, 0, std::max<int64_t>(0, ticks(m_end) - 1));
         std::stable_sort(part.directions.begin(), part.directions.end(),
                          [](const DirectionEvent& a, const DirectionEvent& b) { return a.time < b.time; });
+        // A coda sign that a later one follows is where the performance leaves for it.
+        DirectionEvent* lastCoda = nullptr;
+        for (DirectionEvent& d : part.directions)
+            if (d.kind == DirectionEvent::Sign && d.navigation == CodaTarget) {
+                if (lastCoda) lastCoda->navigation = ToCoda;
+                lastCoda = &d;
+            }
     }
 }
 
@@ -663,6 +717,7 @@ void Builder::makeMeasures() {
         m.newPage = left.newPage && i > 0;
         auto right = m_bounds.find(m.end);
         m.rightStyle = right != m_bounds.end() ? right->second.rightStyle : 0;
+        m.repeatTimes = right != m_bounds.end() ? right->second.repeatTimes : 2;
         m_t.measures.push_back(m);
     }
     // The time signatures in force, by time (the later of two at one time counts), and the starts
@@ -870,6 +925,9 @@ Timeline Builder::run() {
         part.firstStave = s;
         const Stave& st = m_staves[s];
         part.name = Cp1252ToUtf8(st.StaveName.str());
+        // A stave's name is kept in the file as a text before the stave's start.
+        for (int k = 1; part.name.empty() && k <= std::min<int>(st.Nobjec, kSlots - 1); ++k)
+            if (IsStaveNameText(m_score, s, k)) part.name = ScoreTextToUtf8(ChainText(st, k));
         part.transpose = st.Transpose;
         part.lines = st.Lines ? st.Lines : 5;
         part.instrument = st.InstrumentUp;

@@ -65,11 +65,14 @@ struct DirectionEvent {
         WedgeDiminuendo,
         WedgeStop,
         OctaveShift,
-        OctaveStop
+        OctaveStop,
+        Tempo, // a metronome mark: crotchets per minute in `number`
+        Sign   // a segno or coda sign (its `navigation`)
     } kind = Words;
-    std::string text; // words (UTF-8); the dynamic's element name
-    int number = 1;   // wedge and octave-shift numbers
-    int size = 8;     // octave sign: 8 or 15; its direction in `up`
+    std::string text;   // words (UTF-8); the dynamic's element name
+    int number = 1;     // wedge and octave-shift numbers
+    int size = 8;       // octave sign: 8 or 15; its direction in `up`
+    int navigation = 0; // words or a sign that playback follows: a Navigation of playback/perform.h
     bool up = true;
     bool below = false;
 };
@@ -77,8 +80,9 @@ struct DirectionEvent {
 struct Measure {
     int64_t start = 0;
     int64_t end = 0;
-    int leftStyle = -1; // barline style at the start (repeat starts), -1 none
-    int rightStyle = 0; // barline style at the end
+    int leftStyle = -1;  // barline style at the start (repeat starts), -1 none
+    int rightStyle = 0;  // barline style at the end
+    int repeatTimes = 2; // a repeat ending here: how often its music plays
     bool newSystem = false;
     bool newPage = false;
     int endingStart = 0;       // number of a first- or second-time bracket starting here, 0 none

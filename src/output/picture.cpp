@@ -202,8 +202,8 @@ QByteArray PageSvg(Score& score, int page, const std::optional<PageBox>& box, co
 
 bool WritePagePicture(Score& score, int page, const std::optional<PageBox>& box, const std::string& path,
                       render::GlyphSet& glyphs, const render::PrintInfo& info, UserDialogs& ui,
-                      const WriteOptions& options) {
-    const PictureKind kind = PictureKindOf(path);
+                      const WriteOptions& options, PictureKind kind) {
+    if (kind == PictureKind::Unknown) kind = PictureKindOf(path);
     if (kind == PictureKind::Unknown) {
         ui.show(MsgKind::Error, Message(msg::PicUnknownKind, path));
         return false;

@@ -47,12 +47,12 @@ QByteArray EncodePcx(const QImage& picture, int dotsPerInch);
 // The page or box as an SVG document of filled outlines, in printer-bitmap pixels.
 QByteArray PageSvg(Score& score, int page, const std::optional<PageBox>& box, const render::PrintInfo& info);
 
-// Writes the page or box to `path`, the format chosen by its extension. The file is written
-// beside the target and renamed over it when complete. Answers false, having told `ui`, when
-// nothing was written.
+// Writes the page or box to `path` ("-": standard output), the format chosen by its extension
+// unless `kind` names one. The file is written beside the target and renamed over it when
+// complete. Answers false, having told `ui`, when nothing was written.
 bool WritePagePicture(Score& score, int page, const std::optional<PageBox>& box, const std::string& path,
                       render::GlyphSet& glyphs, const render::PrintInfo& info, UserDialogs& ui,
-                      const WriteOptions& options = {});
+                      const WriteOptions& options = {}, PictureKind kind = PictureKind::Unknown);
 
 // Puts the page or box on the clipboard as an image.
 bool CopyPagePicture(Score& score, int page, const std::optional<PageBox>& box, render::GlyphSet& glyphs,

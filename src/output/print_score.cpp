@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 
+#include "io/safe_file.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -289,10 +292,22 @@ void DrawVectorOverlay(QPainter& painter, double devicePerInch, Score& score, in
     painter.restore();
 }
 
-PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan, PageMethod method,
-                          render::GlyphSet& glyphs, const render::PrintInfo& info,
-                          const PrintSwitches& switches, PrintProgress& progress, UserDialogs& ui,
-                          const std::string& fileName) {
+namespace {
+
+// What the pages are printed on: a printer, or a PDF file the safe writer makes.
+struct PrintDevice {
+    QPagedPaintDevice& paper;
+    double resolution = 1200;
+    std::string name;             // the printer's, or the file's
+    std::string whenStopped;      // what a stopped print left, when there is something to say
+    std::function<bool()> failed; // the device reported an error
+    // Why, when the device can say better than "the printer reported an error".
+    std::function<std::string()> why = {};
+};
+
+PrintOutcome printOn(PrintDevice& device, Score& score, const PrintPlan& plan, PageMethod method,
+                     render::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
+                     PrintProgress& progress, UserDialogs& ui) {
     PrintOutcome out;
     out.total = plan.pageCount();
     const render::SmuflFont* font = render::SmuflFont::Shared();
@@ -301,23 +316,15 @@ PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan
         out.failed = true;
         return out;
     }
-    const std::string base = fileName.substr(fileName.find_last_of('/') + 1);
-    printer.setDocName(QString::fromStdString(Message(msg::PrDocumentTitle, base)));
-    printer.setFullPage(true); // device (0, 0) is the paper's corner: the offsets are not ours to add
-    printer.setCopyCount(plan.driverCopies);
-    printer.setCollateCopies(false);
-    const std::string device = printer.outputFormat() == QPrinter::PdfFormat
-                                   ? printer.outputFileName().toStdString()
-                                   : printer.printerName().toStdString();
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(&device.paper)) {
         ui.show(MsgKind::Error,
-                Message(msg::PrCannotStart, device, std::string("the device refused to open")));
+                Message(msg::PrCannotStart, device.name, std::string("the device refused to open")));
         out.failed = true;
         return out;
     }
     out.started = true;
-    const double ppiX = printer.resolution(), ppiY = printer.resolution();
+    const double ppiX = device.resolution, ppiY = device.resolution;
     bool firstPage = true;
     const int copies = static_cast<int>(plan.passes.size());
     for (int k = 0; k < copies && !out.cancelled && !out.failed; ++k) {
@@ -329,7 +336,7 @@ PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan
                 out.cancelled = true;
                 break;
             }
-            if (!firstPage && !printer.newPage()) {
+            if (!firstPage && !device.paper.newPage()) {
                 out.failed = true;
                 break;
             }
@@ -346,7 +353,7 @@ PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan
                 if (switches.log) ui.show(MsgKind::Information, std::string(MessageText(msg::PrDoneSending)));
             }
             progress.page(Message(msg::PrPrintingPage, i + 1, n), out.sent, out.total);
-            if (printer.printerState() == QPrinter::Error) {
+            if (device.failed()) {
                 out.failed = true;
                 break;
             }
@@ -354,14 +361,107 @@ PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan
         }
     }
     painter.end();
-    if (out.failed || printer.printerState() == QPrinter::Error) {
+    if (out.failed || device.failed()) {
         out.failed = true;
-        ui.show(MsgKind::Error, Message(msg::PrFailed, device, out.sent, out.total));
+        const std::string why = device.why ? device.why() : std::string();
+        ui.show(MsgKind::Error,
+                !why.empty() ? why : Message(msg::PrFailed, device.name, out.sent, out.total));
     } else if (out.cancelled) {
         std::string text = std::string(MessageText(msg::PrAborted)) + "\n\n" +
                            Message(msg::PrAbortedLeft, out.sent, out.total);
-        if (printer.outputFormat() == QPrinter::PdfFormat) text += "\n" + Message(msg::PrAbortedFile, device);
+        if (!device.whenStopped.empty()) text += "\n" + device.whenStopped;
         ui.show(MsgKind::Warning, text);
+    }
+    return out;
+}
+
+// The PDF writer's bytes, handed to the safe writer's file as they come; the first failure is
+// kept with its reason and every later write refused.
+class SafeFileDevice : public QIODevice {
+public:
+    explicit SafeFileDevice(OutputFile& file) : m_file(file) {}
+    const WriteError& error() const { return m_error; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (!m_error) m_error = m_file.write(std::string_view(data, static_cast<size_t>(size)));
+        return m_error ? -1 : size;
+    }
+
+private:
+    OutputFile& m_file;
+    WriteError m_error;
+};
+
+std::string documentTitle(const std::string& fileName) {
+    return Message(msg::PrDocumentTitle, fileName.substr(fileName.find_last_of('/') + 1));
+}
+
+} // namespace
+
+PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan, PageMethod method,
+                          render::GlyphSet& glyphs, const render::PrintInfo& info,
+                          const PrintSwitches& switches, PrintProgress& progress, UserDialogs& ui,
+                          const std::string& fileName) {
+    printer.setDocName(QString::fromStdString(documentTitle(fileName)));
+    printer.setFullPage(true); // device (0, 0) is the paper's corner: the offsets are not ours to add
+    printer.setCopyCount(plan.driverCopies);
+    printer.setCollateCopies(false);
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    const std::string name =
+        toFile ? printer.outputFileName().toStdString() : printer.printerName().toStdString();
+    PrintDevice device{printer, static_cast<double>(printer.resolution()), name,
+                       toFile ? Message(msg::PrAbortedFile, name) : std::string(),
+                       [&printer] { return printer.printerState() == QPrinter::Error; }};
+    return printOn(device, score, plan, method, glyphs, info, switches, progress, ui);
+}
+
+PrintOutcome PrintPlannedToPdf(const std::string& path, const QPageLayout& layout, Score& score,
+                               const PrintPlan& plan, PageMethod method, render::GlyphSet& glyphs,
+                               const render::PrintInfo& info, const PrintSwitches& switches,
+                               PrintProgress& progress, UserDialogs& ui, const std::string& fileName,
+                               const WriteOptions& options) {
+    PrintOutcome out;
+    out.total = plan.pageCount();
+    OutputFile file;
+    if (WriteError e = file.open(path, options)) {
+        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, e.reason()));
+        out.failed = true;
+        return out;
+    }
+    SafeFileDevice bytes(file);
+    bytes.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&bytes);
+        pdf.setCreator(QStringLiteral("Notavel 5"));
+        pdf.setTitle(QString::fromStdString(documentTitle(fileName)));
+        pdf.setResolution(kPdfPrintResolution);
+        // Device (0, 0) is the paper's corner, as on a printer set to its full page.
+        QPageLayout paper = layout;
+        paper.setMinimumMargins(QMarginsF());
+        paper.setMargins(QMarginsF());
+        pdf.setPageLayout(paper);
+        PrintDevice device{pdf,
+                           static_cast<double>(kPdfPrintResolution),
+                           path,
+                           Message(msg::PrAbortedFileKept, path),
+                           [&bytes] { return static_cast<bool>(bytes.error()); },
+                           [&] {
+                               return bytes.error()
+                                          ? Message(msg::PdfCannotWrite, path, bytes.error().reason())
+                                          : std::string();
+                           }};
+        // Copies of a PDF file are the pages repeated: the plan has them already.
+        out = printOn(device, score, plan, method, glyphs, info, switches, progress, ui);
+    }
+    bytes.close();
+    if (out.failed || out.cancelled) return out; // the target stays as it was
+    WriteError e = bytes.error();
+    if (!e) e = file.commit();
+    if (e) {
+        ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, path, e.reason()));
+        out.failed = true;
     }
     return out;
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "io/safe_file.h"
+
+class QPageLayout;
 class QPainter;
 class QPrinter;
 
@@ -105,6 +108,19 @@ PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan
                           render::GlyphSet& glyphs, const render::PrintInfo& info,
                           const PrintSwitches& switches, PrintProgress& progress, UserDialogs& ui,
                           const std::string& fileName);
+
+// Device units of a PDF file printed to, per inch (the high resolution of a printer).
+inline constexpr int kPdfPrintResolution = 1200;
+
+// Prints the plan into the PDF file `path` through the safe writer (io/safe_file.h): the target
+// is checked before any page is drawn, the pages go to a temporary file beside it as they are
+// drawn, and only a complete file takes its place. A failure or a stop leaves the target as it
+// was; every failure is told through `ui`.
+PrintOutcome PrintPlannedToPdf(const std::string& path, const QPageLayout& layout, Score& score,
+                               const PrintPlan& plan, PageMethod method, render::GlyphSet& glyphs,
+                               const render::PrintInfo& info, const PrintSwitches& switches,
+                               PrintProgress& progress, UserDialogs& ui, const std::string& fileName,
+                               const WriteOptions& options = {});
 
 // One page's printer bitmap, drawn band by band onto `painter` (whose device has `ppiX` x `ppiY`
 // pixels per inch and its origin at the paper's corner), each band at most `bandBytes` bytes.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,13 @@ constexpr double kMaxRelease = 3.0; // seconds of ringing after the last event
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+std::string temporaryFolder() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string folder = (dir && *dir) ? dir : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
 }
 
 } // namespace
@@ -57,13 +65,17 @@ bool RenderAudio(const std::string& midiBytes, const std::string& soundFont, con
         error = Message(msg::AudioWriteFailed, path, e.reason());
         return false;
     }
-    // The synthesiser writes a private file of its own; its bytes then go to the target as every
-    // other output does.
-    std::string temp = MakeTemporaryFile("NVA", "." + (type == "oga" ? std::string("ogg") : type), error);
-    if (temp.empty()) {
-        error = Message(msg::AudioWriteFailed, path, error);
+    // The synthesiser writes, block by block as it renders, into the safe writer's temporary file
+    // beside the target, which is renamed over the target when complete; a killed run leaves a
+    // temporary file that the next write in that folder removes. (Earlier versions wrote a
+    // private file in the temporary folder: what a killed run of theirs left is cleared there.)
+    RemoveStaleTemporaries(temporaryFolder());
+    OutputFile file;
+    if (WriteError e = file.open(path, write)) {
+        error = Message(msg::AudioWriteFailed, path, e.reason());
         return false;
     }
+    const std::string& temp = file.temporaryPath();
 
     fluid_settings_t* settings = new_fluid_settings();
     fluid_settings_setstr(settings, "player.timing-source", "sample"); // as fast as it renders
@@ -113,16 +125,8 @@ bool RenderAudio(const std::string& midiBytes, const std::string& soundFont, con
     if (synth) delete_fluid_synth(synth);
     delete_fluid_settings(settings);
 
-    std::string bytes;
     if (ok) {
-        if (WriteError e = ReadInputFile(temp, static_cast<size_t>(1) << 34, bytes)) {
-            ok = false;
-            error = Message(msg::AudioWriteFailed, path, e.reason());
-        }
-    }
-    ::unlink(temp.c_str());
-    if (ok) {
-        if (WriteError e = WriteOutputFile(path, bytes, write)) {
+        if (WriteError e = file.commit()) {
             ok = false;
             error = Message(msg::AudioWriteFailed, path, e.reason());
         }

@@ -1,10 +1,14 @@
 // Collection: walking a part's staves and turning their notes, rests, signatures, barlines and
 // brackets into performance items with pitches, lengths, ties and voices.
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "model/extent.h"
+#include "model/glyph_codes.h"
 #include "model/score.h"
 #include "playback/perform_work.h"
 
@@ -27,7 +31,95 @@ int octaveShiftOf(uint8_t glyph) {
     }
 }
 
+// The number of a text that follows a metronome sign on its line (within 60 units, as "= 96"
+// or "96" after the sign); 0 when there is none.
+int metronomeNumber(const PlayStave& st, const PlayObject& sign) {
+    const PlayObject* best = nullptr;
+    for (const PlayObject& t : st.objects) {
+        if (t.Type != ObjectType::Text || t.X < sign.X || t.X > sign.X + 60 || std::abs(t.Y - sign.Y) > 20)
+            continue;
+        if (!best || t.X < best->X) best = &t;
+    }
+    if (!best) return 0;
+    // The first piece of the text: its length byte and up to eight characters of it are copied.
+    const uint8_t* bytes = best->leading;
+    const int length = std::min<int>(bytes[3], 8);
+    int value = 0, digits = 0;
+    for (int i = 0; i < length; ++i) {
+        const char c = static_cast<char>(bytes[4 + i]);
+        if (c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+            if (++digits > 3) return 0;
+        } else if (digits) {
+            break;
+        } else if (c != ' ' && c != '=') {
+            return 0;
+        }
+    }
+    return digits && value >= 1 ? value : 0;
+}
+
+// The key of the end of the bar an object stands in: its stave's next barline, or the end of the
+// system.
+PositionKey barEndKey(const PlayStave& st, size_t i, int sys) {
+    for (size_t j = i + 1; j < st.objects.size(); ++j)
+        if (st.objects[j].Type == ObjectType::Barline && st.objects[j].X > st.objects[i].X)
+            return MakePositionKey(sys, st.objects[j].X);
+    return MakePositionKey(sys, 32767);
+}
+
+// How often the repeat ending at barline `i` plays its music: a text over the bar before it
+// such as "3 times", "3x" or "(4×)"; 2 when none says.
+int repeatTimesOf(const PlayStave& st, size_t i) {
+    const int barX = st.objects[i].X;
+    int fromX = INT_MIN;
+    for (size_t j = i; j-- > 0;)
+        if (st.objects[j].Type == ObjectType::Barline && st.objects[j].X < barX) {
+            fromX = st.objects[j].X;
+            break;
+        }
+    for (const PlayObject& t : st.objects) {
+        if (t.Type != ObjectType::Text || t.X <= fromX || t.X >= barX || t.Y >= st.Ycoord ||
+            (t.leading[2] & textflag::Continuation))
+            continue;
+        const std::string_view text(reinterpret_cast<const char*>(t.leading + 4),
+                                    std::min<size_t>(t.leading[3], 8));
+        if (const int n = RepeatTimesOfText(text)) return n;
+    }
+    return 2;
+}
+
 } // namespace
+
+int RepeatTimesOfText(std::string_view text) {
+    size_t k = 0;
+    if (k < text.size() && text[k] == '(') ++k;
+    int n = 0, digits = 0;
+    for (; k < text.size() && text[k] >= '0' && text[k] <= '9' && digits < 2; ++k, ++digits)
+        n = n * 10 + (text[k] - '0');
+    if (!digits || n < 2) return 0;
+    while (k < text.size() && text[k] == ' ') ++k;
+    const std::string_view rest = text.substr(k);
+    // "x", "×" (Windows-1252 0xD7) or "times" (of which the first eight characters are read).
+    if (rest.empty()) return 0;
+    if (rest[0] == 'x' || rest[0] == 'X' || static_cast<unsigned char>(rest[0]) == 0xD7 ||
+        rest.compare(0, std::min<size_t>(rest.size(), 5),
+                     std::string_view("times").substr(0, std::min<size_t>(rest.size(), 5))) == 0)
+        return n;
+    return 0;
+}
+
+int NavigationOfText(std::string_view text) {
+    std::string t;
+    for (char c : text.substr(0, 8)) t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    auto starts = [&](std::string_view p) { return t.compare(0, p.size(), p) == 0; };
+    if (starts("d.c.") || starts("da capo")) return DaCapo;
+    if (starts("d.s.") || starts("dal s")) return DalSegno;
+    if (starts("to coda")) return ToCoda;
+    if (starts("fine") && (t.size() == 4 || !std::isalpha(static_cast<unsigned char>(t[4])))) return Fine;
+    return 0;
+}
 
 bool IsVoltaLine(const LineData& line) {
     // The line dialog's first- and second-time presets: solid, horizontal, legs pointing down.
@@ -299,6 +391,21 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
             out.items.push_back(it);
             break;
         }
+        case ObjectType::Text:
+            // "D.C.", "D.S.", "Fine" and "To Coda" written over the leading stave.
+            if (leads && in.withRepeats && !(o.leading[2] & textflag::Continuation) && o.Y < st.Ycoord) {
+                const std::string_view piece(reinterpret_cast<const char*>(o.leading + 4),
+                                             std::min<size_t>(o.leading[3], 8));
+                if (const int nav = NavigationOfText(piece)) {
+                    PerformanceItem it = base(o);
+                    it.Kind = 5;
+                    it.Silent = true;
+                    it.Value1 = static_cast<int16_t>(nav);
+                    it.Key = barEndKey(st, i, sys);
+                    out.items.push_back(it);
+                }
+            }
+            break;
         case ObjectType::Timesig:
             barLength = BarLengthOf(o.timesig);
             if (leads) {
@@ -345,6 +452,7 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
                         m.Silent = true;
                         m.IsMarker = true;
                         m.IsRepeatEnd = end;
+                        if (end) m.Value1 = static_cast<int16_t>(repeatTimesOf(st, i));
                         out.items.push_back(m);
                     };
                     if (style == 3 || style == 4) marker(true);
@@ -368,6 +476,7 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
                     m.Silent = true;
                     m.IsMarker = true;
                     m.IsVolta = true;
+                    m.Value1 = static_cast<int16_t>(VoltaPasses(score.staves[st.index], o.Slot));
                     out.items.push_back(m);
                 }
             }
@@ -377,6 +486,36 @@ void PerformWork::collectStave(PlayStave& st, bool chainStart, PitchState& state
                 state.octave = shift;
                 state.octaveEnd = octaveEndOf(st, static_cast<int>(i));
             }
+            // Segno and coda signs over the leading stave: where D.S. and To Coda go (a coda
+            // sign is also the To Coda that leads to a later one); D.C. and D.S. signs.
+            if (leads && in.withRepeats &&
+                (o.Glyph == glyph::kSEGNO1 || o.Glyph == glyph::kSEGNO2 || o.Glyph == glyph::kdc ||
+                 o.Glyph == glyph::kds)) {
+                PerformanceItem it = base(o);
+                it.Kind = 5;
+                it.Silent = true;
+                it.Value1 = o.Glyph == glyph::kSEGNO2 ? Segno
+                            : o.Glyph == glyph::kdc   ? DaCapo
+                            : o.Glyph == glyph::kds   ? DalSegno
+                                                      : CodaTarget;
+                if (it.Value1 == DaCapo || it.Value1 == DalSegno) it.Key = barEndKey(st, i, sys);
+                out.items.push_back(it);
+                if (it.Value1 == CodaTarget) {
+                    it.Value1 = ToCoda;
+                    it.Key = barEndKey(st, i, sys);
+                    out.items.push_back(it);
+                }
+            }
+            // A metronome mark (the crotchet-equals sign and a number just after it) over the
+            // leading stave sets the tempo from there on.
+            if (leads && o.Glyph == glyph::kCROTEQAL)
+                if (int bpm = metronomeNumber(st, o)) {
+                    PerformanceItem it = base(o);
+                    it.Kind = 4;
+                    it.Silent = true;
+                    it.Value1 = static_cast<int16_t>(bpm);
+                    out.items.push_back(it);
+                }
             break;
         case ObjectType::Note: {
             const PositionKey key = MakePositionKey(sys, o.X);

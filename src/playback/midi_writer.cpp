@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -299,6 +300,14 @@ void buildPerformanceFile(const Performance& p, Tmidistream& m) {
             case TimeSignature:
                 m.WriteTimeSignature(e->Data1, e->Data2, time);
                 break;
+            case TempoChange: {
+                // The mark's tempo, in proportion when the performance is at another tempo.
+                const int mark = e->Data1 | (e->Data2 << 8);
+                m.WriteTempo(static_cast<int>(std::lround(static_cast<double>(mark) * p.tempo /
+                                                          std::max(p.scoreTempo, 1))),
+                             time);
+                break;
+            }
             default:
                 continue;
             }

@@ -484,6 +484,7 @@ bool Perform(const Score& score, const PerformInput& input, UserDialogs& ui, Per
              const PerformSettings& settings) {
     out = Performance{};
     out.tempo = input.tempo;
+    out.scoreTempo = score.header.Tempo ? score.header.Tempo : 120;
     PerformWork work(score, input, settings, ui, out);
     out.temperament = work.temperament;
     return work.run();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -174,10 +175,13 @@ struct PerformanceItem {
     int16_t StaveIndex = 0;
     union {
         int16_t MidiNote = 0; // notes: may lie outside 0..127 until it is written
-        int16_t Value1;       // key: sharps; time: numerator
+        // key: sharps; time: numerator; tempo: crotchets per minute; repeat end: times played;
+        // bracket marker: its passes (VoltaPasses)
+        int16_t Value1;
     };
     uint8_t ObjectIndex = 0; // slot on its stave; 0 for items playback made itself
-    uint8_t Kind = 0;        // 0 note, rest or marker; 1 key signature; 2 time signature; 3 barline
+    uint8_t Kind = 0; // 0 note, rest or marker; 1 key signature; 2 time signature; 3 barline; 4 tempo mark;
+                      // 5 a sign that sends the performance elsewhere (Value1: a Navigation)
     union {
         char Letter = 0; // notes and rests: 'A'..'G', '?' on a neutral clef, 'Z' for rests
         uint8_t Value2;  // time: denominator
@@ -191,6 +195,18 @@ struct PerformanceItem {
     bool IsRepeatEnd : 1 = false;
 };
 static_assert(sizeof(PerformanceItem) == 56, "a long score has millions of items");
+
+// The signs that send a performance elsewhere, as items of kind 5. D.C., D.S., Fine and To Coda
+// act at the end of their bar; a segno and a coda are where the performance goes.
+enum Navigation : int16_t { DaCapo = 1, DalSegno = 2, Fine = 3, Segno = 4, ToCoda = 5, CodaTarget = 6 };
+
+// Which sign a text over the music is ("D.C. al Fine", "Dal Segno", "Fine", "To Coda"); 0 none.
+// Only the text's first eight characters are needed.
+int NavigationOfText(std::string_view text);
+
+// How often a text over a repeat's last bar says it is played ("3 times", "3x", "(4×)", in
+// Windows-1252); 0 when it says nothing of it.
+int RepeatTimesOfText(std::string_view text);
 
 // The notes a tremolo alternates between, worked out when its first note was collected.
 struct TremoloNotes {
@@ -211,15 +227,21 @@ struct TimeColumn {
     int system() const { return PositionKeySystem(Key); }
 };
 
-enum MidiEventKind : uint8_t { NoteOff = 1, KeySignature = 2, TimeSignature = 3, NoteOn = 4 };
+enum MidiEventKind : uint8_t {
+    NoteOff = 1,
+    KeySignature = 2,
+    TimeSignature = 3,
+    NoteOn = 4,
+    TempoChange = 5
+};
 
 struct MidiEvent {
     int32_t Tick =
         0; // nearest integer of 96 × (time in crotchets + start offset): what is sorted and written
     uint8_t Track = 1; // 1..16
     uint8_t Kind = NoteOn;
-    uint8_t Data1 = 0; // note; sharps (two's complement); numerator
-    uint8_t Data2 = 0; // velocity; denominator
+    uint8_t Data1 = 0; // note; sharps (two's complement); numerator; tempo: crotchets per minute, low byte
+    uint8_t Data2 = 0; // velocity; denominator; tempo: high byte
 
     // Crotchets from the start of the file.
     double time() const { return Tick / 96.0; }
@@ -254,6 +276,9 @@ struct Performance {
     int temperament = 0;
     double startOffset = 0; // the upbeat offset when aligned to the bar, else 0
     int tempo = 120;
+    // The score's own tempo, against which its tempo marks are taken: a performance at another
+    // tempo plays each mark in proportion.
+    int scoreTempo = 120;
     bool assumedFourFour = false;
     int notesOutOfRange = 0;   // notes left out because they fall outside 0..127
     std::vector<PlayCue> cues; // by tick, when asked for: every sounded note's place

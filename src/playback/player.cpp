@@ -1,10 +1,15 @@
 #include "playback/player.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include <fluidsynth.h>
+#ifdef NOTAVEL_WITH_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include "model/strings.h"
 
@@ -22,11 +27,29 @@ void logToString(int level, const char* message, void*) {
     g_lastError = message;
 }
 
+#ifdef NOTAVEL_WITH_ALSA
+// The sound library under the synthesiser's ALSA driver writes its errors to stderr as well: a
+// machine without a sound card would see a screenful at every start.
+__attribute__((format(printf, 5, 6))) void alsaToString(const char*, int, const char*, int,
+                                                        const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::lock_guard lock(g_logMutex);
+    g_lastError = text;
+}
+#endif
+
 void quietLogs() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
             fluid_set_log_function(level, level <= FLUID_ERR ? logToString : nullptr, nullptr);
+#ifdef NOTAVEL_WITH_ALSA
+        snd_lib_error_set_handler(alsaToString);
+#endif
     });
 }
 

@@ -1,6 +1,7 @@
 #include "playback/repeats.h"
 
 #include <algorithm>
+#include <string>
 
 #include "model/score.h"
 #include "model/strings.h"
@@ -10,6 +11,44 @@ namespace nv {
 Ebadrepeats::Ebadrepeats(int msgNumber, int staveNumber)
     : std::runtime_error(std::string(MessageText(msg::IncorrectRepeatStructure))), message(msgNumber),
       stave(staveNumber) {}
+
+uint16_t PassesNamed(std::string_view label) {
+    std::string text(label);
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    if (text.empty() || text.find_first_not_of("0123456789,-") != std::string::npos) return 0;
+    // Numbers and ranges between commas.
+    uint16_t passes = 0;
+    size_t at = 0;
+    while (true) {
+        size_t comma = text.find(',', at);
+        std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        size_t dash = item.find('-');
+        std::string from = item.substr(0, dash);
+        std::string to = dash == std::string::npos ? from : item.substr(dash + 1);
+        if (from.empty() || to.empty() || from.size() > 2 || to.size() > 2 ||
+            to.find('-') != std::string::npos)
+            return 0;
+        int a = std::stoi(from), b = std::stoi(to);
+        if (a < 1 || a > b || b > 15) return 0;
+        for (int p = a; p <= b; ++p) passes = static_cast<uint16_t>(passes | (1u << p));
+        if (comma == std::string::npos) return passes;
+        at = comma + 1;
+    }
+}
+
+uint16_t VoltaPasses(const Stave& stave, int slot) {
+    const int last = std::min<int>(stave.Nobjec, kSlots - 1);
+    if (slot < 1 || slot > last) return 0;
+    const ScoreObject& line = stave.Objects[slot];
+    const int x = std::min<int>(line.X, line.X + line.line.Dx);
+    for (int k = 1; k <= last; ++k) {
+        const ScoreObject& t = stave.Objects[k];
+        if (t.Type != ObjectType::Text || (t.text.TextFlags & textflag::Continuation)) continue;
+        if (std::abs(t.X - x) > 30 || std::abs(t.Y - line.Y) > 30) continue;
+        if (uint16_t passes = PassesNamed(t.text.Piece.str())) return passes;
+    }
+    return 0;
+}
 
 void CheckRepeatStructure(const Score& score) {
     const StaveTable& t = score.staves;
@@ -22,6 +61,9 @@ void CheckRepeatStructure(const Score& score) {
     // ending: it is an error only when no further bracket follows it.
     bool inSecondTime = false;
     int repeatedEndingStave = 0;
+    // A bracket played on more than one pass ("2,4") ends its section on its last pass, when
+    // its closing repeat is passed through: no further bracket need follow it.
+    bool severalPasses = false;
     for (int s = 1; s <= t.Nstaves(); s = t.SystemOf(s).last + 1) {
         const Stave& st = t[s];
         int n = std::min<int>(st.Nobjec, kSlots - 1);
@@ -41,6 +83,11 @@ void CheckRepeatStructure(const Score& score) {
                 case 3: // repeat end
                     if (repeatedEndingStave)
                         throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
+                    if (!atStart && !inRepeat && inSecondTime && severalPasses) {
+                        inSecondTime = false;
+                        expectSecondTime = false;
+                        break;
+                    }
                     if (!atStart && !inRepeat && inSecondTime) {
                         inSecondTime = false;
                         repeatedEndingStave = s;
@@ -66,6 +113,8 @@ void CheckRepeatStructure(const Score& score) {
                     break;
                 }
             } else if (o.Type == ObjectType::Line && IsVoltaLine(o.line)) {
+                const uint16_t passes = VoltaPasses(st, k);
+                severalPasses = (passes & (passes - 1)) != 0;
                 if (expectSecondTime) {
                     expectSecondTime = false;
                     inSecondTime = true;
@@ -91,13 +140,70 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
     const size_t n = items.size();
     double offset = 0;
     size_t returnPoint = 0; // 1-based index of the item to return after; 0: the beginning
-    bool firstPass = true;
+    int pass = 1;           // the pass through the section being played
     double lastSoundingEnd = 0;
     bool firstKey = true, firstTime = true;
     int leftOut = 0;
-    std::vector<bool> jumped(n, false);     // repeat ends that have already sent the walk back
-    std::vector<bool> secondTime(n, false); // second-time brackets reached: plain barlines from then on
-    size_t lastJump = n;                    // the repeat end that last sent the walk back
+    std::vector<int> jumps(n, 0); // how often each repeat end has sent the walk back
+    size_t lastJump = n;          // the repeat end that last sent the walk back
+
+    // The passes each bracket is played on: those its number names, else its place among the
+    // brackets of its section (the first is played on the first pass, the second on the second).
+    std::vector<uint16_t> passesOf(n, 0);
+    auto nextMarker = [&](size_t k) {
+        while (++k < n && !items[k].IsMarker) {
+        }
+        return k;
+    };
+    if (withRepeats) {
+        int place = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const PerformanceItem& m = items[k];
+            if (!m.IsMarker) continue;
+            if (m.IsVolta) {
+                place = std::min(place + 1, 15);
+                const auto named = static_cast<uint16_t>(m.Value1);
+                passesOf[k] = named ? named : static_cast<uint16_t>(1u << place);
+            } else if (!m.IsRepeatEnd) {
+                place = 0;
+            } else {
+                size_t next = nextMarker(k);
+                if (next >= n || !items[next].IsVolta) place = 0;
+            }
+        }
+    }
+    // How many passes the section closed by the repeat end at `end` is played: two, or the
+    // last pass one of its brackets names. Its brackets run from its start through the brackets
+    // that follow one another after repeat ends.
+    auto passesOfSection = [&](size_t end) {
+        int most = 2;
+        for (size_t k = returnPoint; k < n; ++k) {
+            const PerformanceItem& m = items[k];
+            if (!m.IsMarker) continue;
+            if (m.IsVolta) {
+                for (int p = 15; p > most; --p)
+                    if (passesOf[k] & (1u << p)) most = p;
+                continue;
+            }
+            if (!m.IsRepeatEnd) break; // the next section's start
+            if (k >= end) {
+                size_t next = nextMarker(k);
+                if (next >= n || !items[next].IsVolta) break;
+            }
+        }
+        return most;
+    };
+    // Whether the bracket at `k` is the last of its chain (no bracket follows it, nor one after the
+    // repeat end that closes it): after a D.C. or D.S. only the last is played.
+    auto lastOfChain = [&](size_t k) {
+        for (size_t m = nextMarker(k); m < n; m = nextMarker(m)) {
+            if (items[m].IsVolta) return false;
+            if (!items[m].IsRepeatEnd) return true;
+            size_t next = nextMarker(m);
+            return next >= n || !items[next].IsVolta;
+        }
+        return true;
+    };
     const int offBeat = static_cast<int>(NearestInteger(0.9 * volume));
 
     auto push = [&](uint8_t track, uint8_t kind, double time, uint8_t d1, uint8_t d2) {
@@ -134,6 +240,10 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
                  static_cast<uint8_t>(it.Value1), it.Value2);
             firstTime = false;
             return;
+        case 4: // a tempo mark: on the conductor track, where the music under it starts
+            push(1, TempoChange, at, static_cast<uint8_t>(it.Value1 & 0xFF),
+                 static_cast<uint8_t>((it.Value1 >> 8) & 0xFF));
+            return;
         case 0:
             break;
         default:
@@ -159,59 +269,100 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
         lastSoundingEnd = at + it.Sounding;
     };
 
+    // D.C. and D.S. send the walk back once; after that Fine ends it, To Coda leads to the coda,
+    // repeats already taken are not taken again and first-time bars are passed over.
+    bool afterJump = false;
+    auto firstOf = [&](int nav, size_t from) {
+        for (size_t j = from; j < n; ++j)
+            if (items[j].Kind == 5 && items[j].Value1 == nav) return j;
+        return n;
+    };
+
     size_t i = 0;
     while (i < n) {
         const PerformanceItem& it = items[i];
+        if (it.Kind == 5) {
+            if (!withRepeats) {
+                ++i;
+                continue;
+            }
+            const int nav = it.Value1;
+            if ((nav == DaCapo || nav == DalSegno) && !afterJump) {
+                const size_t to = nav == DaCapo ? 0 : firstOf(Segno, 0);
+                if (to < n) {
+                    offset += it.Start - (nav == DaCapo ? 0.0 : items[to].Start);
+                    afterJump = true;
+                    pass = 1;
+                    returnPoint = to;
+                    i = to;
+                    continue;
+                }
+            } else if (nav == Fine && afterJump) {
+                break;
+            } else if (nav == ToCoda && afterJump) {
+                const size_t to = firstOf(CodaTarget, i + 1);
+                if (to < n) {
+                    offset += it.Start - items[to].Start;
+                    i = to;
+                    continue;
+                }
+            }
+            ++i;
+            continue;
+        }
         if (!it.Silent || it.Kind != 0) emit(it, it.Start + offset);
-        if (!withRepeats || !it.IsMarker || secondTime[i]) {
+        if (!withRepeats || !it.IsMarker) {
             ++i;
             continue;
         }
         if (it.IsVolta) {
-            if (firstPass) {
+            if (afterJump ? lastOfChain(i) : (passesOf[i] & (1u << pass)) != 0) {
                 ++i;
                 continue;
             }
-            // Second time through: skip from the first-time bar to the second-time bar.
+            // Not this pass's bracket: skip to the bracket that is.
             size_t skipStart = i;
             size_t j = i + 1;
-            for (; j < n && !(items[j].IsMarker && items[j].IsVolta && !secondTime[j]); ++j)
+            for (; j < n &&
+                   !(items[j].IsMarker && items[j].IsVolta && (afterJump || (passesOf[j] & (1u << pass))));
+                 ++j)
                 if (items[j].IsMarker && !items[j].IsVolta && !items[j].IsRepeatEnd) returnPoint = j + 1;
             if (j >= n) {
-                // No second-time bar follows: the music after the repeat end that sent the walk
-                // back plays as the second time ("|: A |1 B :| C" plays A B A C), rather than
-                // the performance stopping short.
+                // No bracket for this pass follows: the music after the repeat end that sent the
+                // walk back plays as this pass ("|: A |1 B :| C" plays A B A C), rather than the
+                // performance stopping short.
                 if (lastJump >= n || lastJump < skipStart) break;
                 j = lastJump + 1;
                 if (j >= n) break;
                 offset -= items[j].Start - items[skipStart].Start;
-                firstPass = true;
+                pass = 1;
                 i = j;
                 continue;
             }
             offset -= items[j].Start - items[skipStart].Start;
-            secondTime[j] = true; // from now on a plain barline
-            firstPass = true;
             i = j;
             continue;
         }
         if (it.IsRepeatEnd) {
-            if (firstPass && !jumped[i]) {
-                jumped[i] = true;
+            // A repeat played more than twice (its times, or the last pass a bracket names) goes back
+            // again until it has played them all; after a D.C. or D.S. no repeat is taken again.
+            const int passes = std::max(passesOfSection(i), static_cast<int>(it.Value1));
+            if (pass < passes && jumps[i] < passes - 1) {
+                ++jumps[i];
                 lastJump = i;
                 offset += it.Start - (returnPoint ? items[returnPoint - 1].Start : 0.0);
                 i = returnPoint; // the item after the return point (the first item for the beginning)
-                firstPass = false;
+                ++pass;
                 continue;
             }
-            // Second time through: a later repeat end without a start repeats from here.
-            firstPass = true;
+            // The section is played out: a later repeat end without a start repeats from here.
+            pass = 1;
             returnPoint = i + 1;
             ++i;
             continue;
         }
         returnPoint = i + 1; // repeat start
-        firstPass = true;
+        pass = 1;
         ++i;
     }
     return leftOut;

@@ -2,7 +2,9 @@
 // into MIDI events.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "model/object.h"
@@ -11,6 +13,7 @@
 namespace nv {
 
 struct Score;
+struct Stave;
 
 // An inconsistent repeat structure; `message` is the number of the text naming it and `stave` the
 // first stave of the system where it was found.
@@ -27,6 +30,15 @@ void CheckRepeatStructure(const Score& score);
 
 // Whether a line object's data describe a first- or second-time bracket.
 bool IsVoltaLine(const LineData& line);
+
+// The passes a first- or second-time bracket (the line object at `slot` of `stave`) is played
+// on, read from the number written at its start ("1.", "2", "1,3", "1-3"): bit p for pass p
+// (1..15); 0 when it has no such number, and the bracket then takes its place in the order of
+// the brackets before it.
+uint16_t VoltaPasses(const Stave& stave, int slot);
+
+// The passes a bracket's number names, as above; 0 for anything else ("last time", "1.2").
+uint16_t PassesNamed(std::string_view label);
 
 // The performance walk over items sorted for it (SortForWalk): emits notes and signatures with
 // repeats unfolded. Notes outside 0..127 are left out; answers how many were.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "files/save.h"
+#include "io/safe_file.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +17,8 @@ namespace nv {
 
 namespace {
 constexpr const char* kLockName = "AutoSave.lock";
-}
+constexpr size_t kMaxNameBytes = 4096;
+} // namespace
 
 AutoSaveFile::AutoSaveFile(fs::path folder) : m_folder(std::move(folder)) {}
 
@@ -46,17 +48,28 @@ bool AutoSaveFile::recoverable() const {
     return owned() && fs::is_regular_file(path(), ec);
 }
 
-bool AutoSaveFile::save(Score& score, UserDialogs& ui, int screenPPI) {
+bool AutoSaveFile::save(Score& score, UserDialogs& ui, int screenPPI, const std::string& name) {
     if (!owned()) return false;
     SaveOptions options;
     options.screenPPI = screenPPI;
-    return SaveScore(path().string(), score, ui, options);
+    if (!SaveScore(path().string(), score, ui, options)) return false;
+    // Without its name a recovered score is only unnamed: the copy itself is what matters.
+    (void)WriteOutputFile(namePath().string(), name + "\n");
+    return true;
+}
+
+std::string AutoSaveFile::savedName() const {
+    std::string bytes;
+    if (ReadInputFile(namePath().string(), kMaxNameBytes, bytes)) return {};
+    if (auto end = bytes.find('\n'); end != std::string::npos) bytes.resize(end);
+    return bytes;
 }
 
 void AutoSaveFile::remove() {
     if (!owned()) return;
     std::error_code ec;
     fs::remove(path(), ec);
+    fs::remove(namePath(), ec);
 }
 
 AutoSaveTickResult AutoSaveTick(AutoSaveFile& file, Score& score, UserDialogs& ui, const AutoSaveState& state,

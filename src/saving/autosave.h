@@ -13,6 +13,8 @@ struct Score;
 class UserDialogs;
 
 inline constexpr const char* kAutoSaveName = "AutoSave.NVL";
+// One line: the name of the score the automatic save file holds.
+inline constexpr const char* kAutoSaveNameFile = "AutoSave.name";
 
 class AutoSaveFile {
 public:
@@ -27,12 +29,16 @@ public:
     bool owned() const { return m_lockFd >= 0; }
 
     std::filesystem::path path() const { return m_folder / kAutoSaveName; }
+    std::filesystem::path namePath() const { return m_folder / kAutoSaveNameFile; }
     // Whether there is a file to offer for recovery (only to the editor that owns the lock).
     bool recoverable() const;
-    // Writes the score (whole, no progress window); nothing without the lock.
-    bool save(Score& score, UserDialogs& ui, int screenPPI = 96);
-    // Removes the file (after a refused recovery, or when its score was saved); only with the
-    // lock.
+    // Writes the score (whole, no progress window); nothing without the lock. `name` is the
+    // file the score is edited under, kept beside the copy for a recovery to give back.
+    bool save(Score& score, UserDialogs& ui, int screenPPI = 96, const std::string& name = {});
+    // The name kept by the last save; empty when there is none.
+    std::string savedName() const;
+    // Removes the file and its name (after a refused recovery, or when its score was saved);
+    // only with the lock.
     void remove();
 
 private:

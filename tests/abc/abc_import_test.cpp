@@ -14,6 +14,7 @@
 #include "abc/abc_tunes.h"
 #include "abc_oracle.h"
 #include "files/load.h"
+#include "model/credits.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -264,6 +265,185 @@ TEST(AbcImportPitch, WhatTunebooksNeeded) {
     for (size_t i = 1; i < xs.size(); ++i) EXPECT_GE(xs[i] - xs[i - 1], abc::RoomPerNote({}) * 3 / 2) << i;
 }
 
+// Faults found by playing real tunes, each against what the notation says and, where it plays
+// the notation, against abc2midi's reading of the same text and of our export of the score.
+TEST(AbcImportPlayback, AsTheTuneIsWritten) {
+    using Heard = std::vector<std::pair<long, int>>;
+    auto crotchets = [](std::vector<int> keys) {
+        Heard out;
+        for (size_t i = 0; i < keys.size(); ++i) out.push_back({static_cast<long>(i) * 96, keys[i]});
+        return out;
+    };
+    const std::vector<int> cdef = {60, 62, 64, 65}, gabc = {67, 69, 71, 72}, cbag = {72, 71, 69, 67};
+    auto join = [](std::initializer_list<std::vector<int>> parts) {
+        std::vector<int> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        const char* tune;
+        Heard notes;
+        bool abc2midiAgrees; // abc2midi plays the notation here (see README.md where it does not)
+    } cases[] = {
+        {"endings for passes 1 and 3, 2 and 4", "L:1/4\nK:C\n|: CDEF |1,3 GABc :|2,4 cBAG :|",
+         crotchets(join({cdef, gabc, cdef, cbag, cdef, gabc, cdef, cbag})), true},
+        {"an ending for passes 1 to 3", "L:1/4\nK:C\n|: C |[1-3 D :|[4 E |]",
+         crotchets({60, 62, 60, 62, 60, 62, 60, 64}), true},
+        {"a repeat start said twice", "L:1/4\nK:C\n|: || |: CDEF | GABc :|",
+         crotchets(join({cdef, gabc, cdef, gabc})), true},
+        {"a second section with endings and no repeat start",
+         "L:1/4\nK:C\n|:CDEF|[1GABc:|[2cBAG||\nEFGA|[1ABcd:|[2dcBA|]",
+         crotchets(join({cdef,
+                         gabc,
+                         cdef,
+                         cbag,
+                         {64, 65, 67, 69},
+                         {69, 71, 72, 74},
+                         {64, 65, 67, 69},
+                         {74, 72, 71, 69}})),
+         false},
+        {"a decoration in a chord, between plus signs",
+         "L:1/4\nK:D\nA B [+slide+DF]2|",
+         {{0, 69}, {96, 71}, {192, 62}, {192, 66}},
+         true},
+        {"a broken rhythm before a barline",
+         "L:1/8\nK:C\nA2 B2 c2 d2>|e2 f2 g2 a2|",
+         {{0, 69}, {96, 71}, {192, 72}, {288, 74}, {432, 76}, {480, 77}, {576, 79}, {672, 81}},
+         true},
+        {"a semibreve rest alone in a bar of 6/8",
+         "M:6/8\nL:1/4\nK:C\nC3|z4|D3|",
+         {{0, 60}, {672, 62}},
+         true},
+        {"an overlay of the whole bar",
+         "M:4/4\nL:1/4\nK:C\nC D E F & G A B c|c4|",
+         {{0, 60}, {0, 67}, {96, 62}, {96, 69}, {192, 64}, {192, 71}, {288, 65}, {288, 72}, {384, 72}},
+         true},
+        {"an overlay of part of the bar",
+         "M:4/4\nL:1/4\nK:C\nC (&D E&F G&) A|c4|",
+         {{0, 60}, {96, 62}, {96, 65}, {192, 64}, {192, 67}, {288, 69}, {384, 72}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = std::string("X:1\nT:P\n") + c.tune + "\n";
+        AbcImportResult r = convert(text);
+        ASSERT_TRUE(r.score);
+        EXPECT_EQ(heard(r), c.notes);
+        std::string messages;
+        std::vector<SoundingNote> ours = PlaybackNotes(*r.score, messages);
+        EXPECT_EQ(messages, "");
+        if (!c.abc2midiAgrees || !OracleToolsPresent()) continue;
+        EXPECT_EQ(CompareNotes(ours, PlayWithAbc2Midi(text, "", "-NGRA -NGUI -NFER").notes), "");
+        // Our export keeps the endings' numbers, and abc2midi plays it as we play the score.
+        abc::AbcExportOptions o = abc::DefaultAbcOptions(*r.score);
+        std::string back = abc::ExportAbc(*r.score, o);
+        EXPECT_EQ(CompareNotes(ours, PlayWithAbc2Midi(back, "", "-NGRA -NGUI -NFER").notes), "") << back;
+    }
+}
+
+// The words of w: lines under their notes: a syllable a note as the editor's lyric mode stores
+// them (texts centred under the notes, a verse a row), hyphens between the syllables of a word,
+// "*" passing over a note, "|" going on in the next bar, "_" holding a syllable (a line under the
+// notes held), rests and grace notes passed over; the words come back out as a w: line.
+TEST(AbcImportWords, SyllablesUnderTheirNotes) {
+    struct Case {
+        const char* what;
+        const char* music;
+        const char* words;
+        std::vector<std::string> row; // the verse's texts, left to right
+        int extenders;
+        const char* exported;
+    } cases[] = {
+        {"syllables and a hyphen",
+         "C D E F|",
+         "Hal-le-lu jah",
+         {"Hal", "-", "le", "-", "lu", "jah"},
+         0,
+         "w:Hal-le-lu jah"},
+        {"a note passed over",
+         "C D E F|",
+         "one * three four",
+         {"one", "three", "four"},
+         0,
+         "w:one * three four"},
+        {"rests and grace notes have none", "C z {g}D E F|", "a b c d", {"a", "b", "c", "d"}, 0, "w:a b c d"},
+        {"the next bar", "C D E F|G A B c|", "a b | c d", {"a", "b", "c", "d"}, 0, "w:a b * * c d * *"},
+        {"a held syllable", "C D E F|", "long _ _ end", {"long", "end"}, 1, "w:long * * end"},
+        {"a space inside a syllable", "C D|", "a~b c", {"a b", "c"}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AbcImportResult r =
+            convert(std::string("X:1\nT:W\nM:4/4\nL:1/4\nK:C\n") + c.music + "\nw:" + c.words + "\n");
+        ASSERT_TRUE(r.score);
+        EXPECT_TRUE(r.lyrics);
+        EXPECT_FALSE(r.words);
+        for (const abc::ImportWarning& w : abc::ImportWarnings(r)) EXPECT_NE(w.suppressible, 1080);
+        const Stave& st = r.score->staves[1];
+        std::vector<std::pair<int, std::string>> row;
+        int extenders = 0, rowY = -1;
+        std::vector<int> noteXs;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Note && !o.note.Rest && o.note.Size == 0) noteXs.push_back(o.X);
+            if (o.Type == ObjectType::Line && o.line.Legs == 0) ++extenders;
+            if (o.Type != ObjectType::Text || o.Y <= st.Ycoord + 20) continue;
+            if (rowY < 0) rowY = o.Y;
+            EXPECT_EQ(o.Y, rowY) << "one row a verse";
+            row.push_back({o.X, o.text.Piece.str()});
+        }
+        std::sort(row.begin(), row.end());
+        std::vector<std::string> texts;
+        for (const auto& [x, t] : row) texts.push_back(t);
+        EXPECT_EQ(texts, c.row);
+        EXPECT_EQ(extenders, c.extenders);
+        // Each syllable is centred on a note.
+        const double upi = r.score->unitsPerInch();
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Text || o.Y <= st.Ycoord + 20 || o.text.Piece.str() == "-") continue;
+            const int centre =
+                o.X + EstimatedTextWidth(r.score->fonts[o.text.FontNumber], o.text.Piece.str(), upi) / 2;
+            int nearest = 1 << 20;
+            for (int x : noteXs) nearest = std::min(nearest, std::abs(x - centre));
+            EXPECT_LE(nearest, 2) << o.text.Piece.str();
+        }
+        if (c.exported) {
+            abc::AbcExportOptions o = abc::DefaultAbcOptions(*r.score);
+            std::string back = abc::ExportAbc(*r.score, o);
+            EXPECT_NE(back.find(std::string("\n") + c.exported + "\n"), std::string::npos) << back;
+        }
+    }
+    // A held syllable's line runs under the notes it is held over, to the last of them.
+    AbcImportResult held = convert("X:1\nT:W\nL:1/4\nK:C\nC D- D E|\nw:a fly_ end\n");
+    ASSERT_TRUE(held.score);
+    const Stave& hs = held.score->staves[1];
+    std::vector<int> heads;
+    const ScoreObject* extender = nullptr;
+    for (int k = 1; k <= hs.Nobjec; ++k) {
+        if (hs.Objects[k].isNote()) heads.push_back(hs.Objects[k].X);
+        if (hs.Objects[k].Type == ObjectType::Line) extender = &hs.Objects[k];
+    }
+    ASSERT_EQ(heads.size(), 4u);
+    ASSERT_NE(extender, nullptr);
+    EXPECT_GT(extender->X, heads[1]);
+    EXPECT_GT(extender->X + extender->line.Dx, heads[2]);
+    EXPECT_LT(extender->X + extender->line.Dx, heads[3]);
+
+    // A second w: line is a second verse, a row lower.
+    AbcImportResult two = convert("X:1\nT:W\nL:1/4\nK:C\nC D|\nw:one two\nw:three four\n");
+    ASSERT_TRUE(two.score);
+    std::map<int, std::vector<std::string>> rows;
+    const Stave& st = two.score->staves[1];
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == ObjectType::Text && st.Objects[k].Y > st.Ycoord + 20)
+            rows[st.Objects[k].Y].push_back(st.Objects[k].text.Piece.str());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.begin()->second, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(rows.rbegin()->second, (std::vector<std::string>{"three", "four"}));
+}
+
 TEST(AbcImportChords, PlusSignChords) {
     AbcImportOptions plus;
     plus.chordChar = '+';
@@ -308,10 +488,12 @@ TEST(AbcImportStructure, OneStavePerMusicLineAndPages) {
 }
 
 TEST(AbcImportWarnings, VoicesWordsAndFieldErrorsGathered) {
-    AbcImportResult r = convert("X:1\nT:W\nM:7\nL:1/8\nV:1\nK:C\nCDEF|\nw:la la la la\nQ:fast\n");
+    AbcImportResult r =
+        convert("X:1\nT:W\nM:7\nL:1/8\nV:1\nK:C\nCDEF|\nw:la la la la\nQ:fast\nW:Verse two\n");
     ASSERT_TRUE(r.score);
     EXPECT_TRUE(r.voices);
     EXPECT_TRUE(r.words);
+    EXPECT_TRUE(r.lyrics);
     std::vector<abc::ImportWarning> w = abc::ImportWarnings(r);
     ASSERT_EQ(w.size(), 3u);
     EXPECT_EQ(w[0].suppressible, 0); // one warning for both bad fields
@@ -321,9 +503,10 @@ TEST(AbcImportWarnings, VoicesWordsAndFieldErrorsGathered) {
     EXPECT_EQ(w[2].suppressible, 1080);
 }
 
-// Voices, words and parts are not separated or set: voices (V: fields, [V:] markers, "&"
-// overlays) and words (w:, W:) mark the tune for the warnings, and the music is played as it is
-// written, line after line; P: fields and blocks of free text make no notes.
+// Voices and the words after the tune are not separated or set: voices (V: fields, [V:]
+// markers) and words (W:) mark the tune for the warnings, and the music is played as it is
+// written, line after line; an "&" overlay plays with the bar it overlays; w: lines are set
+// under their notes, without a warning; P: fields and blocks of free text make no notes.
 TEST(AbcImportWarnings, VoicesWordsAndPartsMarkTheTune) {
     using Heard = std::vector<std::pair<long, int>>;
     struct Case {
@@ -338,12 +521,17 @@ TEST(AbcImportWarnings, VoicesWordsAndPartsMarkTheTune) {
          true,
          false,
          {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
-        {"an overlay", "K:C\nC D & E F|", true, false, {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
-        {"words under the notes", "K:C\nC D|\nw:la-la", false, true, {{0, 60}, {96, 62}}},
+        {"an overlay", "K:C\nC D & E F|", false, false, {{0, 60}, {0, 64}, {96, 62}, {96, 65}}},
+        {"words under the notes", "K:C\nC D|\nw:la-la", false, false, {{0, 60}, {96, 62}}},
         {"words at the end", "K:C\nC D|\nW:Verse two", false, true, {{0, 60}, {96, 62}}},
         {"parts", "P:AB\nK:C\nP:A\nC D|\nP:B\nE F|", false, false, {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
         {"a block of free text",
          "K:C\n%%begintext\nA text for the page.\n%%endtext\nC D|",
+         false,
+         false,
+         {{0, 60}, {96, 62}}},
+        {"a block of drawing instructions",
+         "K:C\n%%beginsvg\n<text id=\"a\">&#xe000;</text>\n%%endsvg\nC D|",
          false,
          false,
          {{0, 60}, {96, 62}}},
@@ -356,8 +544,8 @@ TEST(AbcImportWarnings, VoicesWordsAndPartsMarkTheTune) {
         EXPECT_EQ(r.words, c.words);
         EXPECT_EQ(heard(r), c.notes);
     }
-    // The words are not set: no text under the stave.
-    AbcImportResult r = convert("X:1\nT:V\nL:1/4\nK:C\nC D|\nw:la-la\n");
+    // The words after the tune are not set: no text under the stave.
+    AbcImportResult r = convert("X:1\nT:V\nL:1/4\nK:C\nC D|\nW:la-la\n");
     ASSERT_TRUE(r.score);
     for (int s = 1; s <= r.score->Nstaves(); ++s) {
         for (int k = 1; k <= r.score->staves[s].Nobjec; ++k) {

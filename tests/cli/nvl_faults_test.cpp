@@ -48,6 +48,30 @@ struct Scene {
         Spit(dir + "/-dash.nvl", original);
         Spit(dir + "/old.pdf", "old pdf");
         Spit(dir + "/old.nvl", "old score");
+        Spit(dir + "/readonly.pdf", "old pdf");
+        ::chmod((dir + "/readonly.pdf").c_str(), 0444);
+        Spit(dir + "/inplace.nvl", original);
+        // Hostile reading: a pipe and a device as tune books, a line of 20,000 notes, a document
+        // of four million empty elements (some 16 MB).
+        ::mkfifo((dir + "/fifo.abc").c_str(), 0600);
+        Spit(dir + "/long.abc", "X:1\nT:Long\nK:C\n" + std::string(20000, 'c') + "\n");
+        // A book of 40 MB: more than a 100 MB address space holds once its lines are listed.
+        std::string tune = "X:1\nK:C\n" + std::string(50, 'c') + "\n", book;
+        while (book.size() < (40u << 20)) book += tune;
+        Spit(dir + "/book.abc", book);
+        std::string elements = "<score-partwise>";
+        for (int i = 0; i < 4000001; ++i) elements += "<a/>";
+        Spit(dir + "/elements.musicxml", elements + "</score-partwise>");
+        // A bar of a hundred notes: wider than its system, so the neaten sets it as closely as
+        // it goes.
+        std::string notes;
+        for (int i = 0; i < 100; ++i)
+            notes += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration></note>";
+        Spit(dir + "/crowded.musicxml",
+             "<score-partwise version=\"4.0\"><part-list><score-part id=\"P1\"><part-name>A</part-name>"
+             "</score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>4"
+             "</divisions><time><beats>25</beats><beat-type>4</beat-type></time></attributes>" +
+                 notes + "</measure></part></score-partwise>");
     }
     std::string p(const std::string& name) const { return Quote(dir + "/" + name); }
 };
@@ -61,6 +85,14 @@ TEST(NvlFaults, EveryFaultHasItsOutcome) {
         std::string errHas = "";    // a piece of stderr
         std::string outStarts = ""; // the start of stdout
         bool draws = false;         // needs the drawing commands
+        std::string errLacks = "";  // what stderr must not hold
+    };
+    // Standard output into a pipe whose reader has gone: the writer starts only once the reader
+    // has closed its end.
+    auto closedPipe = [&](const std::string& command) {
+        return "mkfifo " + s.p("gone") + "; { cat " + s.p("gone") + " >/dev/null; " + command +
+               "; echo $? >" + s.p("pipe-exit") + "; } | { exec 0<&-; : >" + s.p("gone") + "; }; rm " +
+               s.p("gone") + "; exit $(cat " + s.p("pipe-exit") + ")";
     };
     const std::vector<Case> cases = {
         // Targets that are no file are refused and left as they are.
@@ -134,12 +166,70 @@ TEST(NvlFaults, EveryFaultHasItsOutcome) {
          "An error has occurred during the writing of the file. Error code 101"},
         {"ulimit -f 1; " + nvl + " dump " + S + " -o " + s.p("old.pdf"), 1,
          "the file would be larger than this system allows"},
+        // Printing goes through the safe writer: no target that is no file, nothing over a
+        // read-only file, the old file kept when the new one cannot be written whole.
+        {nvl + " print " + S + " -o " + s.p("fifo.pdf") + " --yes", 1, "it is a device, pipe or socket", "",
+         true},
+        {nvl + " print " + S + " -o " + s.p("readonly.pdf") + " --yes", 1, "the file is read-only", "", true},
+        {"ulimit -f 4; " + nvl + " print " + S + " -o " + s.p("old.pdf") + " --yes", 1,
+         "the file would be larger than this system allows", "", true},
+        {"ulimit -f 4; " + nvl + " print " + S + " -o " + s.p("old.pdf") + " --yes --bitmap", 1,
+         "the file would be larger than this system allows", "", true},
+        // An error is never an exit 0: the page wider than the printer's stops the print unless
+        // --yes says to print anyway.
+        {nvl + " print " + S + " -o " + s.p("wide.pdf"), 1, "error: Your page width is 8.500\"", "", true},
+        {nvl + " print " + S + " -o " + s.p("anyway.pdf") + " --yes", 0, "warning: Your page width is", "",
+         true, "error:"},
+        // A damaged input says so, whichever command reads it, and wherever it comes.
+        {nvl + " print " + s.p("damaged.nvl") + " -o " + s.p("d2.pdf") + " --yes", 3, "", "", true},
+        {nvl + " transpose " + s.p("damaged.nvl") + " -o " + s.p("tr.nvl") + " --by 2 --extent score", 3},
+        {nvl + " merge " + S + " " + s.p("damaged.nvl") + " -o " + s.p("m.nvl"), 3},
+        // The neaten's crowded bar is set as closely as it goes: a warning, not an error.
+        {nvl + " musicxml-import " + s.p("crowded.musicxml") + " -o " + s.p("crowded.nvl") + " --no-neaten",
+         0, "", "", true},
+        {nvl + " neaten " + s.p("crowded.nvl") + " -o " + s.p("neat.nvl"), 0,
+         "warning: The music of a system", "", true, "error:"},
+        // Outputs: no empty name, a closed pipe is a write error, every picture on stdout, a
+        // box of four whole numbers in range.
+        {nvl + " abc-import " + s.p("long.abc") + " -o ''", 2, "-o needs a file name"},
+        {closedPipe(nvl + " dump " + S + " -o -"), 1, "Cannot write to standard output"},
+        {closedPipe(nvl + " midi " + S + " -o -"), 1},
+        {nvl + " render " + S + " -o - --format svg", 0, "", "<?xml", true},
+        {nvl + " render " + S + " -o - --format pcx", 0, "", "\x0a\x05", true},
+        {nvl + " render " + S + " -o - --format bmp", 0, "", "BM", true},
+        {nvl + " render " + S + " -o " + s.p("x.svg") + " --box 2147483647,0,1,1", 2, "--box X,Y,W,H", "",
+         true},
+        {nvl + " render " + S + " -o " + s.p("x.svg") + " --box 1,2,3,4,5", 2, "--box X,Y,W,H", "", true},
+        // Reading outside data: a pipe or a device is no tune book, and a line of megabytes is
+        // refused before it costs anything; a document of millions of elements likewise.
+        {nvl + " abc-list " + s.p("fifo.abc"), 1, "it is a device, pipe or socket"},
+        {nvl + " abc-import " + s.p("chardev"), 1, "it is a device, pipe or socket"},
+        {nvl + " abc-import " + s.p("long.abc") + " -o " + s.p("long.nvl"), 1,
+         "line 4 is longer than 16384 bytes"},
+        {"ulimit -v 100000; " + nvl + " abc-list " + s.p("book.abc") + " >/dev/null", 1,
+         "error: nvl abc-list ran out of memory"},
+        {nvl + " musicxml-import " + s.p("elements.musicxml") + " -o " + s.p("e.nvl"), 1,
+         "more than 4000000 elements and attributes", "", true},
+        // A score command writes over its own input only with --in-place.
+        {nvl + " resave " + S + " " + S, 1, "give --in-place"},
+        {nvl + " justify " + S + " -o " + S, 1, "give --in-place"},
+        {nvl + " neaten " + S + " -o " + S, 1, "give --in-place"},
+        {nvl + " paginate " + S + " -o " + S, 1, "give --in-place"},
+        {nvl + " renumber " + S + " -o " + S, 1, "give --in-place"},
+        {nvl + " transpose " + S + " -o " + S + " --by 2", 1, "give --in-place"},
+        {nvl + " merge " + s.p("old.nvl") + " " + S + " -o " + S, 1, "give --in-place"},
+        {nvl + " new --template " + S + " -o " + S, 1, "give --in-place"},
+        {"NOTAVEL_HOME=" + s.p("") + " " + nvl + " transpose " + s.p("inplace.nvl") + " -o " +
+             s.p("inplace.nvl") + " --by 2 --extent score --in-place",
+         0},
     };
     for (const Case& c : cases) {
         if (c.draws && !NvlDraws()) continue;
         ShellResult r = Shell(c.line);
         EXPECT_EQ(r.code, c.code) << c.line << "\n" << r.err;
         EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.line << "\n" << r.err;
+        if (!c.errLacks.empty())
+            EXPECT_EQ(r.err.find(c.errLacks), std::string::npos) << c.line << "\n" << r.err;
         EXPECT_EQ(r.out.substr(0, c.outStarts.size()), c.outStarts) << c.line;
     }
     // What is on disk afterwards.
@@ -156,6 +246,12 @@ TEST(NvlFaults, EveryFaultHasItsOutcome) {
     EXPECT_FALSE(fs::exists(s.dir + "/t.nvl"));
     EXPECT_EQ(Slurp(s.dir + "/old.pdf"), "old pdf");
     EXPECT_EQ(Slurp(s.dir + "/old.nvl"), "old score");
+    EXPECT_EQ(Slurp(s.dir + "/readonly.pdf"), "old pdf");
+    EXPECT_FALSE(fs::exists(s.dir + "/wide.pdf"));
+    EXPECT_TRUE(!NvlDraws() || fs::exists(s.dir + "/anyway.pdf"));
+    // Updated in place as Save does: the old file kept as its backup.
+    EXPECT_NE(Slurp(s.dir + "/inplace.nvl"), s.original);
+    EXPECT_EQ(Slurp(s.dir + "/Backup of inplace.NVB"), s.original);
     for (const auto& e : fs::directory_iterator(s.dir))
         EXPECT_EQ(e.path().filename().string().find(".nvtmp"), std::string::npos) << e.path();
 }

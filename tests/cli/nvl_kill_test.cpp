@@ -21,6 +21,7 @@ struct Writer {
     std::string name;
     std::string line;   // writes to $T
     bool draws = false; // needs the drawing commands
+    std::string target = "out";
 };
 
 // A whole PDF: what QPdfWriter puts at both ends (its dates differ from run to run).
@@ -42,13 +43,19 @@ TEST(NvlKill, EveryWriterLeavesTheOldOrTheNewFile) {
         {"png", nvl + " render " + S + " -o \"$T\" --format png --hires", true},
         {"pdf", nvl + " render " + S + " -o \"$T\" --format pdf", true},
         {"glyphs", nvl + " glyphs -o \"$T\"", true},
+        {"print", nvl + " print " + S + " -o \"$T\" --yes", true, "out.pdf"},
+        // The audio writer's temporary folder is the test's own, to see that nothing stays there.
+        {"audio", "TMPDIR=" + Quote(dir + "/tmp") + " " + nvl + " audio " + S + " -o \"$T\"", false,
+         "out.wav"},
     };
+    fs::create_directories(dir + "/tmp");
+    const bool audio = Shell(nvl + " audio " + S + " -o " + Quote(dir + "/probe.wav")).code == 0;
     const std::string old = "the old file";
     for (const Writer& w : writers) {
-        if (w.draws && !NvlDraws()) continue;
+        if ((w.draws && !NvlDraws()) || (w.name == "audio" && !audio)) continue;
         const std::string folder = dir + "/" + w.name;
         fs::create_directories(folder);
-        const std::string target = folder + "/out", reference = folder + "/reference";
+        const std::string target = folder + "/" + w.target, reference = folder + "/reference." + w.target;
         ASSERT_EQ(Shell("T=" + Quote(reference) + "; " + w.line).code, 0) << w.name;
         const std::string fresh = Slurp(reference);
         fs::remove(reference);
@@ -72,14 +79,17 @@ TEST(NvlKill, EveryWriterLeavesTheOldOrTheNewFile) {
             while (::waitpid(-child, nullptr, 0) > 0) {
             }
             const std::string now = Slurp(target);
-            const bool whole = now == old || now == fresh || (w.name == "pdf" && wholePdf(now));
+            const bool whole = now == old || now == fresh ||
+                               ((w.name == "pdf" || w.name == "print") && wholePdf(now)) ||
+                               (w.name == "audio" && now.size() == fresh.size() && now.rfind("RIFF", 0) == 0);
             EXPECT_TRUE(whole) << w.name << " killed after " << delay << " us: " << now.size() << " bytes";
         }
         ASSERT_EQ(Shell("T=" + Quote(target) + "; " + w.line).code, 0) << w.name;
         std::vector<std::string> left;
         for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
-        EXPECT_EQ(left, std::vector<std::string>{"out"}) << w.name;
+        EXPECT_EQ(left, std::vector<std::string>{w.target}) << w.name;
     }
+    EXPECT_TRUE(fs::is_empty(dir + "/tmp"));
 }
 
 } // namespace

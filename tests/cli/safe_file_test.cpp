@@ -157,10 +157,13 @@ TEST(SafeFile, LeftoverTemporariesAreRemovedByTheNextWrite) {
     put(dir + "/.nvabc-Ab12Cd", "old abc");
     put(dir + "/.score.nvl.77.3.tmp", "old score");
     put(dir + "/.nvabc-Zz99Yy", "recent abc");
+    // Printing's and the audio writer's (in the temporary folder) too.
+    put(dir + "/.score.pdf.part", "old print");
+    put(dir + "/NVAx1Y2z3.wav", "old audio");
     const time_t twoDaysAgo = ::time(nullptr) - 2 * 24 * 3600;
     utimbuf old{twoDaysAgo, twoDaysAgo};
-    ::utime((dir + "/.nvabc-Ab12Cd").c_str(), &old);
-    ::utime((dir + "/.score.nvl.77.3.tmp").c_str(), &old);
+    for (const char* f : {".nvabc-Ab12Cd", ".score.nvl.77.3.tmp", ".score.pdf.part", "NVAx1Y2z3.wav"})
+        ::utime((dir + "/" + f).c_str(), &old);
     // Files of the user that look nothing like them stay, however old.
     put(dir + "/.hidden.tmp", "mine");
     put(dir + "/notes.1.2.nvtmp", "mine too");

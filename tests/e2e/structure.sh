@@ -3,6 +3,7 @@
 # filled by the random tune generator (Ctrl+Shift+M), the stave joined to the new one with
 # Ctrl+[, the bars renumbered with Shift+F5; the saved file holds one system of two staves whose
 # barlines carry the numbers 2 and 3, the lower stave a clef, a key signature and 32 quavers.
+# Then New system undone and redone, the saved bytes compared at each step.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh" "$@"
 
@@ -38,3 +39,27 @@ tune = [o["type"] for o in staves[1]["objects"]]
 assert len(tune) == 34 and tune.count(5) == 32, tune
 PY
 echo "the new system was joined and the bars numbered"
+
+# New system, Undo, Redo, Undo: each saved file is byte for byte the one before or after the
+# new system, and Undo is offered again after the Redo.
+refocus
+saved_as() {
+  wait_title "\(modified\)$"
+  keys ctrl+s
+  wait_title_is "Notavel 5 - $WORK/structure.nvl"
+  cp "$WORK/structure.nvl" "$WORK/$1"
+}
+cp "$WORK/structure.nvl" "$WORK/before.nvl"
+keys ctrl+n
+saved_as with-system.nvl
+cmp -s "$WORK/before.nvl" "$WORK/with-system.nvl" && fail "Ctrl+N added no system"
+keys ctrl+z
+saved_as undone.nvl
+cmp -s "$WORK/before.nvl" "$WORK/undone.nvl" || fail "Undo did not take the new system away"
+keys ctrl+y
+saved_as redone.nvl
+cmp -s "$WORK/with-system.nvl" "$WORK/redone.nvl" || fail "Redo did not bring the new system back"
+keys ctrl+z
+saved_as undone-again.nvl
+cmp -s "$WORK/before.nvl" "$WORK/undone-again.nvl" || fail "Undo after Redo did not take the system away"
+echo "New system, Undo, Redo and Undo again each saved the score they should"

@@ -21,7 +21,9 @@
 #include "app/main_window.h"
 #include "app/score_documents.h"
 #include "edit/page_view.h"
+#include "edit/save_file_dialog.h"
 #include "edit/score_window.h"
+#include "editcore/viewport.h"
 #include "model/score.h"
 #include "saving/templates.h"
 #include "settings/settings_file.h"
@@ -162,6 +164,31 @@ TEST_F(Shell, TheCommandLineScoreShowsPageOneAndTheKeysTurnPages) {
     w.pageTabs()->setCurrentIndex(2);             // a click on the third tab
     EXPECT_EQ(c.state().CurrentPage, 3);
     EXPECT_FALSE(child->action(Act::NextPage)->isEnabled());
+
+    // The zoom is shown in the status bar, and follows the zoom keys.
+    EXPECT_EQ(w.zoomPanel()->text(), "100%");
+    child->setZoom(edit::ZoomIn(100));
+    EXPECT_EQ(w.zoomPanel()->text(), QString("%1%").arg(edit::ZoomIn(100)));
+    EXPECT_TRUE(w.closeScoreWindow());
+    EXPECT_EQ(w.zoomPanel()->text(), "");
+}
+
+// An export's name typed without an extension gets the one of the type chosen in the dialog.
+TEST(SaveFileName, ABareNameGetsTheChosenTypesExtension) {
+    const QString filters = "MusicXML (*.musicxml);;Compressed MusicXML (*.mxl)";
+    struct Case {
+        QString typed, chosen, written;
+    };
+    const Case cases[] = {
+        {"/home/a/skye", "MusicXML (*.musicxml)", "/home/a/skye.musicxml"},
+        {"/home/a/skye", "Compressed MusicXML (*.mxl)", "/home/a/skye.mxl"},
+        {"/home/a/skye.MXL", "MusicXML (*.musicxml)", "/home/a/skye.MXL"},
+        {"/home/a/skye.v2", "MusicXML (*.musicxml)", "/home/a/skye.v2.musicxml"},
+        {"/home/a/skye", "All files (*)", "/home/a/skye"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(edit::WithChosenExtension(c.typed, c.chosen, filters), c.written) << c.typed.toStdString();
+    EXPECT_EQ(edit::FilterExtensions("Notavel (*.NVL *.nvl)"), (QStringList{"NVL", "nvl"}));
 }
 
 TEST_F(Shell, ASecondScoreIsRefused) {

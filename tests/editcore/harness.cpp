@@ -26,8 +26,11 @@ bool FakeDocuments::saveAs(Score&, std::string& fileName, UserDialogs&) {
     return true;
 }
 
-bool FakeDocuments::autoSave(Score&, UserDialogs&) {
+bool FakeDocuments::autoSave(Score& score, const std::string& name, UserDialogs&) {
     ++autoSaves;
+    autoSavedName = name;
+    autoSavedCounts.clear();
+    for (int s = 1; s <= score.Nstaves(); ++s) autoSavedCounts.push_back(score.staves[s].Nobjec);
     return saveSucceeds;
 }
 

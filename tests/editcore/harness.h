@@ -45,7 +45,13 @@ public:
     void exportAbc(const Score&, UserDialogs&) override { ++abcExports; }
     std::optional<std::string> mergeFile; // the file the merge dialog chooses
     std::optional<std::string> chooseMergeFile(UserDialogs&) override { return mergeFile; }
-    bool autoSave(Score&, UserDialogs&) override;
+    bool autoSave(Score&, const std::string& name, UserDialogs&) override;
+    std::string autoSaveName() const override { return autoSavedName; }
+    void discardAutoSave() override { ++autoSaveDiscards; }
+    // What the automatic save last wrote: the name kept with it and each stave's object count.
+    std::string autoSavedName;
+    std::vector<int> autoSavedCounts;
+    int autoSaveDiscards = 0;
     bool isAutoSaveFile(const std::string& path) const override { return path == autoSavePath; }
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "key_script.h"
 
 namespace nv::test {
 namespace {
@@ -158,23 +159,79 @@ TEST(Lifecycle, ExportAsAbcOpensTheFormInMusicModeOnly) {
     EXPECT_FALSE(h.state().Modified);
 }
 
-TEST(Lifecycle, TheAutomaticSaveWritesOnlyChangedScoresInMusicMode) {
+TEST(Lifecycle, TheAutomaticSaveWritesOnlyChangedScores) {
     Harness h(ThreePageScore());
     h->TimerTick(Timer::Backup); // unchanged: look again in five seconds
     EXPECT_EQ(h.documents.autoSaves, 0);
     EXPECT_TRUE(startsTimer(h->TakeOutputs(), Timer::Backup, 5000));
 
     h->SetModified(true);
-    h->Execute(Act::LineMode);
-    h->TimerTick(Timer::Backup); // another mode's work is under way
-    EXPECT_EQ(h.documents.autoSaves, 0);
-    h.key(Key::Escape);
-    h->TakeOutputs();
     h->TimerTick(Timer::Backup);
     EXPECT_EQ(h.documents.autoSaves, 1);
+    EXPECT_EQ(h.documents.autoSavedName, "/scores/test.nvl");
     EXPECT_TRUE(startsTimer(h->TakeOutputs(), Timer::Backup, 600000));
     EXPECT_TRUE(h.state().Modified); // the score itself is still unsaved
     EXPECT_TRUE(h->ShouldDeleteAutoSave());
+}
+
+// No mode holds the automatic save back: what is half made is left out of the copy, and the
+// work goes on afterwards as it was.
+TEST(Lifecycle, TheAutomaticSaveWritesInEveryModeLeavingOutWhatIsHalfMade) {
+    struct Case {
+        const char* what;
+        std::optional<Act> mode;
+        std::string typed;
+        EditMode expected;
+    };
+    const Case cases[] = {
+        {"text being typed", Act::TextMode, "abc", EditMode::Text},
+        {"line mode", Act::LineMode, "", EditMode::Line},
+        {"grey note", std::nullopt, "c", EditMode::Music},
+        {"block mode", Act::BlockMode, "", EditMode::Blocksoon},
+    };
+    for (const Case& c : cases) {
+        Harness h(LetterScore(1), 2);
+        h->SetModified(true);
+        if (c.mode) h->Execute(*c.mode);
+        Typed(h, c.typed);
+        ASSERT_EQ(h.state().Mode, c.expected) << c.what;
+        int before = h->score()->staves[1].Nobjec;
+        h->TakeOutputs();
+        h->TimerTick(Timer::Backup);
+        EXPECT_EQ(h.documents.autoSaves, 1) << c.what;
+        EXPECT_TRUE(startsTimer(h->TakeOutputs(), Timer::Backup, 600000)) << c.what;
+        // The grey note is not in the copy and is still on its stave.
+        int pending = h.state().ProvisionalPending ? 1 : 0;
+        EXPECT_EQ(h.documents.autoSavedCounts, std::vector<int>{before - pending}) << c.what;
+        EXPECT_EQ(h->score()->staves[1].Nobjec, before) << c.what;
+        EXPECT_EQ(h.state().Mode, c.expected) << c.what;
+    }
+    // The text typed so far is still there to be entered.
+    Harness t(LetterScore(1), 2);
+    t->SetModified(true);
+    t->Execute(Act::TextMode);
+    Typed(t, "xy");
+    t->TimerTick(Timer::Backup);
+    EXPECT_EQ(t->typedText(), "xy");
+}
+
+TEST(Lifecycle, ANewBackupIntervalAppliesAtOnce) {
+    Harness h(ThreePageScore());
+    h->TakeOutputs();
+    EditorOptions o = h->options();
+    o.backupMinutes = 2;
+    h->SetOptions(o);
+    EXPECT_TRUE(startsTimer(h->TakeOutputs(), Timer::Backup, 120000));
+    o.autoBackup = false;
+    h->SetOptions(o);
+    Outputs out = h->TakeOutputs();
+    EXPECT_EQ(out.stopTimers, std::vector<Timer>{Timer::Backup});
+    // Options that leave the automatic save alone leave its timer running.
+    o.userLevel = 3;
+    h->SetOptions(o);
+    out = h->TakeOutputs();
+    EXPECT_TRUE(out.startTimers.empty());
+    EXPECT_TRUE(out.stopTimers.empty());
 }
 
 TEST(Lifecycle, TheAutomaticSaveFileIsKeptUnlessThisWindowWroteOrRecoveredIt) {
@@ -187,6 +244,51 @@ TEST(Lifecycle, TheAutomaticSaveFileIsKeptUnlessThisWindowWroteOrRecoveredIt) {
     // A recovered score: the file has served.
     Harness recovered(ThreePageScore(), 2, "/prog/AutoSave.NVL");
     EXPECT_TRUE(recovered->ShouldDeleteAutoSave());
+}
+
+// A recovered score goes by its own name again; its first save asks where to write it, and once
+// saved the automatic save file is gone, so the next start does not offer it again.
+TEST(Lifecycle, ARecoveredScoreTakesBackItsNameAndAsksWhereToSave) {
+    Harness h;
+    h.documents.autoSavedName = "/scores/skye.nvl";
+    h.documents.toLoad = ThreePageScore();
+    h.documents.saveAsName = "/scores/skye-recovered.nvl";
+    ASSERT_TRUE(h.open("/prog/AutoSave.NVL"));
+    h->SetModified(true);
+    EXPECT_EQ(h.state().FileName, "/scores/skye.nvl");
+    EXPECT_EQ(h->Snapshot().caption, "/scores/skye.nvl(modified)");
+    h.documents.saveAsCancelled = true;
+    h->Execute(Act::Save);
+    EXPECT_EQ(h.state().FileName, "/scores/skye.nvl");
+    EXPECT_EQ(h.documents.autoSaveDiscards, 0);
+    EXPECT_TRUE(h.state().Modified);
+    h.documents.saveAsCancelled = false;
+    h->Execute(Act::Save);
+    EXPECT_EQ(h.state().FileName, "/scores/skye-recovered.nvl");
+    EXPECT_EQ(h.documents.autoSaveDiscards, 1);
+    EXPECT_FALSE(h->ShouldDeleteAutoSave());
+    // From then on Save writes where the user chose, without asking.
+    h->SetModified(true);
+    h.documents.saveAsName = "/scores/elsewhere.nvl";
+    h->Execute(Act::Save);
+    EXPECT_EQ(h.state().FileName, "/scores/skye-recovered.nvl");
+
+    // Without a kept name the score is a new one.
+    Harness unnamed;
+    unnamed.documents.toLoad = ThreePageScore();
+    ASSERT_TRUE(unnamed.open("/prog/AutoSave.NVL"));
+    EXPECT_EQ(unnamed.state().FileName, "NONAME1.NVL");
+}
+
+// Saving a score whose automatic save this window wrote removes that file.
+TEST(Lifecycle, SavingDiscardsTheAutomaticSaveItMade) {
+    Harness h(ThreePageScore());
+    h->SetModified(true);
+    h->TimerTick(Timer::Backup);
+    ASSERT_TRUE(h->ShouldDeleteAutoSave());
+    h->Execute(Act::Save);
+    EXPECT_EQ(h.documents.autoSaveDiscards, 1);
+    EXPECT_FALSE(h->ShouldDeleteAutoSave());
 }
 
 TEST(Lifecycle, ClosingSetsModeNothingAndStopsTheTimers) {

@@ -89,14 +89,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{Act::Preview, EditMode::Preview, ToolBar::Main, CursorKind::Arrow, nullptr,
                              false, false}));
 
-TEST(Modes, DrawingModesStartOnlyFromMusic) {
+// A drawing mode leads straight to another while nothing is under way in it; a curve begun
+// keeps its mode until it is ended.
+TEST(Modes, DrawingModesStartFromMusicOrAnIdleDrawingMode) {
     Harness h(ThreePageScore());
     h->Execute(Act::LineMode);
     ASSERT_EQ(h.state().Mode, EditMode::Line);
-    h.key(Key::F9); // Text cannot start from Line
-    h->Execute(Act::TextMode);
+    EXPECT_TRUE(h->Snapshot()[Act::TextMode].enabled);
+    h.key(Key::F9);
+    EXPECT_EQ(h.state().Mode, EditMode::Text);
+    h.key(Key::Escape);
+    h->Execute(Act::HairpinMode);
     h->Execute(Act::CurveMode);
-    EXPECT_EQ(h.state().Mode, EditMode::Line);
+    ASSERT_EQ(h.state().Mode, EditMode::Curve);
+    const Stave& st = h->score()->staves[1];
+    h.press(100, st.Ycoord - 20);
+    h.release(100, st.Ycoord - 20);
+    h->Execute(Act::LineMode);
+    h.key(Key::F9);
+    EXPECT_EQ(h.state().Mode, EditMode::Curve);
     EXPECT_FALSE(h->Snapshot()[Act::TextMode].enabled);
 }
 

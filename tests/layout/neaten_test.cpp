@@ -8,6 +8,7 @@
 #include "files/save.h"
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
+#include "model/credits.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 #include "playback/perform.h"
@@ -512,6 +513,42 @@ TEST(Neaten, FreeObjectsKeepTheirRoomAndStayWithTheirMusic) {
     pin = all(4, ObjectType::Hairpin).at(0);
     EXPECT_EQ(pin->X, x[0]);
     EXPECT_EQ(pin->X + pin->dataI16(0), x[3]);
+}
+
+// Syllables centred under their notes (as lyric mode stores them) stay centred under them, and a
+// verse's neighbouring syllables keep a space between them, however close the notes were.
+TEST(Neaten, SyllablesStayUnderTheirNotesAndClearOfEachOther) {
+    test::ScoreBuilder b;
+    b.system(1).at(30).clef(0).at(50).time(4, 4);
+    const int xs[] = {80, 92, 104, 116};
+    const char* words[] = {"Wonderful", "marvellous", "glorious", "day"};
+    for (int x : xs) b.at(x).note(0, 4);
+    b.at(600).barline(5);
+    Score& score = b.score();
+    const int y = score.staves[1].Ycoord + 60;
+    for (int i = 0; i < 4; ++i) {
+        const int w = EstimatedTextWidth(score.fonts[1], words[i], score.unitsPerInch());
+        b.at(xs[i] - w / 2).textAt(words[i], y, ObjectType::Text);
+    }
+    auto built = b.build();
+    RecordingDialogs ui;
+    NeatenNotices notices;
+    ASSERT_TRUE(NeatenSystem(*built, 1, NeatenSettings{}, ui, notices));
+    std::vector<int> notes = noteXs(*built, 1);
+    ASSERT_EQ(notes.size(), 4u);
+    const Stave& st = built->staves[1];
+    std::vector<std::pair<int, int>> spans; // left, right of each syllable, in order
+    for (int i = 0; i < 4; ++i)
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Text || o.text.Piece.str() != std::string(words[i]).substr(0, 10))
+                continue;
+            const int w = EstimatedTextWidth(built->fonts[1], words[i], built->unitsPerInch());
+            EXPECT_NEAR(o.X + w / 2, notes[static_cast<size_t>(i)], 2) << words[i];
+            spans.push_back({o.X, o.X + w});
+        }
+    ASSERT_EQ(spans.size(), 4u);
+    for (size_t i = 1; i < spans.size(); ++i) EXPECT_GE(spans[i].first, spans[i - 1].second + 3) << words[i];
 }
 
 // A sign just before the barline that closes a bar without notes stays in that bar, however much

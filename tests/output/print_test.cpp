@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 
@@ -228,6 +230,39 @@ TEST(PrintPlanned, ACancelledPrintSaysWhatItLeft) {
     EXPECT_TRUE(ui.saw("Printing aborted.\n\n1 of 3 pages had been sent when printing stopped.\nThe file " +
                        file + " holds the pages sent so far."));
     EXPECT_NE(PdfInfo(file).find("Pages:           1"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PrintPlanned, APdfFileIsReplacedOnlyWhenWhole) {
+    render::EnsureGuiApplication();
+    const render::SmuflFont* font = render::SmuflFont::Shared();
+    ASSERT_NE(font, nullptr);
+    render::GlyphSet glyphs(*font);
+    auto score = PrintFixture();
+    const std::string dir = TempDir("print-safe");
+    const std::string file = dir + "/old.pdf";
+    auto contents = [&] { return Shell("cat '" + file + "'"); };
+    Shell("printf old > '" + file + "'");
+    const QPageLayout layout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
+    const output::PrintPlan plan = output::PlanPrint({1, 3, 1, true, false}, {});
+    class StopAfterOne : public output::PrintProgress {
+    public:
+        bool page(const std::string& text, int sent, int total) override { return sent < 1; }
+    } stop;
+    RecordingDialogs ui;
+    output::PrintOutcome out =
+        output::PrintPlannedToPdf(file, layout, *score, plan, output::PageMethod::Vector, glyphs,
+                                  render::PrintInfoNow(""), {}, stop, ui, "x.nvl");
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_TRUE(ui.saw("Printing aborted.\n\n1 of 3 pages had been sent when printing stopped.\nThe file " +
+                       file + " was left as it was."));
+    EXPECT_EQ(contents(), "old");
+    output::PrintProgress all;
+    out = output::PrintPlannedToPdf(file, layout, *score, plan, output::PageMethod::Bitmap, glyphs,
+                                    render::PrintInfoNow(""), {}, all, ui, "x.nvl");
+    EXPECT_FALSE(out.failed || out.cancelled);
+    EXPECT_NE(PdfInfo(file).find("Pages:           3"), std::string::npos);
+    EXPECT_EQ(Shell("ls -A '" + dir + "'"), "old.pdf\n");
     std::filesystem::remove_all(dir);
 }
 

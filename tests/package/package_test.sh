@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 deb=$("$src/scripts/package" "$build" | sed -n 's/^package: //p')
 [ -f "$deb" ] || fail "no package was made"
-dpkg-deb --info "$deb" | grep -q '^ Package: notavel$' || fail "the package is not called notavel"
+[ "$(dpkg-deb --field "$deb" Package)" = notavel ] || fail "the package is not called notavel"
 depends=$(dpkg-deb --field "$deb" Depends)
 for dep in libqt6widgets6 libfluidsynth3 libpugixml1v5 libzip4 timgm6mb-soundfont fonts-liberation2; do
   [[ $depends == *"$dep"* ]] || fail "the package does not depend on $dep: $depends"
@@ -40,7 +40,8 @@ if dpkg-deb -c "$deb" | grep -E 'test|bench|\.a$|/include/' | grep -v 'bash-comp
   fail "the package carries build or test files"
 fi
 for program in "$usr"/bin/*; do
-  ! readelf -S "$program" | grep -q '\.debug_info' || fail "$program is not stripped"
+  sections=$(readelf -S "$program")
+  [[ $sections != *.debug_info* ]] || fail "$program is not stripped"
 done
 
 desktop-file-validate "$usr/share/applications/org.notavel.Notavel.desktop" || fail "desktop entry invalid"

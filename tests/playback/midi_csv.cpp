@@ -9,6 +9,8 @@
 #include <sstream>
 #include <tuple>
 
+#include <unistd.h>
+
 namespace nv::test {
 
 namespace {
@@ -139,7 +141,9 @@ bool FileExists(const std::string& path) {
 
 std::string FreshDir(const std::string& name) {
     const char* tmp = std::getenv("TMPDIR");
-    std::filesystem::path dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("nv-playback-" + name);
+    // The process's own folder: two test runs at once (two build folders) must not share one.
+    std::filesystem::path dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+                                ("nv-playback-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

@@ -103,7 +103,7 @@ TEST(NvlTranspose, RefusalsAndUsage) {
     const std::string early = dir + "/early.nvl";
     ASSERT_TRUE(SaveScore(early, *score, ui));
     const std::string bytes = ReadBytes(early);
-    r = RunNvl("transpose '" + early + "' -o '" + early + "' --by 2");
+    r = RunNvl("transpose '" + early + "' -o '" + early + "' --by 2 --in-place");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Stave number(s) 1 have notes or accidentals appearing before the key signature."),
               std::string::npos)
