@@ -36,9 +36,9 @@ double BarWidth(const std::string& music, const AbcImportOptions& options);
 // The tune with its music re-broken into lines that fill the printable width at the options'
 // stave size: bars packed greedily (BarWidth each, after the clef, key and meter a system opens
 // with), a new line after a bar followed by the end-line character, a line ending "::" ended ":|"
-// with the next begun "|:". Other lines stay where they were, and so do music lines that words
-// (w:) follow, lines that change voice ([V:...]) and lines of several voices overlaid (&): their
-// words and voices belong to them as written.
+// with the next begun "|:". Other lines stay where they were, and so do lines that change voice
+// ([V:...]) or overlay voices (&); a tune with words (w:) keeps all its lines, the words being
+// set under the line they follow.
 std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, const AbcImportOptions& options);
 
 } // namespace nv::abc
