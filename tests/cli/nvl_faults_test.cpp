@@ -225,6 +225,11 @@ TEST(NvlFaults, EveryFaultHasItsOutcome) {
     };
     for (const Case& c : cases) {
         if (c.draws && !NvlDraws()) continue;
+#ifdef __SANITIZE_ADDRESS__
+        // The address sanitizer reserves its shadow memory up front: under a memory limit it
+        // cannot start at all, so running out of memory is tried in the plain build only.
+        if (c.line.rfind("ulimit -v", 0) == 0) continue;
+#endif
         ShellResult r = Shell(c.line);
         EXPECT_EQ(r.code, c.code) << c.line << "\n" << r.err;
         EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.line << "\n" << r.err;
