@@ -28,6 +28,7 @@ struct AbcImportOptions {
     FontRecord titleFont;     // empty name: Times New Roman 24
     FontRecord composerFont;  // empty name: Times New Roman 12
     FontRecord chordFont;     // empty name: Arial 12 bold
+    bool keepLines = false;   // each music line of the tune a system of its own, not re-broken
 };
 
 // Room per note in page units: 15 (high density) or 22 (low).

@@ -83,7 +83,7 @@ AbcImportOptions NewScoreImportOptions(const NewScoreDefaults& defaults) {
 }
 
 AbcImportResult ConvertTuneForPage(const std::vector<std::string>& tune, const AbcImportOptions& options) {
-    return ConvertAbcTune(ReflowLines(tune, options), options);
+    return ConvertAbcTune(options.keepLines ? tune : ReflowLines(tune, options), options);
 }
 
 void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
@@ -156,6 +156,8 @@ int FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui, const Glyph
     // "TUPLET": the marks go where the spacing has put the notes, with the stems the set-up gave.
     int marked = 0;
     for (const ImportedTuplet& t : tuplets) marked += MarkImportedTuplet(score, t, metrics) ? 1 : 0;
+    // The staves' extents as the score now stands: stems turned, marks added under and over them.
+    ComputeAllExtents(score, metrics);
     return marked;
 }
 

@@ -20,7 +20,8 @@ namespace nv::abc {
 AbcImportOptions NewScoreImportOptions(const NewScoreDefaults& defaults);
 
 // The tune converted for the page: its music re-broken into lines that fill the printable width
-// at the options' stave size (ReflowLines), then converted. FinishImportedScore lays it out.
+// at the options' stave size (ReflowLines), unless the options keep the tune's lines, then
+// converted. FinishImportedScore lays it out.
 AbcImportResult ConvertTuneForPage(const std::vector<std::string>& tune, const AbcImportOptions& options);
 
 struct ImportedScore {

@@ -21,7 +21,7 @@ namespace {
 
 const char* kImportUsage =
     "FILE.abc [-o OUT.nvl] [--tune N | --x X] [--low-density] [--roll] [--chord-char +] "
-    "[--stave-size INCHES] [--reflow] [--no-neaten]";
+    "[--stave-size INCHES] [--reflow] [--keep-lines] [--no-neaten]";
 
 bool wholeNumber(const std::string& text, long low, long high, long& out) {
     char* end = nullptr;
@@ -114,7 +114,9 @@ int runAbcImport(const Args& args) {
             return usage("abc-import", kImportUsage, "--stave-size wants inches from 0.1 to 1.0");
         options.staveSize = s;
     }
-    // The import fills each system with bars whatever the lines are (--reflow is kept for scripts).
+    // The import fills each system with bars whatever the lines are (--reflow is kept for scripts),
+    // unless the tune's own lines are kept: each a system, as written.
+    options.keepLines = args.has("--keep-lines");
 
     const GlyphMetrics& metrics = geometry::MusicMetrics();
     abc::ImportedScore done =

@@ -137,6 +137,63 @@ TEST(AbcEngraving, TupletsPrintTheirNumber) {
     }
 }
 
+// A whole tune of the Debian examples whose sixteenth-note triplet chords, one in each ending, were
+// once seen drawn without their beams and "3" (the picture of its page had been cut short under
+// the first system). Set as `nvl abc-import` sets it and as the tests above engrave it: each
+// triplet a beam group of three chords with its number under the beam, on the page and within
+// its stave's extent (which the page keeps room for).
+TEST(AbcEngraving, TripletChordsOfBothEndingsBeamedAndNumbered) {
+    const std::vector<std::string> lines = abc::SplitLines(fileText("triplet-chords-in-endings.abc"));
+    std::vector<Engraved> ways(2);
+    ways[0] = engrave(lines);
+    ways[1].result = abc::ConvertTuneForPage(lines, abc::NewScoreImportOptions({}));
+    ASSERT_TRUE(ways[1].result.score);
+    RecordingDialogs ui;
+    ways[1].marked = abc::FinishImportedScore(*ways[1].result.score, ways[1].result.bagpipe, ui,
+                                              DefaultMetrics(), true, ways[1].result.tuplets);
+    for (size_t way = 0; way < ways.size(); ++way) {
+        const Engraved& e = ways[way];
+        ASSERT_TRUE(e.result.score) << way;
+        const Score& sc = *e.result.score;
+        EXPECT_EQ(e.marked, 2) << way;
+        EXPECT_EQ(TupletNumbers(sc), 2) << way;
+        const int pageBottom = static_cast<int>(std::lround(sc.page.musicHeight() * sc.unitsPerInch()));
+        int triplets = 0;
+        for (int s = 1; s <= sc.Nstaves(); ++s) {
+            const Stave& st = sc.staves[s];
+            for (int k = 1; k <= st.Nobjec; ++k) {
+                const ScoreObject& o = st.Objects[k];
+                if (!o.isNote() || o.note.BeamBack || !o.note.BeamOn || o.note.DurModNum != 3) continue;
+                // The group's columns, from its first note along its beam.
+                std::vector<int> xs;
+                for (int j = k; j >= 1 && j <= st.Nobjec; j = st.Objects[j].note.BeamOn) {
+                    xs.push_back(st.Objects[j].X);
+                    if (!st.Objects[j].note.BeamOn) break;
+                }
+                ++triplets;
+                EXPECT_EQ(xs.size(), 3u) << way << " stave " << s;
+                int lowest = 0, numbers = 0;
+                for (int j = 1; j <= st.Nobjec; ++j)
+                    if (st.Objects[j].isNote() && st.Objects[j].X >= xs.front() &&
+                        st.Objects[j].X <= xs.back())
+                        lowest = std::max<int>(lowest, st.Objects[j].Y);
+                for (int j = 1; j <= st.Nobjec; ++j) {
+                    const ScoreObject& d = st.Objects[j];
+                    if (d.Type != ObjectType::Tilde || d.Glyph < 169 || d.Glyph > 178) continue;
+                    if (d.X < xs.front() || d.X > xs.back()) continue;
+                    ++numbers;
+                    // Stems down: the number under the heads and the beam, within the page.
+                    EXPECT_GT(d.Y, lowest) << way << " stave " << s;
+                    EXPECT_LT(d.Y, pageBottom) << way << " stave " << s;
+                    EXPECT_LE(d.Y, st.MaxY) << way << " stave " << s;
+                }
+                EXPECT_EQ(numbers, 1) << way << " stave " << s;
+            }
+        }
+        EXPECT_EQ(triplets, 2) << way;
+    }
+}
+
 TEST(AbcEngraving, EndingNumbersStandInsideTheirBracketsAboveTheMusic) {
     const std::vector<std::string> tunes = {
         fileText("ending-numbers-on-stave.abc"),

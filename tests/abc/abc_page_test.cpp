@@ -89,6 +89,12 @@ TEST(AbcPage, NewScoreSizeAndBarsFillingTheSystems) {
     std::vector<System> sys = systems(*sc);
     ASSERT_EQ(sys.size(), 1u);
     EXPECT_EQ(sys[0].music, sys[0].width);
+    // Asked to keep the tune's lines (`nvl abc-import --keep-lines`): a system for each.
+    abc::AbcImportOptions kept = abc::NewScoreImportOptions({});
+    kept.keepLines = true;
+    sc = importTune(kShortLines, kept);
+    ASSERT_TRUE(sc);
+    EXPECT_EQ(systems(*sc).size(), 4u);
 
     // Eight lines of chords on the beat: every system but the last is full, none is crowded (the
     // chord symbols stand apart), and the score's own size holds.
