@@ -1826,6 +1826,11 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
                 body = named;
             }
             int ty = y0 - 44, tx = m_x;
+            // Over a note's ornaments (drawn just above the stave), a chord symbol stands above them.
+            if ((!placed || place == '^') && !e.glyphs.empty()) {
+                const FontRecord& f = m_score->fonts[m_chordFont];
+                ty -= (f.Size > 0 ? f.Size : 12) * 4 / 3 + 2;
+            }
             if (place == '_') ty = y0 + 56;
             if (place == '<') tx = std::max(kLeftX, m_x - 8 * static_cast<int>(body.size()) - 4);
             if (place == '>') tx = m_x + 12;
@@ -2589,6 +2594,7 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
     if (!m_tempoSet) sc.header.Tempo = 120;
     // Tuplet marks are placed once the score is spaced (FinishImportedScore): their notes are
     // named by column, which the tidy and the spacing keep in order.
+    m_result.chordFont = m_chordFont;
     m_result.tupletsRead = static_cast<int>(m_tuplets.size());
     for (const auto& [id, notes] : m_tuplets) {
         ImportedTuplet t;

@@ -46,10 +46,11 @@ ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcI
 // when `neaten` is false), then for a
 // highland pipes tune "GHB", the pipe set-up (a semitone up, the pipe scale's implied sharps,
 // bagpipe sound and tuning, grace and melody stems), then "TUPLET" for each of `tuplets`, the
-// number over its notes where they now stand. Answers how many tuplets were marked.
+// number over its notes where they now stand. Answers how many tuplets were marked. `chordFont`
+// is the font of the tune's chord symbols (AbcImportResult::chordFont), which get room in the page.
 int FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui,
                         const GlyphMetrics& metrics = DefaultMetrics(), bool neaten = true,
-                        const std::vector<ImportedTuplet>& tuplets = {});
+                        const std::vector<ImportedTuplet>& tuplets = {}, int chordFont = 0);
 
 // Marks a tuplet of the tune: its number at the beam of its notes or on a bracket. False when
 // its notes are not found or the stave has no room.
@@ -60,7 +61,11 @@ void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
 
 // The page of an imported tune, once neatened: every system but the last justified to the right
 // margin; the last spread as the page's spacing spreads music (kNaturalSpread), no further than
-// the margin, its staves ending at its final barline when that stands short of the margin.
-void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics());
+// the margin, its staves ending at its final barline when that stands short of the margin. Chord
+// symbols and annotations above a stave are kept apart and inside the margin, their music moved
+// apart where they would meet; the title and composer (texts high over the first stave not in
+// `chordFont`) keep their places.
+void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics(),
+                        int chordFont = 0);
 
 } // namespace nv::abc

@@ -35,7 +35,7 @@ Engraved engrave(const std::vector<std::string>& lines) {
     RecordingDialogs ui;
     if (e.result.score)
         e.marked = abc::FinishImportedScore(*e.result.score, e.result.bagpipe, ui, DefaultMetrics(), true,
-                                            e.result.tuplets);
+                                            e.result.tuplets, e.result.chordFont);
     return e;
 }
 Engraved engrave(const std::string& text) {
@@ -149,8 +149,9 @@ TEST(AbcEngraving, TripletChordsOfBothEndingsBeamedAndNumbered) {
     ways[1].result = abc::ConvertTuneForPage(lines, abc::NewScoreImportOptions({}));
     ASSERT_TRUE(ways[1].result.score);
     RecordingDialogs ui;
-    ways[1].marked = abc::FinishImportedScore(*ways[1].result.score, ways[1].result.bagpipe, ui,
-                                              DefaultMetrics(), true, ways[1].result.tuplets);
+    ways[1].marked =
+        abc::FinishImportedScore(*ways[1].result.score, ways[1].result.bagpipe, ui, DefaultMetrics(), true,
+                                 ways[1].result.tuplets, ways[1].result.chordFont);
     for (size_t way = 0; way < ways.size(); ++way) {
         const Engraved& e = ways[way];
         ASSERT_TRUE(e.result.score) << way;

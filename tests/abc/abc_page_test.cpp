@@ -31,7 +31,7 @@ std::unique_ptr<Score> importTune(const std::vector<std::string>& lines,
     abc::AbcImportResult r = abc::ConvertTuneForPage(lines, options);
     if (!r.score) return nullptr;
     RecordingDialogs ui;
-    abc::FinishImportedScore(*r.score, r.bagpipe, ui, geometry::MusicMetrics(), true, r.tuplets);
+    abc::FinishImportedScore(*r.score, r.bagpipe, ui, geometry::MusicMetrics(), true, r.tuplets, r.chordFont);
     return std::move(r.score);
 }
 std::unique_ptr<Score> importTune(const std::string& text,
@@ -126,6 +126,60 @@ TEST(AbcPage, NewScoreSizeAndBarsFillingTheSystems) {
                 EXPECT_GE(chords[i].first - chords[i - 1].first, static_cast<int>(chords[i - 1].second) * 9)
                     << size << " stave " << s;
         }
+    }
+}
+
+// Chord symbols a quaver apart once met ("Bm7 E7sus4A"), ran past the margin at a system's end,
+// and overprinted the ornaments of their notes (a "G" on a turn). Each now stands clear: of the
+// next at its height (Arial bold at 12 points: at least 9 units a letter), of the stave's end, and
+// above the ornaments under it.
+TEST(AbcPage, ChordSymbolsStandClearOfEachOtherOfOrnamentsAndOfTheMargin) {
+    std::vector<std::string> endings;
+    std::string error;
+    ASSERT_TRUE(
+        abc::ReadAbcFile(std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/pages/endings.abc", endings, error));
+    const std::vector<std::vector<std::string>> tunes = {
+        endings,
+        abc::SplitLines("X:1\nT:Turns\nM:4/4\nL:1/8\nK:G\n\"G\"~B2 AG \"D\"~A2 \"Bm7\"dB \"E7sus4\"GB|"
+                        "\"A\"A2 \"Am\"!trill!c2 \"D7\"TA2 \"G\"uG2|\n"),
+    };
+    for (const std::vector<std::string>& tune : tunes) {
+        std::unique_ptr<Score> sc = importTune(tune);
+        ASSERT_TRUE(sc);
+        int chords = 0, ornamented = 0;
+        for (int s = 1; s <= sc->Nstaves(); ++s) {
+            const Stave& st = sc->staves[s];
+            struct Chord {
+                int x, y;
+                size_t letters;
+            };
+            std::vector<Chord> above;
+            for (int k = 1; k <= st.Nobjec; ++k) {
+                const ScoreObject& o = st.Objects[k];
+                if (o.Type == ObjectType::Text && o.text.FontNumber != 0 && o.Y < st.Ycoord - 16 &&
+                    o.Y > st.Ycoord - 80 && o.text.Piece.str() != "1." && o.text.Piece.str() != "2.")
+                    above.push_back({o.X, o.Y, o.text.Piece.str().size()});
+            }
+            std::sort(above.begin(), above.end(), [](const Chord& a, const Chord& b) { return a.x < b.x; });
+            for (size_t i = 0; i < above.size(); ++i) {
+                const Chord& c = above[i];
+                ++chords;
+                EXPECT_LE(c.x + 9 * static_cast<int>(c.letters), st.RightX) << "stave " << s << " at " << c.x;
+                for (size_t j = i + 1; j < above.size(); ++j)
+                    if (std::abs(above[j].y - c.y) < 16)
+                        EXPECT_GE(above[j].x, c.x + 9 * static_cast<int>(c.letters) + 3)
+                            << "stave " << s << " at " << c.x;
+                for (int k = 1; k <= st.Nobjec; ++k) {
+                    const ScoreObject& o = st.Objects[k];
+                    if (o.Type != ObjectType::Tilde || o.Y > st.Ycoord - 16 || std::abs(o.X - c.x) > 12)
+                        continue;
+                    ++ornamented;
+                    EXPECT_LE(c.y + 16, o.Y - 6) << "stave " << s << " at " << c.x; // over the ornament
+                }
+            }
+        }
+        EXPECT_GE(chords, 8);
+        EXPECT_EQ(ornamented, tune == endings ? 0 : 5);
     }
 }
 
