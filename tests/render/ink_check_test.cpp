@@ -45,15 +45,16 @@ const Case kCases[] = {
      {{"head/text", 1}}},
     {"DynamicOnABeam",
      [](ScoreBuilder& b) {
+         // Stems down: the beam at y 85 to 89.
          b.at(100).step(40).note(-2, 4, 1).note(-2, 4, 1).beam(2);
-         b.at(120).symbol(glyph::kMF, -26);
+         b.at(120).symbol(glyph::kMF, 33);
      },
      {{"beam/dynamic", 1}}},
     {"TupletNumberUnderAHead",
      [](ScoreBuilder& b) { b.at(100).note(0, 1).at(100).symbol(glyph::kI3, 0); },
      {{"head/tuplet-number", 1}}},
     {"AccidentalOnABarline",
-     [](ScoreBuilder& b) { b.at(100).barline().at(108).accidental(2).note(0, 1); },
+     [](ScoreBuilder& b) { b.at(100).barline().at(104).accidental(2).note(0, 1); },
      {{"barline/accidental", 1}}},
     {"HyphenThroughASyllable",
      [](ScoreBuilder& b) {
@@ -92,12 +93,16 @@ const Case kCases[] = {
          b.at(60).step(30).accidental(1).note(-2, 4, 1).note(-2, 4, 1).beam(2).tie();
          b.at(130).barline();
          b.at(150).step(40).note(1, 3).note(2, 3);
-         Lyrics(b, {{60, "hap"}, {100, "-"}, {150, "py"}, {190, "day"}});
-         b.at(240).symbol(glyph::kP, 60);
+         Lyrics(b, {{60, "hap"}, {100, "-"}, {150, "py"}, {190, "day"}}, 100);
+         b.at(260).symbol(glyph::kP, 60);
          b.at(300).textAt("boxed", 0, ObjectType::Text, 1, textflag::Boxed);
      },
      {}},
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class InkCheck : public ::testing::TestWithParam<Case> {};
 
@@ -109,9 +114,16 @@ TEST_P(InkCheck, FindsTheCollisionsOfItsKind) {
     auto score = b.build();
     RecordingCanvas measure(3);
     LayoutPage(*score, 1);
-    const std::vector<Collision> found = FindCollisions(1, PageInk(*score, 1, measure));
+    const std::vector<InkPiece> ink = PageInk(*score, 1, measure);
+    const std::vector<Collision> found = FindCollisions(1, ink);
     std::map<std::string, int> kinds;
-    std::string listed;
+    std::string listed = "the ink:\n";
+    for (const InkPiece& p : ink)
+        if (p.role != InkRole::Other)
+            listed += std::string(InkRoleName(p.role)) + " " + std::to_string(p.index) + ": " +
+                      std::to_string(p.left) + "," + std::to_string(p.top) + " - " + std::to_string(p.right) +
+                      "," + std::to_string(p.bottom) + "\n";
+    listed += "found:\n";
     for (const Collision& k : found) {
         ++kinds[k.kind];
         listed += k.kind + " (" + k.description + ") at " + std::to_string(k.left) + "," +
@@ -180,7 +192,7 @@ TEST(LintCommand, ListsCollisionsAndSaysSoInItsExitCode) {
     {
         ScoreBuilder b;
         b.system().onStave(1).at(100).step(40).note(-2, 4, 1).note(-2, 4, 1).beam(2);
-        b.at(120).symbol(glyph::kMF, -26);
+        b.at(120).symbol(glyph::kMF, 33);
         auto score = b.build();
         ASSERT_TRUE(SaveScore((dir / "beam.nvl").string(), *score, ui));
         ScoreBuilder c;
