@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -59,6 +60,8 @@ int EngravingCheckWindow::rows() const {
 }
 
 void EngravingCheckWindow::check() {
+    // Filling the list chooses nothing: only the user's choice goes to a place.
+    const QSignalBlocker quiet(m_list);
     m_list->clear();
     m_found.clear();
     Score* score = m_score();
@@ -82,6 +85,7 @@ void EngravingCheckWindow::check() {
         item->setText(3, Party(c.a) + " / " + Party(c.b));
     }
     for (int i = 0; i < 3; ++i) m_list->resizeColumnToContents(i);
+    m_list->setCurrentItem(nullptr);
     if (m_found.empty()) {
         m_summary->setText("Nothing printed collides.");
         return;

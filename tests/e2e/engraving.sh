@@ -15,7 +15,7 @@ K:G
 "Am"A"D7"B"G"c"Em"d "Am"e"D7"f"G"g"C"a | "Am"A"D7"B"G"c"Em"d "Am"e"D7"f"G"g"C"a |]
 ABC
 "$NVL" abc-import "$WORK/tune.abc" -o "$WORK/crowded.nvl" --no-neaten >/dev/null || fail "the tune was not imported"
-total() { "$NVL" lint "$1" | awk '$1 == "total" { print $2 }'; }
+total() { { "$NVL" lint "$1" 2>/dev/null || true; } | awk '$1 == "total" { print $2 }'; }
 before=$(total "$WORK/crowded.nvl")
 [ "${before:-0}" -gt 0 ] || fail "the crowded tune has no collisions to list"
 # The exit code says that some were found.
