@@ -185,7 +185,8 @@ void DrawNoteTies(Canvas& canvas, const Score& score, int stave, int index, Colo
         const double need = dir * (head - endY) / f;
         h = std::max(h, std::min(need, 3.0 * spacing));
     }
-    h = TieApexClearOfLines((y1 + y2) / 2, h, over, TieThickness(spacing), LineRows(st), spacing / 4.0);
+    // Kept off the lines; a short tie may lie almost flat in its space rather than hook round one.
+    h = TieApexClearOfLines((y1 + y2) / 2, h, over, TieThickness(spacing), LineRows(st), spacing / 8.0);
     DrawTieCurve(canvas, {x1, y1}, {x2, y2}, h, over, k, c, xorMode);
 }
 
@@ -213,7 +214,7 @@ void DrawSystemBreakTie(Canvas& canvas, const Score& score, int stave, int index
     if (x2 <= x1) return;
     const int spacing = SpacingOf(st);
     double h = TieHeight(static_cast<int>(x1), static_cast<int>(x2), spacing);
-    h = TieApexClearOfLines(y, h, over, TieThickness(spacing), LineRows(st), spacing / 4.0);
+    h = TieApexClearOfLines(y, h, over, TieThickness(spacing), LineRows(st), spacing / 8.0);
     DrawTieCurve(canvas, {x1, y}, {x2, y}, h, over, k, c, xorMode);
 }
 
