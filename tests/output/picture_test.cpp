@@ -94,6 +94,25 @@ TEST(PagePicture, SvgIsThePrintedPageAsOutlines) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(PagePicture, ABoxIsTheSamePieceOfPageAsBitmapAndAsOutlines) {
+    // The box is given in the 600-dpi bitmap's pixels for SVG as well.
+    const std::string dir = TempDir("picture-box");
+    const std::string score = SavedFixture(dir);
+    const std::string box = " --box 600,300,1200,600";
+    ASSERT_EQ(RunNvl("render '" + score + "' -o '" + dir + "/box.bmp'" + box).exitCode, 0);
+    ASSERT_EQ(RunNvl("render '" + score + "' -o '" + dir + "/box.svg'" + box).exitCode, 0);
+    int code = 0;
+    Shell("rsvg-convert -b white -w 1200 -h 600 '" + dir + "/box.svg' -o '" + dir + "/svg.png'", &code);
+    ASSERT_EQ(code, 0);
+    const QImage bmp = Grey(dir + "/box.bmp");
+    ASSERT_EQ(bmp.size(), QSize(1200, 600));
+    const InkMatch m = CompareInk(bmp, Grey(dir + "/svg.png"), 2);
+    EXPECT_GT(m.inkA, 1000);
+    EXPECT_LT(m.strayFraction(), 0.01)
+        << m.strayA << " + " << m.strayB << " stray of " << m.inkA << " + " << m.inkB;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(PagePicture, RefusalsWriteNothing) {
     const std::string dir = TempDir("picture-refusals");
     const std::string score = SavedFixture(dir);
