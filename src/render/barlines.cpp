@@ -98,8 +98,9 @@ int BarNumberTop(const Score& score, const Stave& st, const Canvas& canvas, cons
 
 BarlineShape BarlineShapeOf(int style) {
     // In units: a line space is eight. Each style keeps its ink about where the barline has always
-    // stood, so that the spacing around it still holds: the single barline centred on x, the
-    // double ending at x, the final and repeat barlines' thick bars where they were.
+    // stood and inside the room the spacing keeps for it (the neaten's barline spans): the single
+    // barline centred on x, the double ending at x, the final and repeat barlines' thick bars where
+    // they were, the thick bar between two repeats a little right of x, where its room lies.
     constexpr double sp = 8;
     const BarlineProportions& p = kBarlineProportions;
     const double thin = p.thin * sp, thick = p.thick * sp, sep = p.separation * sp;
@@ -118,7 +119,7 @@ BarlineShape BarlineShapeOf(int style) {
         s.dots = {6 - thick - sep - thin - toDot};
         break;
     case 4: { // end and start repeat about one thick bar
-        const double left = 0.5 - thick / 2, right = 0.5 + thick / 2;
+        const double left = -1.2, right = left + thick;
         s.bars = {{left - sep - thin, thin}, {left, thick}, {right + sep, thin}};
         s.dots = {left - sep - thin - toDot, right + sep + thin + toDot};
         break;

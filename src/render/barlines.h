@@ -21,7 +21,7 @@ struct BarlineProportions {
     double dotGap;     // the white between a repeat's thin bar and its dots
     double bracket;    // the bar of a bracket
 };
-constexpr BarlineProportions kBarlineProportions{0.16, 0.5, 0.4, 0.45, 0.3, 0.5};
+constexpr BarlineProportions kBarlineProportions{0.16, 0.5, 0.3, 0.45, 0.3, 0.5};
 
 // The pieces of a barline about its x: vertical bars (offset of their left edge, width in
 // units), repeat dots (their centres' x offsets, diameter in units) and, for the dotted and half

@@ -165,7 +165,8 @@ TEST(CurveShape, ASlurTapersToATenthOfASpaceAtItsEnds) {
 }
 
 // The bars and dots a barline of each style draws, in line spaces: widths from left to right, the
-// white between them, the dots' diameter and the white between dots and bars.
+// white between them, the dots' diameter and the white between dots and bars; and the room (in
+// units about x) that the neaten keeps for the style, which the ink must not leave.
 TEST(BarlineProportions, AsTheChosenTable) {
     const struct {
         int style;
@@ -173,13 +174,14 @@ TEST(BarlineProportions, AsTheChosenTable) {
         double gap;    // between neighbouring bars
         double dot;    // diameter, 0 without dots
         double dotGap; // between a dot and the nearest bar
+        int roomLeft, roomRight;
     } cases[] = {
-        {0, {0.16}, 0, 0, 0},
-        {1, {0.16, 0.16}, 0.4, 0, 0},
-        {2, {0.5, 0.16}, 0.4, 0.45, 0.3},
-        {3, {0.16, 0.5}, 0.4, 0.45, 0.3},
-        {4, {0.16, 0.5, 0.16}, 0.4, 0.45, 0.3},
-        {5, {0.16, 0.5}, 0.4, 0, 0},
+        {0, {0.16}, 0, 0, 0, -1, 1},
+        {1, {0.16, 0.16}, 0.3, 0, 0, -6, 0},
+        {2, {0.5, 0.16}, 0.3, 0.45, 0.3, -4, 11},
+        {3, {0.16, 0.5}, 0.3, 0.45, 0.3, -8, 6},
+        {4, {0.16, 0.5, 0.16}, 0.3, 0.45, 0.3, -11, 13},
+        {5, {0.16, 0.5}, 0.3, 0, 0, -8, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("style " + std::to_string(c.style));
@@ -196,18 +198,20 @@ TEST(BarlineProportions, AsTheChosenTable) {
             EXPECT_NEAR((bars[i].x2 - bars[i].x1) / kSpace, c.widths[i], 1e-9);
             if (i > 0) EXPECT_NEAR((bars[i].x1 - bars[i - 1].x2) / kSpace, c.gap, 1e-9);
         }
+        double left = bars.front().x1, right = bars.back().x2;
         const auto dots = rec.ofKind(Kind::Ellipse);
         ASSERT_EQ(dots.size(), c.dot > 0 ? (c.style == 4 ? 4u : 2u) : 0u);
         for (const auto& d : dots) {
-            EXPECT_NEAR(2 * d.x2 / kSpace, c.dot, 1e-9);
             // Ellipses record their centre and radii.
-            const bool right = d.x1 > bars.back().x2;
-            const double white = right ? d.x1 - d.x2 - bars.back().x2 : bars.front().x1 - (d.x1 + d.x2);
+            EXPECT_NEAR(2 * d.x2 / kSpace, c.dot, 1e-9);
+            const bool onRight = d.x1 > bars.back().x2;
+            const double white = onRight ? d.x1 - d.x2 - bars.back().x2 : bars.front().x1 - (d.x1 + d.x2);
             EXPECT_NEAR(white / kSpace, c.dotGap, 1e-9);
+            left = std::min(left, d.x1 - d.x2);
+            right = std::max(right, d.x1 + d.x2);
         }
-        // Every bar stays within the room the barline has always had about its x.
-        EXPECT_GE(bars.front().x1, 300 - 12);
-        EXPECT_LE(bars.back().x2, 300 + 12);
+        EXPECT_GE(left, 300 + c.roomLeft);
+        EXPECT_LE(right, 300 + c.roomRight);
     }
 }
 
