@@ -83,10 +83,11 @@ TEST_F(Editing, DraggingMovesByKindAndShiftKeepsTheLine) {
     int text = 0;
     for (int k = 1; k <= stave().Nobjec; ++k)
         if (obj(k).Type == ObjectType::Text) text = k;
-    drag(302, 18, 5, 7);
+    // It is grabbed by its letters, which hang from its y.
+    drag(302, 24, 5, 7);
     EXPECT_EQ(obj(text).X, 305);
     EXPECT_EQ(obj(text).Y, 27);
-    drag(307, 25, 5, 7, edit::Mods{true, false, false});
+    drag(307, 31, 5, 7, edit::Mods{true, false, false});
     EXPECT_EQ(obj(text).X, 310);
     EXPECT_EQ(obj(text).Y, 27);
 }
