@@ -16,11 +16,11 @@ keys Return
 wait_gone "^Time signature$"
 refocus
 keys Return space
-# |: C D E F quavers, G A | B C D E :| F G A B ||
+# |: C D E F quavers, G A | B A G F :| E D C D ||
 keys slash slash slash space
 keys 5 c space d space e space f space 4 g space a space slash space
-keys b space c space d space e space slash slash slash slash space
-keys f space g space a space b space slash slash space
+keys b space a space g space f space slash slash slash slash space
+keys e space d space c space d space slash slash space
 # The first ending over bar 2, the second over bar 3: the cursor on their first notes by Tab
 # (the notes of bar 1 are seven steps from the start), then Add > First/second-time bar.
 keys Home Tab Tab Tab Tab Tab Tab Tab
@@ -42,7 +42,7 @@ $1"
 }
 
 # Beams: C-D and E-F, the crotchets alone.
-beams=$(query "print(' '.join(str(int(o['beam_on'] != 0)) for o in objs if o['type'] == 5)")
+beams=$(query "print(' '.join(str(int(o['beam_on'] != 0)) for o in objs if o['type'] == 5))")
 [ "$beams" = "1 0 1 0 0 0 0 0 0 0 0 0 0 0" ] || fail "the quavers were beamed as \"$beams\", not by the beat"
 # Two brackets above the stave, numbered 1. and 2.
 brackets=$(query "print(sum(1 for o in objs if o['type'] == 11 and o['y'] < y0 - 8))")
@@ -51,7 +51,7 @@ numbers=$(query "print(' '.join(o['piece'] for o in objs if o['type'] == 16 and 
 [ "$numbers" = "1. 2." ] || fail "the endings are numbered \"$numbers\", not \"1. 2.\""
 "$NVL" midi "$WORK/tune.nvl" -o "$WORK/tune.mid" || fail "nvl midi refused the saved score"
 got=$(midicsv "$WORK/tune.mid" | awk -F', ' '$3 == "Note_on_c" && $6 != 0 { print $5 }' | tr '\n' ' ')
-want="72 74 76 77 79 81 83 84 86 88 72 74 76 77 79 81 89 91 93 95 "
+want="72 74 76 77 79 81 83 81 79 77 72 74 76 77 79 81 76 74 72 74 "
 [ "$got" = "$want" ] || fail "the endings play \"$got\", not \"$want\""
 abc=$("$NVL" abc-export "$WORK/tune.nvl" -o -) || fail "nvl abc-export refused the saved score"
 [[ "$abc" == *"[1"*"[2"* ]] || fail "the ABC export has no endings: $abc"

@@ -87,6 +87,7 @@ TEST_F(Endings, FirstAndSecondTimeBarsFromTheCursor) {
     EXPECT_GT(first.X, barX(0));
     EXPECT_LE(first.X - barX(0), 4);
     EXPECT_LE(barX(3) - (first.X + first.line.Dx), 4);
+    EXPECT_EQ(first.Y, stave().Objects[b[1].first].Y) << "the first and second endings stand level";
     EXPECT_NO_THROW(CheckRepeatStructure(*h->score()));
     // Undo takes each away whole, the bracket with its number.
     h->Execute(edit::Act::Undo);
@@ -130,7 +131,7 @@ TEST_F(Endings, TheBracketAndItsNumberGoTogether) {
     h->Execute(edit::Act::ToggleEdit);
     // The number: nudged right twice and up once, the bracket follows.
     const ScoreObject& number = stave().Objects[b[0].second];
-    h.move(number.X + 2, number.Y + 4);
+    h.move(number.X + 6, number.Y + 10);
     ASSERT_EQ(h.state().FocusIndex, b[0].second);
     Keys(h, {"Right", "Right", "Up"});
     auto [x1, y1, tdx1, tdy1] = where();

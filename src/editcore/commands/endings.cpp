@@ -3,7 +3,9 @@
 // MIDI file and the exports read them as endings.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "editcore/commands/commands.h"
 #include "editcore/commands/endings.h"
@@ -20,9 +22,14 @@ namespace nv::edit {
 
 namespace {
 
-constexpr int kBracketRise = 40; // the bracket's height above the stave's centre line
-constexpr int kNumberDrop = 12;  // the number's top below the bracket
-constexpr int kNumberIndent = 4; // the number's left edge right of the leg
+constexpr int kBracketRise = 40;  // the bracket's least height above the stave's centre line
+constexpr int kClearance = 6;     // between the bracket and the highest ink of its bars
+constexpr int kTouching = 12;     // brackets whose ends are this close are one row
+constexpr int kPageTop = 2;       // a bracket stays on the page
+constexpr int kNumberDrop = 3;    // the number's top below the bracket, inside its leg
+constexpr int kStem = 28;         // a stem's length: three and a half line spaces
+constexpr int kNumberHeight = 16; // the number's line, under the bracket
+constexpr int kNumberIndent = 4;  // the number's left edge right of the leg
 constexpr int kLegLength = 15;
 constexpr int kBarGap = 2;    // between a barline and the bracket's ends
 constexpr int kLeadIn = 8;    // before the first note of a bar with no barline before it
@@ -69,6 +76,17 @@ EndingPlan PlanEnding(const Score& score, int stave, int fromX, int toX, bool wh
     plan.stave = top;
     plan.left = left;
     plan.right = right;
+    // High above the stave, and above the notes and stems of its bars with room for the number
+    // under the bracket.
+    plan.y = st.Ycoord - kBracketRise;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type != ObjectType::Note || o.X < left || o.X > right) continue;
+        NoteData n = o.note;
+        ResolveStem(n);
+        const int ink = o.Y - (!n.Rest && n.Stem == 0 && n.Duration >= 2 ? kStem : kClearance / 2);
+        plan.y = std::min(plan.y, ink - kClearance - kNumberHeight);
+    }
     // A bracket whose bar ends with a repeat closes with a leg, as a first ending does.
     plan.closed = after != INT_MAX && (afterStyle == 3 || afterStyle == 4);
     // Its number: one more than the brackets since the last repeat start, in reading order.
@@ -101,7 +119,7 @@ bool MakeEnding(Score& score, const EndingPlan& plan, UserDialogs& ui) {
     line.Type = ObjectType::Line;
     line.Glyph = kNoGlyph;
     line.X = static_cast<int16_t>(plan.left);
-    line.Y = static_cast<int16_t>(st.Ycoord - kBracketRise);
+    line.Y = static_cast<int16_t>(plan.y);
     line.line.Dx = static_cast<int16_t>(plan.right - plan.left);
     line.line.Dy = 0;
     line.line.Thickness = 1;
@@ -119,6 +137,26 @@ bool MakeEnding(Score& score, const EndingPlan& plan, UserDialogs& ui) {
     number.Y = static_cast<int16_t>(line.Y + kNumberDrop);
     number.text.FontNumber = static_cast<uint8_t>(font);
     number.text.Piece.set(std::to_string(plan.number) + ".");
+    // Brackets that meet (the first ending and the second) stand level, at the height of the
+    // higher: each raised with its number.
+    int y = std::max(plan.y, kPageTop);
+    std::vector<int> row;
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type != ObjectType::Line || !IsVoltaLine(o.line)) continue;
+        const int l = std::min<int>(o.X, o.X + o.line.Dx), r = std::max<int>(o.X, o.X + o.line.Dx);
+        if (std::abs(r - plan.left) > kTouching && std::abs(l - plan.right) > kTouching) continue;
+        row.push_back(k);
+        y = std::min<int>(y, o.Y);
+    }
+    for (int k : row) {
+        const int label = VoltaLabel(st, k);
+        const int dy = y - st.Objects[k].Y;
+        st.Objects[k].Y = static_cast<int16_t>(y);
+        if (label) st.Objects[label].Y = static_cast<int16_t>(st.Objects[label].Y + dy);
+    }
+    line.Y = static_cast<int16_t>(y);
+    number.Y = static_cast<int16_t>(y + kNumberDrop);
     st.Objects[++st.Nobjec] = line;
     st.Objects[++st.Nobjec] = number;
     TidyStave(score.staves, plan.stave, false);

@@ -15,6 +15,7 @@ struct EndingPlan {
     int stave = 0;
     int left = 0;
     int right = 0;
+    int y = 0; // the bracket's height: above the notes of its bars
     bool closed = false;
     int number = 1;
 };
