@@ -265,6 +265,16 @@ void MainWindow::buildMenus() {
     zoom->setShortcut(QKeySequence("Shift+F3"));
     zoom->setEnabled(false);
     zoom->setToolTip(text(msg::NotYetAvailable));
+    // Beaming as notes are entered, kept with the other settings (also on the options' Music page).
+    QAction* autoBeam = m_optionsMenu->addAction("&Beam quavers as entered");
+    autoBeam->setObjectName("acAutoBeam");
+    autoBeam->setCheckable(true);
+    autoBeam->setStatusTip(
+        "Beam quavers and shorter notes by the beat of the time signature as they are entered");
+    connect(autoBeam, &QAction::toggled, this, [this](bool on) {
+        m_settings.options.autoBeam = on;
+        if (m_child) m_child->setOptions(editorOptions());
+    });
     // The open score's page setup and stave size.
     QAction* pageSetup = m_optionsMenu->addAction(text(msg::PageSetupCommand));
     connect(pageSetup, &QAction::triggered, this, [this] {
@@ -278,16 +288,6 @@ void MainWindow::buildMenus() {
         if (!m_child) return;
         StaveSizeCommand(*m_child, m_settings.options.units ? LengthUnit::Inch : LengthUnit::Millimetre,
                          *m_ui, m_shared->dialogColour(), this);
-    });
-    // Beaming as notes are entered, kept with the other settings (also on the options' Music page).
-    QAction* autoBeam = m_optionsMenu->addAction("&Beam quavers as entered");
-    autoBeam->setObjectName("acAutoBeam");
-    autoBeam->setCheckable(true);
-    autoBeam->setStatusTip(
-        "Beam quavers and shorter notes by the beat of the time signature as they are entered");
-    connect(autoBeam, &QAction::toggled, this, [this](bool on) {
-        m_settings.options.autoBeam = on;
-        if (m_child) m_child->setOptions(editorOptions());
     });
     connect(m_optionsMenu, &QMenu::aboutToShow, this, [this, pageSetup, staveSize, autoBeam] {
         pageSetup->setEnabled(m_child != nullptr);
