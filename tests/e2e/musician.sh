@@ -96,3 +96,14 @@ moved() { [ "$(query "print(*[o['x'] for o in objs if o['type'] == 16 and o['pie
 wait_until "the whole title to move 40 units right" moved
 screenshot title_moved.png
 echo "the title is one object, grabbed by its letters and dragged whole"
+
+# Options > Beam quavers as entered, turned off: two quavers typed after the last bar stay apart.
+keys F10
+keys alt+o b
+xdotool mousemove $((px + 600)) $((py + 54)) click 1
+keys 5 c space d space ctrl+s
+notes_saved() { [ "$(query "print(sum(1 for o in objs if o['type'] == 5))")" = 16 ]; }
+wait_until "the two quavers to be saved" notes_saved
+beamed=$(query "print(sum(1 for o in objs if o['type'] == 5 and o['beam_on'] != 0))")
+[ "$beamed" = 2 ] || fail "with the option off the new quavers were beamed ($beamed beams in all, not 2)"
+echo "with Options > Beam quavers as entered off, quavers are left unbeamed"
