@@ -430,6 +430,9 @@ private:
     void propagateSignature(int stave, const ScoreObject& obj);
     void settleEnteredNote(const ProvisionalObject& p, int s, int slot, bool automaticStem);
     void detachPendingLinks(Stave& st, int slot);
+    void startMovingSelection(const MouseEvent& e);
+    void moveSelectionBy(int dx, int dy, bool shift);
+    void finishMovingSelection(const MouseEvent& e);
     std::vector<int> groupMates(int s, int slot) const;
     void moveMates(int s, const std::vector<int>& mates, int dx, int dy);
     void attachPendingLinks(Stave& st, int slot);
@@ -566,6 +569,7 @@ private:
     PagePoint m_lineEnd;
     bool m_moveCtrl = false;
     int m_moveResidue = 0;
+    bool m_movingSelection = false; // the drag moves the objects of the selection
     std::vector<std::pair<int, int>> m_selection;
     std::set<int> m_changedStaves;
     const TextMetrics* m_textMetrics = nullptr;

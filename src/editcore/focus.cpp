@@ -628,6 +628,54 @@ void EditorController::finishMoving(const MouseEvent& e) {
     hover(e.page);
 }
 
+// Dragging the selection: every object collected moves with the pointer, freely placed ones both
+// ways (sideways only with Shift), the others sideways; an ending's number goes with its bracket.
+// Afterwards the staves are tidied and the selection ends, its objects having new places.
+void EditorController::startMovingSelection(const MouseEvent& e) {
+    int first = m_score->Nstaves(), last = 1;
+    for (auto [s, k] : m_selection) {
+        first = std::min(first, s);
+        last = std::max(last, s);
+    }
+    if (first > last) return;
+    takeSnapshot(first, last);
+    m_moveLast = e.page;
+    m_moveCtrl = false;
+    m_movingSelection = true;
+    ShowCursor(false);
+    SetMode(EditMode::MovingObject);
+}
+
+void EditorController::moveSelectionBy(int dx, int dy, bool shift) {
+    std::set<std::pair<int, int>> moved;
+    auto move = [&](int s, int k, bool vertical) {
+        if (!moved.insert({s, k}).second) return;
+        ScoreObject& o = m_score->staves[s].Objects[k];
+        o.X = static_cast<int16_t>(std::clamp(o.X + dx, -32000, 32000));
+        if (vertical) o.Y = static_cast<int16_t>(std::clamp(o.Y + dy, -32000, 32000));
+        if (o.Type == ObjectType::Note) o.note.Validated = 0;
+    };
+    for (auto [s, k] : m_selection) {
+        const ScoreObject& o = m_score->staves[s].Objects[k];
+        const bool vertical = !shift && FreelyPlaced(o.Type);
+        for (int mate : groupMates(s, k)) move(s, mate, vertical);
+        move(s, k, vertical);
+    }
+    requestRedrawPage();
+}
+
+void EditorController::finishMovingSelection(const MouseEvent& e) {
+    m_movingSelection = false;
+    std::set<int> staves;
+    for (auto [s, k] : m_selection) staves.insert(s);
+    for (int s : staves) TidyStave(m_score->staves, s, false);
+    m_selection.clear();
+    SetMode(EditMode::Music);
+    ShowCursor(true);
+    requestRedrawPage();
+    hover(e.page);
+}
+
 // Selection: Shift + click collects objects; each click toggles one.
 void EditorController::toggleSelection(int stave, int slot) {
     auto it = std::find(m_selection.begin(), m_selection.end(), std::pair{stave, slot});
