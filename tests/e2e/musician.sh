@@ -97,6 +97,27 @@ wait_until "the whole title to move 40 units right" moved
 screenshot title_moved.png
 echo "the title is one object, grabbed by its letters and dragged whole"
 
+# A selection drags as one: Shift+click on the title and on the first ending's number, then a drag
+# from the title moves both, and the number takes its bracket along.
+read -r nx ny < <(query "print(*[(o['x'], o['y']) for o in objs if o['type'] == 16 and o['piece'] == '1.'][0])")
+read -r bx < <(query "print(min(o['x'] for o in objs if o['type'] == 11))")
+xdotool mousemove $((px + tx + 40 + 70)) $((py + ty + 6))
+xdotool keydown shift click 1 keyup shift
+xdotool mousemove $((px + nx + 5)) $((py + ny + 8))
+xdotool keydown shift click 1 keyup shift
+xdotool mousemove $((px + tx + 40 + 70)) $((py + ty + 6))
+xdotool mousedown 1
+xdotool mousemove $((px + tx + 40 + 80)) $((py + ty + 6))
+xdotool mousemove $((px + tx + 40 + 90)) $((py + ty + 6))
+xdotool mouseup 1
+keys ctrl+s
+number_moved() { [ "$(query "print(*[o['x'] for o in objs if o['type'] == 16 and o['piece'] == '1.'])")" = $((nx + 20)) ]; }
+wait_until "the selected number to move 20 units right" number_moved
+[ "$(query "print(min(o['x'] for o in objs if o['type'] == 11))")" = $((bx + 20)) ] || fail "the bracket stayed behind its number"
+moved_again() { [ "$(query "print(*[o['x'] for o in objs if o['type'] == 16 and o['piece'].startswith('Skye')])")" = $((tx + 60)) ]; }
+moved_again || fail "the selected title did not move with the drag"
+echo "a selection of the title and an ending's number dragged as one, the bracket with its number"
+
 # Options > Beam quavers as entered, turned off: two quavers typed after the last bar stay apart.
 keys F10
 keys alt+o b
