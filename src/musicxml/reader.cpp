@@ -99,6 +99,9 @@ private:
     }
     void note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, double& lastStart,
               double& extent);
+    void laterVoices(XMeasure& m);
+    // Notes of a stave's third and later voices in the measure being read, with their row.
+    std::vector<std::pair<size_t, XNote>> m_later;
     void left(const std::string& what, int count = 1) { m_out.leftOut[what] += count; }
 
     XScore& m_out;
@@ -118,6 +121,7 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
     // Parts of the part list, in order; each gets rows for its staves once they are known.
     std::vector<std::string> ids;
     std::vector<std::string> names;
+    std::vector<bool> namesShown;
     std::vector<int> programs;
     std::map<std::string, std::pair<int, bool>> openGroups;
     std::vector<std::pair<int, int>> groupRanges;
@@ -126,6 +130,7 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
         if (is(n.name(), "score-part")) {
             ids.push_back(n.attribute("id").as_string());
             names.push_back(n.child_value("part-name"));
+            namesShown.push_back(!is(n.child("part-name").attribute("print-object").as_string(), "no"));
             programs.push_back(integer(n.child("midi-instrument").child("midi-program"), 0, 0, 128));
         } else if (is(n.name(), "part-group")) {
             std::string number = n.attribute("number").as_string("1");
@@ -174,6 +179,7 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
             XRow row;
             if (listed < names.size()) {
                 row.name = names[listed];
+                row.nameShown = namesShown[listed];
                 row.instrument = programs[listed];
             }
             row.braceNext = s + 1 < staves; // the staves of one instrument are braced
@@ -477,13 +483,22 @@ void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, 
         x.lyrics.push_back(std::move(lyric));
     }
 
-    // The stave's first two voices are kept; later ones cannot be represented.
+    // What the file does not draw only keeps its voice's time (the rests that fill the voice's
+    // gaps are not drawn either). A note not drawn that sounds (a written-out ornament, say) has
+    // no place in the score: a note that is not drawn does not sound here.
+    if (is(n.attribute("print-object").as_string(), "no")) {
+        if (!x.rest && !x.grace && !x.cue) left("notes not drawn (their time is kept; they do not sound)");
+        return;
+    }
+    // The stave's first two voices are kept; later ones are placed in them when the measure ends.
     std::string voice = n.child_value("voice");
     auto& seen = ps.voices[static_cast<size_t>(row - ps.firstRow)];
     size_t v = std::find(seen.begin(), seen.end(), voice) - seen.begin();
     if (v == seen.size()) seen.push_back(voice);
     if (v >= 2) {
-        left("notes in a third or later voice of a stave");
+        // Placed once the measure's first two voices are known.
+        x.voice = 3;
+        m_later.push_back({static_cast<size_t>(row), x});
         return;
     }
     x.voice = static_cast<int>(v) + 1;
@@ -640,6 +655,8 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
             }
             for (pugi::xml_node dt : n.children("direction-type")) {
                 for (pugi::xml_node c : dt.children()) {
+                    // What is not drawn is left out (a tempo it gives is read above).
+                    if (is(c.attribute("print-object").as_string(), "no")) continue;
                     if (is(c.name(), "words")) {
                         d.kind = XDirection::Words;
                         d.text = c.child_value();
@@ -712,6 +729,57 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
         }
     }
     m.length = std::max(m.length, extent);
+    laterVoices(m);
+}
+
+// A stave holds two voices. A note of a later voice joins the chord of the first two that sounds
+// with it (same onset, same length); failing that, it takes the second voice where that voice
+// has nothing at its time (the second voice's gaps are filled with rests); else it is left out
+// and counted. Rests of later voices only keep their voice's time, which these notes keep.
+void Reader::laterVoices(XMeasure& m) {
+    std::vector<std::pair<size_t, XNote>> later = std::move(m_later);
+    m_later.clear();
+    int lost = 0;
+    for (size_t i = 0; i < later.size();) {
+        size_t end = i + 1; // the chord the note begins
+        while (end < later.size() && later[end].second.chord && later[end].first == later[i].first) ++end;
+        const size_t row = later[i].first;
+        XNote& head = later[i].second;
+        std::vector<XNote>& notes = m.rows[row].notes;
+        auto group = [&](int voice, bool chord) {
+            for (size_t k = i; k < end; ++k) {
+                XNote x = later[k].second;
+                if (x.rest) continue;
+                x.voice = voice;
+                x.chord = chord || k > i;
+                if (chord) x.beam = 0, x.slurStarts.clear(), x.slurStops.clear(), x.lyrics.clear();
+                notes.push_back(x);
+            }
+        };
+        bool placed = head.rest;
+        if (!placed && !head.grace)
+            for (const XNote& n : notes)
+                if (!n.rest && !n.grace && !n.chord && std::fabs(n.start - head.start) < 1e-9 &&
+                    std::fabs(n.length - head.length) < 1e-9) {
+                    group(n.voice, true);
+                    placed = true;
+                    break;
+                }
+        if (!placed && !head.grace) {
+            const bool clear = std::none_of(notes.begin(), notes.end(), [&](const XNote& n) {
+                return n.voice == 2 && !n.grace && n.start < head.start + head.length - 1e-9 &&
+                       head.start < n.start + n.length - 1e-9;
+            });
+            if (clear) {
+                group(2, false);
+                placed = true;
+            }
+        }
+        if (!placed)
+            for (size_t k = i; k < end; ++k) lost += !later[k].second.rest;
+        i = end;
+    }
+    if (lost) left("notes of a third or later voice that share no chord's time", lost);
 }
 
 } // namespace
