@@ -89,6 +89,7 @@ public:
 private:
     void header(pugi::xml_node root);
     void impliedRepeatStarts();
+    void endingsPlaybackFollows();
     void octaveClefs();
     void tempoChanges();
     void readPart(pugi::xml_node part, PartState& ps, size_t partIndex);
@@ -214,6 +215,7 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
         m.rows.resize(m_out.rows.size());
         if (m.length <= 0) m.length = 4;
     }
+    endingsPlaybackFollows();
     impliedRepeatStarts();
     octaveClefs();
     tempoChanges();
@@ -271,6 +273,40 @@ void Reader::octaveClefs() {
             if (r < m.rows.size())
                 for (XNote& n : m.rows[r].notes)
                     if (!n.rest) n.octave -= k;
+    }
+}
+
+void Reader::endingsPlaybackFollows() {
+    // Endings as readers play them, written so that playback follows them: a later ending with
+    // no ending before it (its first bracket left out, or only stopped) plays like the bars
+    // around it and is left out; a first ending closed by a repeat with no ending after it gets
+    // the second its next bar implies (the bar played instead of it on the way through).
+    int lastStop = 0; // the number of the ending that stopped at the bar before, 0 none
+    bool open = false;
+    for (size_t i = 0; i < m_out.measures.size(); ++i) {
+        XMeasure& m = m_out.measures[i];
+        if (m.endingStart > 1 && lastStop == 0 && !open) {
+            left("second-time brackets without a first");
+            // Its bars lose the bracket: up to the bar that stops it.
+            size_t j = i;
+            while (j < m_out.measures.size() && !m_out.measures[j].endingStop &&
+                   (j == i || !m_out.measures[j].endingStart))
+                ++j;
+            if (j < m_out.measures.size() && !(j > i && m_out.measures[j].endingStart))
+                m_out.measures[j].endingStop = 0;
+            m.endingStart = 0;
+        }
+        if (m.endingStart) open = true;
+        if (m.endingStop && !open) m.endingStop = 0; // a stop with no start
+        if (m.endingStop) open = false;
+        const int stopped = m.endingStop;
+        if (stopped == 1 && m.rightStyle == 3 && i + 1 < m_out.measures.size() &&
+            !m_out.measures[i + 1].endingStart) {
+            XMeasure& next = m_out.measures[i + 1];
+            next.endingStart = 2;
+            if (!next.endingStop) next.endingStop = 2, next.endingClosed = false;
+        }
+        lastStop = stopped;
     }
 }
 
