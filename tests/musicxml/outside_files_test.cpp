@@ -106,6 +106,11 @@ TEST(MusicXmlOutsideFiles, PlayAsMuseScorePlaysThem) {
          {{0, 50}, {0, 62}, {0, 69}, {1, 61}, {2, 43}, {2, 64}, {2, 71}, {3, 66}},
          true,
          {{0, 120}, {2, 90}}},
+        // A first ending closed by a repeat with no second ending marked after it (the bar after
+        // is the second); a repeat bar that stops an ending never started, then a second ending
+        // (left out: it plays as the bars around it).
+        {"first-ending-without-second", {{0, 72}, {4, 74}, {8, 72}, {12, 76}}},
+        {"second-ending-without-first", {{0, 72}, {4, 74}, {8, 72}, {12, 74}, {16, 76}, {20, 77}, {24, 77}}},
         // A piano part of two staves: a third voice whose first note sounds with the first
         // voice's and whose second fills a gap of the second voice; triplets and quintuplets; a
         // cue note not drawn, which does not sound (MuseScore plays it: E3 on beat 7).
