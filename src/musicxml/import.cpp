@@ -805,8 +805,14 @@ void Builder::fillSystem(const System& sys, size_t index) {
                                               ? objs[r][*k].length
                                               : 4 * kDotFactor[std::min<int>(o.note.Dots, 3)];
                     objs[r].erase(objs[r].begin() + static_cast<std::ptrdiff_t>(*k));
+                    // Each piece stands clear of the other voice's notes at its own onset, where
+                    // playback tells its voice (the rest's height says which voice it was).
+                    const int voice = o.note.Pitch < 0 ? 2 : 1;
                     for (auto [at, c] : minimRests(length)) {
                         o.X = static_cast<int16_t>(xAt(from + at));
+                        const int rp = restPosition(voice, from + at);
+                        o.note.Pitch = static_cast<int8_t>(rp);
+                        o.Y = static_cast<int16_t>(yc - 4 * rp);
                         o.note.Duration = static_cast<uint8_t>(c);
                         o.note.Dots = 0;
                         place(r, o, 5).at = from + at;

@@ -76,7 +76,8 @@ Contents Read(const std::string& document) {
                     // Grace notes, and cue notes not drawn (which do not sound either), leave no
                     // note of the score.
                     if (e.child("grace")) continue;
-                    if (e.child("cue") && std::string(e.attribute("print-object").as_string()) == "no") continue;
+                    if (e.child("cue") && std::string(e.attribute("print-object").as_string()) == "no")
+                        continue;
                     if (!e.child("rest")) ++c.notes;
                     if (e.child("chord")) {
                         extent = std::max(extent, last + d);
@@ -121,7 +122,8 @@ std::string WithoutGraceNotes(const std::string& document) {
             for (pugi::xml_node n : m.children("note")) {
                 if (n.child("grace")) graces.push_back(n);
                 for (pugi::xml_node nt : n.children("notations"))
-                    if (pugi::xml_node o = nt.child("ornaments"); o && !o.child("tremolo")) nt.remove_child(o);
+                    if (pugi::xml_node o = nt.child("ornaments"); o && !o.child("tremolo"))
+                        nt.remove_child(o);
             }
             for (pugi::xml_node g : graces) m.remove_child(g);
         }
@@ -158,7 +160,7 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
     };
     const std::vector<Case> cases = {
         {"asap-bach-prelude-bwv846.mxl", 1, 0, 0.995},
-        {"asap-bach-fugue-bwv846.mxl", 17, 1, 0.14},
+        {"asap-bach-fugue-bwv846.mxl", 17, 0, 0.96},
         {"bach-bwv10.7.mxl", 0, 0, 1.0},
         {"bach-bwv101.7.mxl", 0, 0, 1.0},
         {"bach-bwv26.6.mxl", 0, 0, 1.0},
@@ -209,25 +211,28 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
                 differ += " bar " + std::to_string(m + 1) + ": " + std::to_string(back.lengths[m]) + " for " +
                           std::to_string(file.lengths[m]) + ";";
         }
-        EXPECT_LE(static_cast<int>(file.lengths.size()) - sameBars, c.barsOff) << "bars as long as the file's:" << differ;
+        EXPECT_LE(static_cast<int>(file.lengths.size()) - sameBars, c.barsOff)
+            << "bars as long as the file's:" << differ;
 
         char row[256];
-        std::snprintf(row, sizeof row, "%s: %d notes, %zu bars (%d of the time signature's length)", c.file.c_str(),
-                      file.notes, file.lengths.size(), fullBars);
+        std::snprintf(row, sizeof row, "%s: %d notes, %zu bars (%d of the time signature's length)",
+                      c.file.c_str(), file.notes, file.lengths.size(), fullBars);
         table += row;
         if (withMuseScore) {
             const std::string in = dir + "/in.musicxml";
             std::ofstream(in) << WithoutGraceNotes(document);
             std::string out, error;
-            ASSERT_EQ(RunTool("QT_QPA_PLATFORM=offscreen musescore3 -o " + dir + "/ms.mid " + in, out, 300), 0)
+            ASSERT_EQ(RunTool("QT_QPA_PLATFORM=offscreen musescore3 -o " + dir + "/ms.mid " + in, out, 300),
+                      0)
                 << out;
             im = RunNvl("musicxml-import '" + in + "' -o '" + dir + "/ours.nvl'");
             ASSERT_EQ(im.exitCode, 0) << im.err;
             // A score that playback refuses agrees in nothing.
             NvlResult mid = RunNvl("midi '" + dir + "/ours.nvl' -o '" + dir + "/ours.mid'");
             EXPECT_EQ(mid.exitCode, 0) << mid.err;
-            const double agreement =
-                mid.exitCode ? 0.0 : Agreement(MidiOnsets(dir + "/ms.mid", error), MidiOnsets(dir + "/ours.mid", error));
+            const double agreement = mid.exitCode ? 0.0
+                                                  : Agreement(MidiOnsets(dir + "/ms.mid", error),
+                                                              MidiOnsets(dir + "/ours.mid", error));
             EXPECT_GE(agreement + 1e-9, c.minAgreement) << "against MuseScore 3";
             sum += agreement;
             ++compared;
@@ -238,8 +243,8 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
         table += "\n";
     }
     if (compared)
-        std::printf("%s%d files: mean agreement %.4f, %d within 0.5%%\n", table.c_str(), compared, sum / compared,
-                    close);
+        std::printf("%s%d files: mean agreement %.4f, %d within 0.5%%\n", table.c_str(), compared,
+                    sum / compared, close);
     else
         std::printf("%s", table.c_str());
 }

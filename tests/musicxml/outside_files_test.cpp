@@ -111,6 +111,10 @@ TEST(MusicXmlOutsideFiles, PlayAsMuseScorePlaysThem) {
         // (left out: it plays as the bars around it).
         {"first-ending-without-second", {{0, 72}, {4, 74}, {8, 72}, {12, 76}}},
         {"second-ending-without-first", {{0, 72}, {4, 74}, {8, 72}, {12, 74}, {16, 76}, {20, 77}, {24, 77}}},
+        // A whole-bar rest of the first voice beside the second voice's notes: the rest's second
+        // minim stands above the second voice's C4, or playback takes it for the second voice's
+        // and everything after it plays late (a Bach fugue's bar 4).
+        {"whole-rest-beside-second-voice", {{0, 55}, {2, 60}, {3.5, 59}, {4, 48}}},
         // A piano part of two staves: a third voice whose first note sounds with the first
         // voice's and whose second fills a gap of the second voice; triplets and quintuplets; a
         // cue note not drawn, which does not sound (MuseScore plays it: E3 on beat 7).
