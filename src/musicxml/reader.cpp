@@ -539,6 +539,13 @@ void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, 
     }
     x.voice = static_cast<int>(v) + 1;
     auto& notes = m.rows[static_cast<size_t>(row)].notes;
+    // A chord whose notes stand on two staves: the first of them on this stave is the chord's
+    // note here, which takes the voice's time (else the voice would wait for a note it never
+    // gets and play the rest of the bar late).
+    if (x.chord && !x.grace && std::none_of(notes.begin(), notes.end(), [&](const XNote& o) {
+            return o.voice == x.voice && !o.grace && !o.rest && std::fabs(o.start - x.start) < 1e-9;
+        }))
+        x.chord = false;
     if (notes.size() >= kMaxNotesPerRowMeasure) {
         left("notes beyond 2000 in one measure");
         return;

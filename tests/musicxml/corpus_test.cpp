@@ -169,7 +169,7 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
         {"haydn-opus1no1-movement4.mxl", 52, 0, 0.995},
         {"haydn-opus74no1-movement3.mxl", 0, 0, 0.56},
         {"joplin-maple_leaf_rag.mxl", 0, 0, 0.995},
-        {"liliuokalani-aloha_oe.mxl", 0, 1, 0.67},
+        {"liliuokalani-aloha_oe.mxl", 0, 0, 0.995},
     };
     const bool withMuseScore = HaveTool("musescore3") && HaveTool("midicsv");
     double sum = 0;

@@ -115,6 +115,22 @@ TEST(MusicXmlOutsideFiles, PlayAsMuseScorePlaysThem) {
         // minim stands above the second voice's C4, or playback takes it for the second voice's
         // and everything after it plays late (a Bach fugue's bar 4).
         {"whole-rest-beside-second-voice", {{0, 55}, {2, 60}, {3.5, 59}, {4, 48}}},
+        // Chords whose lowest note stands on the lower stave and the others on the upper: the
+        // upper stave's notes of the chord take its voice's time there (a song's accompaniment).
+        {"chord-across-staves",
+         {{0, 50},
+          {0, 57},
+          {0, 62},
+          {0, 65},
+          {1, 59},
+          {1, 62},
+          {1, 65},
+          {2, 43},
+          {2, 72},
+          {2.5, 74},
+          {3, 76},
+          {4, 48},
+          {4, 72}}},
         // A piano part of two staves: a third voice whose first note sounds with the first
         // voice's and whose second fills a gap of the second voice; triplets and quintuplets; a
         // cue note not drawn, which does not sound (MuseScore plays it: E3 on beat 7).
