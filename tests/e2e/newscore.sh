@@ -3,7 +3,9 @@
 # keys (title, composer, voice and piano, D major, 6/8, a pickup, eight bars), a note typed into
 # the pickup bar, saved; then File > Export > PDF and MusicXML. The files are read back: the
 # score by nvl (staves, clefs, key, time, the note in the first bar, the title), the PDF by
-# pdfinfo, the MusicXML by our own reader and by MuseScore 3 with the title and composer intact.
+# pdfinfo, the MusicXML by our own reader and by MuseScore 3 with the title and composer intact;
+# MIDI and a PNG picture of the page exported, and the MusicXML imported again and saved under a
+# bare name.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh" "$@"
 
@@ -102,3 +104,43 @@ if command -v mscore3 >/dev/null; then
 fi
 cp "$WORK/skye.pdf" "$OUT/newscore-skye.pdf"
 echo "File > Export wrote skye.pdf (A4, one page) and skye-export.musicxml"
+
+# File > Export > MIDI: the typed note is the one note-on.
+keys alt+f x x m
+wait_window "^Export MIDI$"
+xdotool type --delay 15 "$WORK/skye"
+keys Return
+wait_gone "^Export MIDI$"
+wait_until "skye.mid to be written" test -s "$WORK/skye.mid"
+refocus
+ons=$(midicsv "$WORK/skye.mid" | awk -F', ' '$3 == "Note_on_c" && $6 != 0' | wc -l)
+[ "$ons" -eq 1 ] || fail "the MIDI export holds $ons notes, not the one typed"
+
+# File > Export > Picture of this page, PNG chosen in the type box under the name: the bare
+# name gets .png, not the .pcx of the first type.
+keys alt+f x x i
+wait_window "^Save page as picture$"
+xdotool type --delay 15 "$WORK/page"
+keys Tab Down Down Return
+wait_gone "^Save page as picture$"
+wait_until "page.png to be written" test -s "$WORK/page.png"
+refocus
+[ ! -e "$WORK/page.pcx" ] || fail "the picture was written as page.pcx"
+file "$WORK/page.png" | grep -q "PNG image" || fail "page.png is no PNG: $(file "$WORK/page.png")"
+echo "File > Export > MIDI and Picture wrote skye.mid and page.png"
+
+# File > Import MusicXML...: the score it makes is saved under a bare name typed, with .nvl added.
+keys ctrl+F4
+wait_title_is "Notavel 5"
+keys alt+f m
+wait_window "^Import MusicXML$"
+xdotool type --delay 15 "$WORK/skye-export.musicxml"
+keys Return
+wait_window "^Save the imported score as$"
+keys ctrl+a
+xdotool type --delay 15 "$WORK/imported"
+keys Return
+wait_gone "^Save the imported score as$"
+wait_title_is "Notavel 5 - $WORK/imported.nvl"
+wait_saved "$WORK/imported.nvl"
+echo "the imported score was saved as imported.nvl"
