@@ -177,7 +177,9 @@ bool CheckPageAgainstPrinter(const PageSetup& setup, const Tpagedata& printer, b
     };
 
     std::string text;
-    // Paper of two known sizes is named, and what would be lost said in words.
+    // Paper of two known sizes (an A4 score on a Letter printer) is named and what would be lost
+    // said in words: a question about the paper in the printer, not an error in the score. Sizes
+    // that are no common paper keep the measured comparison.
     const char* mine = paperName(p.Width, p.Length);
     const char* theirs = paperName(inches(0), inches(1));
     if (mine && theirs && std::string_view(mine) != theirs &&
@@ -204,9 +206,8 @@ bool CheckPageAgainstPrinter(const PageSetup& setup, const Tpagedata& printer, b
                     Message(msg::PrPrinterMaximum, formatMeasure(inches(1), metric));
     }
     if (!text.empty()) {
-        // A question, not a failure: the user may well print anyway.
         text += MessageText(msg::PrPrintAnyway);
-        if (ui.ask(MsgKind::Warning, text, Buttons::YesNo, Answer::Yes) != Answer::Yes) return false;
+        if (ui.ask(MsgKind::Error, text, Buttons::YesNo, Answer::Yes) != Answer::Yes) return false;
     }
     text.clear();
     const struct {
