@@ -929,6 +929,9 @@ void MainWindow::scoreWindowClosed(bool deleteAutoSave) {
     m_playback->attach(nullptr);
     m_child = nullptr;
     if (deleteAutoSave) m_autoSave.remove();
+    // Whatever the closed window still says before it goes (its caption, its status) is no
+    // longer the main window's to show.
+    child->disconnect(this);
     m_stack->removeWidget(child);
     child->deleteLater();
     m_stack->setCurrentWidget(m_background);
