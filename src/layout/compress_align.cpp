@@ -6,6 +6,7 @@
 #include <string>
 
 #include "layout/edit_hooks.h"
+#include "layout/page_texts.h"
 #include "model/kinds.h"
 #include "model/score.h"
 #include "model/strings.h"
@@ -175,6 +176,7 @@ bool FinishCompress(Score& score, CompressState& state, int b, UserDialogs& ui, 
         for (int k = 1; k <= lastSlot(stv); ++k) {
             ScoreObject& o = stv.Objects[k];
             if (o.Type == ObjectType::Nothing || immobileText(o) || continuationText(o)) continue;
+            if (IsPageText(t, s, o)) continue;
             if (o.Type == ObjectType::Line) o.line.Dx = clamp16(m(o.X + o.line.Dx) - m(o.X));
             o.X = clamp16(m(o.X));
         }

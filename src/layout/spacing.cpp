@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layout/edit_hooks.h"
+#include "layout/page_texts.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -126,6 +127,8 @@ bool Justify(Score& score, int stave, int fromX, bool interactive, UserDialogs& 
             const ScoreObject& o = st.Objects[k];
             anyObjects = true;
             if (immobileText(o) || (o.isTextPiece() && (o.text.TextFlags & textflag::Continuation))) continue;
+            // The composer at the right margin is no music to bring to the stave's end.
+            if (IsPageText(staves, s, o)) continue;
             maxX = std::max<int>(maxX, o.X);
             if (o.X > hooks.pageWidth()) offPaper = true;
         }
@@ -159,7 +162,8 @@ bool Justify(Score& score, int stave, int fromX, bool interactive, UserDialogs& 
                 o.line.Dx = static_cast<int16_t>(std::clamp(x2 - x1, -32768, 32767));
                 continue;
             }
-            if (x <= fromX || immobileText(o)) continue;
+            if (x <= fromX || immobileText(o) || IsPageText(staves, s, before[static_cast<size_t>(k)]))
+                continue;
             if (o.Type == ObjectType::Note && o.note.Stem == 2 && !o.note.Rest) {
                 // A stemless head beside a stemmed note keeps its distance from it.
                 int stemmed = 0;

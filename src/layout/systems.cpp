@@ -10,6 +10,7 @@
 
 #include "layout/bars.h"
 #include "layout/edit_hooks.h"
+#include "layout/page_texts.h"
 #include "layout/pagination.h"
 #include "layout/spacing.h"
 #include "model/extent.h"
@@ -172,7 +173,9 @@ bool moveObjects(StaveTable& staves, StaveTable::Range from, StaveTable::Range t
     for (int k = 0; k < n; ++k) {
         const Stave& st = staves[from.first + k];
         for (int j = 1; j <= st.Nobjec && j < kSlots; ++j)
-            if (st.Objects[j].Type != ObjectType::Nothing && inBar(st.Objects[j]))
+            // The title and composer stay on their page, whichever bar they stand over.
+            if (st.Objects[j].Type != ObjectType::Nothing && inBar(st.Objects[j]) &&
+                !IsPageText(staves, from.first + k, st.Objects[j]))
                 slots[static_cast<size_t>(k)].push_back(j);
         if (staves[to.first + k].Nobjec + static_cast<int>(slots[static_cast<size_t>(k)].size()) >
             kMaxEditObjects) {
@@ -189,7 +192,8 @@ bool moveObjects(StaveTable& staves, StaveTable::Range from, StaveTable::Range t
         if (widen)
             for (int j = 1; j <= dst.Nobjec && j < kSlots; ++j) {
                 ScoreObject& o = dst.Objects[j];
-                if (o.Type != ObjectType::Nothing && o.X >= openAt) o.X = clampX(o.X + widen);
+                if (o.Type != ObjectType::Nothing && o.X >= openAt && !IsPageText(staves, to.first + k, o))
+                    o.X = clampX(o.X + widen);
             }
         std::set<int> moving(list.begin(), list.end());
         std::map<int, int> placed; // old slot -> slot on the target stave
@@ -287,14 +291,16 @@ bool MoveLastBarDown(Score& score, int s, UserDialogs& ui, LayoutHooks& hooks, c
     int first = end;
     for (int t = a.first; t <= a.last; ++t)
         for (int k = 1; k <= staves[t].Nobjec && k < kSlots; ++k)
-            if (staves[t].Objects[k].Type != ObjectType::Nothing && inBar(staves[t].Objects[k]))
+            if (staves[t].Objects[k].Type != ObjectType::Nothing && inBar(staves[t].Objects[k]) &&
+                !IsPageText(staves, t, staves[t].Objects[k]))
                 first = std::min<int>(first, staves[t].Objects[k].X);
     const int start = SystemMusicStartX(staves, b.first, b.last, metrics);
     int target = start + (first - from);
     for (int t = b.first; t <= b.last; ++t)
         for (int k = 1; k <= staves[t].Nobjec && k < kSlots; ++k) {
             const ScoreObject& o = staves[t].Objects[k];
-            if (o.Type != ObjectType::Nothing && o.X > start) target = std::min<int>(target, o.X);
+            if (o.Type != ObjectType::Nothing && o.X > start && !IsPageText(staves, t, o))
+                target = std::min<int>(target, o.X);
         }
     const int fromA = SystemMusicStartX(staves, a.first, a.last, metrics);
     if (!moveObjects(staves, a, b, inBar, target - first, target, end - from, ui, hooks)) return false;
@@ -335,7 +341,8 @@ bool MoveFirstBarUp(Score& score, int s, UserDialogs& ui, LayoutHooks& hooks, co
     for (int t = b.first; t <= b.last; ++t)
         for (int k = 1; k <= staves[t].Nobjec && k < kSlots; ++k) {
             ScoreObject& o = staves[t].Objects[k];
-            if (o.Type != ObjectType::Nothing && o.X > end) o.X = static_cast<int16_t>(o.X - (end - start));
+            if (o.Type != ObjectType::Nothing && o.X > end && !IsPageText(staves, t, o))
+                o.X = static_cast<int16_t>(o.X - (end - start));
         }
     justifyAndTidy(score, a, fromA, b, start, ui);
     hooks.markModified();
