@@ -6,6 +6,7 @@
 #include <map>
 
 #include "layout/page_texts.h"
+#include "model/glyph_codes.h"
 #include "model/object.h"
 #include "model/score.h"
 
@@ -44,9 +45,17 @@ Reach notesReach(const Stave& st, int x0, int x1) {
     return r;
 }
 
-bool isWordText(const StaveTable& t, int s, const ScoreObject& o) {
-    return o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Continuation) &&
-           !(o.text.TextFlags & textflag::Immobile) && !IsPageText(t, s, o);
+// A dynamic: its own kind, or a sign showing a dynamic's glyph once (as the MusicXML import stores
+// them).
+bool isDynamic(const ScoreObject& o) {
+    if (o.Type == ObjectType::Dynamic) return o.Glyph != kNoGlyph;
+    if (o.Type != ObjectType::Tilde || o.tilde.Repeats != 0) return false;
+    return (o.Glyph >= glyph::kPP && o.Glyph <= glyph::kFZ) || o.Glyph == glyph::kPPP ||
+           o.Glyph == glyph::kFFF;
+}
+
+bool isWordText(const ScoreObject& o) {
+    return o.Type == ObjectType::Text && !(o.text.TextFlags & (textflag::Continuation | textflag::Immobile));
 }
 
 } // namespace
@@ -54,9 +63,11 @@ bool isWordText(const StaveTable& t, int s, const ScoreObject& o) {
 bool HasWordsUnder(const Score& score, int s) {
     const Stave& st = score.staves[s];
     std::map<int, int> atHeight;
+    const std::vector<bool> page = PageTexts(score, s);
     for (int k = 1; k <= lastSlot(st); ++k) {
         const ScoreObject& o = st.Objects[k];
-        if (isWordText(score.staves, s, o) && o.Y > st.Ycoord + 2 * kSpace && ++atHeight[o.Y] >= 3)
+        if (isWordText(o) && !page[static_cast<size_t>(k)] && o.Y > st.Ycoord + 2 * kSpace &&
+            ++atHeight[o.Y] >= 3)
             return true;
     }
     return false;
@@ -71,7 +82,7 @@ int PlaceDynamics(Score& score, int first, int last, const GlyphMetrics& metrics
         for (int k = 1; k <= lastSlot(st); ++k) {
             ScoreObject& o = st.Objects[k];
             int x0, x1, up, down; // the mark's ink about its point
-            if (o.Type == ObjectType::Dynamic && o.Glyph != kNoGlyph) {
+            if (isDynamic(o)) {
                 const GlyphMetrics::Box box = metrics.glyphBox(o.Glyph, small);
                 const int right = metrics.inkRight(o.Glyph, small);
                 x0 = o.X + right - std::max(0, metrics.glyphWidth(o.Glyph, small));

@@ -9,7 +9,8 @@ namespace nv {
 
 struct Score;
 
-// On a stave with words sung under it (a line of syllables below the stave) the dynamics and
+// Dynamics are the dynamic objects and the signs that show a dynamic's glyph (as the MusicXML import
+// stores them). On a stave with words sung under it (a line of syllables below the stave) the dynamics and
 // hairpins set below it go above it, clear of the notes, as a singer reads them: under the stave
 // they would stand on the syllables. On every stave of staves first..last a dynamic is kept off
 // the heads, stems and beams of the notes it stands over or under, moved away from the stave

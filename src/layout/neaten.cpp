@@ -13,13 +13,11 @@
 
 #include "layout/dynamics_place.h"
 #include "layout/edit_hooks.h"
+#include "layout/note_words.h"
 #include "layout/page_texts.h"
 #include "layout/spacing.h"
-#include "model/credits.h"
 #include "model/score.h"
 #include "model/strings.h"
-#include "model/text.h"
-#include "model/text_width.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 #include "playback/perform.h"
@@ -655,12 +653,13 @@ void SystemNeaten::gatherPoints() {
     m_points.clear();
     for (int s = m_sys.first; s <= m_sys.last; ++s) {
         const Stave& st = m_t[s];
+        const std::vector<bool> page = PageTexts(m_score, s);
         for (int k = 1; k <= lastSlot(st); ++k) {
             const ScoreObject& o = st.Objects[k];
             if (o.Type == ObjectType::Nothing || immobileText(o) || continuationText(o)) continue;
             // The title and the composer are the page's: respacing the music under them leaves
             // them where they are.
-            if (IsPageText(m_t, s, o)) continue;
+            if (page[static_cast<size_t>(k)]) continue;
             const auto sv = static_cast<uint16_t>(s);
             const auto sl = static_cast<uint8_t>(k);
             const int owner = m_owner[static_cast<size_t>((s - m_sys.first) * kSlots + k)];
@@ -676,70 +675,30 @@ void SystemNeaten::gatherPoints() {
     }
 }
 
-// A text centred on a note, as lyric mode and the imports store a syllable, and a word set over a
-// note from its head, as the imports store a chord symbol, belong to the note's column: they move
-// with it. A syllable counts as centred by the width it is drawn with or by the half-em estimate
-// the imports centre with. A hyphen between two syllables of a line is placed afterwards.
+// The words of a note (its syllables, the chord symbol over it) belong to the note's column: they
+// move with it. A hyphen moves with the syllable before it until it is placed.
 void SystemNeaten::ownCentredTexts() {
     m_sung.clear();
     m_hyphens.clear();
-    const double upi = m_score.unitsPerInch();
     for (int s = m_sys.first; s <= m_sys.last; ++s) {
-        const Stave& st = m_t[s];
         auto ownerOf = [&](int slot) -> int& {
             return m_owner[static_cast<size_t>((s - m_sys.first) * kSlots + slot)];
         };
-        std::vector<std::pair<int, int>> notes; // x, slot
-        for (int k = 1; k <= lastSlot(st); ++k)
-            if (st.Objects[k].isNote() && ownerOf(k) >= 0) notes.emplace_back(int{st.Objects[k].X}, k);
-        if (notes.empty()) continue;
-        const size_t firstOfStave = m_sung.size();
-        std::vector<int> hyphens;
-        for (int k = 1; k <= lastSlot(st); ++k) {
-            const ScoreObject& o = st.Objects[k];
-            if (o.Type != ObjectType::Text || immobileText(o) || continuationText(o)) continue;
-            if (std::abs(o.Y - st.Ycoord) <= 20) continue; // on the stave: not sung
-            if (IsPageText(m_t, s, o)) continue;
-            const std::string text = JoinTextPieces(st, k);
-            const FontRecord& font = m_score.fonts[o.text.FontNumber];
-            const bool below = o.Y > st.Ycoord;
-            if (below && (text == "-" || text == "\x96")) {
-                hyphens.push_back(k);
-                continue;
-            }
-            const int drawn = DrawnTextWidth(font, text);
-            const int estimated = EstimatedTextWidth(font, text, upi);
-            for (const auto& [x, slot] : notes) {
-                // Over the stave a word may start at its note's head (a one-letter chord symbol
-                // is also nearly centred there: it starts at the head).
-                const bool fromHead = !below && std::abs(x - o.X) <= 2;
-                const bool centred =
-                    std::abs(x - (o.X + drawn / 2)) <= 2 || std::abs(x - (o.X + estimated / 2)) <= 2;
-                if (!centred && !fromHead) continue;
-                const int column = ownerOf(slot);
-                ownerOf(k) = column;
-                if (fromHead)
-                    m_sung.push_back({s, o.Y, column, x, x - o.X, o.X + drawn - x, k, slot, false});
-                else
-                    m_sung.push_back({s, o.Y, column, x, drawn / 2, drawn - drawn / 2, k, slot, true});
-                break;
-            }
+        const StaveWords found = WordsByNotes(m_score, s);
+        std::vector<size_t> index(found.words.size(), SIZE_MAX); // into m_sung
+        for (size_t i = 0; i < found.words.size(); ++i) {
+            const NoteWord& w = found.words[i];
+            const int column = ownerOf(w.noteSlot);
+            if (column < 0) continue;
+            ownerOf(w.slot) = column;
+            index[i] = m_sung.size();
+            m_sung.push_back({s, w.y, column, m_t[s].Objects[w.noteSlot].X, w.left, w.right, w.slot,
+                              w.noteSlot, w.centred});
         }
-        // A hyphen belongs between the syllables of its line whose notes are the nearest either
-        // side of it (a crowded syllable may reach over it); it moves with the one before until
-        // it is placed.
-        for (int k : hyphens) {
-            const ScoreObject& h = st.Objects[k];
-            size_t before = SIZE_MAX, after = SIZE_MAX;
-            for (size_t i = firstOfStave; i < m_sung.size(); ++i) {
-                const Sung& w = m_sung[i];
-                if (std::abs(w.y - h.Y) > 2) continue;
-                if (w.note <= h.X && (before == SIZE_MAX || w.note > m_sung[before].note)) before = i;
-                if (w.note > h.X && (after == SIZE_MAX || w.note < m_sung[after].note)) after = i;
-            }
-            if (before == SIZE_MAX || after == SIZE_MAX) continue;
-            ownerOf(k) = m_sung[before].column;
-            m_hyphens.push_back({k, before, after, DrawnTextWidth(m_score.fonts[h.text.FontNumber], "-")});
+        for (const LyricHyphen& h : found.hyphens) {
+            if (index[h.before] == SIZE_MAX || index[h.after] == SIZE_MAX) continue;
+            ownerOf(h.slot) = m_sung[index[h.before]].column;
+            m_hyphens.push_back({h.slot, index[h.before], index[h.after], h.width});
         }
     }
 }

@@ -3,18 +3,23 @@
 // move music; these texts stay where the user or the import put them.
 #pragma once
 
+#include <vector>
+
 namespace nv {
 
-class StaveTable;
-struct ScoreObject;
+struct Score;
 
 // How far above a stave's centre line a text must stand to be taken for a page text: six spaces,
-// above where chord symbols, tempo words and dynamics of the music go.
+// above where chord symbols, tempo words and dynamics of the music usually go.
 constexpr int kPageTextHeight = 48;
 
-// Whether the object on `stave` is a page text: the first piece of a text on the top stave of the
-// first system of its page, more than kPageTextHeight above the centre line. Immobile texts are
-// not page texts by this test; every layout command honours their flag already.
-bool IsPageText(const StaveTable& staves, int stave, const ScoreObject& o);
+// For every slot of `stave`, whether it holds a page text: the first piece of a text on the top
+// stave of the first system of its page, more than kPageTextHeight above the centre line, with
+// nothing of the music under it reaching up to it (an ending's number under its bracket, a chord
+// symbol set from the head of a high note are the music's). Immobile texts are not page texts by
+// this test; every layout command honours their flag already. Ask before moving anything.
+std::vector<bool> PageTexts(const Score& score, int stave);
+
+bool IsPageText(const Score& score, int stave, int slot);
 
 } // namespace nv

@@ -37,9 +37,11 @@ TEST(PlaceDynamics, MarksGoWhereTheyAreReadClearOfNotesAndWords) {
         int stem;     // the notes' stems: 0 up, 1 down
         int dynamicY; // from the centre line
         bool moves;
+        bool sign = false; // the dynamic's glyph shown by a sign object
     };
     const std::vector<Case> cases = {
         {"a voice's p among its syllables", true, 0, 44, true},
+        {"a voice's p as a sign, as the MusicXML import stores it", true, 0, 36, true, true},
         {"mf on a beam of stems down", false, 1, 30, true},
         {"p well below stems up", false, 0, 40, false},
         {"f well above stems down", false, 1, -40, false},
@@ -53,12 +55,14 @@ TEST(PlaceDynamics, MarksGoWhereTheyAreReadClearOfNotesAndWords) {
         b.beam(4);
         if (c.words)
             for (int i = 0; i < 4; ++i) b.at(74 + 20 * i).textAt("la", centre + 44, ObjectType::Text);
-        b.object(dynamicAt(78, centre + c.dynamicY, glyph::kP));
+        ScoreObject mark = dynamicAt(78, centre + c.dynamicY, glyph::kP);
+        if (c.sign) mark.Type = ObjectType::Tilde;
+        b.object(mark);
         b.at(100).hairpin(40, 4, c.dynamicY);
         auto score = b.build();
         const GlyphMetrics::Box box = DefaultMetrics().glyphBox(glyph::kP, false);
         PlaceDynamics(*score, 1, 1);
-        const ScoreObject* p = first(*score, ObjectType::Dynamic);
+        const ScoreObject* p = first(*score, c.sign ? ObjectType::Tilde : ObjectType::Dynamic);
         const ScoreObject* pin = first(*score, ObjectType::Hairpin);
         ASSERT_TRUE(p && pin);
         if (!c.moves) {

@@ -57,8 +57,9 @@ std::vector<PageText> pageTexts(const Score& score) {
     std::vector<PageText> out;
     for (int s = 1; s <= score.Nstaves(); ++s) {
         const Stave& st = score.staves[s];
+        const std::vector<bool> page = PageTexts(score, s);
         for (int k = 1; k <= st.Nobjec; ++k)
-            if (IsPageText(score.staves, s, st.Objects[k]))
+            if (page[static_cast<size_t>(k)])
                 out.push_back({st.Objects[k].X, st.Objects[k].Y, ChainText(st, k)});
     }
     std::sort(out.begin(), out.end()); // the slots change as the staves are tidied
@@ -80,11 +81,22 @@ TEST(PageTexts, TheTitleComposerAndLyricistAreThePagesOwn) {
     for (const PageText& t : pageTexts(*score)) found.push_back(t.text);
     EXPECT_EQ(found,
               (std::vector<std::string>{"Words: anon.", "Song of the Morning", "Trad. arr. J. Smith"}));
-    // A text as high over the second system is over music of the page, not at its head.
+    // As high over the first system, an ending's number under its bracket and a chord symbol set
+    // from the head of a high note are the music's; so is a text as high over the second system.
     test::ScoreBuilder b;
-    b.system(1).at(40).note(0).system(1).at(40).note(0).at(60).textAt("Coda", 0, ObjectType::Text);
-    auto two = b.build();
-    EXPECT_FALSE(IsPageText(two->staves, 2, two->staves[2].Objects[2]));
+    b.system(1).at(30).clef(0);
+    const int top = b.score().staves[1].Ycoord;
+    b.at(60).note(6).at(100).note(7).at(140).barline();
+    b.at(150).line(100, 0, 0, 1, 1).lastObject().Y = static_cast<int16_t>(top - 52);
+    b.at(154).textAt("1.", top - 50, ObjectType::Text);
+    b.at(100).textAt("Am", top - 60, ObjectType::Text);
+    b.at(170).note(0);
+    b.system(1).at(40).note(0).at(60).textAt("Coda", 0, ObjectType::Text);
+    auto other = b.build();
+    for (int s : {1, 2}) {
+        const std::vector<bool> page = PageTexts(*other, s);
+        EXPECT_EQ(std::count(page.begin(), page.end(), true), 0) << "stave " << s;
+    }
 }
 
 // Every layout command that moves music leaves the page's words where they were, whole: seen

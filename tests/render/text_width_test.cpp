@@ -16,11 +16,15 @@ namespace {
 using test::Glyphs;
 
 // The layout commands give words room by DrawnTextWidth, without the fonts at hand; the page
-// measures them in the installed faces. The two must agree closely or syllables and chord
-// symbols spaced apart are still drawn into each other.
+// measures them in the installed faces. Printed (three pixels a unit, hinting all but gone) the
+// two agree closely; on the screen, whose hinting rounds each letter to whole pixels, the computed
+// width is never much short of what is drawn. Short of it, syllables and chord symbols spaced
+// apart would still be drawn into each other.
 TEST(DrawnTextWidth, AgreesWithThePagesOwnMeasure) {
-    QImage image = ImageCanvas::NewScreenImage(200, 50);
-    ImageCanvas canvas{image, Glyphs(), Palette{}};
+    QImage screenImage = ImageCanvas::NewScreenImage(200, 50);
+    QImage printImage = ImageCanvas::NewPrinterImage(600, 150);
+    ImageCanvas screen{screenImage, Glyphs(), Palette{}};
+    ImageCanvas print{printImage, Glyphs(), DrawContext{}};
     struct Face {
         const char* name;
         int size;
@@ -40,9 +44,15 @@ TEST(DrawnTextWidth, AgreesWithThePagesOwnMeasure) {
         font.Style = f.style;
         for (const char* utf8 : texts) {
             const std::string cp1252 = Utf8ToCp1252Lossy(utf8);
-            const double measured = MeasureText(canvas, cp1252, FontStyle(font, 1, false)).width;
             const int computed = DrawnTextWidth(font, cp1252);
-            EXPECT_NEAR(computed, measured, 2 + 0.06 * measured) << f.name << " " << f.size << " " << utf8;
+            // Printed text is drawn at (3 x points - 2) pixels for 3 x points: a few per cent
+            // narrower than its nominal size, which the computed width follows.
+            const double printed = MeasureText(print, cp1252, FontStyle(font, 3, false)).width;
+            EXPECT_GE(computed, printed - 1) << f.name << " " << f.size << " " << utf8;
+            EXPECT_LE(computed, printed * 1.08 + 2) << f.name << " " << f.size << " " << utf8;
+            const double shown = MeasureText(screen, cp1252, FontStyle(font, 1, false)).width;
+            EXPECT_GE(computed, shown * 0.94 - 2)
+                << f.name << " " << f.size << " " << utf8 << " on the screen";
         }
     }
 }
