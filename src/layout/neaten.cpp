@@ -30,7 +30,8 @@ constexpr int32_t kGone = 0x3FFFFFFF; // a removed column's extent: it sorts las
 constexpr int kSemibreve = 1;
 constexpr int kCrotchet = 3;
 constexpr int kWordSpace = 6;   // the least room between two words of a line
-constexpr int kHyphenClear = 3; // the least room either side of a lyric hyphen
+constexpr int kHyphenClear = 3; // the room asked for either side of a lyric hyphen
+constexpr int kHyphenLeast = 2; // the least room either side with which it is still drawn
 
 int roundHalfAway(double v) {
     return static_cast<int>(std::lround(v));
@@ -728,7 +729,7 @@ void SystemNeaten::placeWords() {
         const int from = st.Objects[a.slot].X + a.left + a.right;
         const int to = st.Objects[b.slot].X;
         ScoreObject& hyphen = st.Objects[h.slot];
-        if (to - from >= h.width + 2 * kHyphenClear) {
+        if (to - from >= h.width + 2 * kHyphenLeast) {
             hyphen.X = clampX(from + (to - from - h.width) / 2);
         } else {
             ClearObject(hyphen);

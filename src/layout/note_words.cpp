@@ -54,6 +54,10 @@ StaveWords WordsByNotes(const Score& score, int s) {
             break;
         }
     }
+    // A hyphen follows the syllable of its line whose note is the last before it and leads to the
+    // next one. The imports set it after that note (past the syllable's end, or half way to the
+    // next syllable), so a note must stand a little before it to count: where the syllables
+    // crowd, the next note can come within a unit of the hyphen.
     for (int k : hyphens) {
         const ScoreObject& h = st.Objects[k];
         size_t before = SIZE_MAX, after = SIZE_MAX;
@@ -61,8 +65,8 @@ StaveWords WordsByNotes(const Score& score, int s) {
         for (size_t i = 0; i < out.words.size(); ++i) {
             if (std::abs(out.words[i].y - h.Y) > 2) continue;
             const int x = noteX(i);
-            if (x <= h.X && (before == SIZE_MAX || x > noteX(before))) before = i;
-            if (x > h.X && (after == SIZE_MAX || x < noteX(after))) after = i;
+            if (x + 2 <= h.X && (before == SIZE_MAX || x > noteX(before))) before = i;
+            if (x + 2 > h.X && (after == SIZE_MAX || x < noteX(after))) after = i;
         }
         if (before != SIZE_MAX && after != SIZE_MAX)
             out.hyphens.push_back({k, before, after, DrawnTextWidth(score.fonts[h.text.FontNumber], "-")});

@@ -34,7 +34,7 @@ struct StaveWords {
 // note by the width it is drawn with or by the half-em estimate the imports centre with; over the
 // stave a word starting at a note's head is set from it. Page texts, immobile texts and texts on
 // the stave are no note's words. A hyphen ("-" or an en dash) under the stave belongs between the
-// syllables of its line whose notes are nearest either side of it.
+// syllable of its line whose note stands last before it and the next one.
 StaveWords WordsByNotes(const Score& score, int stave);
 
 } // namespace nv

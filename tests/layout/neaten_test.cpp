@@ -694,8 +694,8 @@ TEST(Neaten, AHyphenStandsBetweenItsSyllablesOrIsLeftOut) {
             const int x = 80 + 14 * i;
             const int w = DrawnTextWidth(font, syllables[i]);
             b.at(x - w / 2).textAt(syllables[i], y, ObjectType::Text);
-            // Hyphens inside the words, typed just after each syllable as the imports do.
-            if (i != 1 && i != 5 && i != 6) b.at(x + 7).textAt("-", y, ObjectType::Text);
+            // Hyphens inside the words, set just after each syllable as the imports do.
+            if (i != 1 && i != 5 && i != 6) b.at(x - w / 2 + w + 1).textAt("-", y, ObjectType::Text);
         }
         if (full) b.score().staves[1].RightX = 190;
         auto score = b.build();
