@@ -251,7 +251,7 @@ bool CommandDraws(const std::string& name) {
     // Layout measures glyphs with the font's ink compiled into the core, so neaten and the ABC
     // import run here; the MusicXML commands run in the helper, so that nvl starts without the XML
     // and zip libraries.
-    static const char* const kDrawing[] = {"render",          "print", "glyphs", "musicxml-import",
+    static const char* const kDrawing[] = {"render",          "print", "glyphs", "lint", "musicxml-import",
                                            "musicxml-export", "help",  "--help", "-h"};
     for (const char* d : kDrawing)
         if (name == d) return true;

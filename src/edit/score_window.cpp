@@ -25,6 +25,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "edit/engraving_check.h"
 #include "edit/inspect_view.h"
 #include "edit/page_painter.h"
 #include "edit/page_view.h"
@@ -314,7 +315,10 @@ void ScoreWindow::buildActions() {
         a->setWhatsThis(a->toolTip());
         Act id = info.id;
         connect(a, &QAction::triggered, this, [this, id] {
-            if (!(m_commandHook && m_commandHook(id))) m_controller->Execute(id);
+            if (id == Act::CheckEngraving)
+                showEngravingCheck();
+            else if (!(m_commandHook && m_commandHook(id)))
+                m_controller->Execute(id);
             sync();
         });
         current->addAction(a);
@@ -668,6 +672,23 @@ void ScoreWindow::showPlayPosition(int stave, int x) {
 
 void ScoreWindow::clearPlayPosition() {
     m_page->setPlayMarker(QRect());
+}
+
+void ScoreWindow::showEngravingCheck() {
+    if (!m_glyphs || !m_controller->score()) return;
+    if (!m_check) {
+        m_check = new EngravingCheckWindow([this] { return m_controller->score(); }, *m_glyphs,
+                                           [this](int stave, int slot, int x, int y) {
+                                               m_controller->ShowObject(stave, slot, PagePoint{x, y});
+                                               sync();
+                                           },
+                                           this);
+        m_check->setWindowFlag(Qt::Window);
+    }
+    m_check->check();
+    m_check->show();
+    m_check->raise();
+    m_check->activateWindow();
 }
 
 void ScoreWindow::runCommand(const std::function<void(EditContext&)>& command) {

@@ -34,6 +34,7 @@ class GlyphSet;
 
 namespace nv::edit {
 
+class EngravingCheckWindow;
 class InspectView;
 class PageView;
 class QtEditorDialogs;
@@ -155,6 +156,8 @@ private:
     std::unique_ptr<EditorController> m_controller;
     // The rulers, the preview and the inspection buttons (inspect_view.cpp).
     std::unique_ptr<InspectView> m_inspect;
+    EngravingCheckWindow* m_check = nullptr; // "Check engraving", a child of this window
+    void showEngravingCheck();
     UserDialogs& m_ui;
     std::unique_ptr<render::GlyphSet> m_glyphs; // none when the music font cannot be found
     render::Palette m_palette;

@@ -204,6 +204,9 @@ public:
     void SystemStep(int direction); // Ctrl+PgDn / Ctrl+PgUp
     int PageOfStave(int stave) const;
     int PageCount() const;
+    // Shows an object named from outside (the engraving check's list): its page, its stave as the
+    // current one, `where` scrolled into view and the object given the focus. Music mode only.
+    void ShowObject(int stave, int slot, PagePoint where);
 
     // Saving; true when the file was written.
     bool SaveScore();

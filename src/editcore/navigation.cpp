@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "editcore/controller.h"
+#include "model/kinds.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -89,6 +90,18 @@ void EditorController::GoToPage(int page) {
         }
     }
     drawall(page);
+}
+
+void EditorController::ShowObject(int stave, int slot, PagePoint where) {
+    if (!m_score || m_state.Mode != EditMode::Music || stave < 1 || stave > m_score->Nstaves()) return;
+    const Stave& st = m_score->staves[stave];
+    if (slot < 1 || slot > std::min<int>(st.Nobjec, kSlots - 1) || !CanTakeFocus(st.Objects[slot])) return;
+    if (st.PageNum != m_state.CurrentPage) GoToPage(st.PageNum);
+    SetCurrentStave(stave);
+    KeepVisible(where);
+    // The pointer stays where it is: the place shown is the list's, not the pointer's.
+    m_out.warpBy.reset();
+    setFocus(stave, slot, 0);
 }
 
 void EditorController::SelectPage(int page) {

@@ -80,6 +80,11 @@ struct TextMetrics {
     double height() const { return ascent + descent; }
 };
 
+// The box a text's letters cover, in page units about the top-left of its line box.
+struct TextInk {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // A glyph picture stamped with its reference point at (x, y): a glyph code 0..255 or one of the
 // pictures the note drawing uses on its own (glyph_table.h).
 struct GlyphRequest {
@@ -124,6 +129,13 @@ public:
     // that the vector pass over the bitmap can draw exactly those.
     virtual void beginSlopedLine() {}
     virtual void endSlopedLine() {}
+    // Told by the page drawing before each object: what follows is drawn by object `index` of
+    // `stave` (index 0: the stave's lines, name and bar numbers; stave 0: the page's braces), so
+    // that a canvas can tell whose ink is whose.
+    virtual void beginObject(int stave, int index) {
+        (void)stave;
+        (void)index;
+    }
 
     virtual void clear(Colour c) = 0;
     // Fills the device pixels whose corners round from the page rectangle [x1, x2) x [y1, y2).
@@ -144,6 +156,12 @@ public:
     // canvases that do not set type.
     virtual TextMetrics textMetrics(const TextStyle& style) const {
         return {0.891 * style.height, 0.216 * style.height};
+    }
+    // The box the letters of a text cover, about the top-left of its line box, squeezed as it is
+    // drawn. The default is the whole line box, for canvases that do not set type.
+    virtual TextInk textInk(std::string_view utf8, const TextStyle& style) const {
+        const double squeeze = style.squeeze > 0 ? style.squeeze : 1.0;
+        return {0, 0, textWidth(utf8, style), textMetrics(style).height() * squeeze};
     }
 };
 

@@ -327,4 +327,33 @@ double ImageCanvas::textWidth(std::string_view utf8, const TextStyle& style) con
     return QFontMetricsF(MakeFont(style, m_ppu)).horizontalAdvance(s) / m_ppu;
 }
 
+TextInk ImageCanvas::textInk(std::string_view utf8, const TextStyle& style) const {
+    const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const double squeeze = style.squeeze > 0 ? style.squeeze : 1.0;
+    QRectF box;
+    double ascent = 0;
+    if (IsMusicFace(style)) {
+        const QRawFont* raw = MusicFont(style.height * m_ppu);
+        if (!raw) return {};
+        QPainterPath path;
+        double pen = 0;
+        const QList<quint32> glyphs = raw->glyphIndexesForString(s);
+        const QList<QPointF> advances = raw->advancesForGlyphIndexes(glyphs);
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            path.addPath(raw->pathForGlyph(glyphs[i]).translated(pen, 0));
+            pen += advances.value(i).x();
+        }
+        box = path.boundingRect();
+        ascent = raw->ascent();
+    } else {
+        const QFontMetricsF fm(MakeFont(style, m_ppu));
+        box = fm.tightBoundingRect(s);
+        ascent = fm.ascent();
+    }
+    if (box.isEmpty()) return {};
+    // Qt's boxes are about the pen on the baseline.
+    return {box.left() / m_ppu, (ascent + box.top()) * squeeze / m_ppu, box.right() / m_ppu,
+            (ascent + box.bottom()) * squeeze / m_ppu};
+}
+
 } // namespace nv::render

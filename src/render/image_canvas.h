@@ -52,6 +52,7 @@ public:
     void text(PointF topLeft, std::string_view utf8, const TextStyle& style, Colour c, bool xorMode) override;
     double textWidth(std::string_view utf8, const TextStyle& style) const override;
     TextMetrics textMetrics(const TextStyle& style) const override;
+    TextInk textInk(std::string_view utf8, const TextStyle& style) const override;
 
 private:
     // Whether anything in colour `c` is drawn here, and the pixel value that colour writes.

@@ -81,6 +81,7 @@ namespace {
 void DrawPageBraces(Canvas& canvas, const Score& score, int page) {
     for (int s = 1; s <= score.Nstaves(); ++s) {
         if (score.staves[s].PageNum != page) continue;
+        canvas.beginObject(0, 0);
         int e = s;
         while (e < score.Nstaves() && score.staves[e + 1].PageNum == page) ++e;
         DrawBraces(canvas, score, s, e, Colour::Ink);
@@ -95,6 +96,7 @@ void DrawPage(Canvas& canvas, const Score& score, int page) {
     for (int s = 1; s <= score.Nstaves(); ++s) {
         const Stave& st = score.staves[s];
         if (st.PageNum != page) continue;
+        canvas.beginObject(s, 0);
         DrawStaveLines(canvas, st, Colour::Ink);
         DrawStaveFurniture(canvas, score, s, Colour::Ink);
     }
@@ -103,7 +105,10 @@ void DrawPage(Canvas& canvas, const Score& score, int page) {
         const Stave& st = score.staves[s];
         if (st.PageNum != page) continue;
         const int n = std::min<int>(st.Nobjec, kSlots - 1);
-        for (int k = 1; k <= n; ++k) DrawObject(canvas, score, s, k, Colour::Ink, false);
+        for (int k = 1; k <= n; ++k) {
+            canvas.beginObject(s, k);
+            DrawObject(canvas, score, s, k, Colour::Ink, false);
+        }
     }
 }
 

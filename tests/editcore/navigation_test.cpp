@@ -221,5 +221,27 @@ TEST(Navigation, MovingTheCursorOutOfViewScrollsAndMovesThePointerWithTheView) {
     EXPECT_EQ(out.warpBy->second, -130);
 }
 
+// The engraving check's list names an object: its page is shown, its stave made current and the
+// object given the focus, the pointer left where it is; a slot that holds nothing is passed over.
+TEST(Navigation, ShowObjectGoesToItsPageAndGivesItTheFocus) {
+    ScoreBuilder b;
+    b.system(2).page().system(2).onStave(3).at(100).note(0, 1).note(2, 1);
+    Harness h(b.build());
+    ASSERT_EQ(h.state().CurrentPage, 1);
+    h->TakeOutputs();
+    h->ShowObject(3, 2, {130, 40});
+    EXPECT_EQ(h.state().CurrentPage, 2);
+    EXPECT_EQ(h.state().CurrentStave, 3);
+    EXPECT_EQ(h.state().FocusStave, 3);
+    EXPECT_EQ(h.state().FocusIndex, 2);
+    Outputs out = h->TakeOutputs();
+    EXPECT_FALSE(out.redraws.empty());
+    EXPECT_FALSE(out.warpBy.has_value());
+    h->ShowObject(3, 9, {130, 40}); // no object there
+    EXPECT_EQ(h.state().FocusIndex, 2);
+    h->ShowObject(7, 1, {0, 0}); // no such stave
+    EXPECT_EQ(h.state().FocusStave, 3);
+}
+
 } // namespace
 } // namespace nv::test
