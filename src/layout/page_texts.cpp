@@ -77,7 +77,9 @@ std::vector<bool> PageTexts(const Score& score, int s) {
         for (int j = 1; j <= n && over; ++j) {
             int x0, x1, top;
             if (j == k || !musicTop(st.Objects[j], x0, x1, top)) continue;
-            if (x1 >= left && x0 <= right && top < bottom) over = false;
+            // Music reaching to within a space under it: the text is set over that music (a
+            // chord symbol over an ornament), not clear above it as the page's words are.
+            if (x1 >= left && x0 <= right && top < bottom + kSpace) over = false;
             // A word set from the head of a high note, just over it, is that note's chord symbol.
             if (st.Objects[j].isNote() && std::abs(st.Objects[j].X - o.X) <= 2 && top - bottom < 3 * kSpace)
                 over = false;

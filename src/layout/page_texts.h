@@ -15,9 +15,10 @@ constexpr int kPageTextHeight = 48;
 
 // For every slot of `stave`, whether it holds a page text: the first piece of a text on the top
 // stave of the first system of its page, more than kPageTextHeight above the centre line, with
-// nothing of the music under it reaching up to it (an ending's number under its bracket, a chord
-// symbol set from the head of a high note are the music's). Immobile texts are not page texts by
-// this test; every layout command honours their flag already. Ask before moving anything.
+// nothing of the music under it reaching to within a space of it (an ending's number under its
+// bracket, a chord symbol over an ornament or set from the head of a high note are the music's).
+// Immobile texts are not page texts by this test; every layout command honours their flag already.
+// Ask before moving anything.
 std::vector<bool> PageTexts(const Score& score, int stave);
 
 bool IsPageText(const Score& score, int stave, int slot);
