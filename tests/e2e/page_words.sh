@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The page's own words under the layout commands in the real editor: a tune imported without the
-# neaten (its notes crowded at the start of each stave, so the composer at the right margin is
+# The page's own words under the layout commands in the real editor: a tune imported line by line
+# without the neaten (its notes crowded at the start of each stave, so the composer at the right margin is
 # the furthest object right), then "Neaten whole score" (Ctrl+F6), "Justify system" (Ctrl+J) and
 # "Move last bar down" on the first system. The title and the composer keep their places and
 # their words, on the first system, while the music moves.
@@ -17,7 +17,7 @@ K:G
 G A B c | d2 B2 | ^c d e f | g4 |
 e/f/g d B | c A F D | G2 B2 | A4 |]
 ABC
-"$NVL" abc-import "$WORK/tune.abc" -o "$WORK/words.nvl" --no-neaten >/dev/null || fail "the tune was not imported"
+"$NVL" abc-import "$WORK/tune.abc" -o "$WORK/words.nvl" --keep-lines --no-neaten >/dev/null || fail "the tune was not imported"
 "$NVL" info "$WORK/words.nvl" --json >"$WORK/before.json" || fail "nvl info refused the imported score"
 
 start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n' "$WORK/words.nvl"
