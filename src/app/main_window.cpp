@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -264,6 +265,16 @@ void MainWindow::buildMenus() {
     zoom->setShortcut(QKeySequence("Shift+F3"));
     zoom->setEnabled(false);
     zoom->setToolTip(text(msg::NotYetAvailable));
+    // Beaming as notes are entered, kept with the other settings (also on the options' Music page).
+    QAction* autoBeam = m_optionsMenu->addAction("&Beam quavers as entered");
+    autoBeam->setObjectName("acAutoBeam");
+    autoBeam->setCheckable(true);
+    autoBeam->setStatusTip(
+        "Beam quavers and shorter notes by the beat of the time signature as they are entered");
+    connect(autoBeam, &QAction::toggled, this, [this](bool on) {
+        m_settings.options.autoBeam = on;
+        if (m_child) m_child->setOptions(editorOptions());
+    });
     // The open score's page setup and stave size.
     QAction* pageSetup = m_optionsMenu->addAction(text(msg::PageSetupCommand));
     connect(pageSetup, &QAction::triggered, this, [this] {
@@ -278,9 +289,11 @@ void MainWindow::buildMenus() {
         StaveSizeCommand(*m_child, m_settings.options.units ? LengthUnit::Inch : LengthUnit::Millimetre,
                          *m_ui, m_shared->dialogColour(), this);
     });
-    connect(m_optionsMenu, &QMenu::aboutToShow, this, [this, pageSetup, staveSize] {
+    connect(m_optionsMenu, &QMenu::aboutToShow, this, [this, pageSetup, staveSize, autoBeam] {
         pageSetup->setEnabled(m_child != nullptr);
         staveSize->setEnabled(m_child != nullptr);
+        const QSignalBlocker quiet(autoBeam);
+        autoBeam->setChecked(m_settings.options.autoBeam);
     });
 
     m_userMenu = menuBar()->addMenu("&User");
@@ -540,6 +553,7 @@ edit::EditorOptions MainWindow::editorOptions() const {
     o.diagnostics = m_settings.debug.any();
     o.cClef = s.cClef;
     o.threeDot = s.threeDot;
+    o.autoBeam = s.autoBeam;
     o.naturalsInKeyChange = s.naturalsInKeyChange;
     o.neatenFactor = std::clamp(s.neatenfactor, 0, 1000);
     o.rulers = s.ruler;

@@ -380,6 +380,7 @@ Settings ReadSettings(const IniFile& ini, const SettingsContext& ctx) {
     o.cClef = r.boolean("Options", "CClef", o.cClef);
     o.fiveStyles = r.boolean("Options", "5styles", o.fiveStyles);
     o.threeDot = r.boolean("Options", "3-Dot", o.threeDot);
+    o.autoBeam = r.boolean("Options", "AutoBeam", o.autoBeam);
     o.naturalsInKeyChange = r.boolean("Options", "NaturalsInKeyChange", o.naturalsInKeyChange);
     o.fastCPU = r.boolean("Options", "FastCPU", o.fastCPU);
     o.templates = r.boolean("Options", "Templates", o.templates);
@@ -519,6 +520,7 @@ void WriteSettings(const Settings& s, IniFile& ini) {
     ini.set("Options", "CClef", flag(o.cClef));
     ini.set("Options", "5styles", flag(o.fiveStyles));
     ini.set("Options", "3-Dot", flag(o.threeDot));
+    ini.set("Options", "AutoBeam", flag(o.autoBeam));
     ini.set("Options", "NaturalsInKeyChange", flag(o.naturalsInKeyChange));
     ini.set("Options", "FastCPU", flag(o.fastCPU));
     ini.set("Options", "Templates", flag(o.templates));

@@ -172,6 +172,7 @@ struct Settings {
         bool cClef = true;
         bool fiveStyles = true;
         bool threeDot = true;
+        bool autoBeam = true; // quavers beamed by the beat as they are entered
         bool naturalsInKeyChange = true;
         bool fastCPU = false;
         bool templates = true;
