@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "layout/edit_hooks.h"
+#include "layout/page_texts.h"
 #include "model/kinds.h"
 #include "model/score.h"
 #include "model/strings.h"
@@ -172,9 +174,11 @@ bool FinishCompress(Score& score, CompressState& state, int b, UserDialogs& ui, 
     auto clamp16 = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
     for (int s = sys.first; s <= sys.last; ++s) {
         Stave& stv = t[s];
+        const std::vector<bool> page = PageTexts(score, s);
         for (int k = 1; k <= lastSlot(stv); ++k) {
             ScoreObject& o = stv.Objects[k];
             if (o.Type == ObjectType::Nothing || immobileText(o) || continuationText(o)) continue;
+            if (page[static_cast<size_t>(k)]) continue;
             if (o.Type == ObjectType::Line) o.line.Dx = clamp16(m(o.X + o.line.Dx) - m(o.X));
             o.X = clamp16(m(o.X));
         }

@@ -3,18 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "layout/dynamics_place.h"
 #include "layout/edit_hooks.h"
+#include "layout/note_words.h"
+#include "layout/page_texts.h"
 #include "layout/spacing.h"
-#include "model/credits.h"
 #include "model/score.h"
 #include "model/strings.h"
-#include "model/text.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 #include "playback/perform.h"
@@ -26,6 +29,9 @@ namespace {
 constexpr int32_t kGone = 0x3FFFFFFF; // a removed column's extent: it sorts last
 constexpr int kSemibreve = 1;
 constexpr int kCrotchet = 3;
+constexpr int kWordSpace = 6;   // the least room between two words of a line
+constexpr int kHyphenClear = 3; // the room asked for either side of a lyric hyphen
+constexpr int kHyphenLeast = 2; // the least room either side with which it is still drawn
 
 int roundHalfAway(double v) {
     return static_cast<int>(std::lround(v));
@@ -395,6 +401,7 @@ private:
     void computeColumns(const std::vector<TimeColumn>& times);
     void gatherPoints();
     void ownCentredTexts();
+    void placeWords();
     void writePoints();
     void shift(size_t p, int delta);
     void sortColumns();
@@ -428,13 +435,27 @@ private:
     std::vector<int> m_alias;    // column id -> the id it was fused into (itself while it lives)
     std::vector<int> m_position; // column id -> its index in the list, -1 once removed
     std::vector<int> m_owner;    // (stave - first) * kSlots + slot -> column id, or -1
-    // Texts centred on a note (lyric syllables): they move with the note's column.
+    // Words that stand by a note, lyric syllables centred under it and chord symbols set over it:
+    // they belong to the note's column and move with it, and the words of one line keep clear
+    // of each other.
     struct Sung {
         int stave, y, column;
         int note;        // its note's x
-        int left, right; // how far the text reaches left and right of its note
+        int left, right; // how far the text reaches left and right of its note, as drawn
+        int slot;        // the text's slot
+        int noteSlot;
+        bool centred; // a syllable: centred under its note again once the note has moved
     };
     std::vector<Sung> m_sung;
+    // A lyric hyphen between two syllables of one line (indexes into m_sung).
+    struct Hyphen {
+        int slot;
+        size_t before, after;
+        int width;
+    };
+    std::vector<Hyphen> m_hyphens;
+    std::vector<int> m_untidy; // staves holding an object cleared by the neaten
+    int hyphenBetween(size_t a, size_t b) const;
     struct Remembered {
         int stave;
         int slot;
@@ -633,9 +654,13 @@ void SystemNeaten::gatherPoints() {
     m_points.clear();
     for (int s = m_sys.first; s <= m_sys.last; ++s) {
         const Stave& st = m_t[s];
+        const std::vector<bool> page = PageTexts(m_score, s);
         for (int k = 1; k <= lastSlot(st); ++k) {
             const ScoreObject& o = st.Objects[k];
             if (o.Type == ObjectType::Nothing || immobileText(o) || continuationText(o)) continue;
+            // The title and the composer are the page's: respacing the music under them leaves
+            // them where they are.
+            if (page[static_cast<size_t>(k)]) continue;
             const auto sv = static_cast<uint16_t>(s);
             const auto sl = static_cast<uint8_t>(k);
             const int owner = m_owner[static_cast<size_t>((s - m_sys.first) * kSlots + k)];
@@ -651,34 +676,68 @@ void SystemNeaten::gatherPoints() {
     }
 }
 
-// A text centred on a note, as lyric mode and the imports store a syllable, belongs to the note's
-// column: it moves with it and stays under its note.
+// The words of a note (its syllables, the chord symbol over it) belong to the note's column: they
+// move with it. A hyphen moves with the syllable before it until it is placed.
 void SystemNeaten::ownCentredTexts() {
     m_sung.clear();
-    const double upi = m_score.unitsPerInch();
+    m_hyphens.clear();
     for (int s = m_sys.first; s <= m_sys.last; ++s) {
-        const Stave& st = m_t[s];
-        std::vector<std::pair<int, int>> notes; // x, slot
-        for (int k = 1; k <= lastSlot(st); ++k)
-            if (st.Objects[k].isNote() && m_owner[static_cast<size_t>((s - m_sys.first) * kSlots + k)] >= 0)
-                notes.emplace_back(int{st.Objects[k].X}, k);
-        if (notes.empty()) continue;
-        for (int k = 1; k <= lastSlot(st); ++k) {
-            const ScoreObject& o = st.Objects[k];
-            if (o.Type != ObjectType::Text || immobileText(o) || continuationText(o)) continue;
-            if (std::abs(o.Y - st.Ycoord) <= 20) continue; // on the stave: not sung
-            const int width =
-                EstimatedTextWidth(m_score.fonts[o.text.FontNumber], JoinTextPieces(st, k), upi);
-            const int centre = o.X + width / 2;
-            for (const auto& [x, slot] : notes) {
-                if (std::abs(x - centre) > 2) continue;
-                const int column = m_owner[static_cast<size_t>((s - m_sys.first) * kSlots + slot)];
-                m_owner[static_cast<size_t>((s - m_sys.first) * kSlots + k)] = column;
-                m_sung.push_back({s, o.Y, column, x, x - o.X, o.X + width - x});
-                break;
-            }
+        auto ownerOf = [&](int slot) -> int& {
+            return m_owner[static_cast<size_t>((s - m_sys.first) * kSlots + slot)];
+        };
+        const StaveWords found = WordsByNotes(m_score, s);
+        std::vector<size_t> index(found.words.size(), SIZE_MAX); // into m_sung
+        for (size_t i = 0; i < found.words.size(); ++i) {
+            const NoteWord& w = found.words[i];
+            const int column = ownerOf(w.noteSlot);
+            if (column < 0) continue;
+            ownerOf(w.slot) = column;
+            index[i] = m_sung.size();
+            m_sung.push_back({s, w.y, column, m_t[s].Objects[w.noteSlot].X, w.left, w.right, w.slot,
+                              w.noteSlot, w.centred});
+        }
+        for (const LyricHyphen& h : found.hyphens) {
+            if (index[h.before] == SIZE_MAX || index[h.after] == SIZE_MAX) continue;
+            ownerOf(h.slot) = m_sung[index[h.before]].column;
+            m_hyphens.push_back({h.slot, index[h.before], index[h.after], h.width});
         }
     }
+}
+
+int SystemNeaten::hyphenBetween(size_t a, size_t b) const {
+    for (const Hyphen& h : m_hyphens)
+        if (h.before == a && h.after == b) return h.width;
+    return -1;
+}
+
+// After the respacing: syllables centred under their notes by the width they are drawn with, and
+// each hyphen in the middle of the gap between its syllables, or left out where the gap has no
+// room for it, as engravers do (a hyphen drawn through a syllable reads as part of the word).
+void SystemNeaten::placeWords() {
+    for (const Sung& w : m_sung) {
+        if (!w.centred) continue;
+        Stave& st = m_t[w.stave];
+        st.Objects[w.slot].X = clampX(st.Objects[w.noteSlot].X - w.left);
+    }
+    // The staves a hyphen left are tidied once the music is known to read as before (the check
+    // compares slots).
+    std::vector<bool> cleared(static_cast<size_t>(m_sys.last - m_sys.first + 1), false);
+    for (const Hyphen& h : m_hyphens) {
+        const Sung& a = m_sung[h.before];
+        const Sung& b = m_sung[h.after];
+        Stave& st = m_t[a.stave];
+        const int from = st.Objects[a.slot].X + a.left + a.right;
+        const int to = st.Objects[b.slot].X;
+        ScoreObject& hyphen = st.Objects[h.slot];
+        if (to - from >= h.width + 2 * kHyphenLeast) {
+            hyphen.X = clampX(from + (to - from - h.width) / 2);
+        } else {
+            ClearObject(hyphen);
+            cleared[static_cast<size_t>(a.stave - m_sys.first)] = true;
+        }
+    }
+    for (int s = m_sys.first; s <= m_sys.last; ++s)
+        if (cleared[static_cast<size_t>(s - m_sys.first)]) m_untidy.push_back(s);
 }
 
 void SystemNeaten::writePoints() {
@@ -1049,23 +1108,41 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
         n = std::min(n, oldB[2 * z] - oldB[2 * z - 1]);
         if (n > need[z]) need[z] = n, needs = true;
     }
-    // Two syllables of a verse under neighbouring columns keep a space between them.
+    // Neighbouring words of a line (a verse's syllables, the chord symbols over a stave) keep a
+    // space between them, with room for a hyphen where one joins them: the gaps between their
+    // columns share what the distance between their notes lacks.
     std::vector<int> timedIndex(m_alias.size(), -1);
     for (size_t z = 0; z < k; ++z) timedIndex[static_cast<size_t>(m_cols[timed[z]].Id)] = static_cast<int>(z);
-    for (size_t a = 0; a < m_sung.size(); ++a) {
-        for (size_t b = 0; b < m_sung.size(); ++b) {
-            const Sung& x = m_sung[a];
-            const Sung& y = m_sung[b];
-            if (x.stave != y.stave || x.y != y.y) continue;
-            const int za = timedIndex[static_cast<size_t>(resolve(x.column))];
-            const int zb = timedIndex[static_cast<size_t>(resolve(y.column))];
-            if (za < 0 || zb != za + 1) continue;
-            const NeatenColumn& ca = m_cols[timed[static_cast<size_t>(za)]];
-            const NeatenColumn& cb = m_cols[timed[static_cast<size_t>(zb)]];
-            // The notes' distance is what their columns reach beyond them and the gap between.
-            const int n = x.right + y.left + 6 - (ca.Right - x.note) - (y.note - cb.Left);
-            if (n > need[static_cast<size_t>(zb)]) need[static_cast<size_t>(zb)] = n, needs = true;
+    std::vector<size_t> line(m_sung.size());
+    for (size_t i = 0; i < line.size(); ++i) line[i] = i;
+    std::sort(line.begin(), line.end(), [&](size_t a, size_t b) {
+        const Sung& x = m_sung[a];
+        const Sung& y = m_sung[b];
+        return std::tie(x.stave, x.y, x.note) < std::tie(y.stave, y.y, y.note);
+    });
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const Sung& x = m_sung[line[i]];
+        const Sung& y = m_sung[line[i + 1]];
+        if (x.stave != y.stave || x.y != y.y) continue;
+        const int za = timedIndex[static_cast<size_t>(resolve(x.column))];
+        const int zb = timedIndex[static_cast<size_t>(resolve(y.column))];
+        if (za < 0 || zb <= za) continue;
+        const int hyphen = hyphenBetween(line[i], line[i + 1]);
+        const int space = hyphen >= 0 ? std::max(kWordSpace, hyphen + 2 * kHyphenClear) : kWordSpace;
+        // The notes' distance is what the first column reaches beyond its note, the gaps and the
+        // columns between, and what the last column reaches before its note.
+        const NeatenColumn& ca = m_cols[timed[static_cast<size_t>(za)]];
+        const NeatenColumn& cb = m_cols[timed[static_cast<size_t>(zb)]];
+        int lacking = x.right + y.left + space - (ca.Right - x.note) - (y.note - cb.Left);
+        for (int z = za + 1; z < zb; ++z) {
+            const NeatenColumn& c = m_cols[timed[static_cast<size_t>(z)]];
+            lacking -= c.Right - c.Left;
         }
+        if (lacking <= 0) continue;
+        const int gaps = zb - za;
+        const int each = (lacking + gaps - 1) / gaps;
+        for (int z = za + 1; z <= zb; ++z)
+            if (each > need[static_cast<size_t>(z)]) need[static_cast<size_t>(z)] = each, needs = true;
     }
     bool grown = false;
     if (needs) {
@@ -1407,6 +1484,8 @@ bool SystemNeaten::run() {
     timing(times);
     placeAccidentals();
     computeColumns(times);
+    placeWords();
+    PlaceDynamics(m_score, m_sys.first, m_sys.last, m_metrics);
     for (const Remembered& r : m_rests) m_t[r.stave].Objects[r.slot].note.Duration = kSemibreve;
     centreWholeBarRests();
     keepAccidentalsAttached();
@@ -1421,6 +1500,7 @@ bool SystemNeaten::run() {
         }
         return true;
     }
+    for (int s : m_untidy) TidyStave(m_t, s, false);
     for (int s = m_sys.first; s <= m_sys.last; ++s) tidyIfDisordered(s);
     return true;
 }

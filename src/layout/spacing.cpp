@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "layout/edit_hooks.h"
+#include "layout/note_words.h"
+#include "layout/page_texts.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -117,6 +119,8 @@ bool Justify(Score& score, int stave, int fromX, bool interactive, UserDialogs& 
     StaveTable::Range sys = staves.SystemOf(stave);
     stave = std::clamp(stave, sys.first, sys.last);
 
+    std::vector<std::vector<bool>> page; // the page texts of each stave, found before anything moves
+    for (int s = sys.first; s <= sys.last; ++s) page.push_back(PageTexts(score, s));
     bool anyObjects = false;
     int maxX = fromX;
     bool offPaper = false;
@@ -126,6 +130,8 @@ bool Justify(Score& score, int stave, int fromX, bool interactive, UserDialogs& 
             const ScoreObject& o = st.Objects[k];
             anyObjects = true;
             if (immobileText(o) || (o.isTextPiece() && (o.text.TextFlags & textflag::Continuation))) continue;
+            // The composer at the right margin is no music to bring to the stave's end.
+            if (page[static_cast<size_t>(s - sys.first)][static_cast<size_t>(k)]) continue;
             maxX = std::max<int>(maxX, o.X);
             if (o.X > hooks.pageWidth()) offPaper = true;
         }
@@ -147,6 +153,7 @@ bool Justify(Score& score, int stave, int fromX, bool interactive, UserDialogs& 
         const int n = std::min<int>(st.Nobjec, kSlots - 1);
         before.clear();
         for (int k = 0; k <= n; ++k) before.push_back(std::as_const(st).Objects[k]);
+        const StaveWords words = WordsByNotes(score, s);
         for (int k = 1; k <= n; ++k) {
             ScoreObject& o = st.Objects[k];
             const int x = before[static_cast<size_t>(k)].X;
@@ -159,7 +166,9 @@ bool Justify(Score& score, int stave, int fromX, bool interactive, UserDialogs& 
                 o.line.Dx = static_cast<int16_t>(std::clamp(x2 - x1, -32768, 32767));
                 continue;
             }
-            if (x <= fromX || immobileText(o)) continue;
+            if (x <= fromX || immobileText(o) ||
+                page[static_cast<size_t>(s - sys.first)][static_cast<size_t>(k)])
+                continue;
             if (o.Type == ObjectType::Note && o.note.Stem == 2 && !o.note.Rest) {
                 // A stemless head beside a stemmed note keeps its distance from it.
                 int stemmed = 0;
@@ -178,6 +187,21 @@ bool Justify(Score& score, int stave, int fromX, bool interactive, UserDialogs& 
                 }
             }
             o.X = clampX(map(x));
+        }
+        // A note's words move as far as their note did: they are drawn at their own width, which
+        // the stretch does not scale, so they stay centred under it (or set from its head) and keep
+        // the room between them that the neaten gave them. A hyphen then stands in the middle of
+        // the gap between its syllables.
+        for (const NoteWord& w : words.words) {
+            const int moved = st.Objects[w.noteSlot].X - before[static_cast<size_t>(w.noteSlot)].X;
+            st.Objects[w.slot].X = clampX(before[static_cast<size_t>(w.slot)].X + moved);
+        }
+        for (const LyricHyphen& h : words.hyphens) {
+            const NoteWord& a = words.words[h.before];
+            const NoteWord& b = words.words[h.after];
+            const int from = st.Objects[a.slot].X + a.left + a.right;
+            const int to = st.Objects[b.slot].X;
+            if (to - from >= h.width) st.Objects[h.slot].X = clampX(from + (to - from - h.width) / 2);
         }
     }
     hooks.markModified();

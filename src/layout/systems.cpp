@@ -10,6 +10,7 @@
 
 #include "layout/bars.h"
 #include "layout/edit_hooks.h"
+#include "layout/page_texts.h"
 #include "layout/pagination.h"
 #include "layout/spacing.h"
 #include "model/extent.h"
@@ -165,14 +166,22 @@ template <typename F> void forEachLink(ScoreObject& o, F&& f) {
 // at x + dx; the objects of `to` at or right of `openAt` first move right by `widen`. Answers
 // false, changing nothing, when a target stave has no room.
 template <typename P>
-bool moveObjects(StaveTable& staves, StaveTable::Range from, StaveTable::Range to, P inBar, int dx,
-                 int openAt, int widen, UserDialogs& ui, LayoutHooks& hooks) {
+bool moveObjects(Score& score, StaveTable::Range from, StaveTable::Range to, P inBar, int dx, int openAt,
+                 int widen, UserDialogs& ui, LayoutHooks& hooks) {
+    StaveTable& staves = score.staves;
     const int n = from.last - from.first + 1;
+    std::vector<std::vector<bool>> fromPage, toPage; // the page texts, found before anything moves
+    for (int k = 0; k < n; ++k) {
+        fromPage.push_back(PageTexts(score, from.first + k));
+        toPage.push_back(PageTexts(score, to.first + k));
+    }
     std::vector<std::vector<int>> slots(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
         const Stave& st = staves[from.first + k];
         for (int j = 1; j <= st.Nobjec && j < kSlots; ++j)
-            if (st.Objects[j].Type != ObjectType::Nothing && inBar(st.Objects[j]))
+            // The title and composer stay on their page, whichever bar they stand over.
+            if (st.Objects[j].Type != ObjectType::Nothing && inBar(st.Objects[j]) &&
+                !fromPage[static_cast<size_t>(k)][static_cast<size_t>(j)])
                 slots[static_cast<size_t>(k)].push_back(j);
         if (staves[to.first + k].Nobjec + static_cast<int>(slots[static_cast<size_t>(k)].size()) >
             kMaxEditObjects) {
@@ -189,7 +198,9 @@ bool moveObjects(StaveTable& staves, StaveTable::Range from, StaveTable::Range t
         if (widen)
             for (int j = 1; j <= dst.Nobjec && j < kSlots; ++j) {
                 ScoreObject& o = dst.Objects[j];
-                if (o.Type != ObjectType::Nothing && o.X >= openAt) o.X = clampX(o.X + widen);
+                if (o.Type != ObjectType::Nothing && o.X >= openAt &&
+                    !toPage[static_cast<size_t>(k)][static_cast<size_t>(j)])
+                    o.X = clampX(o.X + widen);
             }
         std::set<int> moving(list.begin(), list.end());
         std::map<int, int> placed; // old slot -> slot on the target stave
@@ -285,19 +296,25 @@ bool MoveLastBarDown(Score& score, int s, UserDialogs& ui, LayoutHooks& hooks, c
     auto inBar = [from](const ScoreObject& o) { return o.X > from; };
     // The bar's first object goes where the next system's music starts now.
     int first = end;
-    for (int t = a.first; t <= a.last; ++t)
+    for (int t = a.first; t <= a.last; ++t) {
+        const std::vector<bool> page = PageTexts(score, t);
         for (int k = 1; k <= staves[t].Nobjec && k < kSlots; ++k)
-            if (staves[t].Objects[k].Type != ObjectType::Nothing && inBar(staves[t].Objects[k]))
+            if (staves[t].Objects[k].Type != ObjectType::Nothing && inBar(staves[t].Objects[k]) &&
+                !page[static_cast<size_t>(k)])
                 first = std::min<int>(first, staves[t].Objects[k].X);
+    }
     const int start = SystemMusicStartX(staves, b.first, b.last, metrics);
     int target = start + (first - from);
-    for (int t = b.first; t <= b.last; ++t)
+    for (int t = b.first; t <= b.last; ++t) {
+        const std::vector<bool> page = PageTexts(score, t);
         for (int k = 1; k <= staves[t].Nobjec && k < kSlots; ++k) {
             const ScoreObject& o = staves[t].Objects[k];
-            if (o.Type != ObjectType::Nothing && o.X > start) target = std::min<int>(target, o.X);
+            if (o.Type != ObjectType::Nothing && o.X > start && !page[static_cast<size_t>(k)])
+                target = std::min<int>(target, o.X);
         }
+    }
     const int fromA = SystemMusicStartX(staves, a.first, a.last, metrics);
-    if (!moveObjects(staves, a, b, inBar, target - first, target, end - from, ui, hooks)) return false;
+    if (!moveObjects(score, a, b, inBar, target - first, target, end - from, ui, hooks)) return false;
     justifyAndTidy(score, a, fromA, b, start, ui);
     hooks.markModified();
     return true;
@@ -330,12 +347,16 @@ bool MoveFirstBarUp(Score& score, int s, UserDialogs& ui, LayoutHooks& hooks, co
     const int close = staves[a.first].Objects[closing].X;
     auto inBar = [start, end](const ScoreObject& o) { return o.X > start && o.X <= end; };
     const int fromA = SystemMusicStartX(staves, a.first, a.last, metrics);
-    if (!moveObjects(staves, b, a, inBar, close - start, 1 << 30, 0, ui, hooks)) return false;
+    std::vector<std::vector<bool>> page; // the page texts of b, found before anything moves
+    for (int t = b.first; t <= b.last; ++t) page.push_back(PageTexts(score, t));
+    if (!moveObjects(score, b, a, inBar, close - start, 1 << 30, 0, ui, hooks)) return false;
     // The rest of the system closes up to where its music starts.
     for (int t = b.first; t <= b.last; ++t)
         for (int k = 1; k <= staves[t].Nobjec && k < kSlots; ++k) {
             ScoreObject& o = staves[t].Objects[k];
-            if (o.Type != ObjectType::Nothing && o.X > end) o.X = static_cast<int16_t>(o.X - (end - start));
+            if (o.Type != ObjectType::Nothing && o.X > end &&
+                !page[static_cast<size_t>(t - b.first)][static_cast<size_t>(k)])
+                o.X = static_cast<int16_t>(o.X - (end - start));
         }
     justifyAndTidy(score, a, fromA, b, start, ui);
     hooks.markModified();

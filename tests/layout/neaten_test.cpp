@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -10,6 +11,7 @@
 #include "layout/neaten.h"
 #include "model/credits.h"
 #include "model/strings.h"
+#include "model/text_width.h"
 #include "model/user_dialogs.h"
 #include "playback/perform.h"
 #include "support/score_builder.h"
@@ -515,8 +517,9 @@ TEST(Neaten, FreeObjectsKeepTheirRoomAndStayWithTheirMusic) {
     EXPECT_EQ(pin->X + pin->dataI16(0), x[3]);
 }
 
-// Syllables centred under their notes (as lyric mode stores them) stay centred under them, and a
-// verse's neighbouring syllables keep a space between them, however close the notes were.
+// Syllables centred under their notes (as the imports store them, by half an em a letter) stay
+// under them, centred as they are drawn, and a verse's neighbouring syllables keep a space between
+// them, however close the notes were.
 TEST(Neaten, SyllablesStayUnderTheirNotesAndClearOfEachOther) {
     test::ScoreBuilder b;
     b.system(1).at(30).clef(0).at(50).time(4, 4);
@@ -543,7 +546,7 @@ TEST(Neaten, SyllablesStayUnderTheirNotesAndClearOfEachOther) {
             const ScoreObject& o = st.Objects[k];
             if (o.Type != ObjectType::Text || o.text.Piece.str() != std::string(words[i]).substr(0, 10))
                 continue;
-            const int w = EstimatedTextWidth(built->fonts[1], words[i], built->unitsPerInch());
+            const int w = DrawnTextWidth(built->fonts[1], words[i]);
             EXPECT_NEAR(o.X + w / 2, notes[static_cast<size_t>(i)], 2) << words[i];
             spans.push_back({o.X, o.X + w});
         }
@@ -591,6 +594,139 @@ TEST(Neaten, ATitleAboveTheStaveDoesNotHoldTheMusicBack) {
     std::vector<int> x = noteXs(*score, 1);
     ASSERT_EQ(x.size(), 4u);
     EXPECT_GT(x[3] - x[2], 60);
+}
+
+// Words of one line as the page draws them: left and right end of each text of the stave at `y`,
+// in order, and how many hyphens the line holds.
+struct LineOfWords {
+    std::vector<std::pair<int, int>> spans;
+    std::vector<std::string> words;
+    int hyphens = 0;
+};
+LineOfWords wordsAt(const Score& score, int stave, int y) {
+    LineOfWords line;
+    const Stave& st = score.staves[stave];
+    std::vector<std::pair<int, int>> order; // x, slot
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Continuation) && o.Y == y)
+            order.emplace_back(int{o.X}, k);
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [x, k] : order) {
+        const std::string text = st.Objects[k].text.Piece.str();
+        if (text == "-") {
+            ++line.hyphens;
+            continue;
+        }
+        line.spans.push_back({x, x + DrawnTextWidth(score.fonts[st.Objects[k].text.FontNumber], text)});
+        line.words.push_back(text);
+    }
+    return line;
+}
+
+// Syllables under crowded notes and chord symbols over them, on a stave of the normal size and
+// on the large stave an import makes (where half an em of estimate is much narrower than the
+// words are drawn): after the neaten no two words of a line come nearer than a space as drawn
+// ("brightup", "AmD7", "Bm7 E7sus4A" were seen), each syllable stands centred under its note and
+// each chord symbol still starts at its note.
+TEST(Neaten, WordsOfALineKeepClearOfEachOtherAsDrawn) {
+    struct Case {
+        const char* name;
+        double staveSize;
+        bool above; // chord symbols from the head, else syllables centred under the note
+        std::vector<const char*> words;
+    };
+    const std::vector<Case> cases = {
+        {"syllables", 0.25, false, {"The", "bright", "up", "and", "the", "morn"}},
+        {"syllables on a large stave", 0.646, false, {"Im", "wun", "der", "sch\xF6", "nen", "Mo"}},
+        {"chord symbols", 0.25, true, {"Am", "D7", "Bm7", "E7sus4", "A", "G"}},
+        {"chord symbols on a large stave", 0.646, true, {"Am", "D7", "Bm7", "E7sus4", "A", "G"}},
+    };
+    for (const Case& c : cases) {
+        test::ScoreBuilder b;
+        b.score().StvSiz = c.staveSize;
+        b.system(1).at(30).clef(0).at(50).time(4, 4);
+        const int top = b.score().staves[1].Ycoord;
+        const int y = c.above ? top - 40 : top + 44;
+        FontRecord font = DefaultFont();
+        if (c.above) font.Style = fontstyle::Bold;
+        b.score().fonts[2] = font;
+        b.score().fonts.setUsed(2);
+        for (size_t i = 0; i < c.words.size(); ++i) b.at(80 + 12 * static_cast<int>(i)).note(0, 4);
+        b.at(400).barline(5);
+        for (size_t i = 0; i < c.words.size(); ++i) {
+            const int x = 80 + 12 * static_cast<int>(i);
+            const int w = DrawnTextWidth(font, c.words[i]);
+            b.at(c.above ? x : x - w / 2).textAt(c.words[i], y, ObjectType::Text, 2);
+        }
+        auto score = b.build();
+        RecordingDialogs ui;
+        NeatenNotices notices;
+        ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices)) << c.name;
+        const std::vector<int> notes = noteXs(*score, 1);
+        const LineOfWords line = wordsAt(*score, 1, y);
+        ASSERT_EQ(line.spans.size(), c.words.size()) << c.name;
+        for (size_t i = 0; i < line.spans.size(); ++i) {
+            const auto [left, right] = line.spans[i];
+            if (c.above)
+                EXPECT_EQ(left, notes[i]) << c.name << " " << c.words[i];
+            else
+                EXPECT_NEAR((left + right) / 2.0, notes[i], 1) << c.name << " " << c.words[i];
+            if (i > 0) EXPECT_GE(left - line.spans[i - 1].second, 5) << c.name << " " << c.words[i];
+        }
+    }
+}
+
+// A hyphen between two syllables stands in the middle of the gap between them when the neaten can
+// make room for it; in a system too full for that it is left out rather than drawn through a
+// syllable ("derschö-nen").
+TEST(Neaten, AHyphenStandsBetweenItsSyllablesOrIsLeftOut) {
+    for (const bool full : {false, true}) {
+        test::ScoreBuilder b;
+        b.system(1).at(30).clef(0).at(50).time(4, 4);
+        const int y = b.score().staves[1].Ycoord + 44;
+        const char* syllables[] = {"wun", "der", "sch\xF6", "nen", "Mo", "nat", "Mai"};
+        for (int i = 0; i < 7; ++i) b.at(80 + 14 * i).note(0, 4);
+        b.at(full ? 190 : 600).barline(5);
+        const FontRecord& font = b.score().fonts[1];
+        for (int i = 0; i < 7; ++i) {
+            const int x = 80 + 14 * i;
+            const int w = DrawnTextWidth(font, syllables[i]);
+            b.at(x - w / 2).textAt(syllables[i], y, ObjectType::Text);
+            // Hyphens inside the words, set just after each syllable as the imports do.
+            if (i != 1 && i != 5 && i != 6) b.at(x - w / 2 + w + 1).textAt("-", y, ObjectType::Text);
+        }
+        if (full) b.score().staves[1].RightX = 190;
+        auto score = b.build();
+        ASSERT_EQ(wordsAt(*score, 1, y).hyphens, 4);
+        RecordingDialogs ui;
+        NeatenNotices notices;
+        ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices)) << full;
+        const LineOfWords line = wordsAt(*score, 1, y);
+        ASSERT_EQ(line.spans.size(), 7u) << full;
+        const Stave& st = score->staves[1];
+        const int dash = DrawnTextWidth(font, "-");
+        if (full) {
+            EXPECT_EQ(line.hyphens, 0);
+            continue;
+        }
+        EXPECT_EQ(line.hyphens, 4);
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Text || o.text.Piece.str() != "-") continue;
+            // Between the syllable that ends before it and the one that starts after it, clear of
+            // both and as far from either.
+            int before = -100000, after = 100000;
+            for (const auto& [l, r] : line.spans) {
+                if (r <= o.X) before = std::max(before, r);
+                if (l >= o.X + dash) after = std::min(after, l);
+            }
+            EXPECT_GE(o.X - before, 3);
+            EXPECT_GE(after - (o.X + dash), 3);
+            EXPECT_NEAR(o.X - before, after - (o.X + dash), 1);
+        }
+    }
 }
 
 } // namespace

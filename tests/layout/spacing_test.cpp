@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "layout/edit_hooks.h"
 #include "layout/spacing.h"
 #include "model/score.h"
+#include "model/text_width.h"
 #include "model/user_dialogs.h"
 #include "support/score_builder.h"
 
@@ -165,6 +170,57 @@ TEST(Justify, SingleNoteLinesTextsAndStemlessHeads) {
     EXPECT_EQ(st.Objects[3].X, 140);                      // the immobile text stays
     EXPECT_EQ(st.Objects[4].X, 146 + 4 * 50 + 100 - 150); // keeps its distance from the stemmed note
     EXPECT_EQ(st.Objects[1].X, 100);                      // at the start point: stays
+}
+
+// Justify stretches the distances between notes, not the words under them: each syllable moves as
+// far as its note, staying centred under it as drawn, a chord symbol stays at its note's head, and
+// a hyphen stands in the middle of the gap between its syllables.
+TEST(Justify, WordsMoveWithTheirNotes) {
+    ScoreBuilder b;
+    b.system(1).at(30).clef(0);
+    const int centre = b.score().staves[1].Ycoord;
+    const FontRecord& font = b.score().fonts[1];
+    const char* syllables[] = {"Mor", "ning", "has", "bro", "ken"};
+    for (int i = 0; i < 5; ++i) {
+        const int x = 80 + 40 * i;
+        b.at(x).note(0, 4);
+        const int w = DrawnTextWidth(font, syllables[i]);
+        b.at(x - w / 2).textAt(syllables[i], centre + 44, ObjectType::Text);
+        if (i == 0 || i == 3) b.at(x + w / 2 + 4).textAt("-", centre + 44, ObjectType::Text);
+    }
+    b.at(80).textAt("Am", centre - 40, ObjectType::Text);
+    auto score = b.build();
+    Stave& st = score->staves[1];
+    st.RightX = 600;
+    RecordingDialogs ui;
+    Hooks hooks;
+    ASSERT_TRUE(Justify(*score, 1, 60, false, ui, hooks));
+    std::vector<int> notes;
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == ObjectType::Note) notes.push_back(st.Objects[k].X);
+    ASSERT_EQ(notes.size(), 5u);
+    EXPECT_GT(notes[4] - notes[0], 4 * 40 * 2); // stretched
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type != ObjectType::Text) continue;
+        const std::string text = o.text.Piece.str();
+        if (text == "Am") {
+            EXPECT_EQ(o.X, notes[0]);
+        } else if (text == "-") {
+            // Between "Mor" and "ning" or "bro" and "ken".
+            const size_t i = o.X < notes[1] ? 0 : 3;
+            const int from =
+                notes[i] - DrawnTextWidth(font, syllables[i]) / 2 + DrawnTextWidth(font, syllables[i]);
+            const int to = notes[i + 1] - DrawnTextWidth(font, syllables[i + 1]) / 2;
+            EXPECT_NEAR(o.X - from, to - (o.X + DrawnTextWidth(font, "-")), 1) << syllables[i];
+        } else {
+            const size_t i = std::find_if(std::begin(syllables), std::end(syllables),
+                                          [&](const char* w) { return text == w; }) -
+                             std::begin(syllables);
+            ASSERT_LT(i, 5u) << text;
+            EXPECT_EQ(o.X, notes[i] - DrawnTextWidth(font, syllables[i]) / 2) << text;
+        }
+    }
 }
 
 TEST(Justify, NothingBeyondTheStartAndObjectsOffThePaper) {

@@ -1,0 +1,125 @@
+#include "layout/dynamics_place.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <map>
+
+#include "layout/page_texts.h"
+#include "model/glyph_codes.h"
+#include "model/object.h"
+#include "model/score.h"
+
+namespace nv {
+
+namespace {
+
+constexpr int kSpace = 8;      // one stave space
+constexpr int kStemReach = 28; // a stem's tip from its head: three and a half spaces
+constexpr int kClear = 4;      // the least room between a mark and the notes it stands by
+
+int lastSlot(const Stave& st) {
+    return std::min<int>(st.Nobjec, kSlots - 1);
+}
+
+// How far the notes between x0 and x1 reach up and down (heads, stems, the beams at their tips),
+// with the stave's own lines.
+struct Reach {
+    int top;
+    int bottom;
+};
+Reach notesReach(const Stave& st, int x0, int x1) {
+    Reach r{st.Ycoord - 2 * kSpace, st.Ycoord + 2 * kSpace};
+    for (int k = 1; k <= lastSlot(st); ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type != ObjectType::Note || o.X + 6 < x0 || o.X - 6 > x1) continue;
+        int top = o.Y - kSpace / 2, bottom = o.Y + kSpace / 2;
+        if (!o.note.Rest && o.note.Duration > 0) {
+            const int stem = o.note.Stem == 3 ? (o.note.Pitch >= 0 ? 1 : 0) : o.note.Stem;
+            if (stem == 0) top = o.Y - kStemReach;
+            if (stem == 1) bottom = o.Y + kStemReach;
+        }
+        r.top = std::min(r.top, top);
+        r.bottom = std::max(r.bottom, bottom);
+    }
+    return r;
+}
+
+// A dynamic: its own kind, or a sign showing a dynamic's glyph once (as the MusicXML import stores
+// them).
+bool isDynamic(const ScoreObject& o) {
+    if (o.Type == ObjectType::Dynamic) return o.Glyph != kNoGlyph;
+    if (o.Type != ObjectType::Tilde || o.tilde.Repeats != 0) return false;
+    return (o.Glyph >= glyph::kPP && o.Glyph <= glyph::kFZ) || o.Glyph == glyph::kPPP ||
+           o.Glyph == glyph::kFFF;
+}
+
+bool isWordText(const ScoreObject& o) {
+    return o.Type == ObjectType::Text && !(o.text.TextFlags & (textflag::Continuation | textflag::Immobile));
+}
+
+} // namespace
+
+bool HasWordsUnder(const Score& score, int s) {
+    const Stave& st = score.staves[s];
+    std::map<int, int> atHeight;
+    const std::vector<bool> page = PageTexts(score, s);
+    for (int k = 1; k <= lastSlot(st); ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (isWordText(o) && !page[static_cast<size_t>(k)] && o.Y > st.Ycoord + 2 * kSpace &&
+            ++atHeight[o.Y] >= 3)
+            return true;
+    }
+    return false;
+}
+
+int PlaceDynamics(Score& score, int first, int last, const GlyphMetrics& metrics) {
+    int moved = 0;
+    for (int s = std::max(first, 1); s <= std::min(last, score.Nstaves()); ++s) {
+        Stave& st = score.staves[s];
+        const bool small = st.isSmall();
+        const bool sung = HasWordsUnder(score, s);
+        for (int k = 1; k <= lastSlot(st); ++k) {
+            ScoreObject& o = st.Objects[k];
+            int x0, x1, up, down; // the mark's ink about its point
+            if (isDynamic(o)) {
+                const GlyphMetrics::Box box = metrics.glyphBox(o.Glyph, small);
+                const int right = metrics.inkRight(o.Glyph, small);
+                x0 = o.X + right - std::max(0, metrics.glyphWidth(o.Glyph, small));
+                x1 = o.X + right;
+                up = box.top;
+                down = box.bottom;
+            } else if (o.Type == ObjectType::Hairpin && sung) {
+                const int spread = std::abs(int{o.hairpin.HalfOpening}) + o.hairpin.Width;
+                x0 = std::min<int>(o.X, o.X + o.hairpin.Dx);
+                x1 = std::max<int>(o.X, o.X + o.hairpin.Dx);
+                up = -spread;
+                down = spread;
+            } else {
+                continue;
+            }
+            const Reach r = notesReach(st, x0, x1);
+            int y = o.Y;
+            if (o.Y > st.Ycoord) {
+                if (sung)
+                    y = std::min(st.Ycoord - 3 * kSpace, r.top - kClear) - down; // above, clear of the notes
+                else if (o.Y + up < r.bottom + kClear)
+                    y = r.bottom + kClear - up;
+                // Between two staves of a system it stays clear of the stave below, or where it was.
+                if (!sung && s < score.Nstaves() && st.JoinNext) {
+                    const int limit = score.staves[s + 1].Ycoord - 2 * kSpace - kClear - down;
+                    if (y > limit) y = std::max<int>(o.Y, limit);
+                }
+            } else if (o.Y + down > r.top - kClear) {
+                y = r.top - kClear - down;
+            }
+            if (y != o.Y) {
+                o.Y = static_cast<int16_t>(std::clamp(y, -32000, 32000));
+                ++moved;
+            }
+        }
+    }
+    return moved;
+}
+
+} // namespace nv

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "layout/dynamics_place.h"
+#include "model/glyph_codes.h"
+#include "support/score_builder.h"
+
+namespace nv {
+namespace {
+
+ScoreObject dynamicAt(int x, int y, uint8_t glyph) {
+    ScoreObject o = EmptyObject();
+    o.Type = ObjectType::Dynamic;
+    o.X = static_cast<int16_t>(x);
+    o.Y = static_cast<int16_t>(y);
+    o.Glyph = glyph;
+    return o;
+}
+
+const ScoreObject* first(const Score& score, ObjectType type) {
+    const Stave& st = score.staves[1];
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == type) return &st.Objects[k];
+    return nullptr;
+}
+
+// Where a dynamic ends up, by what stands around it. Under a voice's stave a dynamic stands on the
+// syllables ("p" on "Im" was seen): it goes above the stave, clear of the notes, and its hairpin
+// with it. Under a beam of stems down ("mf" on a viola's beam) it goes below the beam; one already
+// clear of everything stays where it is.
+TEST(PlaceDynamics, MarksGoWhereTheyAreReadClearOfNotesAndWords) {
+    struct Case {
+        const char* name;
+        bool words;   // syllables under the stave
+        int stem;     // the notes' stems: 0 up, 1 down
+        int dynamicY; // from the centre line
+        bool moves;
+        bool sign = false; // the dynamic's glyph shown by a sign object
+    };
+    const std::vector<Case> cases = {
+        {"a voice's p among its syllables", true, 0, 44, true},
+        {"a voice's p as a sign, as the MusicXML import stores it", true, 0, 36, true, true},
+        {"mf on a beam of stems down", false, 1, 30, true},
+        {"p well below stems up", false, 0, 40, false},
+        {"f well above stems down", false, 1, -40, false},
+        {"f above the stave on stems up", false, 0, -30, true},
+    };
+    for (const Case& c : cases) {
+        test::ScoreBuilder b;
+        b.system(1).at(30).clef(0);
+        const int centre = b.score().staves[1].Ycoord;
+        for (int i = 0; i < 4; ++i) b.at(80 + 20 * i).note(2, 4, c.stem);
+        b.beam(4);
+        if (c.words)
+            for (int i = 0; i < 4; ++i) b.at(74 + 20 * i).textAt("la", centre + 44, ObjectType::Text);
+        ScoreObject mark = dynamicAt(78, centre + c.dynamicY, glyph::kP);
+        if (c.sign) mark.Type = ObjectType::Tilde;
+        b.object(mark);
+        b.at(100).hairpin(40, 4, c.dynamicY);
+        auto score = b.build();
+        const GlyphMetrics::Box box = DefaultMetrics().glyphBox(glyph::kP, false);
+        PlaceDynamics(*score, 1, 1);
+        const ScoreObject* p = first(*score, c.sign ? ObjectType::Tilde : ObjectType::Dynamic);
+        const ScoreObject* pin = first(*score, ObjectType::Hairpin);
+        ASSERT_TRUE(p && pin);
+        if (!c.moves) {
+            EXPECT_EQ(p->Y, centre + c.dynamicY) << c.name;
+            continue;
+        }
+        EXPECT_NE(p->Y, centre + c.dynamicY) << c.name;
+        const int head = centre - 2 * 4; // pitch 2
+        const int notesTop = head - (c.stem == 0 ? 28 : 4);
+        const int notesBottom = head + (c.stem == 1 ? 28 : 4);
+        if (c.words || c.dynamicY < 0) {
+            EXPECT_LE(p->Y + box.bottom, std::min(notesTop, centre - 16) - 4) << c.name;
+        } else {
+            EXPECT_GE(p->Y + box.top, notesBottom + 4) << c.name;
+        }
+        if (c.words) EXPECT_LT(pin->Y, centre - 16) << c.name << ": the hairpin was left under the stave";
+    }
+}
+
+// A line of syllables is words sung under the stave; a text or two under it are not.
+TEST(PlaceDynamics, AStaveWithALineOfSyllablesIsSung) {
+    for (int count : {2, 3}) {
+        test::ScoreBuilder b;
+        b.system(1).at(30).clef(0);
+        const int centre = b.score().staves[1].Ycoord;
+        for (int i = 0; i < count; ++i)
+            b.at(80 + 20 * i).note(0).at(76 + 20 * i).textAt("la", centre + 44, ObjectType::Text);
+        auto score = b.build();
+        EXPECT_EQ(HasWordsUnder(*score, 1), count == 3);
+    }
+}
+
+} // namespace
+} // namespace nv
