@@ -34,7 +34,11 @@ bool SameStyle(const render::TextStyle& a, const render::TextStyle& b) {
 // canvas the page is painted on, so the page drawing makes the same marks as it would there.
 class Recorder : public Canvas {
 public:
-    Recorder(Canvas& target, render::GlyphSet& glyphs) : m_target(target), m_glyphs(glyphs) {}
+    // `buffer`'s room is used again for the marks.
+    Recorder(Canvas& target, render::GlyphSet& glyphs, std::vector<PageMark> buffer)
+        : m_target(target), m_glyphs(glyphs), m_marks(std::move(buffer)) {
+        m_marks.clear();
+    }
 
     std::vector<PageMark> take() { return std::move(m_marks); }
 
@@ -121,7 +125,7 @@ public:
         Mix(m.hash, Bits(style.height));
         Mix(m.hash, Bits(style.squeeze));
         Mix(m.hash, static_cast<size_t>(style.bold | style.italic << 1 | style.underline << 2 |
-                                         style.strikeOut << 3));
+                                        style.strikeOut << 3));
         // Slanted letters and the music face's signs reach beyond the line box.
         const double h = std::max(style.height, 1.0);
         finish(m, topLeft.x - h, topLeft.y - h, topLeft.x + textWidth(utf8, style) + h, topLeft.y + 2 * h, 0);
@@ -236,14 +240,23 @@ void PageRedraw::forget() {
 }
 
 QRegion PageRedraw::changed(const std::vector<PageMark>& now) const {
-    // Marks are matched by what they draw, wherever they stand in the list: an object added
+    // Most marks stand where they stood in the list: the same marks at the start and at the end
+    // of both lists are passed over at once.
+    size_t head = 0;
+    while (head < now.size() && head < m_marks.size() && now[head] == m_marks[head]) ++head;
+    size_t tailNow = now.size(), tailOld = m_marks.size();
+    while (tailNow > head && tailOld > head && now[tailNow - 1] == m_marks[tailOld - 1]) --tailNow, --tailOld;
+    // Between them marks are matched by what they draw, wherever they stand: an object added
     // before others shifts the list but not their ink.
-    std::vector<uint32_t> old(m_marks.size());
-    for (uint32_t i = 0; i < old.size(); ++i) old[i] = i;
-    std::sort(old.begin(), old.end(), [&](uint32_t a, uint32_t b) { return m_marks[a].hash < m_marks[b].hash; });
+    std::vector<uint32_t> old;
+    old.reserve(tailOld - head);
+    for (size_t i = head; i < tailOld; ++i) old.push_back(static_cast<uint32_t>(i));
+    std::sort(old.begin(), old.end(),
+              [&](uint32_t a, uint32_t b) { return m_marks[a].hash < m_marks[b].hash; });
     std::vector<bool> used(m_marks.size(), false);
     QRegion damage;
-    for (const PageMark& m : now) {
+    for (size_t k = head; k < tailNow; ++k) {
+        const PageMark& m = now[k];
         auto it = std::lower_bound(old.begin(), old.end(), m.hash,
                                    [&](uint32_t i, size_t h) { return m_marks[i].hash < h; });
         bool found = false;
@@ -255,7 +268,7 @@ QRegion PageRedraw::changed(const std::vector<PageMark>& now) const {
             }
         if (!found) damage += m.box;
     }
-    for (size_t i = 0; i < m_marks.size(); ++i)
+    for (uint32_t i : old)
         if (!used[i]) damage += m_marks[i].box;
     return damage;
 }
@@ -263,7 +276,7 @@ QRegion PageRedraw::changed(const std::vector<PageMark>& now) const {
 QRegion PageRedraw::draw(QImage& image, render::GlyphSet& glyphs, const PageCanvasMaker& make,
                          const std::function<void(Canvas&)>& drawPage, const render::Palette& palette) {
     std::unique_ptr<render::ImageCanvas> canvas = make(image);
-    Recorder recorder(*canvas, glyphs);
+    Recorder recorder(*canvas, glyphs, std::move(m_spare));
     drawPage(recorder);
     std::vector<PageMark> now = recorder.take();
 
@@ -272,10 +285,12 @@ QRegion PageRedraw::draw(QImage& image, render::GlyphSet& glyphs, const PageCanv
     const render::DrawContext& cx = canvas->context();
     // The image holds the last drawing only when nothing else wrote to it since and it was
     // drawn the same way; the partial way also needs one clearing, first.
-    auto clears = std::count_if(now.begin(), now.end(), [](const PageMark& m) { return m.kind == PageMark::Kind::Clear; });
-    const bool same = !m_marks.empty() && image.cacheKey() == m_imageKey && m_ppu == canvas->pixelsPerUnit() &&
-                      m_originX == cx.originX && m_originY == cx.originY && m_colours == colours &&
-                      clears == 1 && now.front().kind == PageMark::Kind::Clear;
+    auto clears = std::count_if(now.begin(), now.end(),
+                                [](const PageMark& m) { return m.kind == PageMark::Kind::Clear; });
+    const bool same = !m_marks.empty() && image.cacheKey() == m_imageKey &&
+                      m_ppu == canvas->pixelsPerUnit() && m_originX == cx.originX &&
+                      m_originY == cx.originY && m_colours == colours && clears == 1 &&
+                      now.front().kind == PageMark::Kind::Clear;
     const QRect whole = image.rect();
     QRegion damage = same ? changed(now) & whole : QRegion(whole);
     // Painting most of the page a piece at a time costs more than painting it at once.
@@ -312,6 +327,7 @@ QRegion PageRedraw::draw(QImage& image, render::GlyphSet& glyphs, const PageCanv
                                 static_cast<size_t>(r.width() * bytes));
         }
     }
+    m_spare = std::move(m_marks);
     m_marks = std::move(now);
     m_imageKey = image.cacheKey();
     m_ppu = canvas->pixelsPerUnit();

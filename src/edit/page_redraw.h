@@ -63,6 +63,7 @@ private:
     QRegion changed(const std::vector<PageMark>& now) const;
 
     std::vector<PageMark> m_marks; // what the image was last drawn from
+    std::vector<PageMark> m_spare; // the list before, kept for its room
     qint64 m_imageKey = 0;         // the image's cache key after that drawing
     int m_ppu = 0;
     int16_t m_originX = 0, m_originY = 0;

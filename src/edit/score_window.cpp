@@ -887,7 +887,8 @@ void ScoreWindow::redrawPage() {
                 sharp->setOrigin(static_cast<int16_t>(-3 * units.x()), static_cast<int16_t>(-3 * units.y()));
                 return sharp;
             },
-            draw, m_palette);
+            // Laid out already for the page image.
+            [&](render::Canvas& canvas) { drawPageOn(canvas, *score, false); }, m_palette);
         m_page->pageChanged(sharpChanged, 3, units.topLeft());
     }
 }
@@ -899,7 +900,7 @@ void ScoreWindow::redrawWholePage() {
     m_page->update();
 }
 
-void ScoreWindow::drawPageOn(render::Canvas& canvas, Score& score) {
+void ScoreWindow::drawPageOn(render::Canvas& canvas, Score& score, bool layout) {
     const UiSnapshot& s = m_shown;
     if (s.currentPage < 1) {
         // The header and footer screen: the header stave's texts as typed, over the page.
@@ -908,7 +909,7 @@ void ScoreWindow::drawPageOn(render::Canvas& canvas, Score& score) {
         drawPreview(canvas, score);
         return;
     }
-    render::LayoutPage(score, s.currentPage);
+    if (layout) render::LayoutPage(score, s.currentPage);
     render::DrawPage(canvas, score, s.currentPage);
     // The grey object being entered, the selection and the focus object in their colours.
     auto onPage = [&](int stave) {

@@ -132,7 +132,8 @@ protected:
 private:
     void buildActions();
     void buildZoomActions();
-    void drawPageOn(render::Canvas& canvas, Score& score);
+    // The page shown, its chords laid out first unless `layout` is false.
+    void drawPageOn(render::Canvas& canvas, Score& score, bool layout = true);
     void buildToolBars(QWidget* host);
     void placeImage();
     void sync();

@@ -77,8 +77,8 @@ class PageRedrawAtZoom : public testing::TestWithParam<int> {};
 TEST_P(PageRedrawAtZoom, EditsPaintWhatAWholeDrawingPaints) {
     RecordingDialogs ui;
     SampleDocuments documents;
-    edit::ScoreWindow window(edit::ScoreWindowServices{ui, documents, std::make_unique<RingUndo>(ui, 100)}, {},
-                             QString::fromStdString(kSample), false, -1);
+    edit::ScoreWindow window(edit::ScoreWindowServices{ui, documents, std::make_unique<RingUndo>(ui, 100)},
+                             {}, QString::fromStdString(kSample), false, -1);
     window.resize(1100, 800);
     window.show();
     window.loadNow();
