@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -19,6 +20,7 @@
 #include "abc/abc_tunes.h"
 #include "abc/key_field.h"
 #include "model/credits.h"
+#include "model/encoding.h"
 #include "model/extent.h"
 #include "model/glyph_codes.h"
 #include "model/score.h"
@@ -290,6 +292,7 @@ private:
     bool m_tempoSet = false;
     std::string m_composer;
     std::string m_partLabel; // the letter of a written-out part, for its first stave
+    // The number font serves endings and words: it grows with the stave, as the music does.
     int m_titleFont = 0, m_composerFont = 0, m_chordFont = 0, m_numberFont = 0;
 
     // The stave being built.
@@ -301,6 +304,7 @@ private:
     Meter m_staveMeter; // the meter the last stave showed
     bool m_meterShown = false;
     int m_x = 0;
+    int m_chordRight = 0;          // where the last chord symbol of the stave ends, with a gap
     std::map<int, int> m_barAcc;   // pitch -> alteration in force in the bar
     std::set<int> m_graceAcc;      // pitches whose bar accidental a grace note set
     std::map<int, int> m_openTies; // pitch -> slot tied on from the previous note
@@ -1671,6 +1675,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     }
     x += 8;
     m_x = x;
+    m_chordRight = 0;
     m_barAcc.clear();
     m_graceAcc.clear();
     m_lastBeamSlot = 0;
@@ -1696,8 +1701,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     std::vector<std::pair<const Event*, int>> sungNotes; // the notes (not grace notes), and their first slots
     std::map<int, int> wordsEnd; // by verse: where its last syllable ends, and room after
     auto wordWidth = [&](const std::string& utf8) {
-        return EstimatedTextWidth(m_score->fonts[m_composerFont], Utf8ToCp1252(utf8),
-                                  m_score->unitsPerInch());
+        return EstimatedTextWidth(m_score->fonts[m_numberFont], Utf8ToCp1252(utf8), m_score->unitsPerInch());
     };
     if (carried) list.push_back(&*carried);
 
@@ -1788,6 +1792,17 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
         const bool voiced = e.kind == Kind::Notes || e.kind == Kind::Rest;
         const int overlayTarget = ov.second && voiced ? overlayX(ov.secondTime) : 0;
         if (ov.second && voiced) m_x = overlayTarget;
+        // A chord symbol keeps clear of the one before it: its music waits for the room (Arial bold
+        // at 12 points: under 11 units a letter, and a gap).
+        const bool timed = e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest;
+        size_t chordLetters = 0;
+        for (const std::string& t : e.texts)
+            if (!t.empty() && std::string("^_<>@").find(t[0]) == std::string::npos)
+                chordLetters = std::max(chordLetters, std::min<size_t>(t.size(), 10));
+        if (chordLetters && timed && !ov.second) {
+            m_x = std::max(m_x, m_chordRight);
+            m_chordRight = m_x + 11 * static_cast<int>(chordLetters) + 6;
+        }
         const int firstObject = st.Nobjec + 1;
         // Texts of the event first: chord symbols above, annotations where they ask.
         for (const std::string& t : e.texts) {
@@ -1811,6 +1826,11 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
                 body = named;
             }
             int ty = y0 - 44, tx = m_x;
+            // Over a note's ornaments (drawn just above the stave), a chord symbol stands above them.
+            if ((!placed || place == '^') && !e.glyphs.empty()) {
+                const FontRecord& f = m_score->fonts[m_chordFont];
+                ty -= (f.Size > 0 ? f.Size : 12) * 4 / 3 + 2;
+            }
             if (place == '_') ty = y0 + 56;
             if (place == '<') tx = std::max(kLeftX, m_x - 8 * static_cast<int>(body.size()) - 4);
             if (place == '>') tx = m_x + 12;
@@ -2123,7 +2143,7 @@ void Converter::placeWords(const std::vector<std::pair<const Event*, int>>& sung
     for (const auto& [e, slot] : sungNotes) any = any || !e->sung.empty();
     if (!any) return;
     Stave& st = m_score->staves[m_stave];
-    const FontRecord& font = m_score->fonts[m_composerFont];
+    const FontRecord& font = m_score->fonts[m_numberFont];
     const double upi = m_score->unitsPerInch();
     const int height = static_cast<int>(std::lround(font.Size / 72.0 * upi));
     int lowest = st.Ycoord + 16;
@@ -2149,11 +2169,11 @@ void Converter::placeWords(const std::vector<std::pair<const Event*, int>>& sung
                 if (st.Nobjec + pieces + 2 > room) return;
                 if (hyphenFrom >= 0) {
                     const int dash = EstimatedTextWidth(font, "-", upi);
-                    addText("-", m_composerFont, std::max(hyphenFrom + 1, (hyphenFrom + x) / 2 - dash / 2), y,
+                    addText("-", m_numberFont, std::max(hyphenFrom + 1, (hyphenFrom + x) / 2 - dash / 2), y,
                             0);
                     hyphenFrom = -1;
                 }
-                if (!text.empty()) addText(w.text, m_composerFont, x, y, 0);
+                if (!text.empty()) addText(w.text, m_numberFont, x, y, 0);
                 if (w.held > 0) {
                     // The extender runs to the last note held, or the stave's last note.
                     const size_t to = std::min(n + static_cast<size_t>(w.held), xs.size() - 1);
@@ -2169,7 +2189,7 @@ void Converter::placeWords(const std::vector<std::pair<const Event*, int>>& sung
                 if (w.hyphenAfter) hyphenFrom = x + width;
             }
         }
-        if (hyphenFrom >= 0 && st.Nobjec + 1 <= room) addText("-", m_composerFont, hyphenFrom + 4, y, 0);
+        if (hyphenFrom >= 0 && st.Nobjec + 1 <= room) addText("-", m_numberFont, hyphenFrom + 4, y, 0);
     }
 }
 
@@ -2254,26 +2274,110 @@ void Converter::buildLine(std::vector<Event>& events) {
     }
 }
 
+namespace {
+
+// The stave size at which the title and composer fonts print at the sizes they are given in:
+// they keep that printed size at any other stave size.
+constexpr double kTitleStave = 0.25;
+
+// The width of a text in page units, a little over what a serif face needs, so that a text
+// measured to fit does fit: capitals and wide letters take more than half an em, narrow ones
+// less. An em is the font's point size times 4/3 units, as the page draws it.
+int TitleWidth(const std::string& cp1252, int points) {
+    double ems = 0;
+    for (unsigned char c : cp1252) {
+        if (c == 'M' || c == 'W' || c == 'm' || c == 'w' || c >= 0xC0)
+            ems += c >= 0xC0 ? 0.75 : 0.95;
+        else if (std::isupper(c))
+            ems += 0.74;
+        else if (std::strchr("ijlft.,;:'!|I ()[]-r", c))
+            ems += 0.34;
+        else
+            ems += 0.54;
+    }
+    return static_cast<int>(std::ceil(ems * points * 4.0 / 3.0 * 1.05));
+}
+
+// Splits a text at the space nearest its middle; a text without one is cut in two.
+std::pair<std::string, std::string> SplitNearMiddle(const std::string& text) {
+    const size_t mid = text.size() / 2;
+    size_t best = std::string::npos;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == ' ' && (best == std::string::npos ||
+                               (i > mid ? i - mid : mid - i) < (best > mid ? best - mid : mid - best)))
+            best = i;
+    if (best == std::string::npos) return {text.substr(0, mid), text.substr(mid)};
+    return {text.substr(0, best), text.substr(best + 1)};
+}
+
+} // namespace
+
 void Converter::addTitles() {
     if (m_score->Nstaves() < 1) return;
     int saved = m_stave;
     m_stave = 1;
     Stave& st = m_score->staves[1];
-    double upi = m_score->unitsPerInch();
-    if (!m_result.title.empty()) {
-        const FontRecord& f = m_score->fonts[m_titleFont];
-        std::string t = Utf8ToCp1252(m_result.title).substr(0, kMaxTextPieces * 10);
-        int w = EstimatedTextWidth(f, t, upi);
-        int full = static_cast<int>(std::lround(m_opt.page.musicWidth() * upi)) - 5;
-        addText(m_result.title, m_titleFont, std::max(kLeftX, (kLeftX + full) / 2 - w / 2), st.Ycoord - 98,
-                0);
-    }
+    const double scale = kTitleStave / m_score->StvSiz;
+    const int full = m_rightX - kLeftX;
+    RecordingDialogs quiet;
+    // A text too wide for the margins is set smaller, down to two thirds of its size, then on two
+    // lines. Answers the font and the lines.
+    auto fit = [&](const std::string& utf8, int fontNumber) {
+        std::string text = Utf8ToCp1252(utf8).substr(0, kMaxTextPieces * 10);
+        FontRecord f = m_score->fonts[fontNumber];
+        const int size = f.Size;
+        std::vector<std::string> lines{text};
+        if (TitleWidth(text, size) > full) {
+            const int smaller = std::max(size * 2 / 3, size * full / std::max(1, TitleWidth(text, size)));
+            f.Size = static_cast<uint16_t>(std::max(4, smaller));
+            if (TitleWidth(text, f.Size) > full) {
+                auto [a, b] = SplitNearMiddle(text);
+                lines = {a, b};
+                f.Size = static_cast<uint16_t>(size);
+                const int widest = std::max(TitleWidth(a, size), TitleWidth(b, size));
+                if (widest > full) f.Size = static_cast<uint16_t>(std::max(4, size * full / widest));
+            }
+            fontNumber = m_score->fonts.AddFont(f, quiet);
+        }
+        return std::make_pair(fontNumber, lines);
+    };
+    // The composer's line stands just above the stave's top and its chord symbols, the title above.
+    int top = st.Ycoord - 36;
     if (!m_composer.empty()) {
-        const FontRecord& f = m_score->fonts[m_composerFont];
-        std::string t = Utf8ToCp1252(m_composer).substr(0, kMaxTextPieces * 10);
-        int w = EstimatedTextWidth(f, t, upi);
-        int full = static_cast<int>(std::lround(m_opt.page.musicWidth() * upi)) - 5;
-        addText(m_composer, m_composerFont, std::max(kLeftX, full - w), st.Ycoord - 52, 0);
+        auto [font, lines] = fit(m_composer, m_composerFont);
+        const int size = m_score->fonts[font].Size;
+        const int height = static_cast<int>(std::lround(size * 4.0 / 3.0));
+        top -= height * static_cast<int>(lines.size());
+        int y = top;
+        for (const std::string& line : lines) {
+            addText(Cp1252ToUtf8(line), font, std::max(kLeftX, m_rightX - TitleWidth(line, size)), y, 0);
+            y += height;
+        }
+        top -= static_cast<int>(std::lround(14 * scale));
+    } else {
+        top -= static_cast<int>(std::lround(30 * scale));
+    }
+    if (!m_result.title.empty()) {
+        auto [font, lines] = fit(m_result.title, m_titleFont);
+        int size = m_score->fonts[font].Size;
+        int height = static_cast<int>(std::lround(size * 4.0 / 3.0));
+        // At a small stave the page above the first stave may be short of room: the title is set
+        // smaller to stay on it.
+        const int room = top - 4;
+        if (height * static_cast<int>(lines.size()) > room && room > 0) {
+            FontRecord f = m_score->fonts[font];
+            f.Size =
+                static_cast<uint16_t>(std::max(4, size * room / (height * static_cast<int>(lines.size()))));
+            font = m_score->fonts.AddFont(f, quiet);
+            size = f.Size;
+            height = static_cast<int>(std::lround(size * 4.0 / 3.0));
+        }
+        int y = top - height * static_cast<int>(lines.size());
+        for (const std::string& line : lines) {
+            const int w = TitleWidth(line, size);
+            addText(Cp1252ToUtf8(line), font, std::max(kLeftX, (kLeftX + m_rightX) / 2 - w / 2), y, 0);
+            y += height;
+        }
     }
     m_stave = saved;
 }
@@ -2287,7 +2391,8 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
     sc.fonts.clear();
     sc.fonts[0] = DefaultFont();
     RecordingDialogs quiet;
-    auto font = [&](const FontRecord& chosen, const char* name, int size, uint8_t style) {
+    // Title and composer print at one size whatever the stave size; the music's texts grow with it.
+    auto font = [&](const FontRecord& chosen, const char* name, int size, uint8_t style, bool fixed) {
         FontRecord f = chosen;
         if (f.Name.empty()) {
             f = FontRecord{};
@@ -2295,12 +2400,15 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
             f.Size = static_cast<uint16_t>(size);
             f.Style = style;
         }
+        if (fixed)
+            f.Size = static_cast<uint16_t>(
+                std::clamp<long>(std::lround(f.Size * kTitleStave / sc.StvSiz), 4, 400));
         return sc.fonts.AddFont(f, quiet);
     };
-    m_titleFont = font(m_opt.titleFont, "Times New Roman", 24, 0);
-    m_composerFont = font(m_opt.composerFont, "Times New Roman", 12, 0);
-    m_chordFont = font(m_opt.chordFont, "Arial", 12, fontstyle::Bold);
-    m_numberFont = m_composerFont;
+    m_titleFont = font(m_opt.titleFont, "Times New Roman", 24, 0, true);
+    m_composerFont = font(m_opt.composerFont, "Times New Roman", 12, 0, true);
+    m_chordFont = font(m_opt.chordFont, "Arial", 12, fontstyle::Bold, false);
+    m_numberFont = font(m_opt.composerFont, "Times New Roman", 12, 0, false);
     double upi = sc.unitsPerInch();
     m_rightX = std::clamp<int>(static_cast<int>(std::lround(sc.page.musicWidth() * upi)) - 5, 100, 30000);
     m_pageBottom = static_cast<int>(std::lround(sc.page.musicHeight() * upi));
@@ -2486,6 +2594,7 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
     if (!m_tempoSet) sc.header.Tempo = 120;
     // Tuplet marks are placed once the score is spaced (FinishImportedScore): their notes are
     // named by column, which the tidy and the spacing keep in order.
+    m_result.chordFont = m_chordFont;
     m_result.tupletsRead = static_cast<int>(m_tuplets.size());
     for (const auto& [id, notes] : m_tuplets) {
         ImportedTuplet t;

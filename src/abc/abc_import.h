@@ -28,6 +28,7 @@ struct AbcImportOptions {
     FontRecord titleFont;     // empty name: Times New Roman 24
     FontRecord composerFont;  // empty name: Times New Roman 12
     FontRecord chordFont;     // empty name: Arial 12 bold
+    bool keepLines = false;   // each music line of the tune a system of its own, not re-broken
 };
 
 // Room per note in page units: 15 (high density) or 22 (low).
@@ -58,6 +59,7 @@ struct AbcImportResult {
     bool linesSplit = false;              // a music line was split at a barline to fit its stave
     std::string partsOrder;               // the header's P: order when the parts were written out in it
     std::vector<ImportedTuplet> tuplets;  // the marks the score is given when it is finished
+    int chordFont = 0;                    // the font of chord symbols and annotations
     int tupletsRead = 0;                  // tuplets of notes read (one on two staves is not marked)
 };
 

@@ -8,11 +8,21 @@
 #include "model/extent.h"
 
 namespace nv {
+struct NewScoreDefaults;
 struct Score;
 class UserDialogs;
 } // namespace nv
 
 namespace nv::abc {
+
+// The options an import starts from: the page and the stave size a new score gets (the source
+// window's suggestion, fitted to the tune's longest line, is the user's to take).
+AbcImportOptions NewScoreImportOptions(const NewScoreDefaults& defaults);
+
+// The tune converted for the page: its music re-broken into lines that fill the printable width
+// at the options' stave size (ReflowLines), unless the options keep the tune's lines, then
+// converted. FinishImportedScore lays it out.
+AbcImportResult ConvertTuneForPage(const std::vector<std::string>& tune, const AbcImportOptions& options);
 
 struct ImportedScore {
     bool ok = false;
@@ -32,13 +42,15 @@ ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcI
                                 const std::string& abcPath, const std::string& target, UserDialogs& ui,
                                 const GlyphMetrics& metrics = DefaultMetrics(), bool neaten = true);
 
-// The post-load commands of an imported tune: "NEATEN 3" (unless `neaten` is false), then for a
+// The post-load commands of an imported tune: "NEATEN 3" and the page's layout (below; neither
+// when `neaten` is false), then for a
 // highland pipes tune "GHB", the pipe set-up (a semitone up, the pipe scale's implied sharps,
 // bagpipe sound and tuning, grace and melody stems), then "TUPLET" for each of `tuplets`, the
-// number over its notes where they now stand. Answers how many tuplets were marked.
+// number over its notes where they now stand. Answers how many tuplets were marked. `chordFont`
+// is the font of the tune's chord symbols (AbcImportResult::chordFont), which get room in the page.
 int FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui,
                         const GlyphMetrics& metrics = DefaultMetrics(), bool neaten = true,
-                        const std::vector<ImportedTuplet>& tuplets = {});
+                        const std::vector<ImportedTuplet>& tuplets = {}, int chordFont = 0);
 
 // Marks a tuplet of the tune: its number at the beam of its notes or on a bracket. False when
 // its notes are not found or the stave has no room.
@@ -46,5 +58,14 @@ bool MarkImportedTuplet(Score& score, const ImportedTuplet& tuplet, const GlyphM
 
 // What the post-load command "NEATEN 3" does to a new score: every system neatened.
 void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics());
+
+// The page of an imported tune, once neatened: every system but the last justified to the right
+// margin; the last spread as the page's spacing spreads music (kNaturalSpread), no further than
+// the margin, its staves ending at its final barline when that stands short of the margin. Chord
+// symbols and annotations above a stave are kept apart and inside the margin, their music moved
+// apart where they would meet; the title and composer (texts high over the first stave not in
+// `chordFont`) keep their places.
+void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics(),
+                        int chordFont = 0);
 
 } // namespace nv::abc

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "abc/abc_tunes.h"
+#include "abc/key_field.h"
 
 namespace nv::abc {
 
@@ -18,6 +19,20 @@ std::vector<std::string> joined(const std::vector<std::string>& lines) {
         // A comment between continued lines goes before the joined line.
         if (continuing && !line.empty() && line[0] == '%') {
             out.push_back(line);
+            continue;
+        }
+        // A field between continued lines: a key, meter, length or tempo holds from where it
+        // stands, as an inline field; another ends the line there.
+        if (continuing && IsFieldLine(line) && line[0] != '|') {
+            const char f = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+            if (std::string("KMLQ").find(f) != std::string::npos && line.find(']') == std::string::npos &&
+                line.find('%') == std::string::npos) {
+                pending += " [" + std::string(1, f) + ":" + line.substr(2) + "]";
+                continue;
+            }
+            out.push_back(pending);
+            out.push_back(line);
+            continuing = false;
             continue;
         }
         std::string text = continuing ? pending + line : line;
@@ -79,6 +94,15 @@ std::vector<Bar> cutBars(const std::string& line, char endLine) {
         if (c == '%') {
             cur.text += line.substr(i);
             break;
+        }
+        // A tuplet's "(p:q:r" holds colons that are no repeat signs.
+        if (c == '(' && i + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[i + 1]))) {
+            size_t j = i + 1;
+            while (j < line.size() && (std::isdigit(static_cast<unsigned char>(line[j])) || line[j] == ':'))
+                ++j;
+            cur.text += line.substr(i, j - i);
+            i = j;
+            continue;
         }
         if (c == endLine || c == '*') {
             cur.forced = true;
@@ -161,19 +185,83 @@ double SuggestedStaveSize(const std::vector<std::string>& lines, const AbcImport
     return std::clamp(size, 0.1, 1.0);
 }
 
+double BarWidth(const std::string& music, const AbcImportOptions& options) {
+    const double room = RoomPerNote(options) * kNaturalSpread;
+    // A chord symbol in the import's chord font (Arial 12 bold: an em of 16 units), a little
+    // wider than its letters are on average, and a gap before the next.
+    constexpr double kChordLetter = 11, kChordGap = 6;
+    double width = 0, segment = 0, chord = 0;
+    auto endSegment = [&] {
+        width += std::max(segment, chord);
+        segment = chord = 0;
+    };
+    bool grace = false, inChord = false, barline = false;
+    for (size_t i = 0; i < music.size();) {
+        const char c = music[i];
+        if (c == '"') {
+            size_t end = music.find('"', i + 1);
+            if (end == std::string::npos) end = music.size();
+            const std::string text = music.substr(i + 1, end - i - 1);
+            // Annotations stand above, below or beside the music; chord symbols follow it.
+            if (!text.empty() && std::string("^_<>@").find(text[0]) == std::string::npos) {
+                endSegment();
+                chord = static_cast<double>(text.size()) * kChordLetter + kChordGap;
+            }
+            i = end + 1;
+            continue;
+        }
+        size_t skip = skipEnclosed(music, i);
+        if (skip != i) {
+            i = skip;
+            continue;
+        }
+        if (c == '%') break;
+        barline = barline || c == '|';
+        if (c == '{') grace = true;
+        if (c == '}') grace = false;
+        // "[1" opens an ending, "[|" is a barline: only notes make a chord.
+        if (c == '[' && !inChord && i + 1 < music.size() &&
+            std::string("^_=ABCDEFGabcdefgzx").find(music[i + 1]) != std::string::npos)
+            inChord = true;
+        if (c == ']' && inChord) {
+            inChord = false;
+            segment += room;
+        }
+        if (c == '^' || c == '_' || c == '=') segment += 8;
+        const bool letter = (c >= 'A' && c <= 'G') || (c >= 'a' && c <= 'g') || c == 'z' || c == 'x';
+        if (letter && grace)
+            segment += std::max(11.0, room * 3 / 4);
+        else if (letter && !inChord)
+            segment += room;
+        if (c == 'Z') segment += 2 * room;
+        ++i;
+    }
+    endSegment();
+    return width + (barline ? 16 : 0);
+}
+
 std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, const AbcImportOptions& options) {
-    const double room = RoomPerNote(options) * 4.0 / 3.0;
-    const double available = options.page.musicWidth() * 32.0 / std::clamp(options.staveSize, 0.1, 1.0) - 5;
+    const double upi = 32.0 / std::clamp(options.staveSize, 0.1, 1.0);
+    const double right = options.page.musicWidth() * upi - 5;
+    // What a system opens with before its music: clef, key signature and meter.
+    auto available = [&](int sharps) { return right - 8 - (37 + 24 + 8 + 8 * std::abs(sharps) + 22 + 8); };
+    int sharps = 0;
     std::vector<std::string> out;
     std::vector<Bar> bars;
     auto flush = [&]() {
+        const double room = available(sharps);
         std::vector<std::string> made;
         std::string line;
         double width = 0;
         bool forcedBefore = false;
         for (const Bar& b : bars) {
-            double w = b.notes * room;
-            if (!line.empty() && (forcedBefore || width + w > available)) {
+            double w = BarWidth(b.text, options);
+            // A barline with no music before it ("[|" after "|]") opens a line, as written: after
+            // another barline it would make an empty bar.
+            const std::string t = trimmed(b.text);
+            const bool barlineOnly = b.notes == 0 && t.find('[') != std::string::npos &&
+                                     t.find_first_not_of("[]|:") == std::string::npos;
+            if (!line.empty() && (forcedBefore || barlineOnly || width + w > room)) {
                 made.push_back(trimmed(line));
                 line.clear();
                 width = 0;
@@ -194,16 +282,66 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
         for (std::string& l : made) out.push_back(std::move(l));
         bars.clear();
     };
+    auto keyOf = [&](const std::string& line) {
+        // A key field, or the last inline one, sets the signature the next systems open with.
+        if (line.size() >= 2 && (line[0] == 'K' || line[0] == 'k') && line[1] == ':') {
+            KeyField k = ParseKeyField(line.substr(2));
+            if (k.supported) sharps = k.sharps;
+        }
+        for (size_t at = line.find("[K:"); at != std::string::npos; at = line.find("[K:", at + 1)) {
+            size_t end = line.find(']', at);
+            if (end == std::string::npos) break;
+            KeyField k = ParseKeyField(line.substr(at + 3, end - at - 3));
+            if (k.supported) sharps = k.sharps;
+        }
+    };
+    // Words are set under the notes of the line they follow, as written: a song keeps its lines.
+    for (const std::string& line : lines)
+        if (line.size() >= 2 && line[0] == 'w' && line[1] == ':') return lines;
+    const std::vector<std::string> all = joined(lines);
     bool body = false, text = false;
-    for (const std::string& line : joined(lines)) {
+    for (size_t n = 0; n < all.size(); ++n) {
+        const std::string& line = all[n];
+        // A comment or directive between music lines does not end a system: it goes before it.
+        if (body && !text && !line.empty() && line[0] == '%' && line.rfind("%%begintext", 0) != 0) {
+            out.push_back(line);
+            continue;
+        }
+        // A key, meter, length or tempo field between music lines holds from where it stands: it
+        // goes on in the flow of bars as an inline field, so that a system does not end at it.
+        if (body && !text && !bars.empty() && line.size() >= 2 && line[1] == ':' &&
+            std::string("KMLQ").find(line[0]) != std::string::npos && line.find(']') == std::string::npos &&
+            line.find('%') == std::string::npos) {
+            Bar field;
+            field.text = "[" + trimmed(line) + "]";
+            bars.push_back(field);
+            keyOf(line);
+            continue;
+        }
         if (TextBlockLine(line, text) || !body || !IsMusicLine(line)) {
             flush();
             out.push_back(line);
             if (line.size() >= 2 && (line[0] == 'K' || line[0] == 'k') && line[1] == ':') body = true;
+            if (!text) keyOf(line);
+            continue;
+        }
+        // Words belong to the music line they follow; a change of voice or an overlay to its own.
+        bool words = false;
+        for (size_t m = n + 1; m < all.size() && !words; ++m) {
+            if (!all[m].empty() && all[m][0] == '%') continue;
+            words = all[m].size() >= 2 && all[m][0] == 'w' && all[m][1] == ':';
+            break;
+        }
+        if (words || line.find("[V:") != std::string::npos || line.find('&') != std::string::npos) {
+            flush();
+            out.push_back(line);
+            keyOf(line);
             continue;
         }
         // "!" as the end-line character counts only where it encloses no decoration name.
         for (Bar& b : cutBars(line, options.endLineChar)) bars.push_back(std::move(b));
+        // A key change holds from where it stands; the signature of later systems follows it.
+        keyOf(line);
     }
     flush();
     return out;

@@ -23,10 +23,22 @@ int CountNotes(const std::string& music);
 // each line is (notes × room per note + 50) × 4/3 page units wide.
 double SuggestedStaveSize(const std::vector<std::string>& lines, const AbcImportOptions& options);
 
-// The tune with its music re-broken into lines that fit the printable width at the options'
-// stave size: bars packed greedily (notes × room per note × 4/3 each), a new line after a bar
-// followed by the end-line character, a line ending "::" ended ":|" with the next begun "|:".
-// Other lines stay where they were.
+// A system of the page is spaced this much wider than the room per note the converter places
+// notes at: lines are filled to the width at this spacing, and a last system that does not fill
+// the width is spread by it, so that every system reads at one density.
+constexpr double kNaturalSpread = 4.0 / 3.0;
+
+// The room (page units, at the page's spacing) one bar of music takes: its notes, accidentals,
+// grace notes and barline, and the width of its chord symbols where they need more than the
+// notes under them give. `music` is the text of the bar.
+double BarWidth(const std::string& music, const AbcImportOptions& options);
+
+// The tune with its music re-broken into lines that fill the printable width at the options'
+// stave size: bars packed greedily (BarWidth each, after the clef, key and meter a system opens
+// with), a new line after a bar followed by the end-line character, a line ending "::" ended ":|"
+// with the next begun "|:". Other lines stay where they were, and so do lines that change voice
+// ([V:...]) or overlay voices (&); a tune with words (w:) keeps all its lines, the words being
+// set under the line they follow.
 std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, const AbcImportOptions& options);
 
 } // namespace nv::abc

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFont>
 #include <QGridLayout>
@@ -19,10 +20,12 @@
 #include <QVBoxLayout>
 
 #include "abc/abc_file.h"
+#include "abc/abc_import_file.h"
 #include "abc/abc_reflow.h"
 #include "abc/abc_text.h"
 #include "app/dialog_colour.h"
 #include "app/shared_dialogs.h"
+#include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 
@@ -83,9 +86,10 @@ void AbcTuneChooser::accept() {
 
 // The source window ---------------------------------------------------------------------------
 
-AbcSourceDialog::AbcSourceDialog(const Tune& tune, const PageSetup& page, bool inches, UserDialogs& ui,
-                                 uint32_t colour, QWidget* parent)
-    : QDialog(parent), m_tune(tune), m_page(page), m_inches(inches), m_ui(ui) {
+AbcSourceDialog::AbcSourceDialog(const Tune& tune, const PageSetup& page, double staveSize, bool inches,
+                                 UserDialogs& ui, uint32_t colour, QWidget* parent)
+    : QDialog(parent), m_tune(tune), m_page(page), m_staveSize(ClampStvSiz(staveSize)), m_inches(inches),
+      m_ui(ui) {
     setObjectName("abcshow");
     setWindowTitle(Text(msg::AbcShowCaption));
     setModal(true);
@@ -146,6 +150,13 @@ AbcSourceDialog::AbcSourceDialog(const Tune& tune, const PageSetup& page, bool i
     labSize->setBuddy(edstavesz);
     auto* unit = new QLabel(Text(m_inches ? msg::AbcUnitInches : msg::AbcUnitMm), this);
     unit->setObjectName("labUnit");
+    const std::string standard = m_inches
+                                     ? QString::asprintf("%1.3f", m_staveSize).toStdString() + " " +
+                                           std::string(MessageText(msg::AbcUnitInches))
+                                     : QString::asprintf("%1.1f", m_staveSize * kMmPerInch).toStdString() +
+                                           " " + std::string(MessageText(msg::AbcUnitMm));
+    cbTakeSize = new QCheckBox(ToQt(Message(msg::AbcTakeStaveSize, standard)), this);
+    cbTakeSize->setObjectName("cbTakeSize");
 
     auto* butReflow = new QPushButton(Text(msg::AbcReflow), this);
     butReflow->setObjectName("butReflow");
@@ -171,6 +182,7 @@ AbcSourceDialog::AbcSourceDialog(const Tune& tune, const PageSetup& page, bool i
     sizeRow->addWidget(edstavesz);
     sizeRow->addWidget(unit);
     side->addLayout(sizeRow);
+    side->addWidget(cbTakeSize);
     for (QGroupBox* b : {density, tilde, chords, eol, symbol}) side->addWidget(b);
     side->addWidget(butReflow);
     auto* fontRow = new QHBoxLayout;
@@ -193,6 +205,8 @@ AbcSourceDialog::AbcSourceDialog(const Tune& tune, const PageSetup& page, bool i
     layout->addLayout(side);
 
     connect(m_memo, &QPlainTextEdit::textChanged, this, [this] { sourceChanged(); });
+    // A size typed by the user is the one they want.
+    connect(edstavesz, &QLineEdit::textEdited, this, [this] { cbTakeSize->setChecked(true); });
     connect(rgDensity, &QButtonGroup::idClicked, this, [this] { sourceChanged(); });
     connect(butReflow, &QPushButton::clicked, this, [this] { reflow(); });
     connect(tssmaller, &QToolButton::clicked, this, [this] { fontStep(-1); });
@@ -208,8 +222,10 @@ std::vector<std::string> AbcSourceDialog::lines() const {
 }
 
 abc::AbcImportOptions AbcSourceDialog::baseOptions() const {
-    abc::AbcImportOptions o;
-    o.page = m_page;
+    NewScoreDefaults d;
+    d.page = m_page;
+    d.stvSiz = m_staveSize;
+    abc::AbcImportOptions o = abc::NewScoreImportOptions(d);
     o.lowDensity = rgDensity->checkedId() == 1;
     o.tildeIsRoll = rgtwid->checkedId() == 1;
     o.chordChar = rgchords->checkedId() == 1 ? '+' : '[';
@@ -220,7 +236,10 @@ abc::AbcImportOptions AbcSourceDialog::baseOptions() const {
 abc::AbcImportOptions AbcSourceDialog::options() const {
     abc::AbcImportOptions o = baseOptions();
     double inches = 0;
-    o.staveSize = readStaveSize(inches) ? inches : abc::SuggestedStaveSize(lines(), o);
+    if (!cbTakeSize->isChecked())
+        o.staveSize = m_staveSize;
+    else
+        o.staveSize = readStaveSize(inches) ? inches : abc::SuggestedStaveSize(lines(), o);
     return o;
 }
 
@@ -249,6 +268,8 @@ void AbcSourceDialog::fontStep(int delta) {
 }
 
 void AbcSourceDialog::reflow() {
+    // The lines are broken for the size shown, which the tune is then imported at.
+    cbTakeSize->setChecked(true);
     abc::AbcImportOptions o = options();
     QString text;
     for (const std::string& l : abc::ReflowLines(lines(), o)) text += ToQt(l) + "\n";
@@ -284,7 +305,7 @@ void AbcSourceDialog::saveAs() {
 
 void AbcSourceDialog::accept() {
     double inches = 0;
-    if (!readStaveSize(inches)) {
+    if (cbTakeSize->isChecked() && !readStaveSize(inches)) {
         m_ui.show(MsgKind::Error, std::string(MessageText(msg::AbcStaveSizeBad)));
         return;
     }

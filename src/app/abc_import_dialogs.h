@@ -13,6 +13,7 @@
 #include "abc/abc_tunes.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -38,8 +39,10 @@ private:
     int m_chosen = -1;
 };
 
-// The tune's source with the import options. The stave size is worked out again whenever the
-// text changes; Reflow re-breaks the music lines to fit the page at that size.
+// The tune's source with the import options. The stave size shown is the one at which the
+// tune's longest line fills the page, worked out again whenever the text changes; the tune is
+// imported at a new score's stave size unless the user takes the one shown (by ticking the box,
+// typing a size or reflowing at it). Reflow re-breaks the music lines to fit the page at that size.
 class AbcSourceDialog : public QDialog {
 public:
     struct Tune {
@@ -48,12 +51,13 @@ public:
         std::string fileName;
         int number = 0;
     };
-    // `page` is the new score's page; `inches` the user's unit.
-    AbcSourceDialog(const Tune& tune, const PageSetup& page, bool inches, UserDialogs& ui, uint32_t colour,
-                    QWidget* parent = nullptr);
+    // `page` and `staveSize` (inches) are a new score's; `inches` the user's unit.
+    AbcSourceDialog(const Tune& tune, const PageSetup& page, double staveSize, bool inches, UserDialogs& ui,
+                    uint32_t colour, QWidget* parent = nullptr);
 
     std::vector<std::string> lines() const;
-    // The options as the controls set them, the stave size as shown (in inches).
+    // The options as the controls set them: the stave size shown (in inches) when taken, else a
+    // new score's.
     abc::AbcImportOptions options() const;
     void accept() override;
 
@@ -72,11 +76,13 @@ private:
 
     Tune m_tune;
     PageSetup m_page;
+    double m_staveSize;
     bool m_inches;
     UserDialogs& m_ui;
     AskSaveFile m_askSave;
     QPlainTextEdit* m_memo;
     QLineEdit* edstavesz;
+    QCheckBox* cbTakeSize;
     QButtonGroup* rgDensity;
     QButtonGroup* rgtwid;
     QButtonGroup* rgchords;

@@ -24,17 +24,6 @@ QString Text(int id) {
     return ToQt(std::string(MessageText(id)));
 }
 
-// The favourite font the user keeps for `use` ("Title", "Composer"); an empty name when none.
-FontRecord FavouriteFor(const Settings& settings, const std::string& use) {
-    for (const FavouriteFont& f : settings.favouriteFonts) {
-        std::string a = f.usedFor, b = use;
-        std::transform(a.begin(), a.end(), a.begin(), [](unsigned char c) { return std::tolower(c); });
-        std::transform(b.begin(), b.end(), b.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (a == b && !f.font.name.empty()) return ToFontRecord(f.font);
-    }
-    return {};
-}
-
 } // namespace
 
 void MainWindow::importAbc() {
@@ -76,12 +65,12 @@ void MainWindow::importAbc() {
 
     AbcSourceDialog::Tune shown{abc::TuneSource(lines, tune), tune.title, fileName, tune.number};
     NewScoreDefaults defaults = m_documents->defaults();
-    AbcSourceDialog source(shown, defaults.page, m_settings.options.units, *m_ui, m_shared->dialogColour(),
-                           this);
+    AbcSourceDialog source(shown, defaults.page, defaults.stvSiz, m_settings.options.units, *m_ui,
+                           m_shared->dialogColour(), this);
     if (source.exec() != QDialog::Accepted) return;
     abc::AbcImportOptions options = source.options();
-    options.titleFont = FavouriteFor(m_settings, "Title");
-    options.composerFont = FavouriteFor(m_settings, "Composer");
+    options.titleFont = FavouriteFontFor(m_settings, "Title");
+    options.composerFont = FavouriteFontFor(m_settings, "Composer");
 
     // The score is neatened as it is written ("NEATEN 3") and a highland pipes tune gets the pipe
     // set-up ("GHB"), the same finish as `nvl abc-import` gives it.

@@ -12,14 +12,16 @@
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
 #include "geometry/glyph_ink.h"
+#include "model/score.h"
 #include "model/strings.h"
+#include "settings/settings.h"
 
 namespace nv::cli {
 namespace {
 
 const char* kImportUsage =
     "FILE.abc [-o OUT.nvl] [--tune N | --x X] [--low-density] [--roll] [--chord-char +] "
-    "[--stave-size INCHES] [--reflow] [--no-neaten]";
+    "[--stave-size INCHES] [--reflow] [--keep-lines] [--no-neaten]";
 
 bool wholeNumber(const std::string& text, long low, long high, long& out) {
     char* end = nullptr;
@@ -90,7 +92,12 @@ int runAbcImport(const Args& args) {
         return kRefused;
     }
 
-    abc::AbcImportOptions options;
+    // The page and stave size of a new score, as `nvl new` makes it, and the title and composer in
+    // the favourite fonts a new user of the editor has: the editor's import gives the same score.
+    abc::AbcImportOptions options = abc::NewScoreImportOptions(NewScoreDefaults{});
+    const Settings fresh = DefaultSettings(SettingsContext{});
+    options.titleFont = FavouriteFontFor(fresh, "Title");
+    options.composerFont = FavouriteFontFor(fresh, "Composer");
     options.lowDensity = args.has("--low-density");
     options.tildeIsRoll = args.has("--roll");
     if (args.has("--chord-char")) {
@@ -99,7 +106,6 @@ int runAbcImport(const Args& args) {
         options.chordChar = c[0];
     }
     std::vector<std::string> tune = abc::TuneSource(lines, tunes[chosen]);
-    options.staveSize = abc::SuggestedStaveSize(tune, options);
     if (args.has("--stave-size")) {
         char* end = nullptr;
         std::string v = args.value("--stave-size");
@@ -108,7 +114,9 @@ int runAbcImport(const Args& args) {
             return usage("abc-import", kImportUsage, "--stave-size wants inches from 0.1 to 1.0");
         options.staveSize = s;
     }
-    if (args.has("--reflow")) tune = abc::ReflowLines(tune, options);
+    // The import fills each system with bars whatever the lines are (--reflow is kept for scripts),
+    // unless the tune's own lines are kept: each a system, as written.
+    options.keepLines = args.has("--keep-lines");
 
     const GlyphMetrics& metrics = geometry::MusicMetrics();
     abc::ImportedScore done =

@@ -1,6 +1,6 @@
 // nvl render FILE -o OUT.png|OUT.pdf|OUT.svg|OUT.pcx|OUT.bmp [--page N] [--hires] [--box X,Y,W,H]:
 // a page as the screen shows it (one pixel per page unit, in colour) or as the printer draws it
-// (three pixels per unit, ink only); a PDF holds every page (or page N) as printed, on the
+// (at 600 dpi whatever the stave size, ink only); a PDF holds every page (or page N) as printed, on the
 // score's paper, as vectors; SVG, PCX and BMP are the printed page (or a box of it, in printer
 // pixels) as a picture: outlines, or one bit per pixel.
 #ifdef NOTAVEL_WITH_RENDER
@@ -23,6 +23,7 @@
 #include "model/score.h"
 #include "output/pdf_export.h"
 #include "output/picture.h"
+#include "output/printed_page.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
 #include "render/offscreen.h"
@@ -125,8 +126,10 @@ int Run(const Args& args) {
     if (picture)
         return output::WritePagePicture(*score, page, box, out, glyphs, print, ui, write, kind) ? kOk
                                                                                                 : kRefused;
-    QImage image =
-        render::RenderPage(*score, page, args.has("--hires"), glyphs, render::Palette{}, ui, &print);
+    // The printed page at the printer bitmap's fixed resolution, or the screen page.
+    QImage image = args.has("--hires")
+                       ? output::PrinterBitmap(*score, page, print, ui)
+                       : render::RenderPage(*score, page, false, glyphs, render::Palette{}, ui, &print);
     if (image.isNull()) return kRefused;
     // The picture is made in memory and written by the safe writer.
     QByteArray png;

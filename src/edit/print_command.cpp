@@ -1,5 +1,6 @@
 // The Print command and the page picture commands of the score window.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "model/user_dialogs.h"
 #include "output/picture.h"
 #include "output/print_score.h"
+#include "output/printed_page.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
 #include "render/page_image.h"
@@ -150,11 +152,14 @@ void QtEditorDialogs::pagePicture(Score& score, int page, const std::optional<Pi
     render::GlyphSet* glyphs = Glyphs(ui);
     if (!glyphs) return;
     const render::PrintInfo info = render::PrintInfoNow("");
-    // The printer bitmap has three pixels to the page unit, from the printable area's top-left.
+    // The printer bitmap's pixels, from the printable area's top-left.
     std::optional<output::PageBox> box;
-    if (marked)
-        box = output::PageBox{3 * marked->left, 3 * marked->top, 3 * (marked->right - marked->left),
-                              3 * (marked->bottom - marked->top)};
+    if (marked) {
+        const double k = output::PrinterBitmapPixelsPerUnit(score);
+        auto px = [k](int units) { return static_cast<int>(std::lround(units * k)); };
+        box = output::PageBox{px(marked->left), px(marked->top), px(marked->right) - px(marked->left),
+                              px(marked->bottom) - px(marked->top)};
+    }
     if (toClipboard) {
         output::CopyPagePicture(score, page, box, *glyphs, info, ui);
         return;

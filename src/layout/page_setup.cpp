@@ -163,17 +163,31 @@ void WidenStaves(Score& score, int delta, UserDialogs& ui) {
     const bool spread = ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::SpreadObjects)),
                                Buttons::YesNo, Answer::No) == Answer::Yes;
     StaveTable& t = score.staves;
+    // The widest stave sets the page's measure. A stave that ends short of it (a last system
+    // ending at its final barline) keeps its place in that measure: spread, it grows as much as
+    // the widest does and still ends where its music ends; not spread, it stays as it is, as a
+    // stave drawn on past its music would not end at its barline.
+    int widest = 0;
+    for (int s = 1; s <= t.Nstaves(); ++s)
+        if (t[s].RightX > t[s].LeftX && (!widest || t[s].RightX > t[widest].RightX)) widest = s;
+    const int full = widest ? t[widest].RightX : 0;
+    const long long fullFrom = widest ? full - t[widest].LeftX : 1;
+    const long long fullTo = widest ? std::max<long long>(0, full + delta - t[widest].LeftX) : 1;
     for (int s = 1; s <= t.Nstaves(); ++s) {
         Stave& st = t[s];
         const int r = st.RightX;
-        const int right = std::clamp(r + delta, -32768, 32767);
-        st.RightX = static_cast<int16_t>(right);
+        const bool shortened = r > st.LeftX && r < full;
+        if (shortened && !spread) continue;
         // A stave without width has nothing to spread over.
+        const long long from = shortened ? fullFrom : r - st.LeftX;
+        const long long to = shortened ? fullTo : std::clamp(r + delta, -32768, 32767) - st.LeftX;
+        const long long right = shortened ? st.LeftX + mulDiv(r - st.LeftX, to, from) : st.LeftX + to;
+        st.RightX = static_cast<int16_t>(std::clamp<long long>(right, -32768, 32767));
         if (!spread || r == st.LeftX) continue;
         for (int k = 1; k <= lastSlot(st); ++k) {
             ScoreObject& o = st.Objects[k];
             if (o.Type == ObjectType::Nothing) continue;
-            const long long x = st.LeftX + mulDiv(o.X - st.LeftX, right - st.LeftX, r - st.LeftX);
+            const long long x = st.LeftX + mulDiv(o.X - st.LeftX, to, from);
             o.X = static_cast<int16_t>(std::clamp<long long>(x, -32768, 32767));
         }
     }

@@ -94,7 +94,7 @@ PictureKind PictureKindOf(const std::string& path) {
 QImage PagePicture(Score& score, int page, const std::optional<PageBox>& box, render::GlyphSet& glyphs,
                    const render::PrintInfo& info, UserDialogs& ui) {
     if (!boxHasThickness(box, ui)) return {};
-    QImage grey = render::RenderPage(score, page, true, glyphs, render::Palette{}, ui, &info);
+    QImage grey = PrinterBitmap(score, page, info, ui);
     if (grey.isNull()) return {}; // told through ui
     if (box) {
         const QRect r = QRect(box->x, box->y, box->width, box->height).intersected(grey.rect());
@@ -114,7 +114,7 @@ QImage PagePicture(Score& score, int page, const std::optional<PageBox>& box, re
         mono.invertPixels();
         mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     }
-    const int dpm = static_cast<int>(std::lround(PrinterPixelsPerInch(score) / 0.0254));
+    const int dpm = static_cast<int>(std::lround(kPrinterBitmapDpi / 0.0254));
     mono.setDotsPerMeterX(dpm);
     mono.setDotsPerMeterY(dpm);
     return mono;
@@ -173,19 +173,24 @@ QByteArray EncodePcx(const QImage& picture, int dotsPerInch) {
 QByteArray PageSvg(Score& score, int page, const std::optional<PageBox>& box, const render::PrintInfo& info) {
     const render::SmuflFont* font = render::SmuflFont::Shared();
     const render::ImageSize area = render::PrintPageSize(score.page, score.StvSiz);
-    const PageBox b = box ? *box : PageBox{0, 0, area.width, area.height};
     const double d = PrinterPixelsPerInch(score);
+    // A box is given in the printer bitmap's pixels; the outlines are drawn in the vector
+    // canvas's, d to the inch.
+    const double k = d / kPrinterBitmapDpi;
+    struct {
+        double x, y, width, height;
+    } b = {0, 0, double(area.width), double(area.height)};
+    if (box) b = {box->x * k, box->y * k, box->width * k, box->height * k};
+    auto num = [](double v) { return QByteArray::number(v, 'f', 2); };
     SvgSink sink;
     QByteArray& out = sink.out();
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
            QByteArray::number(b.width / d, 'f', 4) + "in\" height=\"" +
-           QByteArray::number(b.height / d, 'f', 4) + "in\" viewBox=\"" + QByteArray::number(b.x) + " " +
-           QByteArray::number(b.y) + " " + QByteArray::number(b.width) + " " + QByteArray::number(b.height) +
-           "\">\n";
-    out += "<rect fill=\"#fff\" x=\"" + QByteArray::number(b.x) + "\" y=\"" + QByteArray::number(b.y) +
-           "\" width=\"" + QByteArray::number(b.width) + "\" height=\"" + QByteArray::number(b.height) +
-           "\"/>\n";
+           QByteArray::number(b.height / d, 'f', 4) + "in\" viewBox=\"" + num(b.x) + " " + num(b.y) + " " +
+           num(b.width) + " " + num(b.height) + "\">\n";
+    out += "<rect fill=\"#fff\" x=\"" + num(b.x) + "\" y=\"" + num(b.y) + "\" width=\"" + num(b.width) +
+           "\" height=\"" + num(b.height) + "\"/>\n";
     // Nothing outside the printable area, as on the printer bitmap.
     out += "<clipPath id=\"area\"><rect x=\"0\" y=\"0\" width=\"" + QByteArray::number(area.width) +
            "\" height=\"" + QByteArray::number(area.height) + "\"/></clipPath>\n";
@@ -227,7 +232,7 @@ bool WritePagePicture(Score& score, int page, const std::optional<PageBox>& box,
         if (picture.isNull()) return false;
         if (kind == PictureKind::Pcx) {
             ui.status(std::string(MessageText(msg::PicSavingPcx)));
-            bytes = EncodePcx(picture, static_cast<int>(std::lround(PrinterPixelsPerInch(score))));
+            bytes = EncodePcx(picture, kPrinterBitmapDpi);
         } else {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);

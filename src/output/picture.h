@@ -1,4 +1,4 @@
-// The printed page, or a box of it, as a picture: PCX, BMP or PNG at printer resolution (one bit
+// The printed page, or a box of it, as a picture: PCX, BMP or PNG at the printer bitmap's 600 dpi (one bit
 // per pixel), SVG as outlines; or on the clipboard. The format follows the file's extension.
 #pragma once
 
@@ -26,7 +26,8 @@ namespace nv::output {
 enum class PictureKind { Pcx, Bmp, Png, Svg, Unknown };
 PictureKind PictureKindOf(const std::string& path);
 
-// A box of the printed page in printer-bitmap pixels from the printable area's top-left.
+// A box of the printed page in printer-bitmap pixels (600 to the inch) from the printable area's
+// top-left.
 struct PageBox {
     int x = 0;
     int y = 0;

@@ -235,37 +235,45 @@ PrintPlan PlanPrint(const PrintRequest& r, const PrintSwitches& switches) {
 bool SendPageBitmap(QPainter& painter, double ppiX, double ppiY, Score& score, int page,
                     render::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
                     UserDialogs& ui, long long bandBytes) {
-    const render::ImageSize area = render::PrintPageSize(score.page, score.StvSiz);
-    if (area.width <= 0 || area.height <= 0) return true;
-    const int rows = static_cast<int>(std::clamp<long long>(bandBytes / area.width, 16, area.height));
-    if (switches.log)
-        ui.show(MsgKind::Information, Message(msg::PrBitmapSize, area.width, area.height, rows));
-    const double d = PrinterPixelsPerInch(score);
+    // The printer bitmap's fixed resolution, whatever the stave size.
+    const QSizeF inches = PrintAreaSize(score.page);
+    const int width = static_cast<int>(std::lround(inches.width() * kPrinterBitmapDpi));
+    const int height = static_cast<int>(std::lround(inches.height() * kPrinterBitmapDpi));
+    if (width <= 0 || height <= 0) return true;
+    const int rows = static_cast<int>(std::clamp<long long>(bandBytes / width, 16, height));
+    if (switches.log) ui.show(MsgKind::Information, Message(msg::PrBitmapSize, width, height, rows));
+    const render::SmuflFont* font = render::SmuflFont::Shared();
+    const double scale = kPrinterBitmapDpi / PrinterPixelsPerInch(score);
     const QPointF origin = PrintAreaOrigin(score, page);
-    render::LayoutPage(score, page);
-    QImage band = render::ImageCanvas::NewPrinterImage(area.width, rows);
+    QImage band(width, rows, QImage::Format_Grayscale8);
     if (band.isNull()) {
         ui.show(MsgKind::Error, std::string(MessageText(msg::PageImageNoMemory)));
         return false;
     }
-    const int16_t musicTop = render::PrintOriginY(score);
-    for (int top = 0; top < area.height; top += rows) {
-        const int h = std::min(rows, area.height - top);
-        render::DrawContext context;
-        context.highRes = true;
-        context.slopedLinesEnabled = switches.slopedInBitmap;
-        context.originY = static_cast<int16_t>(std::clamp(musicTop - top, -32768, 32767));
-        render::ImageCanvas canvas(band, glyphs, context);
-        canvas.clear(render::Colour::Paper);
-        render::DrawPage(canvas, score, page);
-        canvas.setOrigin(0, static_cast<int16_t>(std::clamp(-top, -32768, 32767)));
-        render::DrawHeaderAndFooter(canvas, score, page, info);
-        // White shapes once more, so that they mask everything drawn before them.
-        canvas.setOrigin(0, context.originY);
-        DrawWhiteShapes(canvas, score, page);
-        const QRectF target(origin.x() * ppiX, origin.y() * ppiY + top * ppiY / d, area.width * ppiX / d,
-                            h * ppiY / d);
-        painter.drawImage(target, band, QRectF(0, 0, area.width, h));
+    for (int top = 0; top < height; top += rows) {
+        const int h = std::min(rows, height - top);
+        band.fill(255);
+        if (font) {
+            QPainter p(&band);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setTransform(QTransform(scale, 0, 0, scale, 0, -top));
+            PainterSink sink(p);
+            render::DrawContext context;
+            context.highRes = true;
+            // Sloped lines are left to the vector pass unless the bitmap is to hold them.
+            context.slopedLinesEnabled = switches.slopedInBitmap;
+            VectorCanvas canvas(sink, *font, context);
+            DrawPrintedPage(canvas, score, page, info);
+            sink.flush();
+        }
+        // Ink or paper, as the printer lays it.
+        for (int y = 0; y < h; ++y) {
+            uchar* row = band.scanLine(y);
+            for (int x = 0; x < width; ++x) row[x] = row[x] < 128 ? 0 : 255;
+        }
+        const QRectF target(origin.x() * ppiX, origin.y() * ppiY + top * ppiY / kPrinterBitmapDpi,
+                            width * ppiX / kPrinterBitmapDpi, h * ppiY / kPrinterBitmapDpi);
+        painter.drawImage(target, band, QRectF(0, 0, width, h));
     }
     return true;
 }

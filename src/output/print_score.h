@@ -122,8 +122,9 @@ PrintOutcome PrintPlannedToPdf(const std::string& path, const QPageLayout& layou
                                PrintProgress& progress, UserDialogs& ui, const std::string& fileName,
                                const WriteOptions& options = {});
 
-// One page's printer bitmap, drawn band by band onto `painter` (whose device has `ppiX` x `ppiY`
-// pixels per inch and its origin at the paper's corner), each band at most `bandBytes` bytes.
+// One page's printer bitmap (600 dpi whatever the stave size, ink or paper), drawn band by band
+// onto `painter` (whose device has `ppiX` x `ppiY` pixels per inch and its origin at the paper's
+// corner), each band at most `bandBytes` bytes.
 // False when a band cannot be allocated (told through `ui`).
 bool SendPageBitmap(QPainter& painter, double ppiX, double ppiY, Score& score, int page,
                     render::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,

@@ -1,16 +1,21 @@
 #include "output/printed_page.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include <QPainter>
 #include <QTransform>
 
 #include "model/score.h"
+#include "model/strings.h"
+#include "model/user_dialogs.h"
 #include "output/vector_canvas.h"
 #include "render/geometry.h"
 #include "render/headers_footers.h"
 #include "render/page.h"
 #include "render/page_image.h"
+#include "render/smufl.h"
 
 namespace nv::output {
 
@@ -27,6 +32,44 @@ QSizeF PrintAreaSize(const PageSetup& page) {
 
 double PrinterPixelsPerInch(const Score& score) {
     return 96.0 / score.StvSiz;
+}
+
+double PrinterBitmapPixelsPerUnit(const Score& score) {
+    return kPrinterBitmapDpi * score.StvSiz / 32.0;
+}
+
+QImage PrinterBitmap(Score& score, int page, const render::PrintInfo& info, UserDialogs& ui) {
+    const QSizeF area = PrintAreaSize(score.page);
+    const int width = static_cast<int>(std::lround(area.width() * kPrinterBitmapDpi));
+    const int height = static_cast<int>(std::lround(area.height() * kPrinterBitmapDpi));
+    QImage image;
+    if (width > 0 && height > 0) image = QImage(width, height, QImage::Format_Grayscale8);
+    if (image.isNull()) {
+        ui.show(MsgKind::Error, std::string(MessageText(msg::PageImageNoMemory)));
+        return image;
+    }
+    image.fill(255);
+    if (const render::SmuflFont* font = render::SmuflFont::Shared()) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const double scale = kPrinterBitmapDpi / PrinterPixelsPerInch(score);
+        painter.setTransform(QTransform::fromScale(scale, scale));
+        PainterSink sink(painter);
+        render::DrawContext context;
+        context.highRes = true;
+        VectorCanvas canvas(sink, *font, context);
+        DrawPrintedPage(canvas, score, page, info);
+        sink.flush();
+    }
+    // A printer lays ink or leaves paper: a pixel is ink where the outlines cover half of it.
+    for (int y = 0; y < height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < width; ++x) row[x] = row[x] < 128 ? 0 : 255;
+    }
+    const int dpm = static_cast<int>(std::lround(kPrinterBitmapDpi / 0.0254));
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    return image;
 }
 
 void DrawWhiteShapes(render::Canvas& canvas, const Score& score, int page) {

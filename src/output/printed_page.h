@@ -1,12 +1,14 @@
 // A printed page: where its printable area lies on the paper, and drawing it there as vectors.
 #pragma once
 
+#include <QImage>
 #include <QPointF>
 #include <QSizeF>
 
 namespace nv {
 struct PageSetup;
 struct Score;
+class UserDialogs;
 } // namespace nv
 
 namespace nv::render {
@@ -28,8 +30,19 @@ class VectorCanvas;
 QPointF PrintAreaOrigin(const Score& score, int page);
 // The printable area's size in inches.
 QSizeF PrintAreaSize(const PageSetup& page);
-// Printer-bitmap pixels per inch: three per unit, 32 / StvSiz units per inch.
+// The vector canvas's pixels per inch: three per unit, 32 / StvSiz units per inch.
 double PrinterPixelsPerInch(const Score& score);
+
+// The printer bitmap's resolution, whatever the stave size: the pictures of the printed page
+// (PCX, BMP, PNG, the clipboard) and `nvl render --hires` are drawn at it.
+constexpr int kPrinterBitmapDpi = 600;
+// Printer-bitmap pixels per page unit.
+double PrinterBitmapPixelsPerUnit(const Score& score);
+
+// The printed page as the printer bitmap: the printable area at kPrinterBitmapDpi, drawn from
+// the same outlines as a PDF, 8-bit grey with every pixel ink (0, at least half covered) or paper
+// (255). Null, told through `ui`, when there is no memory for it.
+QImage PrinterBitmap(Score& score, int page, const render::PrintInfo& info, UserDialogs& ui);
 
 // Draws the white shapes of the page's staves once more, in the paper's colour, so that they mask
 // everything drawn before them.

@@ -34,9 +34,14 @@ void Vertical(Canvas& canvas, double x, int yTop, int yBottom, double width, Col
     }
 }
 
-// The hairline of the system line: one screen pixel, or one unit when printed, centred on x.
+// The system line: one screen pixel, or a thin barline when printed, centred on the stave lines'
+// left end.
 void Hairline(Canvas& canvas, int x, int yTop, int yBottom, Colour c) {
-    Vertical(canvas, canvas.highRes() ? x - 1.0 / 3 : x, yTop, yBottom, 1.0, c, false);
+    const double thin = kBarlineProportions.thin * 8;
+    if (canvas.highRes())
+        Vertical(canvas, x + 1.0 / 6 - thin / 2, yTop, yBottom, thin, c, false);
+    else
+        Vertical(canvas, x, yTop, yBottom, 1.0, c, false);
 }
 
 // The reach of a stave for barlines: its top and bottom lines, a space either side of a one-line
@@ -72,11 +77,14 @@ void DrawBarlineOnStave(Canvas& canvas, const Stave& st, const BarlineShape& sha
         end = nextTop;
     }
     for (const auto& b : shape.bars) Vertical(canvas, x + b.offset, top, end, b.width, c, xorMode);
+    // The dots in the two middle spaces, centred between the lines as they are drawn, sized by
+    // the stave's line spacing.
     const int half = HalfSpacingOf(st);
     const double shift = canvas.highRes() ? 1.0 / 6 : -0.5;
-    for (int dx : shape.dots)
+    const double r = shape.dotDiameter / 2 * SpacingOf(st) / 8.0;
+    for (double dx : shape.dots)
         for (int side = -1; side <= 1; side += 2)
-            canvas.ellipse({x + dx + 0.5, st.Ycoord + side * half + shift}, 1, 1, 0, true, c, xorMode);
+            canvas.ellipse({x + dx, st.Ycoord + side * half + shift}, r, r, 0, true, c, xorMode);
 }
 
 int BarNumberTop(const Score& score, const Stave& st, const Canvas& canvas, const TextStyle& face) {
@@ -89,25 +97,35 @@ int BarNumberTop(const Score& score, const Stave& st, const Canvas& canvas, cons
 } // namespace
 
 BarlineShape BarlineShapeOf(int style) {
+    // In units: a line space is eight. Each style keeps its ink about where the barline has always
+    // stood and inside the room the spacing keeps for it (the neaten's barline spans): the single
+    // barline centred on x, the double ending at x, the final and repeat barlines' thick bars where
+    // they were, the thick bar between two repeats a little right of x, where its room lies.
+    constexpr double sp = 8;
+    const BarlineProportions& p = kBarlineProportions;
+    const double thin = p.thin * sp, thick = p.thick * sp, sep = p.separation * sp;
+    const double dot = p.dot * sp, toDot = p.dotGap * sp + dot / 2;
     BarlineShape s;
     switch (style) {
-    case 1:
-        s.bars = {{-6, 2}, {-2, 2}};
+    case 1: // double
+        s.bars = {{-2 * thin - sep, thin}, {-thin, thin}};
         break;
-    case 2:
-        s.bars = {{-4, 5}, {4, 1}};
-        s.dots = {9};
+    case 2: // start repeat: thick, thin, dots
+        s.bars = {{-4, thick}, {-4 + thick + sep, thin}};
+        s.dots = {-4 + thick + sep + thin + toDot};
         break;
-    case 3:
-        s.bars = {{-2, 1}, {1, 5}};
-        s.dots = {-6};
+    case 3: // end repeat: dots, thin, thick
+        s.bars = {{6 - thick - sep - thin, thin}, {6 - thick, thick}};
+        s.dots = {6 - thick - sep - thin - toDot};
         break;
-    case 4:
-        s.bars = {{-5, 1}, {-2, 5}, {6, 1}};
-        s.dots = {-9, 11};
+    case 4: { // end and start repeat about one thick bar
+        const double left = -1.2, right = left + thick;
+        s.bars = {{left - sep - thin, thin}, {left, thick}, {right + sep, thin}};
+        s.dots = {left - sep - thin - toDot, right + sep + thin + toDot};
         break;
-    case 5:
-        s.bars = {{-8, 2}, {-4, 5}};
+    }
+    case 5: // final: thin, thick
+        s.bars = {{1 - thick - sep - thin, thin}, {1 - thick, thick}};
         break;
     case 6:
         // The glyph is centred where a single barline stands.
@@ -123,9 +141,10 @@ BarlineShape BarlineShapeOf(int style) {
         s.glyphOffsets = {0};
         break;
     default:
-        s.bars = {{-1, 2}};
+        s.bars = {{-thin / 2, thin}};
         break;
     }
+    if (!s.dots.empty()) s.dotDiameter = dot;
     return s;
 }
 
@@ -172,8 +191,8 @@ void DrawStaveFurniture(Canvas& canvas, const Score& score, int stave, Colour c)
     if (st.JoinNext && next) Hairline(canvas, st.LeftX, BottomLineY(st), TopLineY(*next), own);
 
     if (st.FullEndBar && st.JoinNext && next)
-        Vertical(canvas, st.RightX - 1, st.Ycoord - 2 * SpacingOf(st) + 1,
-                 next->Ycoord + 2 * SpacingOf(*next), 2, own, false);
+        Vertical(canvas, st.RightX - kBarlineProportions.thin * 4, st.Ycoord - 2 * SpacingOf(st) + 1,
+                 next->Ycoord + 2 * SpacingOf(*next), kBarlineProportions.thin * 8, own, false);
 
     // The bracket: hooks on its first and last staves, its bar down through the staves between.
     if (st.Bracket && !(prev && prev->BracketNext))
@@ -181,7 +200,8 @@ void DrawStaveFurniture(Canvas& canvas, const Score& score, int stave, Colour c)
     if (st.Bracket && !st.BracketNext)
         DrawSymbol(canvas, 43, st.LeftX, BottomLineY(st) - 16, own, false, false);
     if (st.BracketNext && next)
-        Vertical(canvas, st.LeftX - 5, TopLineY(st), BottomLineY(*next), 4, own, false);
+        Vertical(canvas, st.LeftX - 1 - kBarlineProportions.bracket * 8, TopLineY(st), BottomLineY(*next),
+                 kBarlineProportions.bracket * 8, own, false);
 
     // A page break forced after this stave, marked across the screen page.
     if (st.ForcedBk && !canvas.paperOnly()) {
@@ -212,22 +232,38 @@ void DrawStaveFurniture(Canvas& canvas, const Score& score, int stave, Colour c)
     }
 }
 
-std::vector<BraceRow> BraceRows(int top, int bottom, int x0, int factor) {
-    std::vector<BraceRow> rows;
-    if (bottom <= top) return rows;
+std::vector<PointF> BraceOutline(double top, double bottom, double x0, double width) {
+    std::vector<PointF> outline;
+    if (bottom <= top) return outline;
     const double span = bottom - top;
-    rows.reserve(static_cast<size_t>(bottom - top + 1));
-    for (int y = top; y <= bottom; ++y) {
+    // g runs from 0 at either end to 1 at the tip. The spine m + r sweeps out from x0, steadies,
+    // and points at the tip; o is half the thickness beyond the thinnest, swelling between.
+    // `edge` is half the thickness at the ends and the tip.
+    constexpr double edge = 0.3;
+    auto offsets = [&](double y, double& outer, double& inner) {
         const double t = 2.0 * (y - top) / span;
         const double g = t <= 1 ? t : 2 - t;
         const double m = 2 * g * (g - 0.5) * (g - 1);
         const double o = -0.2 * g * (g - 1);
         const double r = 0.2 * g;
-        const int left = x0 - static_cast<int>(std::lround((m + o + r) * factor)) - 1;
-        const int right = x0 - static_cast<int>(std::lround((r + m - o) * factor));
-        rows.push_back({y, left, std::max(right, left + 1)});
+        outer = x0 - (m + o + r) * width / 0.2 - edge;
+        inner = x0 - (m - o + r) * width / 0.2 + edge;
+    };
+    // A quarter of a unit a step, and a step at the tip exactly, so that no facet shows.
+    const int half = std::max(8, static_cast<int>(std::ceil(2 * span)));
+    const int steps = 2 * half;
+    outline.reserve(2 * static_cast<size_t>(steps) + 2);
+    for (int i = 0; i <= steps; ++i) {
+        double outer, inner;
+        offsets(top + span * i / steps, outer, inner);
+        outline.push_back({outer, top + span * i / steps});
     }
-    return rows;
+    for (int i = steps; i >= 0; --i) {
+        double outer, inner;
+        offsets(top + span * i / steps, outer, inner);
+        outline.push_back({inner, top + span * i / steps});
+    }
+    return outline;
 }
 
 void DrawBraces(Canvas& canvas, const Score& score, int first, int last, Colour c) {
@@ -243,15 +279,13 @@ void DrawBraces(Canvas& canvas, const Score& score, int first, int last, Colour 
         const Stave& end = t[e];
         const int x0 = st.LeftX - ((st.Bracket || end.Bracket) ? 6 : 2);
         const Colour colour = StaveColour(st, c);
-        const int ppu = canvas.pixelsPerUnit();
-        if (ppu > 1 && colour != Colour::Ink) continue;
-        // On the screen the rows move up with the stave lines.
-        const int lift = ppu > 1 ? 0 : 1;
-        for (const BraceRow& row :
-             BraceRows(TopLineY(st) * ppu, BottomLineY(end) * ppu, x0 * ppu, 40 * ppu)) {
-            const double y = double(row.y) / ppu - lift;
-            canvas.fillRect(double(row.left) / ppu, y, double(row.right) / ppu, y + 1.0 / ppu, colour, false);
-        }
+        if (canvas.paperOnly() && colour != Colour::Ink) continue;
+        // On the screen the ends meet the stave lines, which are drawn a pixel above their y; when
+        // printing they reach over the lines' three pixels.
+        const double lift = canvas.highRes() ? 1.0 / 3 : 1;
+        const std::vector<PointF> outline =
+            BraceOutline(TopLineY(st) - lift, BottomLineY(end) - lift + 1, x0, 8);
+        canvas.polygon(outline.data(), static_cast<int>(outline.size()), colour, false);
     }
 }
 

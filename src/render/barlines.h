@@ -12,15 +12,28 @@ struct Score;
 
 namespace nv::render {
 
+// The proportions of barlines, brackets and repeat dots, in line spaces of a normal stave.
+struct BarlineProportions {
+    double thin;       // a single barline, the thin bar of a double, final or repeat barline
+    double thick;      // the thick bar of a final or repeat barline
+    double separation; // the white between the two bars of a double, final or repeat barline
+    double dot;        // the diameter of a repeat dot
+    double dotGap;     // the white between a repeat's thin bar and its dots
+    double bracket;    // the bar of a bracket
+};
+constexpr BarlineProportions kBarlineProportions{0.16, 0.5, 0.3, 0.45, 0.3, 0.5};
+
 // The pieces of a barline about its x: vertical bars (offset of their left edge, width in
-// units), repeat dots (their x offsets) and, for the dotted and half styles, glyphs.
+// units), repeat dots (their centres' x offsets, diameter in units) and, for the dotted and half
+// styles, glyphs.
 struct BarlineShape {
     struct Bar {
-        int offset;
-        int width;
+        double offset;
+        double width;
     };
     std::vector<Bar> bars;
-    std::vector<int> dots;
+    std::vector<double> dots;
+    double dotDiameter = 0;
     std::vector<int> glyphOffsets;
     int glyph = 0;
 };
@@ -39,15 +52,10 @@ void DrawBarNumber(Canvas& canvas, const Score& score, int stave, int number, in
 // start of a system, and on the screen the mark of a page break forced after the stave.
 void DrawStaveFurniture(Canvas& canvas, const Score& score, int stave, Colour c);
 
-// One row of a brace: the units from `left` up to but not including `right`, in device pixels.
-struct BraceRow {
-    int y;
-    int left;
-    int right;
-};
-// The rows of a brace from device row `top` to `bottom` whose tip points left of x0 (device
-// pixels), `factor` 40 on the screen and 120 when printing; none when it has no height.
-std::vector<BraceRow> BraceRows(int top, int bottom, int x0, int factor);
+// The outline of a brace from `top` to `bottom` whose ends lie against x0 and whose tip points
+// `width` left of it at mid-height (page units): down its outer edge and back up its inner one,
+// thin at its ends and tip, about half a space thick between. Empty when it has no height.
+std::vector<PointF> BraceOutline(double top, double bottom, double x0, double width);
 // Braces over the staves first..last: each from the top line of a stave with brace-next to the
 // bottom line of the first stave after it without.
 void DrawBraces(Canvas& canvas, const Score& score, int first, int last, Colour c);

@@ -1,6 +1,8 @@
 #include "render/glyph_set.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include <QImage>
@@ -129,6 +131,10 @@ GlyphMask GlyphSet::render(int id, int width, int height, double refX, double re
     // neighbours across the stroke are both less covered than half is kept, so strokes keep their
     // pixels while the edges of solid shapes stay where they are.
     const bool keepThin = pxPerSp * std::max(sx, sy) < 12;
+    out.coverage.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(img.constScanLine(y), width,
+                    out.coverage.begin() + static_cast<std::ptrdiff_t>(y) * width);
     std::vector<uchar> on(static_cast<size_t>(width) * height, 0);
     auto at = [&](int x, int y) -> int {
         return x < 0 || y < 0 || x >= width || y >= height ? 0 : img.constScanLine(y)[x];

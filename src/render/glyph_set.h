@@ -1,5 +1,5 @@
 // The glyph pictures: every composite rasterised from Bravura once per size and resolution, kept
-// as one-bit masks (runs of black pixels) centred on their reference points.
+// as one-bit masks (runs of black pixels) and as coverage, centred on their reference points.
 //
 // The screen cell of a picture is sized to its ink; the printer cell is exactly three times it.
 // Small pictures are rendered at the small size into the 5/8 cell rather than shrunk.
@@ -26,6 +26,9 @@ struct GlyphMask {
     int width = 0;
     int height = 0;
     std::vector<Run> runs;
+    // How much of each pixel the outline covers, 0..255, row by row: the screen page blends
+    // with it; the runs are the pixels at least half covered (and thin strokes kept whole).
+    std::vector<uint8_t> coverage;
 };
 
 class GlyphSet {

@@ -56,14 +56,16 @@ bool IsMusicFace(const TextStyle& style) {
     return style.family == "Bravura";
 }
 
-QFont MakeFont(const TextStyle& style, int ppu) {
+// Text is set without antialiasing for measuring and for the printer's ink-only pixels, with it
+// where the screen page blends its edges.
+QFont MakeFont(const TextStyle& style, int ppu, bool antialias = false) {
     QFont font(MapFamily(style.family));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.height * ppu))));
     font.setBold(style.bold);
     font.setItalic(style.italic);
     font.setUnderline(style.underline);
     font.setStrikeOut(style.strikeOut);
-    font.setStyleStrategy(QFont::NoAntialias);
+    font.setStyleStrategy(antialias ? QFont::PreferAntialias : QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
@@ -121,6 +123,28 @@ void ImageCanvas::runs(int y, int x0, int x1, uint32_t value, bool xorMode) {
     }
 }
 
+void ImageCanvas::blend(int y, int x0, const uchar* coverage, int count, uint32_t value) {
+    if (y < 0 || y >= m_image.height()) return;
+    uint32_t* row = reinterpret_cast<uint32_t*>(m_image.scanLine(y));
+    const int width = m_image.width();
+    const uint32_t r = (value >> 16) & 0xFF, g = (value >> 8) & 0xFF, b = value & 0xFF;
+    for (int i = 0; i < count; ++i) {
+        const int x = x0 + i;
+        const uint32_t a = coverage[i];
+        if (a == 0 || x < 0 || x >= width) continue;
+        if (a == 255) {
+            row[x] = value;
+            continue;
+        }
+        // Each channel moves from what lies under it towards the colour by the pixel's coverage.
+        const uint32_t old = row[x], keep = 255 - a;
+        const uint32_t nr = (((old >> 16) & 0xFF) * keep + r * a + 127) / 255;
+        const uint32_t ng = (((old >> 8) & 0xFF) * keep + g * a + 127) / 255;
+        const uint32_t nb = ((old & 0xFF) * keep + b * a + 127) / 255;
+        row[x] = 0xFF000000u | (nr << 16) | (ng << 8) | nb;
+    }
+}
+
 void ImageCanvas::fillDevice(int x0, int y0, int x1, int y1, Colour c, bool xorMode) {
     if (!paints(c)) return;
     const uint32_t v = pixel(c);
@@ -158,15 +182,20 @@ void ImageCanvas::shape(double left, double top, double right, double bottom, Co
         m_scratch = QImage(std::max(w, m_scratch.width()), std::max(h, m_scratch.height()),
                            QImage::Format_Grayscale8);
     if (m_scratch.isNull()) return;
+    const bool smooth = antialiased(xorMode);
     for (int y = 0; y < h; ++y) std::memset(m_scratch.scanLine(y), 0, static_cast<size_t>(w));
     {
         QPainter p(&m_scratch);
         p.setClipRect(0, 0, w, h);
-        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::Antialiasing, smooth);
         p.translate(-x0, -y0);
         draw(p);
     }
     const uint32_t v = pixel(c);
+    if (smooth) {
+        for (int y = 0; y < h; ++y) blend(y0 + y, x0, m_scratch.constScanLine(y), w, v);
+        return;
+    }
     const bool x = xorMode && !m_grey;
     for (int y = 0; y < h; ++y) {
         const uchar* row = m_scratch.constScanLine(y);
@@ -248,6 +277,11 @@ void ImageCanvas::glyph(const GlyphRequest& g, Colour c, bool xorMode) {
     const int left = GlyphLeft(x, m.width), top = GlyphTop(y, m.height);
     // At printer resolution every glyph is ink.
     const uint32_t v = m_grey ? 0 : pixel(c);
+    if (antialiased(xorMode) && !m.coverage.empty()) {
+        for (int row = 0; row < m.height; ++row)
+            blend(top + row, left, m.coverage.data() + static_cast<size_t>(row) * m.width, m.width, v);
+        return;
+    }
     const bool x2 = xorMode && !m_grey;
     for (const auto& r : m.runs) runs(top + r.row, left + r.x0, left + r.x1, v, x2);
 }
@@ -259,7 +293,7 @@ void ImageCanvas::text(PointF topLeft, std::string_view utf8, const TextStyle& s
         musicText(topLeft, s, style, c, xorMode);
         return;
     }
-    QFont font = MakeFont(style, m_ppu);
+    QFont font = MakeFont(style, m_ppu, antialiased(xorMode));
     QFontMetricsF fm(font);
     const QPointF origin(dx(topLeft.x), dy(topLeft.y));
     const double squeeze = style.squeeze > 0 ? style.squeeze : 1.0;

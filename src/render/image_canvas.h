@@ -1,5 +1,6 @@
 // The canvas over a page image: the screen page (32-bit colour, one pixel per unit, XOR
-// feedback) or the printer bitmap (8-bit grey, three pixels per unit, ink only).
+// feedback, the edges of shapes, glyphs and text blended into the paper) or the printer bitmap
+// (8-bit grey, three pixels per unit, ink only, whole pixels).
 #pragma once
 
 #include <string>
@@ -64,6 +65,12 @@ private:
     double dy(double y) const { return y * m_ppu + m_context.originY; }
     void fillDevice(int x0, int y0, int x1, int y1, Colour c, bool xorMode);
     void runs(int y, int x0, int x1, uint32_t value, bool xorMode);
+    // Paints `count` pixels of row y from x0, each moved towards `value` by its coverage (0..255).
+    void blend(int y, int x0, const uchar* coverage, int count, uint32_t value);
+    // Whether shapes, glyphs and text are drawn with their edges blended: on the screen page, in
+    // copy mode. XOR marks and the printer's ink-only pixels keep whole pixels, so that an XOR
+    // drawn twice restores the page.
+    bool antialiased(bool xorMode) const { return !m_grey && !xorMode; }
     // Paints a shape through a one-bit mask so that copy, XOR and ink-only all behave alike.
     template <typename Draw>
     void shape(double left, double top, double right, double bottom, Colour c, bool xorMode, Draw draw);

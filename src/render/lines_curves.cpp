@@ -270,12 +270,13 @@ void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour 
     const bool dotted = o.curve.Style & 1, editorial = o.curve.Style & 2;
     const int ppu = canvas.pixelsPerUnit();
     if (canvas.paperOnly() && c != Colour::Ink) return;
-    if (canvas.drawsOutlines() && !dotted) {
+    if (!dotted) {
         // One filled outline: the line through the points above, the same line moved down by the
-        // thickness below, thick in the middle and one unit at the ends.
+        // thickness below, the thickness swelling smoothly from a tenth of a space at the ends to
+        // the curve's own in the middle.
         const std::vector<double> m = SplineSecondDerivatives(pts);
-        const double x0 = pts.front().x, x1 = pts.back().x, xm = (x0 + x1) / 2, width = x1 - x0;
-        const double t = thickness;
+        const double x0 = pts.front().x, x1 = pts.back().x, width = x1 - x0;
+        const double t = thickness, end = std::min(t, 0.1 * SpacingOf(st));
         const int steps = std::max(2, static_cast<int>(std::ceil(width * 2)));
         std::vector<PointF> outline;
         outline.reserve(2 * static_cast<size_t>(steps) + 2);
@@ -284,9 +285,8 @@ void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour 
             outline.push_back({x, SplineAt(pts, m, x)});
         }
         for (int i = steps; i >= 0; --i) {
-            const double x = x0 + width * i / steps;
-            const double e =
-                pts.size() == 2 || width <= 0 ? t : std::max(1.0, t - std::abs(x - xm) / width * 2 * t);
+            const double u = double(i) / steps, x = x0 + width * u;
+            const double e = pts.size() == 2 || width <= 0 ? t : end + (t - end) * 4 * u * (1 - u);
             outline.push_back({x, SplineAt(pts, m, x) + e});
         }
         canvas.polygon(outline.data(), static_cast<int>(outline.size()), c, xorMode);

@@ -64,9 +64,11 @@ struct CurveColumn {
 };
 // The columns of a curve through `points` `thickness` units thick in the middle, tapering to one
 // at its ends (a two-point curve keeps its thickness); dotted curves leave out every other unit.
+// Dotted curves are drawn so, and the stave's extent is measured so.
 std::vector<CurveColumn> CurveColumns(const std::vector<PointF>& points, int thickness, bool dotted,
                                       int pixelsPerUnit);
-// Draws the curve from its first piece; anchor marks on its points on the screen when asked.
+// Draws the curve from its first piece: a solid one as a filled outline tapering to a tenth of a
+// space at its ends, a dotted one by columns; anchor marks on its points on the screen when asked.
 void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour c, bool xorMode,
                bool anchors = false);
 // Writes into the first piece of every curve of the stave the top and bottom of the drawn curve

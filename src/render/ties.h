@@ -2,6 +2,8 @@
 // Qt-free.
 #pragma once
 
+#include <vector>
+
 #include "render/canvas.h"
 
 namespace nv {
@@ -13,8 +15,18 @@ namespace nv::render {
 // The rise of a tie over its width, by the stave's line spacing.
 int TieHeight(int x1, int x2, int spacing);
 
+// A tie's thickness in its middle, for a stave of this line spacing.
+double TieThickness(double spacing);
+
+// The rise of a tie whose ends lie at endY, changed as little as it must be so that its middle,
+// `thickness` thick, neither touches nor hides under a stave line (their rows `lines`); a rise
+// is shortened only down to `least`, else lengthened.
+double TieApexClearOfLines(double endY, double height, bool over, double thickness,
+                           const std::vector<int>& lines, double least);
+
 // A tie through (x1, y1) and (x2, y2) whose middle rises `height` units up (over) or down
-// (under): a crescent, thin at the ends, thickest in the middle.
+// (under): the outline of two cubic Béziers, a tenth of a space thick at the ends and a fifth in
+// the middle, `scale` 5/8 on a small stave.
 void DrawTieCurve(Canvas& canvas, PointF a, PointF b, double height, bool over, double scale, Colour c,
                   bool xorMode);
 

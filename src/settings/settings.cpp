@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 
@@ -273,6 +274,16 @@ Settings DefaultSettings(const SettingsContext& ctx) {
     }
     s.sound.favourites = ParseFavouriteInstruments("014A4C3107196E48351413392F4642");
     return s;
+}
+
+FontRecord FavouriteFontFor(const Settings& settings, const std::string& use) {
+    auto lower = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+        return t;
+    };
+    for (const FavouriteFont& f : settings.favouriteFonts)
+        if (lower(f.usedFor) == lower(use) && !f.font.name.empty()) return ToFontRecord(f.font);
+    return {};
 }
 
 Settings ReadSettings(const IniFile& ini, const SettingsContext& ctx) {

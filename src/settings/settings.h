@@ -227,6 +227,10 @@ struct Settings {
 // Every value at its default for this locale and screen.
 Settings DefaultSettings(const SettingsContext& ctx);
 
+// The favourite font the user keeps for `use` ("Title", "Composer"; the letter case of the title
+// aside); an empty name when there is none.
+FontRecord FavouriteFontFor(const Settings& settings, const std::string& use);
+
 Settings ReadSettings(const IniFile& ini, const SettingsContext& ctx);
 void WriteSettings(const Settings& settings, IniFile& ini);
 

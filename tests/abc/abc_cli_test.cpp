@@ -131,12 +131,14 @@ TEST(NvlAbcImport, ATuneTooLongForTheScoreSaysWhichLimitAndWhatWouldFit) {
         abc << "X:1\nT:Long\nM:4/4\nL:1/8\nK:D\n";
         for (int line = 0; line < lines; ++line) abc << "defg abag|fedc BAGF|EFGA Bcde|fgfe d4|\n";
     };
-    write(1900);
-    NvlResult refused = RunNvl("abc-import '" + dir + "/long.abc' -o '" + dir + "/long.nvl'");
+    // The bars fill each system, so at an inch a bar or so stands on a system, two systems a page.
+    write(150);
+    NvlResult refused =
+        RunNvl("abc-import '" + dir + "/long.abc' --stave-size 1.0 -o '" + dir + "/long.nvl'");
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(dir + "/long.nvl"));
     EXPECT_EQ(refused.err.find("bad format"), std::string::npos) << refused.err;
-    EXPECT_NE(refused.err.find("error: The tune needs more than 255 pages at a stave size of 0."),
+    EXPECT_NE(refused.err.find("error: The tune needs more than 255 pages at a stave size of 1.00 inch"),
               std::string::npos)
         << refused.err;
     const std::string said = "; import it at a stave size of ";
@@ -149,7 +151,7 @@ TEST(NvlAbcImport, ATuneTooLongForTheScoreSaysWhichLimitAndWhatWouldFit) {
     EXPECT_EQ(fits.exitCode, 0) << fits.err;
     EXPECT_TRUE(std::filesystem::exists(dir + "/long.nvl"));
 
-    write(3000);
+    write(6000);
     NvlResult staves = RunNvl("abc-import '" + dir + "/long.abc' -o '" + dir + "/longer.nvl'");
     EXPECT_EQ(staves.exitCode, 1);
     EXPECT_NE(staves.err.find("error: The tune is too long to import: more than 2000 staves"),

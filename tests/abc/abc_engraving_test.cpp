@@ -35,7 +35,7 @@ Engraved engrave(const std::vector<std::string>& lines) {
     RecordingDialogs ui;
     if (e.result.score)
         e.marked = abc::FinishImportedScore(*e.result.score, e.result.bagpipe, ui, DefaultMetrics(), true,
-                                            e.result.tuplets);
+                                            e.result.tuplets, e.result.chordFont);
     return e;
 }
 Engraved engrave(const std::string& text) {
@@ -137,6 +137,64 @@ TEST(AbcEngraving, TupletsPrintTheirNumber) {
     }
 }
 
+// A whole tune of the Debian examples whose sixteenth-note triplet chords, one in each ending, were
+// once seen drawn without their beams and "3" (the picture of its page had been cut short under
+// the first system). Set as `nvl abc-import` sets it and as the tests above engrave it: each
+// triplet a beam group of three chords with its number under the beam, on the page and within
+// its stave's extent (which the page keeps room for).
+TEST(AbcEngraving, TripletChordsOfBothEndingsBeamedAndNumbered) {
+    const std::vector<std::string> lines = abc::SplitLines(fileText("triplet-chords-in-endings.abc"));
+    std::vector<Engraved> ways(2);
+    ways[0] = engrave(lines);
+    ways[1].result = abc::ConvertTuneForPage(lines, abc::NewScoreImportOptions({}));
+    ASSERT_TRUE(ways[1].result.score);
+    RecordingDialogs ui;
+    ways[1].marked =
+        abc::FinishImportedScore(*ways[1].result.score, ways[1].result.bagpipe, ui, DefaultMetrics(), true,
+                                 ways[1].result.tuplets, ways[1].result.chordFont);
+    for (size_t way = 0; way < ways.size(); ++way) {
+        const Engraved& e = ways[way];
+        ASSERT_TRUE(e.result.score) << way;
+        const Score& sc = *e.result.score;
+        EXPECT_EQ(e.marked, 2) << way;
+        EXPECT_EQ(TupletNumbers(sc), 2) << way;
+        const int pageBottom = static_cast<int>(std::lround(sc.page.musicHeight() * sc.unitsPerInch()));
+        int triplets = 0;
+        for (int s = 1; s <= sc.Nstaves(); ++s) {
+            const Stave& st = sc.staves[s];
+            for (int k = 1; k <= st.Nobjec; ++k) {
+                const ScoreObject& o = st.Objects[k];
+                if (!o.isNote() || o.note.BeamBack || !o.note.BeamOn || o.note.DurModNum != 3) continue;
+                // The group's columns, from its first note along its beam.
+                std::vector<int> xs;
+                for (int j = k; j >= 1 && j <= st.Nobjec; j = st.Objects[j].note.BeamOn) {
+                    xs.push_back(st.Objects[j].X);
+                    if (!st.Objects[j].note.BeamOn) break;
+                }
+                ++triplets;
+                EXPECT_EQ(xs.size(), 3u) << way << " stave " << s;
+                int lowest = 0, numbers = 0;
+                for (int j = 1; j <= st.Nobjec; ++j)
+                    if (st.Objects[j].isNote() && st.Objects[j].X >= xs.front() &&
+                        st.Objects[j].X <= xs.back())
+                        lowest = std::max<int>(lowest, st.Objects[j].Y);
+                for (int j = 1; j <= st.Nobjec; ++j) {
+                    const ScoreObject& d = st.Objects[j];
+                    if (d.Type != ObjectType::Tilde || d.Glyph < 169 || d.Glyph > 178) continue;
+                    if (d.X < xs.front() || d.X > xs.back()) continue;
+                    ++numbers;
+                    // Stems down: the number under the heads and the beam, within the page.
+                    EXPECT_GT(d.Y, lowest) << way << " stave " << s;
+                    EXPECT_LT(d.Y, pageBottom) << way << " stave " << s;
+                    EXPECT_LE(d.Y, st.MaxY) << way << " stave " << s;
+                }
+                EXPECT_EQ(numbers, 1) << way << " stave " << s;
+            }
+        }
+        EXPECT_EQ(triplets, 2) << way;
+    }
+}
+
 TEST(AbcEngraving, EndingNumbersStandInsideTheirBracketsAboveTheMusic) {
     const std::vector<std::string> tunes = {
         fileText("ending-numbers-on-stave.abc"),
@@ -152,15 +210,24 @@ TEST(AbcEngraving, EndingNumbersStandInsideTheirBracketsAboveTheMusic) {
             const ScoreObject& v = st.Objects[k];
             if (v.Type != ObjectType::Line || v.line.LegDirection != 1) continue;
             ++endings;
-            // Its number: the text just after it.
-            const ScoreObject& label = st.Objects[k + 1];
+            // Its number: the text nearest after its start (the page's layout may have sorted
+            // other objects between them).
+            int labelSlot = 0;
+            for (int j = 1; j <= st.Nobjec; ++j) {
+                const ScoreObject& t = st.Objects[j];
+                if (t.Type == ObjectType::Text && t.X > v.X && t.X <= v.X + 24 && t.Y > v.Y &&
+                    (!labelSlot || t.X < st.Objects[labelSlot].X))
+                    labelSlot = j;
+            }
+            ASSERT_NE(labelSlot, 0);
+            const ScoreObject& label = st.Objects[labelSlot];
             ASSERT_EQ(label.Type, ObjectType::Text);
             EXPECT_GT(label.X, v.X);
             EXPECT_GT(label.Y, v.Y);
             const int labelBottom = label.Y + 16; // 12 points
             for (int j = 1; j <= st.Nobjec; ++j) {
                 const ScoreObject& o = st.Objects[j];
-                if (o.X < v.X || o.X > v.X + v.line.Dx || j == k || j == k + 1) continue;
+                if (o.X < v.X || o.X > v.X + v.line.Dx || j == k || j == labelSlot) continue;
                 if (o.isNote()) {
                     const int top = o.Y - (o.note.Stem == 0 ? 28 : 4);
                     EXPECT_LE(labelBottom, top) << text << " note at " << o.X;

@@ -1,12 +1,13 @@
 // The windows of Import ABC: the tune chooser refuses OK without a tune and takes a double
-// click; the source window shows the stave size in the user's unit, reflows, and hands over
-// what its controls say.
+// click; the source window shows the stave size that fits the tune in the user's unit, imports at
+// a new score's size unless that one is taken, reflows, and hands over what its controls say.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -50,7 +51,7 @@ struct Source {
     explicit Source(bool inches,
                     std::vector<std::string> lines = {"X:1", "T:Reel", "L:1/8", "K:D",
                                                       "ABcd efga|bagf edcB::ABcd efga|bagf edcB|]"})
-        : window({lines, "Reel", "book.abc", 1}, PageSetup{}, inches, ui, 0xCCCCCC) {}
+        : window({lines, "Reel", "book.abc", 1}, PageSetup{}, 0.3, inches, ui, 0xCCCCCC) {}
     template <typename T> T* get(const char* name) {
         T* w = window.findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
@@ -67,11 +68,19 @@ TEST(AbcSourceWindow, StaveSizeInTheUsersUnit) {
     EXPECT_EQ(inches.get<QLineEdit>("edstavesz")->text(), QString::asprintf("%1.3f", expected));
     Source mm(false);
     EXPECT_EQ(mm.get<QLineEdit>("edstavesz")->text(), QString::asprintf("%1.1f", expected * 25.4));
+    // The tune is imported at a new score's size unless the user takes the one shown.
+    EXPECT_DOUBLE_EQ(mm.window.options().staveSize, 0.3);
+    EXPECT_TRUE(mm.get<QCheckBox>("cbTakeSize")->text().contains("7.6 mm"));
+    mm.get<QCheckBox>("cbTakeSize")->click();
     EXPECT_NEAR(mm.window.options().staveSize, expected, 0.002);
     // Low density gives each note more room, so the stave gets smaller.
     mm.get<QRadioButton>("rgDensity_1")->click();
     EXPECT_LT(mm.window.options().staveSize, expected - 0.01);
     EXPECT_TRUE(mm.window.options().lowDensity);
+    // A size typed in is taken.
+    Source typed(true);
+    QTest::keyClicks(typed.get<QLineEdit>("edstavesz"), "5");
+    EXPECT_TRUE(typed.get<QCheckBox>("cbTakeSize")->isChecked());
 }
 
 TEST(AbcSourceWindow, ReflowOptionsAndUse) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# "Check engraving..." in the real editor: a tune whose chord symbols run into each other (an ABC
-# tune imported without the neaten, its notes crowded) lists its collisions as nvl lint does;
+# "Check engraving..." in the real editor: a tune whose words run into each other (an ABC tune of
+# long syllables under quavers, imported without the neaten) lists its collisions as nvl lint does;
 # choosing the first row gives that object the focus, Delete takes it away, and the saved score
 # has fewer collisions by nvl lint.
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +12,9 @@ T:Crowded
 M:4/4
 L:1/8
 K:G
-"Am"A"D7"B"G"c"Em"d "Am"e"D7"f"G"g"C"a | "Am"A"D7"B"G"c"Em"d "Am"e"D7"f"G"g"C"a |]
+ABcd efga | ABcd efga |]
+w:wonderful marvellous beautiful glorious wonderful marvellous beautiful glorious \
+w:wonderful marvellous beautiful glorious wonderful marvellous beautiful glorious
 ABC
 "$NVL" abc-import "$WORK/tune.abc" -o "$WORK/crowded.nvl" --no-neaten >/dev/null || fail "the tune was not imported"
 total() { { "$NVL" lint "$1" 2>/dev/null || true; } | awk '$1 == "total" { print $2 }'; }

@@ -19,7 +19,7 @@ e/f/g d B | c A F D | G2 B2 | A4 |
 B c d e | f/g/a g2 | e c A F | G4 |
 d B G B | c e A c | B/c/d A F | G4 |]
 ABC
-"$NVL" abc-import "$WORK/tune.abc" -o "$WORK/layout.nvl" --no-neaten >/dev/null || fail "the tune was not imported"
+"$NVL" abc-import "$WORK/tune.abc" -o "$WORK/layout.nvl" --keep-lines --no-neaten >/dev/null || fail "the tune was not imported"
 "$NVL" midi "$WORK/layout.nvl" -o "$WORK/before.mid" || fail "nvl midi refused the imported score"
 "$NVL" info "$WORK/layout.nvl" --json >"$WORK/before.json" || fail "nvl info refused the imported score"
 
@@ -61,8 +61,9 @@ screenshot layout-justified.png
 # nothing, and the keys that follow come after it.
 keys ctrl+j
 
-# Page setup: landscape; the staves widened to the new width with their objects spread, and
-# the score repaginated for the wider, shorter page.
+# Page setup: landscape; the staves widened to the new width with their objects spread (the
+# shorter last stave as much as the others, still ending at its final barline), and the score
+# repaginated for the wider, shorter page.
 keys alt+o t
 wait_window "^This score page setup$"
 screenshot layout-page-setup.png
@@ -87,7 +88,24 @@ keys ctrl+F5
 keys alt+p Up Up Up Up Up Up Up Return
 wait_window "^Vertical Spacing$"
 screenshot layout-vertical-spacing.png
-keys alt+s Return
+# "Equal spaced systems" (the other choice is the default). Its key shows the button pressed and
+# checks it a moment later: OK waits until the screen has changed and then stood still a while.
+settled() {
+  "$GRAB" "$WORK/again.png" 2>/dev/null || return 1
+  if ! cmp -s "$WORK/settled.png" "$WORK/again.png"; then
+    mv "$WORK/again.png" "$WORK/settled.png"
+    SETTLED_AT=$(now_ms)
+    return 1
+  fi
+  [ $(($(now_ms) - SETTLED_AT)) -ge 400 ]
+}
+mark_screen
+keys alt+s
+wait_screen_change "\"Equal spaced systems\" pressed"
+mv "$WORK/now.png" "$WORK/settled.png"
+SETTLED_AT=$(now_ms)
+wait_until "\"Equal spaced systems\" to be checked" settled
+keys Return
 wait_gone "^Vertical Spacing$"
 refocus
 screenshot layout-after.png
@@ -110,7 +128,12 @@ assert abs(head["stvsiz"] - 0.2) < 0.005 and abs(before["header"]["stvsiz"] - 0.
 def staves(info):
     return [s for s in info["staves"] if s["n"] >= 1]
 b, a = staves(before), staves(after)
-assert len(b) == len(a), (len(b), len(a))
+assert len(b) == len(a) and len(b) >= 3, (len(b), len(a))
+# The score is cramped to begin with: each stave but the last holds its music in its first two
+# thirds.
+for sb in b[:-1]:
+    xb = [o["x"] for o in sb["objects"] if o["type"] == 5]
+    assert max(xb) < sb["left_x"] + (sb["right_x"] - sb["left_x"]) * 2 // 3, (sb["n"], xb, sb["right_x"])
 for sb, sa in zip(b, a):
     xb = [o["x"] for o in sb["objects"] if o["type"] == 5]
     xa = [o["x"] for o in sa["objects"] if o["type"] == 5]
@@ -118,6 +141,15 @@ for sb, sa in zip(b, a):
     # Crowded at the start before; after, the music reaches the end of the stave.
     assert max(xa) - min(xa) > max(xb) - min(xb), (sb["n"], xb, xa)
     assert max(o["x"] for o in sa["objects"]) >= sa["right_x"] - 10, (sa["n"], sa["right_x"])
+# The last stave, shorter than the others from the start, grew in the same proportion as they did
+# (its music at the same spacing) and still ends at its final barline.
+last = a[-1]
+assert b[-1]["right_x"] < b[0]["right_x"], (b[-1]["right_x"], b[0]["right_x"])
+def grown(sb, sa):
+    return (sa["right_x"] - sa["left_x"]) / (sb["right_x"] - sb["left_x"])
+assert abs(grown(b[-1], last) - grown(b[0], a[0])) < 0.01, (grown(b[-1], last), grown(b[0], a[0]))
+end = max(last["objects"], key=lambda o: o["x"])
+assert end["type"] == 4 and end["x"] >= last["right_x"] - 10, (end, last["right_x"])
 # Equal steps between the systems of the page.
 ys = [s["ycoord"] for s in a if s["page_num"] == 1]
 steps = [q - p for p, q in zip(ys, ys[1:])]

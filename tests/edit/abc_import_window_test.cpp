@@ -16,6 +16,7 @@
 #include "app/abc_import_dialogs.h"
 #include "app/main_window.h"
 #include "edit/score_window.h"
+#include "run_nvl.h"
 #include "settings/settings_file.h"
 
 namespace nv::test {
@@ -40,6 +41,12 @@ TEST(ImportAbcCommand, ChosenTuneBecomesTheOpenScore) {
     Settings settings = file.read();
     settings.options.tips = false;
     settings.user.level = 2;
+    // A new score's page and stave size as `nvl new` makes one, so that the two imports can be
+    // compared byte for byte.
+    settings.page.width = 8500;
+    settings.page.length = 11000;
+    settings.page.top = settings.page.bottom = settings.page.left = settings.page.right = 500;
+    settings.page.stave = 250;
     const fs::path book = folder / "book.abc";
     const std::string text =
         "X:1\r\nT:First\r\nK:C\r\nCDE|\r\n\r\nX:2\r\nT:The Second\r\nC:Trad\r\nM:6/8\r\nK:G\r\n"
@@ -79,6 +86,12 @@ TEST(ImportAbcCommand, ChosenTuneBecomesTheOpenScore) {
         EXPECT_TRUE(fs::exists(folder / "The Second.NVL"));
         EXPECT_EQ(window.history().entries().front(), (folder / "The Second.NVL").string());
     }
+    // `nvl abc-import` writes the same score.
+    NvlResult cli =
+        RunNvl("abc-import '" + book.string() + "' --tune 2 -o '" + (folder / "cli.nvl").string() + "'");
+    ASSERT_EQ(cli.exitCode, 0) << cli.err;
+    EXPECT_TRUE(readAll(folder / "cli.nvl") == readAll(folder / "The Second.NVL"))
+        << "the editor's import and nvl abc-import differ";
     EXPECT_EQ(readAll(book), text);
     fs::remove_all(folder);
 }

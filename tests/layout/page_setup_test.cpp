@@ -155,6 +155,32 @@ TEST(StaveSize, WideningSpreadsInProportionAndSkipsStavesWithoutWidth) {
     EXPECT_EQ(score->staves[2].RightX, 117);
 }
 
+TEST(StaveSize, AShorterLastStaveKeepsEndingAtItsBarline) {
+    // A full system, and a last one ending at its final barline halfway along.
+    for (const bool spread : {true, false}) {
+        test::ScoreBuilder b;
+        b.system(1).at(486).note(0);
+        b.system(1).at(251).note(0).at(486).barline();
+        auto score = b.build();
+        score->staves[2].RightX = 486;
+        RecordingDialogs ui;
+        ui.script({spread ? Answer::Yes : Answer::No});
+        WidenStaves(*score, 100, ui);
+        EXPECT_EQ(score->staves[1].RightX, 1055);
+        const Stave& last = score->staves[2];
+        if (spread) {
+            // Spread as much as the full stave (17 + 234 x 1038 / 938), its end at its barline.
+            EXPECT_EQ(last.Objects[1].X, 276);
+            EXPECT_EQ(last.Objects[2].X, 536);
+            EXPECT_EQ(last.RightX, 536);
+        } else {
+            // Not spread: as it was, not drawn on past its music.
+            EXPECT_EQ(last.Objects[2].X, 486);
+            EXPECT_EQ(last.RightX, 486);
+        }
+    }
+}
+
 TEST(StaveSize, ApplyingASizeThatMakesNoImagePutsTheOldSizeBack) {
     test::ScoreBuilder b;
     b.system(1).at(100).note(0);

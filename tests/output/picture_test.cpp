@@ -2,6 +2,7 @@
 // librsvg rasterises to the printed page, the clipboard, and the refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +12,7 @@
 
 #include "image_compare.h"
 #include "output/picture.h"
+#include "output/printed_page.h"
 #include "output_fixture.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
@@ -92,6 +94,25 @@ TEST(PagePicture, SvgIsThePrintedPageAsOutlines) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(PagePicture, ABoxIsTheSamePieceOfPageAsBitmapAndAsOutlines) {
+    // The box is given in the 600-dpi bitmap's pixels for SVG as well.
+    const std::string dir = TempDir("picture-box");
+    const std::string score = SavedFixture(dir);
+    const std::string box = " --box 600,300,1200,600";
+    ASSERT_EQ(RunNvl("render '" + score + "' -o '" + dir + "/box.bmp'" + box).exitCode, 0);
+    ASSERT_EQ(RunNvl("render '" + score + "' -o '" + dir + "/box.svg'" + box).exitCode, 0);
+    int code = 0;
+    Shell("rsvg-convert -b white -w 1200 -h 600 '" + dir + "/box.svg' -o '" + dir + "/svg.png'", &code);
+    ASSERT_EQ(code, 0);
+    const QImage bmp = Grey(dir + "/box.bmp");
+    ASSERT_EQ(bmp.size(), QSize(1200, 600));
+    const InkMatch m = CompareInk(bmp, Grey(dir + "/svg.png"), 2);
+    EXPECT_GT(m.inkA, 1000);
+    EXPECT_LT(m.strayFraction(), 0.01)
+        << m.strayA << " + " << m.strayB << " stray of " << m.inkA << " + " << m.inkB;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(PagePicture, RefusalsWriteNothing) {
     const std::string dir = TempDir("picture-refusals");
     const std::string score = SavedFixture(dir);
@@ -127,6 +148,33 @@ TEST(PagePicture, TheClipboardHoldsThePage) {
     EXPECT_EQ(DifferentPixels(held.convertToFormat(QImage::Format_Grayscale8),
                               page.convertToFormat(QImage::Format_Grayscale8)),
               0);
+}
+
+TEST(PagePicture, SixHundredDotsPerInchWhateverTheStaveSize) {
+    render::EnsureGuiApplication();
+    const render::SmuflFont* font = render::SmuflFont::Shared();
+    ASSERT_NE(font, nullptr);
+    render::GlyphSet glyphs(*font);
+    const render::PrintInfo info = render::PrintInfoNow("");
+    long ink[3] = {};
+    const double sizes[] = {0.15, 0.25, 0.4};
+    for (int i = 0; i < 3; ++i) {
+        auto score = PrintFixture();
+        score->StvSiz = sizes[i];
+        RecordingDialogs ui;
+        const QImage page = output::PagePicture(*score, 1, std::nullopt, glyphs, info, ui);
+        ASSERT_FALSE(page.isNull()) << sizes[i];
+        const QSizeF area = output::PrintAreaSize(score->page);
+        EXPECT_EQ(page.width(), std::lround(area.width() * 600)) << sizes[i];
+        EXPECT_EQ(page.height(), std::lround(area.height() * 600)) << sizes[i];
+        EXPECT_EQ(std::lround(page.dotsPerMeterX() * 0.0254), 600);
+        const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y)
+            for (int x = 0; x < grey.width(); ++x) ink[i] += grey.constScanLine(y)[x] < 128;
+    }
+    // The same music drawn larger on the same pixels: more ink as the staves grow.
+    EXPECT_LT(ink[0], ink[1]);
+    EXPECT_LT(ink[1], ink[2]);
 }
 
 } // namespace

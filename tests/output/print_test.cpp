@@ -136,18 +136,20 @@ TEST(NvlPrint, FacingPagesPutTheGutterOnTheBindingSide) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(NvlPrint, TheBitmapSizeFollowsTheStaveSize) {
-    const std::string dir = TempDir("print-size");
-    auto score = PrintFixture();
-    score->StvSiz = 0.3;
-    score->page.Width = 8.0; // a 7-inch print area between half-inch margins
-    RecordingDialogs ui;
-    ASSERT_TRUE(SaveScore(dir + "/s.nvl", *score, ui));
-    NvlResult r =
-        RunNvl("print '" + dir + "/s.nvl' -o '" + dir + "/s.pdf' --bitmap --switches P --current 1 --yes");
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("Print bitmap 2240 x "), std::string::npos) << r.err;
-    std::filesystem::remove_all(dir);
+TEST(NvlPrint, TheBitmapIsSixHundredDotsPerInchWhateverTheStaveSize) {
+    for (double staveSize : {0.3, 0.2}) {
+        const std::string dir = TempDir("print-size");
+        auto score = PrintFixture();
+        score->StvSiz = staveSize;
+        score->page.Width = 8.0; // a 7-inch print area between half-inch margins
+        RecordingDialogs ui;
+        ASSERT_TRUE(SaveScore(dir + "/s.nvl", *score, ui));
+        NvlResult r = RunNvl("print '" + dir + "/s.nvl' -o '" + dir +
+                             "/s.pdf' --bitmap --switches P --current 1 --yes");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("Print bitmap 4200 x "), std::string::npos) << staveSize << ": " << r.err;
+        std::filesystem::remove_all(dir);
+    }
 }
 
 // The printer bitmap leaves the sloped lines out and the vector pass draws exactly those; with

@@ -47,7 +47,7 @@ TEST(VectorPdf, EmbedsFontsKeepsTextAndMatchesThePrinterBitmap) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const QImage bitmap(QString::fromStdString(dir + "/bitmap.png"));
     ASSERT_FALSE(bitmap.isNull());
-    const double dpi = 96.0 / 0.25;                                        // the fixture's stave size
+    const double dpi = 600; // the printer bitmap's, whatever the stave size
     const int left = static_cast<int>(std::lround(0.5 * dpi)), top = left; // the default margins
     int code = 0;
     Shell("pdftoppm -r " + std::to_string(dpi) + " -gray -png -singlefile -f 2 -l 2 -x " +

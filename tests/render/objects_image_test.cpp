@@ -35,8 +35,12 @@ TEST(EveryKindImage, SystemBarlineThroughTwoStaves) {
     QImage print = Render(*score, true);
     ASSERT_FALSE(print.isNull());
     const int origin = 192; // the half-inch header at 384 pixels an inch
-    for (int y = origin + 3 * 38 - 1; y <= origin + 3 * 150 + 1; ++y)
-        EXPECT_TRUE(IsInk(print, 3 * 199, y) && IsInk(print, 3 * 201 - 1, y)) << y;
+    // Printed, a thin barline is 0.16 of a space: four of the 24 pixels a space, about 3 x 200.
+    for (int y = origin + 3 * 38 - 1; y <= origin + 3 * 150 + 1; ++y) {
+        EXPECT_TRUE(IsInk(print, 3 * 200 - 2, y) && IsInk(print, 3 * 200 + 1, y)) << y;
+        const bool between = y > origin + 3 * 72 && y < origin + 3 * 116; // no stave line crosses
+        EXPECT_FALSE(between && (IsInk(print, 3 * 200 - 3, y) || IsInk(print, 3 * 200 + 2, y))) << y;
+    }
 }
 
 TEST(EveryKindImage, HeaderAndFooterOnlyOnPaper) {

@@ -325,20 +325,27 @@ TEST(Barline, BarsDotsAndSystems) {
 
     RecordingCanvas rec;
     DrawBarline(rec, *score, 1, single, Colour::Ink, false);
-    // Columns 99 and 100 from the top line's row of stave 1 through the gap to the bottom line's
-    // row of stave 2 (lines at 38..70 and 118..150, drawn a row higher on the screen).
+    // A thin barline (0.16 of a space) centred on x, from the top line's row of stave 1 through the
+    // gap to the bottom line's row of stave 2 (lines at 38..70 and 118..150, drawn a row higher
+    // on the screen).
     auto rects = rec.ofKind(Kind::Rect);
     ASSERT_EQ(rects.size(), 2u);
-    EXPECT_EQ((std::vector<double>{rects[0].x1, rects[0].y1, rects[0].x2, rects[0].y2}),
-              (std::vector<double>{99, 37, 101, 118}));
-    EXPECT_EQ((std::vector<double>{rects[1].x1, rects[1].y1, rects[1].x2, rects[1].y2}),
-              (std::vector<double>{99, 117, 101, 150}));
+    const double want[2][4] = {{100 - 0.64, 37, 100 + 0.64, 118}, {100 - 0.64, 117, 100 + 0.64, 150}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(rects[i].x1, want[i][0], 1e-9);
+        EXPECT_NEAR(rects[i].y1, want[i][1], 1e-9);
+        EXPECT_NEAR(rects[i].x2, want[i][2], 1e-9);
+        EXPECT_NEAR(rects[i].y2, want[i][3], 1e-9);
+    }
 
     rec.reset();
     DrawBarline(rec, *score, 1, repeat, Colour::Ink, false);
     EXPECT_EQ(rec.ofKind(Kind::Rect).size(), 4u);    // two bars on each stave
     EXPECT_EQ(rec.ofKind(Kind::Ellipse).size(), 4u); // two dots on each
-    for (const auto& e : rec.ofKind(Kind::Ellipse)) EXPECT_DOUBLE_EQ(e.x1, 209.5);
+    // Right of the thin bar, 0.3 of a space of white before them.
+    double barsEnd = 0;
+    for (const auto& r : rec.ofKind(Kind::Rect)) barsEnd = std::max(barsEnd, r.x2);
+    for (const auto& e : rec.ofKind(Kind::Ellipse)) EXPECT_NEAR(e.x1 - e.x2 - barsEnd, 0.3 * 8, 1e-9);
 
     // An independent barline and a system barline of a lower stave stay on their stave.
     for (int slot : {independent, lowerSystem}) {
@@ -358,7 +365,7 @@ TEST(Barline, BarsDotsAndSystems) {
     EXPECT_EQ(BarlineShapeOf(6).glyph, 224);
     EXPECT_EQ(BarlineShapeOf(7).glyphOffsets.size(), 2u);
     EXPECT_EQ(BarlineShapeOf(8).glyph, 225);
-    EXPECT_EQ(BarlineShapeOf(4).dots, (std::vector<int>{-9, 11}));
+    EXPECT_EQ(BarlineShapeOf(4).dots.size(), 2u);
 }
 
 TEST(Barline, BarNumbers) {
@@ -386,22 +393,6 @@ TEST(Barline, BarNumbers) {
     EXPECT_TRUE(Texts(rec).empty());
 }
 
-TEST(Brace, RowsOfTheDoubleCurve) {
-    const std::vector<BraceRow> rows = BraceRows(0, 100, 50, 40);
-    ASSERT_EQ(rows.size(), 101u);
-    // Thin at its ends beside x0, its tip eight units further left at mid-height.
-    EXPECT_EQ(rows.front().left, 49);
-    EXPECT_EQ(rows.front().right, 50);
-    EXPECT_EQ(rows[50].left, 41);
-    EXPECT_EQ(rows[50].right, 42);
-    EXPECT_EQ(rows.back().left, 49);
-    int leftmost = 50;
-    for (const BraceRow& r : rows) leftmost = std::min(leftmost, r.left);
-    EXPECT_EQ(leftmost, 41);
-    // No height, no brace (and no division by zero).
-    EXPECT_TRUE(BraceRows(70, 70, 50, 40).empty());
-}
-
 TEST(Brace, FromTopLineToBottomLineOfTheGroup) {
     ScoreBuilder b;
     b.system(3);
@@ -410,15 +401,21 @@ TEST(Brace, FromTopLineToBottomLineOfTheGroup) {
     auto score = b.build();
     RecordingCanvas rec;
     DrawBraces(rec, *score, 1, 3, Colour::Ink);
-    auto rects = rec.ofKind(Kind::Rect);
-    ASSERT_FALSE(rects.empty());
-    // Stave 1's top line (38) to stave 3's bottom line (230), a row higher on the screen.
-    EXPECT_DOUBLE_EQ(rects.front().y1, 37);
-    EXPECT_DOUBLE_EQ(rects.back().y1, 229);
-    EXPECT_EQ(rects.size(), 230u - 38u + 1u);
-    double leftmost = 1e9;
-    for (const auto& r : rects) leftmost = std::min(leftmost, r.x1);
-    EXPECT_DOUBLE_EQ(leftmost, 17 - 2 - 9);
+    const auto outlines = rec.ofKind(Kind::Polygon);
+    ASSERT_EQ(outlines.size(), 1u);
+    double top = 1e9, bottom = -1e9, leftmost = 1e9, rightmost = -1e9;
+    for (const PointF& p : outlines[0].points) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+        leftmost = std::min(leftmost, p.x);
+        rightmost = std::max(rightmost, p.x);
+    }
+    // Stave 1's top line (38) to stave 3's bottom line (230), over the line rows drawn a row higher
+    // on the screen; its tip eight units left of where it meets the staves two units before LeftX.
+    EXPECT_DOUBLE_EQ(top, 37);
+    EXPECT_DOUBLE_EQ(bottom, 230);
+    EXPECT_NEAR(leftmost, 17 - 2 - 8, 0.5);
+    EXPECT_NEAR(rightmost, 17 - 2, 0.5);
 }
 
 TEST(StaveFurniture, SystemLineBracketAndFullEndBar) {
@@ -438,7 +435,7 @@ TEST(StaveFurniture, SystemLineBracketAndFullEndBar) {
     bool bar = false, endBar = false, systemLine = false;
     for (const auto& r : rec.ofKind(Kind::Rect)) {
         if (r.x1 == 12 && r.x2 == 16 && r.y1 == 37 && r.y2 == 150) bar = true;
-        if (r.x1 == 954 && r.x2 == 956) endBar = true;
+        if (std::abs(r.x1 - (955 - 0.64)) < 1e-9 && std::abs(r.x2 - (955 + 0.64)) < 1e-9) endBar = true;
         if (r.x1 == 17 && r.x2 == 18) systemLine = true;
     }
     EXPECT_TRUE(bar);

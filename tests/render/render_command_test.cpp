@@ -1,4 +1,5 @@
 // nvl render and nvl glyphs, run as a user runs them, on the sample score saved as a file.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,10 +64,13 @@ TEST_F(RenderCommand, ScreenAndPrinterPages) {
     NvlRun print =
         Nvl("render " + path("sample.nvl") + " -o " + path("print.png") + " --hires --page 1", dir);
     ASSERT_EQ(print.code, 0) << print.err;
+    // The printable area (7.5 by 10 inches) at 600 dpi, whatever the stave size; the middle line
+    // at y 54 units, 128 units to the inch.
     QImage printed(QString::fromStdString((dir / "print.png").string()));
-    EXPECT_EQ(printed.width(), 2880);
-    EXPECT_EQ(printed.height(), 3840);
-    EXPECT_TRUE(nv::render::test::IsInk(printed, 300, 3 * 54));
+    EXPECT_EQ(printed.width(), 4500);
+    EXPECT_EQ(printed.height(), 6000);
+    EXPECT_EQ(std::lround(printed.dotsPerMeterX() * 0.0254), 600);
+    EXPECT_TRUE(nv::render::test::IsInk(printed, 470, static_cast<int>(54 * 600 / 128.0)));
 }
 
 TEST_F(RenderCommand, Refusals) {

@@ -1,0 +1,342 @@
+// The page an imported tune gives: a new score's stave size, systems filled with bars to the right
+// margin and justified, the last at the spacing of the others ending at its final barline, title
+// and composer at one printed size and inside the margins (that the editor's import and
+// `nvl abc-import` write the same bytes is checked with the editor's command). Over the Debian
+// example tunebooks (when installed) against the pages abcm2ps sets the same tunes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "abc/abc_import.h"
+#include "abc/abc_import_file.h"
+#include "abc/abc_reflow.h"
+#include "abc/abc_text.h"
+#include "abc/abc_tunes.h"
+#include "abc_oracle.h"
+#include "geometry/glyph_ink.h"
+#include "model/score.h"
+#include "model/user_dialogs.h"
+#include "run_nvl.h"
+
+namespace nv::test {
+namespace {
+
+// The tune as both the editor and `nvl abc-import` make it at a new score's size.
+std::unique_ptr<Score> importTune(const std::vector<std::string>& lines,
+                                  abc::AbcImportOptions options = abc::NewScoreImportOptions({})) {
+    abc::AbcImportResult r = abc::ConvertTuneForPage(lines, options);
+    if (!r.score) return nullptr;
+    RecordingDialogs ui;
+    abc::FinishImportedScore(*r.score, r.bagpipe, ui, geometry::MusicMetrics(), true, r.tuplets, r.chordFont);
+    return std::move(r.score);
+}
+std::unique_ptr<Score> importTune(const std::string& text,
+                                  abc::AbcImportOptions options = abc::NewScoreImportOptions({})) {
+    return importTune(abc::SplitLines(text), options);
+}
+
+struct System {
+    int first = 0, last = 0;
+    int music = 0;      // where its music ends (its rightmost object not a text), from the stave's left
+    int width = 0;      // its staves' width
+    bool notes = false; // it holds notes or rests
+};
+
+std::vector<System> systems(const Score& score) {
+    std::vector<System> out;
+    for (int s = 1; s <= score.Nstaves();) {
+        StaveTable::Range r = score.staves.SystemOf(s);
+        System sys{r.first, r.last, 0, score.staves[r.first].RightX - score.staves[r.first].LeftX, false};
+        for (int t = r.first; t <= r.last; ++t)
+            for (int k = 1; k <= score.staves[t].Nobjec; ++k) {
+                const ScoreObject& o = score.staves[t].Objects[k];
+                if (o.Type != ObjectType::Nothing && !o.isTextPiece())
+                    sys.music = std::max(sys.music, o.X - score.staves[t].LeftX);
+                sys.notes = sys.notes || o.isNote();
+            }
+        out.push_back(sys);
+        s = r.last + 1;
+    }
+    return out;
+}
+
+int pages(const Score& score) {
+    int n = 0;
+    for (int s = 1; s <= score.Nstaves(); ++s) n = std::max<int>(n, score.staves[s].PageNum);
+    return n;
+}
+
+// A tune of short lines, two bars each: it once got a one-inch stave and four sparse systems.
+const char* kShortLines = "X:1\nT:short lines\nM:4/4\nL:1/8\nK:C\nC2 D2 E2 F2 | G8 |\nG2 F2 E2 D2 | C8 |\n"
+                          "E2 F2 G2 A2 | B8 |\nc2 B2 A2 G2 | c8 |]\n";
+
+// A reel of eight lines with chord symbols on every beat.
+std::string reel() {
+    std::string text = "X:2\nT:Chords on the beat\nC:Trad.\nM:4/4\nL:1/8\nK:G\n";
+    for (int i = 0; i < 8; ++i) text += "\"G\"GABc \"Em\"dedB|\"Am7\"cBAG \"D7/F#\"FGAF|\n";
+    return text;
+}
+
+TEST(AbcPage, NewScoreSizeAndBarsFillingTheSystems) {
+    // The stave size a new score gets, not one fitted to the lines: the short tune is one system.
+    std::unique_ptr<Score> sc = importTune(kShortLines);
+    ASSERT_TRUE(sc);
+    EXPECT_DOUBLE_EQ(sc->StvSiz, NewScoreDefaults{}.stvSiz);
+    std::vector<System> sys = systems(*sc);
+    ASSERT_EQ(sys.size(), 1u);
+    EXPECT_EQ(sys[0].music, sys[0].width);
+    // Asked to keep the tune's lines (`nvl abc-import --keep-lines`): a system for each.
+    abc::AbcImportOptions kept = abc::NewScoreImportOptions({});
+    kept.keepLines = true;
+    sc = importTune(kShortLines, kept);
+    ASSERT_TRUE(sc);
+    EXPECT_EQ(systems(*sc).size(), 4u);
+
+    // Eight lines of chords on the beat: every system but the last is full, none is crowded (the
+    // chord symbols stand apart), and the score's own size holds.
+    for (double size : {0.2, 0.25, 0.35}) {
+        abc::AbcImportOptions o = abc::NewScoreImportOptions({});
+        o.staveSize = size;
+        sc = importTune(reel(), o);
+        ASSERT_TRUE(sc);
+        sys = systems(*sc);
+        ASSERT_GE(sys.size(), 2u) << size;
+        for (size_t i = 0; i + 1 < sys.size(); ++i)
+            EXPECT_GE(sys[i].music, sys[i].width * 95 / 100) << size << " system " << i + 1;
+        // The last system keeps the spacing of a full one: short of the margin, its staves end at
+        // its final barline.
+        EXPECT_EQ(sys.back().music, sys.back().width) << size;
+        // Fewer systems than the eight lines written.
+        EXPECT_LT(sys.size(), 8u) << size;
+        for (int s = 1; s <= sc->Nstaves(); ++s) {
+            std::vector<std::pair<int, size_t>> chords;
+            const Stave& st = sc->staves[s];
+            for (int k = 1; k <= st.Nobjec; ++k) {
+                const ScoreObject& o = st.Objects[k];
+                if (o.isTextPiece() && o.Y < st.Ycoord && o.Y > st.Ycoord - 60)
+                    chords.push_back({o.X, o.text.Piece.str().size()});
+            }
+            std::sort(chords.begin(), chords.end());
+            // Arial bold at 12 points: a letter is under 11 units on average.
+            for (size_t i = 1; i < chords.size(); ++i)
+                EXPECT_GE(chords[i].first - chords[i - 1].first, static_cast<int>(chords[i - 1].second) * 9)
+                    << size << " stave " << s;
+        }
+    }
+}
+
+// Chord symbols a quaver apart once met ("Bm7 E7sus4A"), ran past the margin at a system's end,
+// and overprinted the ornaments of their notes (a "G" on a turn). Each now stands clear: of the
+// next at its height (Arial bold at 12 points: at least 9 units a letter), of the stave's end, and
+// above the ornaments under it.
+TEST(AbcPage, ChordSymbolsStandClearOfEachOtherOfOrnamentsAndOfTheMargin) {
+    std::vector<std::string> endings;
+    std::string error;
+    ASSERT_TRUE(
+        abc::ReadAbcFile(std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/pages/endings.abc", endings, error));
+    const std::vector<std::vector<std::string>> tunes = {
+        endings,
+        abc::SplitLines("X:1\nT:Turns\nM:4/4\nL:1/8\nK:G\n\"G\"~B2 AG \"D\"~A2 \"Bm7\"dB \"E7sus4\"GB|"
+                        "\"A\"A2 \"Am\"!trill!c2 \"D7\"TA2 \"G\"uG2|\n"),
+    };
+    for (const std::vector<std::string>& tune : tunes) {
+        std::unique_ptr<Score> sc = importTune(tune);
+        ASSERT_TRUE(sc);
+        int chords = 0, ornamented = 0;
+        for (int s = 1; s <= sc->Nstaves(); ++s) {
+            const Stave& st = sc->staves[s];
+            struct Chord {
+                int x, y;
+                size_t letters;
+            };
+            std::vector<Chord> above;
+            for (int k = 1; k <= st.Nobjec; ++k) {
+                const ScoreObject& o = st.Objects[k];
+                if (o.Type == ObjectType::Text && o.text.FontNumber != 0 && o.Y < st.Ycoord - 16 &&
+                    o.Y > st.Ycoord - 80 && o.text.Piece.str() != "1." && o.text.Piece.str() != "2.")
+                    above.push_back({o.X, o.Y, o.text.Piece.str().size()});
+            }
+            std::sort(above.begin(), above.end(), [](const Chord& a, const Chord& b) { return a.x < b.x; });
+            for (size_t i = 0; i < above.size(); ++i) {
+                const Chord& c = above[i];
+                ++chords;
+                EXPECT_LE(c.x + 9 * static_cast<int>(c.letters), st.RightX) << "stave " << s << " at " << c.x;
+                for (size_t j = i + 1; j < above.size(); ++j)
+                    if (std::abs(above[j].y - c.y) < 16)
+                        EXPECT_GE(above[j].x, c.x + 9 * static_cast<int>(c.letters) + 3)
+                            << "stave " << s << " at " << c.x;
+                for (int k = 1; k <= st.Nobjec; ++k) {
+                    const ScoreObject& o = st.Objects[k];
+                    if (o.Type != ObjectType::Tilde || o.Y > st.Ycoord - 16 || std::abs(o.X - c.x) > 12)
+                        continue;
+                    ++ornamented;
+                    EXPECT_LE(c.y + 16, o.Y - 6) << "stave " << s << " at " << c.x; // over the ornament
+                }
+            }
+        }
+        EXPECT_GE(chords, 8);
+        EXPECT_EQ(ornamented, tune == endings ? 0 : 5);
+    }
+}
+
+// Re-breaking the lines for the page never changes what plays: each case once made a bar of rest,
+// a misread tuplet or words read as notes.
+TEST(AbcPage, ReflowedTunesPlayAsWritten) {
+    struct Case {
+        std::string what, body;
+    };
+    const Case cases[] = {
+        {"a tuplet with its ratio written out", "(3::2 c4d2 (3::4 cde/f/ (3gfe |\n(3:2:3 cde d4|\n"},
+        {"a section end, then a thick barline opening the next", "cdef gabc' |]\n[|c'bag fedc|]\n"},
+        {"a key and a meter between continued lines", "cdef gabc'|\\\nK:D\nM:3/4\ndef|gab|\n"},
+        {"a repeat on both sides between lines", "cdef gabc'::\nc'bag fedc|]\n"},
+        {"words under a continued line", "CDEF GABc|\\\nw:a b c d e f g h\ncBAG FEDC|]\nw:a b c d e f g h\n"},
+        {"a comment between lines", "CDEF GABc|\n%%MIDI program 1\ncBAG FEDC|]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> lines = abc::SplitLines("X:1\nT:t\nM:4/4\nL:1/8\nK:C\n" + c.body);
+        abc::AbcImportResult written = abc::ConvertAbcTune(lines, abc::NewScoreImportOptions({}));
+        abc::AbcImportResult flowed = abc::ConvertTuneForPage(lines, abc::NewScoreImportOptions({}));
+        ASSERT_TRUE(written.score);
+        ASSERT_TRUE(flowed.score);
+        std::string messages;
+        auto heard = [&](const Score& sc) {
+            std::vector<std::pair<long, int>> out;
+            for (const SoundingNote& n : PlaybackNotes(sc, messages))
+                out.push_back({std::lround(n.onset * 96), n.key});
+            return out;
+        };
+        EXPECT_EQ(heard(*written.score), heard(*flowed.score));
+        EXPECT_FALSE(heard(*flowed.score).empty());
+    }
+}
+
+// The title and composer print at one size (points × 3 × stave size, as the page draws them) at
+// any stave size, and a long one is set smaller or on two lines to stay inside the margins.
+TEST(AbcPage, TitleAndComposerAtOneSizeInsideTheMargins) {
+    struct Case {
+        double stave;
+        std::string title, composer;
+        int titleLines;
+    };
+    const std::string longTitle =
+        "The Very Long Title Of A Set Of Tunes Played At The Harvest Home Ball In 1898";
+    const Case cases[] = {
+        {0.15, "Reel", "Trad.", 1},
+        {0.25, "Reel", "Trad.", 1},
+        {0.5, "Reel", "Trad.", 1},
+        {0.25, longTitle, "Arranged by somebody with a name long enough to reach across the page", 1},
+        {0.6, longTitle, "Trad.", 2},
+        {0.25, longTitle + " and more", "Trad.", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stave) + " " + c.title);
+        abc::AbcImportOptions o = abc::NewScoreImportOptions({});
+        o.staveSize = c.stave;
+        std::unique_ptr<Score> sc =
+            importTune("X:1\nT:" + c.title + "\nC:" + c.composer + "\nK:D\nABcd|\n", o);
+        ASSERT_TRUE(sc);
+        const Stave& st = sc->staves[1];
+        std::vector<const ScoreObject*> titles, composers;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (!o.isTextPiece() || (o.text.TextFlags & textflag::Continuation) || o.Y > st.Ycoord - 36)
+                continue;
+            const int size = sc->fonts[o.text.FontNumber].Size;
+            (size * 3 * sc->StvSiz > 10.5 ? titles : composers).push_back(&o);
+        }
+        ASSERT_GE(titles.size(), 1u);
+        ASSERT_LE(titles.size(), static_cast<size_t>(c.titleLines));
+        ASSERT_GE(composers.size(), 1u);
+        const double titlePoints = sc->fonts[titles[0]->text.FontNumber].Size * 3 * sc->StvSiz;
+        const double composerPoints = sc->fonts[composers[0]->text.FontNumber].Size * 3 * sc->StvSiz;
+        if (c.title == "Reel") {
+            EXPECT_NEAR(titlePoints, 18, 1);
+            EXPECT_NEAR(composerPoints, 9, 0.6);
+        } else {
+            EXPECT_GE(titlePoints, 18 * 0.6);
+            EXPECT_LE(titlePoints, 18.5);
+        }
+        for (const ScoreObject* t : titles) {
+            EXPECT_GE(t->X, 0);
+            EXPECT_GE(t->Y, 0);
+        }
+        // The composer ends at the right margin: its left end leaves it room.
+        for (const ScoreObject* t : composers) EXPECT_GE(t->X, 0);
+    }
+}
+
+// The pages abcm2ps sets a tune on: its PostScript output counts them.
+int abcm2psPages(const std::string& tune, const std::string& dir) {
+    const std::string in = dir + "/tune.abc", out = dir + "/tune.ps";
+    std::ofstream(in) << tune;
+    std::filesystem::remove(out);
+    const std::string command = "abcm2ps -q -O '" + out + "' '" + in + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 && !std::filesystem::exists(out)) return -1;
+    std::ifstream ps(out);
+    int n = 0;
+    for (std::string line; std::getline(ps, line);)
+        if (line.rfind("%%Page:", 0) == 0) ++n;
+    return n;
+}
+
+// Over every tune of the Debian examples, the fault files and the tunes kept here: no more pages
+// than abcm2ps sets them on (a tenth more over the whole), and no system of music but the last
+// short of 85 % of the width.
+TEST(AbcPageCorpus, PagesAsAbcm2psAndSystemsFilled) {
+    if (std::system("abcm2ps -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "abcm2ps is missing";
+    std::vector<std::string> files;
+    for (const std::string& dir :
+         {std::string("/usr/share/doc/abcmidi/examples"), std::string("/usr/share/doc/abcm2ps/examples"),
+          std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/engraving",
+          std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/pages",
+          std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/corpus"}) {
+        std::error_code ec;
+        for (const auto& f : std::filesystem::directory_iterator(dir, ec))
+            if (f.path().extension() == ".abc") files.push_back(f.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    const std::string dir = TempDir("abc_page_corpus");
+    int tunes = 0, ours = 0, theirs = 0, systemsSeen = 0, shortSystems = 0;
+    for (const std::string& path : files) {
+        std::vector<std::string> lines;
+        std::string error;
+        if (!abc::ReadAbcFile(path, lines, error)) continue;
+        for (const abc::TuneEntry& t : abc::ListTunes(lines, path)) {
+            std::vector<std::string> tune = abc::TuneSource(lines, t);
+            std::unique_ptr<Score> sc = importTune(tune);
+            if (!sc) continue;
+            std::string text;
+            for (const std::string& l : tune) text += l + "\n";
+            const int reference = abcm2psPages(text, dir);
+            if (reference <= 0) continue;
+            ++tunes;
+            ours += pages(*sc);
+            theirs += reference;
+            std::vector<System> sys = systems(*sc);
+            for (size_t i = 0; i + 1 < sys.size(); ++i) {
+                // A system of a clef or key alone has no music to spread.
+                if (!sys[i].notes) continue;
+                ++systemsSeen;
+                if (sys[i].music * 100 < sys[i].width * 85) {
+                    ++shortSystems;
+                    ADD_FAILURE() << path << " X:" << t.number << " system " << i + 1 << ": " << sys[i].music
+                                  << " of " << sys[i].width;
+                }
+            }
+        }
+    }
+    std::printf("%d tunes: %d pages (abcm2ps %d); %d of %d systems but the last short of 85 %%\n", tunes,
+                ours, theirs, shortSystems, systemsSeen);
+    EXPECT_LE(ours * 10, theirs * 11);
+    EXPECT_GE(tunes, 4);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace nv::test
