@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/glyph_set.h"
+#include "render/glyph_table.h"
 #include "render/image_canvas.h"
 
 namespace nv::edit {
@@ -108,11 +109,21 @@ public:
         Mix(m.hash, Bits(g.y));
         Mix(m.hash, g.small);
         Mix(m.hash, Bits(g.scale));
-        // The picture reaches at most its own size from its point whichever way it is placed.
+        // The picture's cell, centred on its point as the page image stamps it, and a little
+        // more.
         const int ppu = pixelsPerUnit();
+        const render::DrawContext& cx = context();
         const render::GlyphMask& mask = m_glyphs.mask(g.id, g.small, ppu, g.scale);
-        const double reach = static_cast<double>(mask.width + mask.height) / ppu + 2;
-        finish(m, g.x - reach, g.y - reach, g.x + reach, g.y + reach, 0);
+        int x = static_cast<int>(std::lround(g.x * ppu)) + cx.originX;
+        int y = static_cast<int>(std::lround(g.y * ppu)) + cx.originY;
+        if (ppu > 1) {
+            const render::Offset h = render::GlyphSet::highResAnchorOffset(g.id);
+            x += h.dx;
+            y += h.dy;
+        }
+        const int left = render::GlyphLeft(x, mask.width), top = render::GlyphTop(y, mask.height);
+        const int pad = 2 + ppu;
+        m.box = QRect(left - pad, top - pad, mask.width + 2 * pad, mask.height + 2 * pad);
     }
     void text(PointF topLeft, std::string_view utf8, const render::TextStyle& style, Colour c,
               bool xorMode) override {
