@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -41,6 +42,7 @@
 #include "app/shared_dialogs.h"
 #include "app/template_dialog.h"
 #include "edit/inspect_view.h"
+#include "edit/qt_editor_dialogs.h"
 #include "edit/save_file_dialog.h"
 #include "edit/score_window.h"
 #include "editcore/ring_undo.h"
@@ -50,6 +52,7 @@
 #include "model/strings.h"
 #include "musicxml/export.h"
 #include "musicxml/import.h"
+#include "playback/perform.h"
 
 namespace nv {
 
@@ -264,6 +267,16 @@ void MainWindow::buildMenus() {
     zoom->setShortcut(QKeySequence("Shift+F3"));
     zoom->setEnabled(false);
     zoom->setToolTip(text(msg::NotYetAvailable));
+    // Beaming as notes are entered, kept with the other settings (also on the options' Music page).
+    QAction* autoBeam = m_optionsMenu->addAction("&Beam quavers as entered");
+    autoBeam->setObjectName("acAutoBeam");
+    autoBeam->setCheckable(true);
+    autoBeam->setStatusTip(
+        "Beam quavers and shorter notes by the beat of the time signature as they are entered");
+    connect(autoBeam, &QAction::toggled, this, [this](bool on) {
+        m_settings.options.autoBeam = on;
+        if (m_child) m_child->setOptions(editorOptions());
+    });
     // The open score's page setup and stave size.
     QAction* pageSetup = m_optionsMenu->addAction(text(msg::PageSetupCommand));
     connect(pageSetup, &QAction::triggered, this, [this] {
@@ -278,9 +291,11 @@ void MainWindow::buildMenus() {
         StaveSizeCommand(*m_child, m_settings.options.units ? LengthUnit::Inch : LengthUnit::Millimetre,
                          *m_ui, m_shared->dialogColour(), this);
     });
-    connect(m_optionsMenu, &QMenu::aboutToShow, this, [this, pageSetup, staveSize] {
+    connect(m_optionsMenu, &QMenu::aboutToShow, this, [this, pageSetup, staveSize, autoBeam] {
         pageSetup->setEnabled(m_child != nullptr);
         staveSize->setEnabled(m_child != nullptr);
+        const QSignalBlocker quiet(autoBeam);
+        autoBeam->setChecked(m_settings.options.autoBeam);
     });
 
     m_userMenu = menuBar()->addMenu("&User");
@@ -439,6 +454,7 @@ void MainWindow::rebuildFileMenu() {
             out->setObjectName("exportMusicXml");
             out->setStatusTip(text(msg::MenuExportMusicXmlTip));
             connect(out, &QAction::triggered, this, &MainWindow::exportMusicXml);
+            buildExportMenu();
         }
     }
     if (m_child) {
@@ -540,6 +556,7 @@ edit::EditorOptions MainWindow::editorOptions() const {
     o.diagnostics = m_settings.debug.any();
     o.cClef = s.cClef;
     o.threeDot = s.threeDot;
+    o.autoBeam = s.autoBeam;
     o.naturalsInKeyChange = s.naturalsInKeyChange;
     o.neatenFactor = std::clamp(s.neatenfactor, 0, 1000);
     o.rulers = s.ruler;
@@ -651,19 +668,44 @@ void MainWindow::newScore() {
         refuseSecondScore();
         return;
     }
+    const NewScoreAnswer answer = chooseNewScore();
+    int templateIndex = -1;
+    switch (answer.result) {
+    case NewScoreDialog::Result::Cancelled:
+        return;
+    case NewScoreDialog::Result::Template:
+        templateIndex = answer.templateIndex;
+        break;
+    case NewScoreDialog::Result::Built: {
+        std::string error;
+        std::unique_ptr<Score> score = edit::BuildNewScore(answer.choices, m_documents->defaults(), error);
+        if (!score) {
+            m_ui->show(MsgKind::Error, error);
+            return;
+        }
+        m_documents->prepareNewScore(std::move(score));
+        break;
+    }
+    case NewScoreDialog::Result::Blank:
+        break;
+    }
     m_newScoreNext = true;
     if (!m_history.currentScoreName().empty()) AddToHistory(ToQt(m_history.currentScoreName()));
     m_history.setCurrentScoreName({});
-    OpenScoreWindow("NONAME1.NVL", false, chooseTemplate());
+    OpenScoreWindow("NONAME1.NVL", false, templateIndex);
 }
 
-int MainWindow::chooseTemplate() {
-    // Templates are offered above the first level, when there are any and the option is on.
-    if (m_templates.empty() || !m_settings.options.templates || m_settings.user.level <= 1) return -1;
-    if (m_chooseTemplate) return m_chooseTemplate();
-    TemplateSelectionDialog dialog(m_templates, *m_ui, m_shared->dialogColour(), this);
+MainWindow::NewScoreAnswer MainWindow::chooseNewScore() {
+    if (m_chooseNewScore) return m_chooseNewScore();
+    // The templates are offered beside the ensembles unless the option turns them off.
+    NewScoreDialog dialog(m_settings, m_templates, m_settings.options.templates, *m_ui,
+                          m_shared->dialogColour(), this);
     dialog.exec();
-    return dialog.chosen();
+    NewScoreAnswer answer;
+    answer.result = dialog.result();
+    answer.choices = dialog.choices();
+    answer.templateIndex = dialog.templateIndex();
+    return answer;
 }
 
 QString MainWindow::askOpenFile(const QString& title, const QString& folder, bool withBackups) {
@@ -736,9 +778,10 @@ void MainWindow::importMusicXml() {
     musicxml::LayOutImportedScore(*r.score, *m_ui, geometry::MusicMetrics());
     // The new score is saved under a name of the user's choosing, then opened like any other.
     QFileInfo source(name);
-    QString target = QFileDialog::getSaveFileName(this, text(msg::ImportSaveDialogTitle),
-                                                  source.dir().filePath(source.completeBaseName() + ".nvl"),
-                                                  text(msg::ScoreFileFilter));
+    // A bare name typed here gets the score's extension, as Open looks for it.
+    QString target = edit::AskSaveFileName(this, text(msg::ImportSaveDialogTitle),
+                                           source.dir().filePath(source.completeBaseName() + ".nvl"),
+                                           "Notavel (*.nvl *.NVL)");
     if (target.isEmpty()) return;
     if (!SaveScore(target.toStdString(), *r.score, *m_ui)) return;
     m_newScoreNext = false;
@@ -764,6 +807,75 @@ void MainWindow::exportMusicXml() {
         m_ui->show(MsgKind::Warning, Message(msg::MxlExportLeftOut, list));
     }
     statusBar()->showMessage(ToQt(Message(msg::MxlSavedAs, name.toStdString())), 5000);
+}
+
+// File > Export: every kind of file the score can be written as, each asking for a name and
+// giving it the extension of the type chosen.
+void MainWindow::buildExportMenu() {
+    QMenu* menu = m_fileMenu->addMenu("E&xport");
+    menu->setObjectName("exportMenu");
+    menu->setToolTipsVisible(true);
+    auto add = [&](const QString& caption, const QString& name, const QString& tip, auto&& run) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(name);
+        a->setStatusTip(tip);
+        a->setToolTip(tip);
+        connect(a, &QAction::triggered, this, run);
+    };
+    add("&PDF...", "exportPdf", "Write every page as a PDF file, as it prints", [this] { exportPdf(); });
+    add("Music&XML...", "exportMenuMusicXml", text(msg::MenuExportMusicXmlTip), [this] { exportMusicXml(); });
+    add("&MIDI...", "exportMidi", "Write the whole score's performance as a standard MIDI file",
+        [this] { exportMidi(); });
+    // The score window's own commands for the others.
+    struct Own {
+        const char* caption;
+        const char* name;
+        edit::Act act;
+    };
+    for (const Own& own : {Own{"&ABC...", "exportAbc", edit::Act::ExportAbc},
+                           Own{"A&udio...", "exportAudio", edit::Act::ExportAudio},
+                           Own{"P&icture of this page...", "exportPicture", edit::Act::PagePicture}}) {
+        QAction* command = m_child->action(own.act);
+        add(own.caption, own.name, command->statusTip(), [command] { command->trigger(); });
+    }
+}
+
+void MainWindow::exportPdf() {
+    if (!m_child || !m_child->controller().score()) return;
+    const std::string fileName = m_child->controller().state().FileName;
+    const QString proposed =
+        ToQt((fs::path(m_history.lastFolder()) / fs::path(fileName).stem()).string() + ".pdf");
+    QString name = edit::AskSaveFileName(this, "Export PDF", proposed, "PDF file (*.pdf)");
+    if (name.isEmpty()) return;
+    if (edit::ExportPdf(this, *m_child->controller().score(), name.toStdString(), fileName, *m_ui))
+        statusBar()->showMessage("PDF saved as " + name, 5000);
+}
+
+void MainWindow::exportMidi() {
+    if (!m_child || !m_child->controller().score()) return;
+    Score& score = *m_child->controller().score();
+    const std::string fileName = m_child->controller().state().FileName;
+    const QString proposed =
+        ToQt((fs::path(m_history.lastFolder()) / fs::path(fileName).stem()).string() + ".mid");
+    QString name = edit::AskSaveFileName(this, "Export MIDI", proposed, "MIDI file (*.mid *.midi)");
+    if (name.isEmpty()) return;
+    // The whole piece with its repeats, at the score's tempo, as nvl midi writes it.
+    PerformInput in;
+    in.firstStave = 1;
+    in.lastStave = score.staves.SystemOf(1).last;
+    in.rangeKind = WholePiece;
+    in.toEnd = true;
+    in.withRepeats = true;
+    in.withGrace = score.header.WithGrace;
+    in.proximity = std::min<int>(score.header.Granularity, 40);
+    if (score.header.Tempo >= 1) in.tempo = std::min<int>(score.header.Tempo, 1000);
+    in.fileName = name.toStdString();
+    in.eventsOnly = true;
+    PerformSettings settings;
+    settings.defaultInstrument = m_settings.options.instrument;
+    Performance performance;
+    if (Perform(score, in, *m_ui, performance, settings))
+        statusBar()->showMessage("MIDI file saved as " + name, 5000);
 }
 
 void MainWindow::openHistoryEntry(int index) {
@@ -831,6 +943,9 @@ void MainWindow::scoreWindowClosed(bool deleteAutoSave) {
     m_playback->attach(nullptr);
     m_child = nullptr;
     if (deleteAutoSave) m_autoSave.remove();
+    // Whatever the closed window still says before it goes (its caption, its status) is no
+    // longer the main window's to show.
+    child->disconnect(this);
     m_stack->removeWidget(child);
     child->deleteLater();
     m_stack->setCurrentWidget(m_background);

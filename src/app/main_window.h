@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "app/history.h"
+#include "app/new_score_dialog.h"
 #include "render/canvas.h"
 #include "saving/autosave.h"
 #include "saving/templates.h"
@@ -62,6 +63,8 @@ public:
     void importAbc();
     void importMusicXml();
     void exportMusicXml();
+    void exportPdf();
+    void exportMidi();
     void openHistoryEntry(int index);
     void checkHistory();
     void deleteHistory();
@@ -96,9 +99,14 @@ public:
     ScoreDocuments& documents() { return *m_documents; }
     PlaybackControls& playback() { return *m_playback; }
     TemplateList& templates() { return m_templates; }
-    // Chooses the template of a new score; tests answer it themselves. -1 for none.
-    using ChooseTemplate = std::function<int()>;
-    void setChooseTemplate(ChooseTemplate choose) { m_chooseTemplate = std::move(choose); }
+    // What File > New makes: the New score dialog's answer; tests answer it themselves.
+    struct NewScoreAnswer {
+        NewScoreDialog::Result result = NewScoreDialog::Result::Blank;
+        edit::NewScoreChoices choices;
+        int templateIndex = -1;
+    };
+    using ChooseNewScore = std::function<NewScoreAnswer()>;
+    void setChooseNewScore(ChooseNewScore choose) { m_chooseNewScore = std::move(choose); }
     // Tests and scripted runs answer the file dialogs themselves.
     using AskFile = std::function<QString(const QString& title, const QString& folder)>;
     void setAskOpenFile(AskFile ask) { m_askOpen = std::move(ask); }
@@ -115,6 +123,7 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void rebuildFileMenu();
+    void buildExportMenu();
     void mergeScoreMenus(bool on);
     void refuseSecondScore();
     void scoreWindowClosed(bool deleteAutoSave);
@@ -124,7 +133,7 @@ private:
     void applyUserLevel();
     QString askOpenFile(const QString& title, const QString& folder, bool withBackups);
     void chooseBackground();
-    int chooseTemplate();
+    NewScoreAnswer chooseNewScore();
 
     SettingsFile& m_file;
     Settings& m_settings;
@@ -136,7 +145,7 @@ private:
     AutoSaveFile m_autoSave;
     TemplateList m_templates;
     std::unique_ptr<ScoreDocuments> m_documents;
-    ChooseTemplate m_chooseTemplate;
+    ChooseNewScore m_chooseNewScore;
     PlaybackControls* m_playback = nullptr;
     OptionsDialog* m_optionsForm = nullptr; // made at the first showing, kept for the run
 

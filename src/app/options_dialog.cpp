@@ -285,6 +285,7 @@ QWidget* OptionsDialog::buildMusic() {
     auto* sv = new QVBoxLayout(shortcuts);
     sv->addWidget(m_allClefs = new QCheckBox("Clefs: &include all", shortcuts));
     sv->addWidget(m_dots = new QCheckBox("D&ots: include double and triple", shortcuts));
+    sv->addWidget(m_autoBeam = new QCheckBox("&Quavers: beam by the beat as they are entered", shortcuts));
     v->addWidget(shortcuts);
 
     auto* lines = new QGroupBox(" Lines and curves ", page);
@@ -554,6 +555,7 @@ void OptionsDialog::fill(const Score* score, bool programFolderReadOnly) {
     m_barFont->setText(fontDescription(m_live.barFont));
     m_allClefs->setChecked(o.cClef);
     m_dots->setChecked(o.threeDot);
+    m_autoBeam->setChecked(o.autoBeam);
     m_lineWidth->setValue(std::clamp(o.linewidth, 0, 5));
     m_curveWidth->setValue(std::clamp(o.curvedepth, 0, 5));
     m_hardSpace->setChecked(o.hardspace);
@@ -808,6 +810,7 @@ void OptionsDialog::readBack() {
     o.undo = m_undo->value();
     o.cClef = m_allClefs->isChecked();
     o.threeDot = m_dots->isChecked();
+    o.autoBeam = m_autoBeam->isChecked();
     o.linewidth = m_lineWidth->value();
     o.curvedepth = m_curveWidth->value();
     o.hardspace = m_hardSpace->isChecked();

@@ -142,6 +142,7 @@ private:
     QLineEdit* m_barFont = nullptr;
     QCheckBox* m_allClefs = nullptr;
     QCheckBox* m_dots = nullptr;
+    QCheckBox* m_autoBeam = nullptr;
     QSpinBox* m_lineWidth = nullptr;
     QSpinBox* m_curveWidth = nullptr;
     QCheckBox* m_hardSpace = nullptr;

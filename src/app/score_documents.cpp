@@ -95,6 +95,7 @@ edit::DocumentPort::Loaded ScoreDocuments::loadTemplate(int index, UserDialogs& 
 }
 
 std::unique_ptr<Score> ScoreDocuments::newScore() {
+    if (m_prepared) return std::move(m_prepared);
     return NewScore(defaults());
 }
 

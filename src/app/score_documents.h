@@ -49,6 +49,9 @@ public:
     bool isAutoSaveFile(const std::string& path) const override;
 
     NewScoreDefaults defaults() const;
+    // The score the next newScore() answers, made by the New score dialog; without one it is
+    // an empty stave.
+    void prepareNewScore(std::unique_ptr<Score> score) { m_prepared = std::move(score); }
 
 private:
     Settings& m_settings;
@@ -60,6 +63,7 @@ private:
     int m_ppi = 96;
     QWidget* m_parent = nullptr;
     std::function<uint32_t()> m_colour;
+    std::unique_ptr<Score> m_prepared;
 };
 
 } // namespace nv

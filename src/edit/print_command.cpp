@@ -16,6 +16,7 @@
 #include <QProgressDialog>
 
 #include "edit/qt_editor_dialogs.h"
+#include "edit/save_file_dialog.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -164,17 +165,38 @@ void QtEditorDialogs::pagePicture(Score& score, int page, const std::optional<Pi
         output::CopyPagePicture(score, page, box, *glyphs, info, ui);
         return;
     }
-    QFileDialog dialog(m_parent);
-    dialog.setObjectName("SaveDialog2");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("pcx");
+    // The name gets the extension of the type chosen in the dialog, whatever type that is.
+    const QString filters = "Paintbrush PCX (*.pcx);;Windows bitmap BMP (*.bmp);;"
+                            "Portable Network Graphics PNG (*.png);;Scalable Vector Graphics SVG (*.svg)";
+    QString folder;
     if (!m_pictureFolder.empty() && QFileInfo(QString::fromStdString(m_pictureFolder)).isDir())
-        dialog.setDirectory(QString::fromStdString(m_pictureFolder));
-    dialog.setNameFilters({"Paintbrush PCX (*.pcx)", "Windows bitmap BMP (*.bmp)",
-                           "Portable Network Graphics PNG (*.png)", "Scalable Vector Graphics SVG (*.svg)"});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    output::WritePagePicture(score, page, box, dialog.selectedFiles().first().toStdString(), *glyphs, info,
-                             ui);
+        folder = QString::fromStdString(m_pictureFolder);
+    const QString name = AskSaveFileName(m_parent, "Save page as picture", folder, filters);
+    if (name.isEmpty()) return;
+    output::WritePagePicture(score, page, box, name.toStdString(), *glyphs, info, ui);
+}
+
+bool ExportPdf(QWidget* parent, Score& score, const std::string& path, const std::string& fileName,
+               UserDialogs& ui) {
+    render::GlyphSet* glyphs = Glyphs(ui);
+    if (!glyphs) return false;
+    const int pages = score.staves.NumberOfPages();
+    if (pages == 0) return false;
+    // The paper is the score's own: a PDF file has no printer whose paper could differ.
+    const PageSetup& ps = score.page;
+    const QPageLayout layout(
+        QPageSize(QSizeF(ps.Width, ps.Length), QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
+        ps.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+        QPageLayout::Inch);
+    output::PrintRequest request;
+    request.first = 1;
+    request.last = pages;
+    const output::PrintSwitches switches;
+    ProgressBox progress(parent);
+    const output::PrintOutcome outcome = output::PrintPlannedToPdf(
+        path, layout, score, output::PlanPrint(request, switches), output::PageMethod::Vector, *glyphs,
+        render::PrintInfoNow(fileName), switches, progress, ui, fileName);
+    return outcome.started && !outcome.failed && !outcome.cancelled;
 }
 
 } // namespace nv::edit

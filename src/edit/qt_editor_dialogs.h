@@ -79,4 +79,10 @@ private:
     std::function<bool()> m_notationGuide;
 };
 
+// File > Export > PDF: every page of the score, as printing to a PDF file draws it, written to
+// `path` through the safe writer. `fileName` is the score's, for the header and footer fields.
+// False, told through `ui`, when the file could not be written.
+bool ExportPdf(QWidget* parent, Score& score, const std::string& path, const std::string& fileName,
+               UserDialogs& ui);
+
 } // namespace nv::edit

@@ -1,5 +1,6 @@
 // The score window's life: creation, the deferred load, saving, the automatic save, closing.
 #include "editcore/controller.h"
+#include "editcore/new_score.h"
 
 #include <algorithm>
 
@@ -74,6 +75,9 @@ bool EditorController::Load() {
 
     m_state.CurrentStave = m_score->Nstaves() >= 1 ? 1 : 0;
     m_state.CursorX = m_state.CurrentStave ? m_score->staves[1].LeftX + 20 : 0;
+    // A score made for an ensemble is typed into from its first bar, after the clef, key and time.
+    if (m_newScore && m_state.CurrentStave)
+        if (int x = FirstBarX(*m_score, 1)) m_state.CursorX = x;
     m_state.CurrentPage = std::max(1, PageOfStave(m_state.CurrentStave));
     m_state.FocusStave = m_state.FocusIndex = -1;
     drawall(m_state.CurrentPage);

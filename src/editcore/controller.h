@@ -88,6 +88,8 @@ struct DrawingState {
     int previousEnd = 0;
     bool previousHyphen = false;
     bool hyphenPending = false;
+    // The stave the verse being typed was kept for Undo on (0: not yet).
+    int lyricUndoStave = 0;
     // Lines and hairpins being dragged; shapes between their clicks.
     bool dragging = false;
     PagePoint start;
@@ -114,6 +116,10 @@ struct ProvisionalObject {
     ScoreObject object;
     int kind = 0;
     int stave = 0;
+    // Dots typed on it so far: a note that joined a chord shows the chord's dots until then.
+    int dotsTyped = 0;
+    // Beamed or unbeamed by hand (Backspace): completion leaves its beam as it is.
+    bool beamChosen = false;
 };
 
 class EditorController : private CommandHost {
@@ -425,7 +431,13 @@ private:
 
     bool applyTimesig(ScoreObject& o, const TimesigAttributes& a);
     void propagateSignature(int stave, const ScoreObject& obj);
+    void settleEnteredNote(const ProvisionalObject& p, int s, int slot, bool automaticStem);
     void detachPendingLinks(Stave& st, int slot);
+    void startMovingSelection(const MouseEvent& e);
+    void moveSelectionBy(int dx, int dy, bool shift);
+    void finishMovingSelection(const MouseEvent& e);
+    std::vector<int> groupMates(int s, int slot) const;
+    void moveMates(int s, const std::vector<int>& mates, int dx, int dy);
     void attachPendingLinks(Stave& st, int slot);
 
     // The focus object and the selection (focus.cpp).
@@ -560,6 +572,7 @@ private:
     PagePoint m_lineEnd;
     bool m_moveCtrl = false;
     int m_moveResidue = 0;
+    bool m_movingSelection = false; // the drag moves the objects of the selection
     std::vector<std::pair<int, int>> m_selection;
     std::set<int> m_changedStaves;
     const TextMetrics* m_textMetrics = nullptr;

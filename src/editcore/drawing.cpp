@@ -22,28 +22,13 @@ namespace {
 constexpr char kHardSpace = 30;
 constexpr int kPieceLength = 10;
 constexpr int kMaxCurvePoints = 100;
-constexpr int kLyricGap = 20;
-constexpr int kTrillStep = 8; // one repeat of the trill's wavy line
+constexpr int kLyricGap = 8;   // from the stave's lowest ink to the top of the lyric line
+constexpr int kLyricSpace = 8; // a line space of a normal stave
+constexpr int kTrillStep = 8;  // one repeat of the trill's wavy line
 
 // Glyph codes drawn centred on the stave: barline-like and whole-stave symbols.
 bool centredSymbol(int glyph) {
     return glyph == 70 || glyph == 137 || (glyph >= 224 && glyph <= 226) || glyph == 227;
-}
-
-// The words of a text, split at plain spaces; the hard space keeps words together.
-std::vector<std::string> splitWords(const std::string& text, std::vector<int>& starts) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        if (i >= text.size()) break;
-        size_t j = i;
-        while (j < text.size() && text[j] != ' ') ++j;
-        words.push_back(text.substr(i, j - i));
-        starts.push_back(static_cast<int>(i));
-        i = j;
-    }
-    return words;
 }
 
 } // namespace
@@ -96,6 +81,7 @@ void EditorController::startDrawingMode(EditMode mode) {
     d.shapeAnchor.reset();
     d.symbolRepeats = 0;
     d.lyricSyllables = 0;
+    d.lyricUndoStave = 0;
     d.hyphenPending = false;
     switch (mode) {
     case EditMode::Text: {
@@ -119,22 +105,27 @@ void EditorController::startDrawingMode(EditMode mode) {
     }
 }
 
-// Lyric mode starts under the stave's first note, below its lowest note and its bottom line.
+// Lyric mode starts under the stave's first note, just below the lowest ink of the stave: its
+// bottom line, the heads of its lowest notes and the stems pointing down. The caret's y is the top
+// of the lyric line, so the syllables hang under the stave they belong to, clear of the next.
 void EditorController::startLyric() {
     if (!m_score || m_state.CurrentStave < 1) return;
     const Stave& st = m_score->staves[m_state.CurrentStave];
     int firstX = -1;
-    int lowest = st.Ycoord + 16;
+    int lowest = st.Ycoord + 2 * kLyricSpace;
     for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
         const ScoreObject& o = st.Objects[k];
         if (!o.isNote()) continue;
         if (firstX < 0 || o.X < firstX) firstX = o.X;
-        lowest = std::max<int>(lowest, o.Y);
+        NoteData n = o.note;
+        ResolveStem(n);
+        const int stemDown = n.Stem == 1 && n.Duration >= 2 ? 7 * kLyricSpace / 2 : 0;
+        lowest = std::max<int>(lowest, o.Y + std::max(kLyricSpace / 2 + 1, stemDown));
     }
-    TextSize size = measure(m_drawing.font, "Xg");
-    m_drawing.origin = {firstX >= 0 ? firstX : m_state.CursorX, lowest + kLyricGap + size.height};
+    m_drawing.origin = clampToStave({firstX >= 0 ? firstX : m_state.CursorX, lowest + kLyricGap});
     m_drawing.lineStartX = m_drawing.origin.x;
     m_drawing.lyricSyllables = 0;
+    m_drawing.lyricUndoStave = 0;
     requestRedrawStaves(m_state.CurrentStave, m_state.CurrentStave);
 }
 
@@ -226,13 +217,19 @@ void EditorController::redrawText() {
         requestRedrawPage();
 }
 
-// The pieces a text becomes: each word a first piece at its own x, words longer than ten
-// characters continued in linked pieces. Slots are numbered from `firstSlot`.
+// The pieces a text becomes: one text, however many words, is one object that drags, nudges and
+// deletes as one: a first piece at the start of its first word continued in linked pieces of ten
+// characters, its spaces kept. Slots are numbered from `firstSlot`.
 std::vector<ScoreObject> EditorController::textPieces(const std::string& text, PagePoint at, int fontNumber,
                                                       ObjectType type, int firstSlot) const {
     std::vector<ScoreObject> out;
     std::vector<int> starts;
-    std::vector<std::string> words = splitWords(text, starts);
+    std::vector<std::string> words;
+    const size_t from = text.find_first_not_of(' ');
+    if (from != std::string::npos) {
+        words.push_back(text.substr(from, text.find_last_not_of(' ') + 1 - from));
+        starts.push_back(static_cast<int>(from));
+    }
     for (size_t w = 0; w < words.size(); ++w) {
         const std::string& word = words[w];
         int x = at.x + measure(m_drawing.font, text.substr(0, static_cast<size_t>(starts[w]))).width;
@@ -270,7 +267,10 @@ bool EditorController::storeText(const std::string& text, PagePoint at) {
         m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TextTooComplex)));
         return false;
     }
-    takeSnapshot(s, s);
+    // A verse of lyrics typed in one go is one step of Undo: its stave is kept once, before its
+    // first syllable.
+    if (!m_lyric || m_drawing.lyricUndoStave != s) takeSnapshot(s, s);
+    if (m_lyric) m_drawing.lyricUndoStave = s;
     int font = m_score->fonts.AddFont(m_drawing.font, m_ports.ui);
     m_score->fonts.setUsed(font);
     for (ScoreObject& o : pieces) {

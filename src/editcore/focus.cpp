@@ -18,6 +18,7 @@
 #include "model/text.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
+#include "playback/repeats.h"
 
 namespace nv::edit {
 
@@ -100,6 +101,12 @@ static std::optional<Rect> hitRect(const Stave& st, const ScoreObject& o, const 
 int EditorController::textWidth(const Stave& st, int slot, int& height) const {
     const ScoreObject& o = st.Objects[slot];
     std::string text = JoinTextPieces(st, slot);
+    if (m_textMetrics && o.isTextPiece()) {
+        // The window's fonts measure the letters as they are drawn.
+        const TextSize size = m_textMetrics->measure(m_score->fonts[o.text.FontNumber], text);
+        height = std::max(4, size.height);
+        return std::max(4, size.width);
+    }
     double upi = m_score->unitsPerInch();
     int size = 12;
     const FontRecord& f = m_score->fonts[o.text.FontNumber];
@@ -135,9 +142,15 @@ std::optional<EditorController::Hit> EditorController::FindObjectAt(PagePoint p)
             if (headFoot && (o.Type == ObjectType::Headertext) != (m_state.Mode == EditMode::Head)) continue;
             std::optional<Rect> r;
             if (o.isTextPiece() || o.Type == ObjectType::OldText) {
+                // A text is drawn from its y down: its letters fill the line box below it (on a
+                // small stave the box starts where the stave's scale puts it).
                 int h = 0;
                 int w = textWidth(st, k, h);
-                r = Rect{o.X, o.Y - h, o.X + w, o.Y};
+                int top = o.Y;
+                const bool placed = o.Type == ObjectType::OldText ||
+                                    !(o.text.TextFlags & (textflag::Boxed | textflag::Immobile));
+                if (placed && st.SizeCode != 0) top = st.Ycoord + (o.Y - st.Ycoord) * 5 / 8;
+                r = Rect{o.X, top, o.X + w, top + h};
             } else {
                 r = hitRect(st, o, metrics);
             }
@@ -321,7 +334,30 @@ void EditorController::focusUpDown(int direction, bool ctrl) {
         changeFocus([&](ScoreObject& o) { o.Y = static_cast<int16_t>(o.Y - 7 * direction); });
     } else if (FreelyPlaced(f->Type)) {
         int step = ctrl ? 5 : 1;
-        changeFocus([&](ScoreObject& o) { o.Y = static_cast<int16_t>(o.Y - step * direction); });
+        const std::vector<int> mates = groupMates(m_state.FocusStave, m_state.FocusIndex);
+        changeFocus([&](ScoreObject& o) {
+            o.Y = static_cast<int16_t>(o.Y - step * direction);
+            moveMates(m_state.FocusStave, mates, 0, -step * direction);
+        });
+    }
+}
+
+// The objects that go with the one at `slot` wherever it goes: an ending's bracket and its number.
+std::vector<int> EditorController::groupMates(int s, int slot) const {
+    if (s < 1 || s > m_score->Nstaves()) return {};
+    const Stave& st = m_score->staves[s];
+    if (int label = VoltaLabel(st, slot)) return {label};
+    if (int bracket = VoltaOfLabel(st, slot)) return {bracket};
+    return {};
+}
+
+void EditorController::moveMates(int s, const std::vector<int>& mates, int dx, int dy) {
+    if (dx == 0 && dy == 0) return;
+    Stave& st = m_score->staves[s];
+    for (int k : mates) {
+        ScoreObject& o = st.Objects[k];
+        o.X = static_cast<int16_t>(std::clamp(o.X + dx, -32000, 32000));
+        o.Y = static_cast<int16_t>(std::clamp(o.Y + dy, -32000, 32000));
     }
 }
 
@@ -333,9 +369,12 @@ void EditorController::nudgeFocus(int dx) {
     int last = s;
     if (f->Type == ObjectType::Note)
         std::tie(first, last) = LinkedStaves(m_score->staves, s, m_state.FocusIndex);
+    const std::vector<int> mates = groupMates(s, m_state.FocusIndex);
     takeSnapshot(first, last);
     f = focusObject();
+    const int oldX = f->X;
     f->X = static_cast<int16_t>(std::clamp(f->X + dx, -32000, 32000));
+    moveMates(s, mates, f->X - oldX, 0);
     if (f->Type == ObjectType::Note) f->note.Validated = 0;
     auto sys = m_score->staves.SystemOf(s);
     requestRedrawStaves(sys.first, sys.last);
@@ -363,7 +402,9 @@ void EditorController::acDelFocusobjectExecute() {
     if (f->Type == ObjectType::Note) std::tie(first, last) = LinkedStaves(m_score->staves, s, slot);
     takeSnapshot(first, last);
     std::set<int> touched{s};
+    const std::vector<int> mates = groupMates(s, slot);
     clearSlot(s, slot, touched);
+    for (int k : mates) clearSlot(s, k, touched);
     for (int t : touched) TidyStave(m_score->staves, t, false);
     m_state.FocusStave = -1;
     m_state.FocusIndex = -1;
@@ -476,6 +517,8 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
     if (!f) return;
     int s = m_state.FocusStave;
     Stave& st = m_score->staves[s];
+    const int oldX = f->X, oldY = f->Y;
+    const std::vector<int> mates = groupMates(s, m_state.FocusIndex);
     auto clampAdd = [](int16_t v, int d) { return static_cast<int16_t>(std::clamp(v + d, -32000, 32000)); };
     switch (f->Type) {
     case ObjectType::Line: {
@@ -562,6 +605,7 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
     }
     }
     if (f->Type == ObjectType::Note) f->note.Validated = 0;
+    moveMates(s, mates, f->X - oldX, f->Y - oldY);
     auto sys = m_score->staves.SystemOf(std::max(1, s));
     if (s == 0)
         requestRedrawPage();
@@ -581,6 +625,54 @@ void EditorController::finishMoving(const MouseEvent& e) {
     m_moveResidue = 0;
     SetMode(EditMode::Music);
     ShowCursor(true);
+    hover(e.page);
+}
+
+// Dragging the selection: every object collected moves with the pointer, freely placed ones both
+// ways (sideways only with Shift), the others sideways; an ending's number goes with its bracket.
+// Afterwards the staves are tidied and the selection ends, its objects having new places.
+void EditorController::startMovingSelection(const MouseEvent& e) {
+    int first = m_score->Nstaves(), last = 1;
+    for (auto [s, k] : m_selection) {
+        first = std::min(first, s);
+        last = std::max(last, s);
+    }
+    if (first > last) return;
+    takeSnapshot(first, last);
+    m_moveLast = e.page;
+    m_moveCtrl = false;
+    m_movingSelection = true;
+    ShowCursor(false);
+    SetMode(EditMode::MovingObject);
+}
+
+void EditorController::moveSelectionBy(int dx, int dy, bool shift) {
+    std::set<std::pair<int, int>> moved;
+    auto move = [&](int s, int k, bool vertical) {
+        if (!moved.insert({s, k}).second) return;
+        ScoreObject& o = m_score->staves[s].Objects[k];
+        o.X = static_cast<int16_t>(std::clamp(o.X + dx, -32000, 32000));
+        if (vertical) o.Y = static_cast<int16_t>(std::clamp(o.Y + dy, -32000, 32000));
+        if (o.Type == ObjectType::Note) o.note.Validated = 0;
+    };
+    for (auto [s, k] : m_selection) {
+        const ScoreObject& o = m_score->staves[s].Objects[k];
+        const bool vertical = !shift && FreelyPlaced(o.Type);
+        for (int mate : groupMates(s, k)) move(s, mate, vertical);
+        move(s, k, vertical);
+    }
+    requestRedrawPage();
+}
+
+void EditorController::finishMovingSelection(const MouseEvent& e) {
+    m_movingSelection = false;
+    std::set<int> staves;
+    for (auto [s, k] : m_selection) staves.insert(s);
+    for (int s : staves) TidyStave(m_score->staves, s, false);
+    m_selection.clear();
+    SetMode(EditMode::Music);
+    ShowCursor(true);
+    requestRedrawPage();
     hover(e.page);
 }
 

@@ -548,7 +548,11 @@ void EditorController::dotKey(bool focus) {
     }
     ScoreObject* p = pendingNote(false);
     if (!p) return;
-    p->note.Dots = static_cast<uint8_t>((p->note.Dots + 1) % (maxDots() + 1));
+    // A note shows the dots typed on it, counted from none: one that joined a dotted chord
+    // shows the chord's dot until a dot is typed, so a dot typed on every note of the chord
+    // leaves each with one, not one more than the note before.
+    const int typed = ++m_provisional->dotsTyped;
+    p->note.Dots = static_cast<uint8_t>(typed % (maxDots() + 1));
     redrawPending();
 }
 
@@ -623,18 +627,22 @@ void EditorController::stemKey(int code, bool focus) {
     redrawPending();
 }
 
-// Links `slot` to the nearest earlier note of the stave, of the same pitch for a tie or the
-// same stem for a slur; with none, a tie comes from the previous system.
+// Links `slot` to the nearest earlier note of the stave, of the same pitch for a tie or of the
+// same voice for a slur; with none, a tie comes from the previous system. A stem left to the
+// program says nothing about the voice (a B points down, the A after it up, and both are one
+// line of melody), so a slur from such a note goes to the note just before it; only a stem set
+// by hand keeps a slur within the notes whose stems point its way.
 void EditorController::linkTie(Stave& st, int slot, bool over, bool slur) {
     ScoreObject& o = st.Objects[slot];
     NoteData me = o.note;
+    const bool anyVoice = me.Stem == 3;
     ResolveStem(me);
     int best = 0;
     for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
         if (k == slot) continue;
         const ScoreObject& q = st.Objects[k];
         if (!q.isNote() || q.X >= o.X) continue;
-        if (slur ? q.note.Stem != me.Stem : q.note.Pitch != me.Pitch) continue;
+        if (slur ? !anyVoice && q.note.Stem != me.Stem : q.note.Pitch != me.Pitch) continue;
         if (!best || q.X > st.Objects[best].X) best = k;
     }
     o.note.TieOver = over ? 1 : 0;
@@ -764,6 +772,7 @@ void EditorController::backspaceKey(bool ctrl, bool focus) {
         return;
     }
     if (p && p->Type == ObjectType::Note && !p->note.Rest && beamable(p->note)) {
+        m_provisional->beamChosen = true;
         Stave& st = m_score->staves[m_provisional->stave];
         if (p->note.BeamBack) {
             unbeamPending();

@@ -198,7 +198,15 @@ void EditorController::MousePress(const MouseEvent& e) {
         }
         break;
     case EditMode::Selecting:
-        if (e.button == Button::Right) rightClick(e.page);
+        if (e.button == Button::Right) {
+            rightClick(e.page);
+        } else if (e.button == Button::Left && !e.mods.shift && !e.mods.ctrl) {
+            // A press on an object of the selection drags them all.
+            auto hit = FindObjectAt(e.page);
+            if (hit && std::find(m_selection.begin(), m_selection.end(), std::pair{hit->stave, hit->slot}) !=
+                           m_selection.end())
+                startMovingSelection(e);
+        }
         break;
     case EditMode::Head:
     case EditMode::Foot:
@@ -274,7 +282,10 @@ void EditorController::MouseMove(const MouseEvent& e) {
         if (e.leftHeld) {
             int dx = e.page.x - m_moveLast.x;
             int dy = e.page.y - m_moveLast.y;
-            moveFocusBy(dx, dy, e.mods.shift);
+            if (m_movingSelection)
+                moveSelectionBy(dx, dy, e.mods.shift);
+            else
+                moveFocusBy(dx, dy, e.mods.shift);
             m_moveLast = e.page;
             KeepVisible(e.page);
         }
@@ -329,7 +340,10 @@ void EditorController::MouseRelease(const MouseEvent& e) {
         if (e.button == Button::Left) finishMovestave(e);
         break;
     case EditMode::MovingObject:
-        if (e.button == Button::Left) finishMoving(e);
+        if (e.button == Button::Left && m_movingSelection)
+            finishMovingSelection(e);
+        else if (e.button == Button::Left)
+            finishMoving(e);
         break;
     case EditMode::Line:
     case EditMode::Hairpin:

@@ -42,6 +42,7 @@ struct EditorOptions {
     bool diagnostics = false;         // shows the redraw time and the selection counter
     bool cClef = false;               // the clef key offers alto and tenor too
     bool threeDot = false;            // the dot key cycles up to three dots
+    bool autoBeam = true;             // quavers entered are beamed by the beat as they are completed
     bool naturalsInKeyChange = false; // new key signatures cancel the old key with naturals
     bool hardSpace = false;           // a plain space in text is a hard space (Ctrl+space splits)
     int curveDepth = 1;               // the thickness new curves start with

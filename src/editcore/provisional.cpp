@@ -2,6 +2,7 @@
 // current stave until it is completed into the score or abandoned.
 #include <algorithm>
 
+#include "editcore/commands/beaming.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
 #include "layout/spacing.h"
@@ -82,6 +83,19 @@ void EditorController::AbandonProvisional() {
     requestRedrawStaves(s, s);
 }
 
+// What a note entered changes beside itself: a dot typed on a note of a chord dots the whole
+// chord (a chord has one length), and a quaver or shorter joins the beam of the note before it
+// when both lie in one beat, unless it was beamed or unbeamed by hand.
+void EditorController::settleEnteredNote(const ProvisionalObject& p, int s, int slot, bool automaticStem) {
+    Stave& st = m_score->staves[s];
+    const ScoreObject& o = st.Objects[slot];
+    const std::vector<int> chord = notesAt(s, o.X, automaticStem ? -1 : o.note.Stem, slot);
+    if (p.dotsTyped > 0)
+        for (int k : chord) st.Objects[k].note.Dots = o.note.Dots;
+    if (m_options.autoBeam && !p.beamChosen && chord.empty())
+        BeamByTheBeat(m_score->staves, s, slot, m_score->header.Pulse, automaticStem);
+}
+
 bool EditorController::CompleteProvisional(bool spaceOn) {
     if (!m_provisional) return false;
     ProvisionalObject p = *m_provisional;
@@ -114,6 +128,7 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
         return false;
     }
     takeSnapshot(target, target);
+    const bool automaticStem = obj.Type == ObjectType::Note && obj.note.Stem == 3;
     if (obj.Type == ObjectType::Note) {
         if (!obj.note.Rest) {
             ResolveStem(obj.note);
@@ -124,6 +139,7 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
     ++dest.Nobjec;
     dest.Objects[dest.Nobjec] = obj;
     if (target == s) attachPendingLinks(dest, dest.Nobjec);
+    if (obj.isNote()) settleEnteredNote(p, target, dest.Nobjec, automaticStem);
     TidyStave(m_score->staves, target, false);
     if (obj.Type == ObjectType::Keysig || obj.Type == ObjectType::Timesig) propagateSignature(target, obj);
     auto sys = m_score->staves.SystemOf(s);

@@ -106,6 +106,7 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     set(Act::AddClef, entry);
     set(Act::AddKeysig, entry);
     set(Act::AddTimesig, entry);
+    set(Act::AddEnding, entry || (mode == EditMode::Selecting && !m_selection.empty()));
     set(Act::NextPage, music && page >= 1 && page < PageCount());
     set(Act::PrevPage, music && page > 1);
     set(Act::Top, music && s > 1);

@@ -110,17 +110,32 @@ public:
     std::string run();
 
 private:
+    // A part of the document: one stave position of the systems, or the braced staves of one
+    // instrument (a piano's two), written as one part with a <staff> on each note.
+    struct OutPart {
+        std::vector<size_t> staves; // parts of the timeline, top to bottom
+        bool sameKeys = true;       // every stave has the same key signatures (written once)
+    };
+    // The staves of one part and where the measure being written has got to in their events.
+    struct StaffEvents {
+        const PartInfo* part;
+        size_t* attr;
+        int staff; // 0 in a part of one stave
+    };
+    void groupParts();
     void header(pugi::xml_node root);
     void partList(pugi::xml_node root);
     void part(pugi::xml_node root, size_t p);
     void measure(pugi::xml_node mx, size_t p, size_t m);
+    void staffMeasure(pugi::xml_node mx, const PartInfo& part, const Measure& m, size_t& attr, size_t& dir,
+                      int64_t& cursor);
     void voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, int v, int64_t& cursor,
                bool withEvents, size_t& attr, size_t& dir);
     // `marks`: the accent and staccato codes of the chord the note begins (the score keeps them
     // on any one of its notes; the file on its first).
     void note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char* beam, int tuplet,
               const Measure& m, std::pair<int, int> marks = {0, 0});
-    void attributes(pugi::xml_node mx, const PartInfo& part, size_t& attr, int64_t upTo, bool first);
+    void attributes(pugi::xml_node mx, const std::vector<StaffEvents>& staves, int64_t upTo, bool first);
     void direction(pugi::xml_node mx, const DirectionEvent& d);
     void move(pugi::xml_node mx, int64_t& cursor, int64_t to, int v);
     std::vector<NoteEvent> measureRests(const NoteEvent& rest, const Measure& m) const;
@@ -128,7 +143,11 @@ private:
     const Score& m_score;
     const Timeline& m_t;
     ExportReport* m_report;
-    int m_multiRest = 0; // bars of the multi-bar rest starting in the measure being written
+    std::vector<OutPart> m_parts;
+    const OutPart* m_part = nullptr; // the part being written
+    int m_staff = 0;                 // the stave of it being written (1, 2 ...), 0 in a part of one stave
+    int m_voiceBase = 0;             // its voices are numbered from this on
+    int m_multiRest = 0;             // bars of the multi-bar rest starting in the measure being written
     // A hidden time signature for the measure being written: an irregular bar's own length, or
     // the time signature again after one. Beats 0: none.
     int m_hiddenBeats = 0, m_hiddenType = 0;
@@ -169,9 +188,11 @@ std::string Writer::run() {
                    "\"http://www.musicxml.org/dtds/partwise.dtd\"");
     pugi::xml_node root = doc.append_child("score-partwise");
     root.append_attribute("version") = "4.0";
+    groupParts();
+    if (m_report) m_report->parts = static_cast<int>(m_parts.size());
     header(root);
     partList(root);
-    for (size_t p = 0; p < m_t.parts.size(); ++p) part(root, p);
+    for (size_t p = 0; p < m_parts.size(); ++p) part(root, p);
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
     return out.str();
@@ -223,22 +244,65 @@ void Writer::header(pugi::xml_node root) {
     if (!c.composer.empty()) credit(c.composer, "composer", w - pg.RightM, "right");
 }
 
+void Writer::groupParts() {
+    // A brace over staves whose lower ones have no name of their own (or the first one's) joins
+    // the staves of one instrument; they sound alike (transposition) and keep their stave count
+    // within what readers take.
+    std::vector<bool> taken(m_t.parts.size(), false);
+    for (size_t p = 0; p < m_t.parts.size(); ++p) {
+        if (taken[p]) continue;
+        OutPart out;
+        out.staves.push_back(p);
+        for (const PartGroup& g : m_t.groups) {
+            if (!g.brace || g.first != static_cast<int>(p) + 1 || g.last <= g.first || g.last - g.first > 3 ||
+                static_cast<size_t>(g.last) > m_t.parts.size())
+                continue;
+            const PartInfo& top = m_t.parts[p];
+            bool one = true;
+            for (int q = g.first + 1; q <= g.last; ++q) {
+                const PartInfo& lower = m_t.parts[static_cast<size_t>(q - 1)];
+                one &= (lower.name.empty() || lower.name == top.name) && lower.transpose == top.transpose;
+            }
+            if (!one) continue;
+            for (int q = g.first + 1; q <= g.last; ++q) out.staves.push_back(static_cast<size_t>(q - 1));
+            break;
+        }
+        for (size_t q : out.staves) taken[q] = true;
+        // Keys are written once for the part when every stave has the same ones.
+        auto keys = [&](size_t q) {
+            std::vector<std::pair<int64_t, int>> k;
+            for (const AttributeEvent& a : m_t.parts[q].attributes)
+                if (a.kind == AttributeEvent::Key) k.push_back({a.time, a.value1 * 4 + (a.value2 == -1)});
+            return k;
+        };
+        for (size_t q : out.staves) out.sameKeys &= keys(q) == keys(out.staves.front());
+        m_parts.push_back(out);
+    }
+}
+
 void Writer::partList(pugi::xml_node root) {
     pugi::xml_node list = root.append_child("part-list");
+    // The document's part of each part of the timeline (1-based).
+    std::vector<int> outOf(m_t.parts.size() + 1, 0);
+    for (size_t o = 0; o < m_parts.size(); ++o)
+        for (size_t q : m_parts[o].staves) outOf[q + 1] = static_cast<int>(o) + 1;
     int number = 0;
     std::vector<std::pair<int, int>> open; // group number, last part
-    for (size_t p = 0; p < m_t.parts.size(); ++p) {
-        const int part = static_cast<int>(p) + 1;
+    for (size_t o = 0; o < m_parts.size(); ++o) {
+        const int part = static_cast<int>(o) + 1;
         for (const PartGroup& g : m_t.groups) {
-            if (g.first != part) continue;
+            if (g.first < 1 || static_cast<size_t>(g.last) > m_t.parts.size()) continue;
+            const int first = outOf[static_cast<size_t>(g.first)], last = outOf[static_cast<size_t>(g.last)];
+            // A brace that made one part of its staves is that part's own.
+            if (first != part || last <= first) continue;
             pugi::xml_node pg = list.append_child("part-group");
             pg.append_attribute("type") = "start";
             pg.append_attribute("number") = ++number;
             text(pg, "group-symbol", g.brace ? "brace" : "bracket");
             text(pg, "group-barline", "yes");
-            open.push_back({number, g.last});
+            open.push_back({number, last});
         }
-        const PartInfo& info = m_t.parts[p];
+        const PartInfo& info = m_t.parts[m_parts[o].staves.front()];
         pugi::xml_node sp = list.append_child("score-part");
         std::string id = "P" + std::to_string(part);
         sp.append_attribute("id") = id.c_str();
@@ -270,6 +334,7 @@ void Writer::partList(pugi::xml_node root) {
 void Writer::part(pugi::xml_node root, size_t p) {
     m_slurNumbers.clear();
     m_afterHidden = false;
+    m_part = &m_parts[p];
     pugi::xml_node px = root.append_child("part");
     px.append_attribute("id") = ("P" + std::to_string(p + 1)).c_str();
     for (size_t m = 0; m < m_t.measures.size(); ++m) {
@@ -277,29 +342,51 @@ void Writer::part(pugi::xml_node root, size_t p) {
         mx.append_attribute("number") = std::to_string(m + 1).c_str();
         measure(mx, p, m);
     }
+    m_part = nullptr;
 }
 
-void Writer::attributes(pugi::xml_node mx, const PartInfo& part, size_t& attr, int64_t upTo, bool first) {
-    const AttributeEvent* key = nullptr;
-    const AttributeEvent* time = nullptr;
-    const AttributeEvent* clef = nullptr;
-    while (attr < part.attributes.size() && part.attributes[attr].time <= upTo) {
-        const AttributeEvent& a = part.attributes[attr++];
-        (a.kind == AttributeEvent::Key ? key : a.kind == AttributeEvent::Time ? time : clef) = &a;
+void Writer::attributes(pugi::xml_node mx, const std::vector<StaffEvents>& staves, int64_t upTo, bool first) {
+    struct Found {
+        const AttributeEvent* key = nullptr;
+        const AttributeEvent* time = nullptr;
+        const AttributeEvent* clef = nullptr;
+        int staff = 0;
+    };
+    std::vector<Found> found;
+    bool any = false;
+    // The first stave speaks for the part (its time signature, its keys when every stave has
+    // the same); the rest for themselves.
+    const bool leads = staves.empty() || staves.front().staff <= 1;
+    for (const StaffEvents& se : staves) {
+        Found f;
+        f.staff = se.staff;
+        while (*se.attr < se.part->attributes.size() && se.part->attributes[*se.attr].time <= upTo) {
+            const AttributeEvent& a = se.part->attributes[(*se.attr)++];
+            (a.kind == AttributeEvent::Key ? f.key : a.kind == AttributeEvent::Time ? f.time : f.clef) = &a;
+        }
+        if (se.staff > 1) f.time = nullptr;
+        if (se.staff > 1 && m_part && m_part->sameKeys) f.key = nullptr;
+        any |= f.key || f.time || f.clef;
+        found.push_back(f);
     }
-    if (!first && !key && !time && !clef && m_multiRest <= 0 && m_hiddenBeats <= 0) return;
+    const int multiRest = leads ? m_multiRest : 0, hiddenBeats = leads ? m_hiddenBeats : 0;
+    if (!first && !any && multiRest <= 0 && hiddenBeats <= 0) return;
     pugi::xml_node ax = mx.append_child("attributes");
     if (first) text(ax, "divisions", m_t.divisions);
-    if (key) {
+    const bool numbered = m_part && m_part->staves.size() > 1;
+    for (const Found& f : found) {
+        if (!f.key) continue;
         pugi::xml_node k = ax.append_child("key");
-        if (key->value2 == -1) k.append_attribute("print-object") = "no"; // a key playback implies
-        text(k, "fifths", key->value1);
+        if (numbered && !m_part->sameKeys) k.append_attribute("number") = f.staff;
+        if (f.key->value2 == -1) k.append_attribute("print-object") = "no"; // a key playback implies
+        text(k, "fifths", f.key->value1);
         text(k, "mode", "major");
     }
-    if (m_hiddenBeats > 0 && !time) {
+    const AttributeEvent* time = found.empty() ? nullptr : found.front().time;
+    if (hiddenBeats > 0 && !time) {
         pugi::xml_node tx = ax.append_child("time");
         tx.append_attribute("print-object") = "no";
-        text(tx, "beats", m_hiddenBeats);
+        text(tx, "beats", hiddenBeats);
         text(tx, "beat-type", m_hiddenType);
     }
     if (time) {
@@ -315,9 +402,12 @@ void Writer::attributes(pugi::xml_node mx, const PartInfo& part, size_t& attr, i
         text(tx, "beats", std::max(beats, 1));
         text(tx, "beat-type", std::max(type, 1));
     }
-    if (clef) {
+    if (first && numbered) text(ax, "staves", static_cast<int64_t>(m_part->staves.size()));
+    for (const Found& f : found) {
+        if (!f.clef) continue;
         pugi::xml_node c = ax.append_child("clef");
-        switch (clef->value1) {
+        if (numbered) c.append_attribute("number") = f.staff;
+        switch (f.clef->value1) {
         case Bass:
             text(c, "sign", "F"), text(c, "line", 4);
             break;
@@ -333,7 +423,13 @@ void Writer::attributes(pugi::xml_node mx, const PartInfo& part, size_t& attr, i
         }
     }
     if (first) {
-        if (part.lines != 5) text(ax.append_child("staff-details"), "staff-lines", part.lines);
+        for (const StaffEvents& se : staves)
+            if (se.part->lines != 5) {
+                pugi::xml_node sd = ax.append_child("staff-details");
+                if (numbered) sd.append_attribute("number") = se.staff;
+                text(sd, "staff-lines", se.part->lines);
+            }
+        const PartInfo& part = *staves.front().part;
         if (part.transpose != 0) {
             pugi::xml_node tr = ax.append_child("transpose");
             int t = part.transpose;
@@ -345,7 +441,7 @@ void Writer::attributes(pugi::xml_node mx, const PartInfo& part, size_t& attr, i
             if (octaves) text(tr, "octave-change", octaves);
         }
     }
-    if (m_multiRest > 0) text(ax.append_child("measure-style"), "multiple-rest", m_multiRest);
+    if (multiRest > 0) text(ax.append_child("measure-style"), "multiple-rest", multiRest);
 }
 
 // A bar holding more or less than its time signature says is written with a hidden time
@@ -445,6 +541,8 @@ void Writer::direction(pugi::xml_node mx, const DirectionEvent& d) {
         break;
     }
     }
+    // The stave of a part of several it belongs to, after what it shows and before its sound.
+    if (m_staff) dx.insert_child_after("staff", dt).text().set(m_staff);
 }
 
 // A rest of the whole measure: one measure rest when the measure is a whole bar of its time
@@ -492,7 +590,8 @@ void Writer::move(pugi::xml_node mx, int64_t& cursor, int64_t to, int v) {
     if (to > cursor) {
         pugi::xml_node f = mx.append_child("forward");
         text(f, "duration", to - cursor);
-        text(f, "voice", v);
+        text(f, "voice", v + m_voiceBase);
+        if (m_staff) text(f, "staff", m_staff);
     } else if (to < cursor) {
         text(mx.append_child("backup"), "duration", cursor - to);
     }
@@ -510,6 +609,9 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
         pugi::xml_node g = nx.append_child("grace");
         if (nd && nd->Size == 5) g.append_attribute("slash") = "yes";
     }
+    // What is not drawn: an invisible object, a rest with no head.
+    if (obj && (obj->Invisible || (nd && nd->Rest && nd->Head == 4)))
+        nx.append_attribute("print-object") = "no";
     if (chord) nx.append_child("chord");
     if (e.rest) {
         pugi::xml_node r = nx.append_child("rest");
@@ -524,7 +626,7 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
     if (!e.grace) text(nx, "duration", std::max<int64_t>(e.length, 1));
     if (e.tieStop) nx.append_child("tie").append_attribute("type") = "stop";
     if (e.tieStart) nx.append_child("tie").append_attribute("type") = "start";
-    text(nx, "voice", e.voice);
+    text(nx, "voice", e.voice + m_voiceBase);
 
     // The written value: from the note itself when it adds up to the length it plays.
     int code = -1, dots = 0, actual = 0, normal = 0;
@@ -581,6 +683,7 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
             h.text().set(head);
         }
     }
+    if (m_staff) text(nx, "staff", m_staff);
     if (beam) {
         pugi::xml_node b = nx.append_child("beam");
         b.append_attribute("number") = "1";
@@ -784,7 +887,7 @@ void Writer::voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, in
             if (haveAttr && haveDir) t = std::min(t, part.directions[dir].time);
             if (t > cursor) move(mx, cursor, t, v);
             if (haveAttr && part.attributes[attr].time == t)
-                attributes(mx, part, attr, t, false);
+                attributes(mx, {{&part, &attr, m_staff}}, t, false);
             else
                 direction(mx, part.directions[dir++]);
         }
@@ -819,8 +922,37 @@ void Writer::voice(pugi::xml_node mx, const PartInfo& part, const Measure& m, in
     flushEvents(m.end - 1);
 }
 
+// One stave's voices in a measure: the main voice (or a rest of the whole measure), then the
+// second; `cursor` is left at the measure's end.
+void Writer::staffMeasure(pugi::xml_node mx, const PartInfo& part, const Measure& m, size_t& attr,
+                          size_t& dir, int64_t& cursor) {
+    auto r1 = notesOf(part, 1, m), r2 = notesOf(part, 2, m);
+    bool any1 = r1.first < r1.second, any2 = r2.first < r2.second;
+    if (!any1) {
+        // Nothing in the main voice: a rest of the whole measure.
+        while (dir < part.directions.size() && part.directions[dir].time < m.end)
+            direction(mx, part.directions[dir++]);
+        if (attr < part.attributes.size() && part.attributes[attr].time < m.end)
+            attributes(mx, {{&part, &attr, m_staff}}, m.end - 1, false);
+        NoteEvent rest;
+        rest.rest = true;
+        rest.measureRest = true;
+        rest.start = m.start;
+        rest.length = m.end - m.start;
+        for (const NoteEvent& r : measureRests(rest, m)) note(mx, r, false, nullptr, 0, m);
+        cursor = m.end;
+    } else {
+        voice(mx, part, m, 1, cursor, true, attr, dir);
+    }
+    if (any2) {
+        move(mx, cursor, m.start, 2);
+        size_t a = attr, d = dir;
+        voice(mx, part, m, 2, cursor, false, a, d);
+    }
+    if (cursor < m.end) move(mx, cursor, m.end, 1);
+}
+
 void Writer::measure(pugi::xml_node mx, size_t p, size_t mi) {
-    const PartInfo& part = m_t.parts[p];
     const Measure& m = m_t.measures[mi];
     if (m.newSystem || m.newPage) {
         pugi::xml_node pr = mx.append_child("print");
@@ -842,59 +974,48 @@ void Writer::measure(pugi::xml_node mx, size_t p, size_t mi) {
         if (m.leftStyle == 2) b.append_child("repeat").append_attribute("direction") = "forward";
     }
 
-    // Attributes and directions up to the measure's start come first.
-    size_t attr = std::lower_bound(part.attributes.begin(), part.attributes.end(), m.start,
-                                   [](const AttributeEvent& a, int64_t t) { return a.time < t; }) -
-                  part.attributes.begin();
-    size_t dir = std::lower_bound(part.directions.begin(), part.directions.end(), m.start,
-                                  [](const DirectionEvent& d, int64_t t) { return d.time < t; }) -
-                 part.directions.begin();
+    // Attributes and directions up to the measure's start come first, every stave's in one.
+    const OutPart& out = m_parts[p];
+    const size_t count = out.staves.size();
+    std::vector<size_t> attrs(count), dirs(count);
+    std::vector<StaffEvents> all;
+    for (size_t k = 0; k < count; ++k) {
+        const PartInfo& part = m_t.parts[out.staves[k]];
+        attrs[k] = std::lower_bound(part.attributes.begin(), part.attributes.end(), m.start,
+                                    [](const AttributeEvent& a, int64_t t) { return a.time < t; }) -
+                   part.attributes.begin();
+        dirs[k] = std::lower_bound(part.directions.begin(), part.directions.end(), m.start,
+                                   [](const DirectionEvent& d, int64_t t) { return d.time < t; }) -
+                  part.directions.begin();
+    }
+    for (size_t k = 0; k < count; ++k)
+        all.push_back({&m_t.parts[out.staves[k]], &attrs[k], count > 1 ? static_cast<int>(k) + 1 : 0});
     m_multiRest = m.multiRest;
-    hiddenTime(part, m);
-    if (mi == 0) {
-        attributes(mx, part, attr, m.start, true);
-        if (p == 0) {
-            pugi::xml_node d = mx.append_child("direction");
-            d.append_attribute("placement") = "above";
-            pugi::xml_node mt = d.append_child("direction-type").append_child("metronome");
-            text(mt, "beat-unit", "quarter");
-            text(mt, "per-minute", m_t.tempo);
-            d.append_child("sound").append_attribute("tempo") = m_t.tempo;
-        }
-    } else {
-        attributes(mx, part, attr, m.start, false);
+    hiddenTime(m_t.parts[out.staves.front()], m);
+    attributes(mx, all, m.start, mi == 0);
+    if (mi == 0 && p == 0) {
+        pugi::xml_node d = mx.append_child("direction");
+        d.append_attribute("placement") = "above";
+        pugi::xml_node dt = d.append_child("direction-type");
+        pugi::xml_node mt = dt.append_child("metronome");
+        text(mt, "beat-unit", "quarter");
+        text(mt, "per-minute", m_t.tempo);
+        if (count > 1) text(d, "staff", 1);
+        d.append_child("sound").append_attribute("tempo") = m_t.tempo;
     }
     m_multiRest = 0;
     m_hiddenBeats = 0;
 
+    // Each stave's voices in turn, backing up to the measure's start between staves.
     int64_t cursor = m.start;
-    auto r1 = notesOf(part, 1, m), r2 = notesOf(part, 2, m);
-    bool any1 = r1.first < r1.second, any2 = r2.first < r2.second;
-    if (!any1) {
-        // Nothing in the main voice: a rest of the whole measure.
-        size_t a = attr, d = dir;
-        while (d < part.directions.size() && part.directions[d].time < m.end)
-            direction(mx, part.directions[d++]);
-        while (a < part.attributes.size() && part.attributes[a].time < m.end)
-            attributes(mx, part, a, m.end - 1, false);
-        attr = a;
-        dir = d;
-        NoteEvent rest;
-        rest.rest = true;
-        rest.measureRest = true;
-        rest.start = m.start;
-        rest.length = m.end - m.start;
-        for (const NoteEvent& r : measureRests(rest, m)) note(mx, r, false, nullptr, 0, m);
-        cursor = m.end;
-    } else {
-        voice(mx, part, m, 1, cursor, true, attr, dir);
+    for (size_t k = 0; k < count; ++k) {
+        m_staff = count > 1 ? static_cast<int>(k) + 1 : 0;
+        m_voiceBase = 4 * static_cast<int>(k);
+        if (cursor != m.start) move(mx, cursor, m.start, 1);
+        staffMeasure(mx, m_t.parts[out.staves[k]], m, attrs[k], dirs[k], cursor);
     }
-    if (any2) {
-        move(mx, cursor, m.start, 2);
-        size_t a = attr, d = dir;
-        voice(mx, part, m, 2, cursor, false, a, d);
-    }
-    if (cursor < m.end) move(mx, cursor, m.end, 1);
+    m_staff = 0;
+    m_voiceBase = 0;
 
     if (m.rightStyle != 0 || m.endingStop || m.invisibleEnd) {
         pugi::xml_node b = mx.append_child("barline");

@@ -146,8 +146,11 @@ struct Pending {
     int beamTo = -1;          // id of the next chord holder of the beam
     int slurTo = -1;          // id of the note a slur from this one ends at
     bool slurOver = false;
-    double at = -1;    // a rest's onset in its measure
-    double length = 0; // and the time it stands for
+    // A slur from the previous system ends here: drawn from the system's start, over or under.
+    bool slurFromPrev = false, slurFromOver = false;
+    int slurFromPitch = 0; // its start's stave position
+    double at = -1;        // a rest's onset in its measure
+    double length = 0;     // and the time it stands for
 };
 
 struct Column {
@@ -196,6 +199,11 @@ private:
     std::vector<int> m_clef, m_key;
     std::vector<std::array<int, 3>> m_time;   // num, den, display
     std::vector<std::vector<int>> m_openTies; // per row: step positions of notes tied into the next system
+    struct OpenSlur {
+        int pitch;
+        bool over;
+    };
+    std::vector<std::map<int, OpenSlur>> m_openSlurs; // per row: slurs on into the next system, by number
     int m_nextId = 0;
 };
 
@@ -387,6 +395,10 @@ void Builder::fillSystem(const System& sys, size_t index) {
     };
     // Slurs waiting for their end, per row: slur number -> pending id of the start.
     std::vector<std::map<int, int>> slurWait(m_rows);
+    // Slurs from the previous system: they end in this one.
+    std::vector<std::map<int, OpenSlur>> slursIn = std::move(m_openSlurs);
+    slursIn.resize(m_rows);
+    m_openSlurs.assign(m_rows, {});
 
     // Notes waiting for the note they are tied to, per row: step position -> pending id.
     std::vector<std::map<int, int>> tieWait(m_rows);
@@ -549,9 +561,11 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 for (size_t i = 0; i < notes.size(); ++i) {
                     const XNote& n = *notes[i];
                     if (!n.grace && !n.chord && n.start > cursor + 1e-6) {
+                        // The file shows nothing there: the rests keep the voice's time unseen.
                         for (auto [at, c] : gapRests(cursor, n.start)) {
                             const int rp = restPosition(v, at);
                             ScoreObject o = blank(ObjectType::Note, xAt(at), yc - 4 * rp);
+                            o.note.Head = 4; // a rest with no head: not drawn, kept by saving
                             o.note.Rest = 1;
                             o.note.Pitch = static_cast<int8_t>(rp);
                             o.note.Duration = static_cast<uint8_t>(c);
@@ -716,7 +730,16 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     for (int number : n.slurStops) {
                         auto w = slurWait[r].find(number);
                         if (w == slurWait[r].end()) {
-                            ++m_report.leftOut["slurs across systems"];
+                            auto from = slursIn[r].find(number);
+                            if (from == slursIn[r].end()) {
+                                ++m_report.leftOut["slurs across systems"];
+                                continue;
+                            }
+                            Pending& end = objs[r].back();
+                            end.slurFromPrev = true;
+                            end.slurFromOver = from->second.over;
+                            end.slurFromPitch = from->second.pitch;
+                            slursIn[r].erase(from);
                             continue;
                         }
                         for (Pending& q : objs[r])
@@ -782,8 +805,14 @@ void Builder::fillSystem(const System& sys, size_t index) {
                                               ? objs[r][*k].length
                                               : 4 * kDotFactor[std::min<int>(o.note.Dots, 3)];
                     objs[r].erase(objs[r].begin() + static_cast<std::ptrdiff_t>(*k));
+                    // Each piece stands clear of the other voice's notes at its own onset, where
+                    // playback tells its voice (the rest's height says which voice it was).
+                    const int voice = o.note.Pitch < 0 ? 2 : 1;
                     for (auto [at, c] : minimRests(length)) {
                         o.X = static_cast<int16_t>(xAt(from + at));
+                        const int rp = restPosition(voice, from + at);
+                        o.note.Pitch = static_cast<int8_t>(rp);
+                        o.Y = static_cast<int16_t>(yc - 4 * rp);
                         o.note.Duration = static_cast<uint8_t>(c);
                         o.note.Dots = 0;
                         place(r, o, 5).at = from + at;
@@ -920,6 +949,16 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     m_openTies[r].push_back(o.note.Pitch);
                 }
                 if (p.tieFromPrev) o.note.TieLeft = 255;
+                // The second half of a slur across the systems: the link a tie from the previous
+                // system would use, at a position no tie comes into (else it would be that tie).
+                if (p.slurFromPrev) {
+                    if (o.note.TieLeft || o.note.Pitch == p.slurFromPitch || carried[r].count(o.note.Pitch)) {
+                        ++m_report.leftOut["slurs across systems"];
+                    } else {
+                        o.note.TieLeft = 255;
+                        o.note.TieOver = p.slurFromOver ? 1 : 0;
+                    }
+                }
                 if (p.beamTo >= 0 && slotOf.count(p.beamTo))
                     o.note.BeamOn = static_cast<uint8_t>(slotOf[p.beamTo]);
                 // A slur is the link a tie would use: a note tied on, or tied into, keeps its tie.
@@ -939,6 +978,19 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 o.text.NextPiece = static_cast<uint8_t>(slotOf[p.beamTo]);
         }
         st.Nobjec = static_cast<uint8_t>(list.size());
+        // Slurs still open run on into the next system, drawn to the system's end, from a note
+        // at a position no tie runs on from (else playback would take it for that tie).
+        for (const auto& [number, id] : slurWait[r]) {
+            if (!slotOf.count(id)) continue;
+            ScoreObject& o = st.Objects[slotOf[id]];
+            const Pending& p = list[static_cast<size_t>(slotOf[id]) - 1];
+            const bool tiedOnHere =
+                std::find(m_openTies[r].begin(), m_openTies[r].end(), o.note.Pitch) != m_openTies[r].end();
+            if (o.note.TieRight || tiedOnHere || m_systems.size() <= index + 1) continue;
+            o.note.TieRight = 255;
+            o.note.TieOver = p.slurOver ? 1 : 0;
+            m_openSlurs[r][number] = {o.note.Pitch, p.slurOver};
+        }
         // The backward links.
         for (int k = 1; k <= st.Nobjec; ++k) {
             ScoreObject& o = st.Objects[k];
@@ -991,7 +1043,7 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
 
     // The first system stands in from the margin by the longest part name.
     for (const XRow& row : m_x.rows)
-        if (row.staffOfPart == 0 && !row.name.empty())
+        if (row.staffOfPart == 0 && !row.name.empty() && row.nameShown)
             m_indent = std::max(
                 m_indent,
                 textWidth(std::min<size_t>(Utf8ToScoreText(row.name).size(), 24), DefaultFont().Size) + 12);
@@ -1007,6 +1059,7 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
     m_key.assign(m_rows, 0);
     m_time.assign(m_rows, {0, 0, 0});
     m_openTies.assign(m_rows, {});
+    m_openSlurs.assign(m_rows, {});
     for (size_t i = 0; i < m_systems.size(); ++i) {
         const System& sys = m_systems[i];
         for (size_t r = 0; r < m_rows; ++r) {
@@ -1079,7 +1132,7 @@ void Builder::addNames() {
     if (!m_indent || m_systems.empty()) return;
     for (size_t r = 0; r < m_rows; ++r) {
         const XRow& row = m_x.rows[r];
-        if (row.staffOfPart != 0 || row.name.empty()) continue;
+        if (row.staffOfPart != 0 || row.name.empty() || !row.nameShown) continue;
         const int s = static_cast<int>(r) + 1;
         const int lastRow = std::min<int>(s + row.partStaves - 1, static_cast<int>(m_rows));
         const int middle = (m_score->staves[s].Ycoord + m_score->staves[lastRow].Ycoord) / 2;

@@ -89,6 +89,7 @@ public:
 private:
     void header(pugi::xml_node root);
     void impliedRepeatStarts();
+    void endingsPlaybackFollows();
     void octaveClefs();
     void tempoChanges();
     void readPart(pugi::xml_node part, PartState& ps, size_t partIndex);
@@ -99,6 +100,9 @@ private:
     }
     void note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, double& lastStart,
               double& extent);
+    void laterVoices(XMeasure& m);
+    // Notes of a stave's third and later voices in the measure being read, with their row.
+    std::vector<std::pair<size_t, XNote>> m_later;
     void left(const std::string& what, int count = 1) { m_out.leftOut[what] += count; }
 
     XScore& m_out;
@@ -118,6 +122,7 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
     // Parts of the part list, in order; each gets rows for its staves once they are known.
     std::vector<std::string> ids;
     std::vector<std::string> names;
+    std::vector<bool> namesShown;
     std::vector<int> programs;
     std::map<std::string, std::pair<int, bool>> openGroups;
     std::vector<std::pair<int, int>> groupRanges;
@@ -126,6 +131,7 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
         if (is(n.name(), "score-part")) {
             ids.push_back(n.attribute("id").as_string());
             names.push_back(n.child_value("part-name"));
+            namesShown.push_back(!is(n.child("part-name").attribute("print-object").as_string(), "no"));
             programs.push_back(integer(n.child("midi-instrument").child("midi-program"), 0, 0, 128));
         } else if (is(n.name(), "part-group")) {
             std::string number = n.attribute("number").as_string("1");
@@ -174,6 +180,7 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
             XRow row;
             if (listed < names.size()) {
                 row.name = names[listed];
+                row.nameShown = namesShown[listed];
                 row.instrument = programs[listed];
             }
             row.braceNext = s + 1 < staves; // the staves of one instrument are braced
@@ -208,6 +215,7 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
         m.rows.resize(m_out.rows.size());
         if (m.length <= 0) m.length = 4;
     }
+    endingsPlaybackFollows();
     impliedRepeatStarts();
     octaveClefs();
     tempoChanges();
@@ -265,6 +273,40 @@ void Reader::octaveClefs() {
             if (r < m.rows.size())
                 for (XNote& n : m.rows[r].notes)
                     if (!n.rest) n.octave -= k;
+    }
+}
+
+void Reader::endingsPlaybackFollows() {
+    // Endings as readers play them, written so that playback follows them: a later ending with
+    // no ending before it (its first bracket left out, or only stopped) plays like the bars
+    // around it and is left out; a first ending closed by a repeat with no ending after it gets
+    // the second its next bar implies (the bar played instead of it on the way through).
+    int lastStop = 0; // the number of the ending that stopped at the bar before, 0 none
+    bool open = false;
+    for (size_t i = 0; i < m_out.measures.size(); ++i) {
+        XMeasure& m = m_out.measures[i];
+        if (m.endingStart > 1 && lastStop == 0 && !open) {
+            left("second-time brackets without a first");
+            // Its bars lose the bracket: up to the bar that stops it.
+            size_t j = i;
+            while (j < m_out.measures.size() && !m_out.measures[j].endingStop &&
+                   (j == i || !m_out.measures[j].endingStart))
+                ++j;
+            if (j < m_out.measures.size() && !(j > i && m_out.measures[j].endingStart))
+                m_out.measures[j].endingStop = 0;
+            m.endingStart = 0;
+        }
+        if (m.endingStart) open = true;
+        if (m.endingStop && !open) m.endingStop = 0; // a stop with no start
+        if (m.endingStop) open = false;
+        const int stopped = m.endingStop;
+        if (stopped == 1 && m.rightStyle == 3 && i + 1 < m_out.measures.size() &&
+            !m_out.measures[i + 1].endingStart) {
+            XMeasure& next = m_out.measures[i + 1];
+            next.endingStart = 2;
+            if (!next.endingStop) next.endingStop = 2, next.endingClosed = false;
+        }
+        lastStop = stopped;
     }
 }
 
@@ -477,17 +519,33 @@ void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, 
         x.lyrics.push_back(std::move(lyric));
     }
 
-    // The stave's first two voices are kept; later ones cannot be represented.
+    // What the file does not draw only keeps its voice's time (the rests that fill the voice's
+    // gaps are not drawn either). A note not drawn that sounds (a written-out ornament, say) has
+    // no place in the score: a note that is not drawn does not sound here.
+    if (is(n.attribute("print-object").as_string(), "no")) {
+        if (!x.rest && !x.grace && !x.cue) left("notes not drawn (their time is kept; they do not sound)");
+        return;
+    }
+    // The stave's first two voices are kept; later ones are placed in them when the measure ends.
     std::string voice = n.child_value("voice");
     auto& seen = ps.voices[static_cast<size_t>(row - ps.firstRow)];
     size_t v = std::find(seen.begin(), seen.end(), voice) - seen.begin();
     if (v == seen.size()) seen.push_back(voice);
     if (v >= 2) {
-        left("notes in a third or later voice of a stave");
+        // Placed once the measure's first two voices are known.
+        x.voice = 3;
+        m_later.push_back({static_cast<size_t>(row), x});
         return;
     }
     x.voice = static_cast<int>(v) + 1;
     auto& notes = m.rows[static_cast<size_t>(row)].notes;
+    // A chord whose notes stand on two staves: the first of them on this stave is the chord's
+    // note here, which takes the voice's time (else the voice would wait for a note it never
+    // gets and play the rest of the bar late).
+    if (x.chord && !x.grace && std::none_of(notes.begin(), notes.end(), [&](const XNote& o) {
+            return o.voice == x.voice && !o.grace && !o.rest && std::fabs(o.start - x.start) < 1e-9;
+        }))
+        x.chord = false;
     if (notes.size() >= kMaxNotesPerRowMeasure) {
         left("notes beyond 2000 in one measure");
         return;
@@ -640,6 +698,8 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
             }
             for (pugi::xml_node dt : n.children("direction-type")) {
                 for (pugi::xml_node c : dt.children()) {
+                    // What is not drawn is left out (a tempo it gives is read above).
+                    if (is(c.attribute("print-object").as_string(), "no")) continue;
                     if (is(c.name(), "words")) {
                         d.kind = XDirection::Words;
                         d.text = c.child_value();
@@ -712,6 +772,57 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
         }
     }
     m.length = std::max(m.length, extent);
+    laterVoices(m);
+}
+
+// A stave holds two voices. A note of a later voice joins the chord of the first two that sounds
+// with it (same onset, same length); failing that, it takes the second voice where that voice
+// has nothing at its time (the second voice's gaps are filled with rests); else it is left out
+// and counted. Rests of later voices only keep their voice's time, which these notes keep.
+void Reader::laterVoices(XMeasure& m) {
+    std::vector<std::pair<size_t, XNote>> later = std::move(m_later);
+    m_later.clear();
+    int lost = 0;
+    for (size_t i = 0; i < later.size();) {
+        size_t end = i + 1; // the chord the note begins
+        while (end < later.size() && later[end].second.chord && later[end].first == later[i].first) ++end;
+        const size_t row = later[i].first;
+        XNote& head = later[i].second;
+        std::vector<XNote>& notes = m.rows[row].notes;
+        auto group = [&](int voice, bool chord) {
+            for (size_t k = i; k < end; ++k) {
+                XNote x = later[k].second;
+                if (x.rest) continue;
+                x.voice = voice;
+                x.chord = chord || k > i;
+                if (chord) x.beam = 0, x.slurStarts.clear(), x.slurStops.clear(), x.lyrics.clear();
+                notes.push_back(x);
+            }
+        };
+        bool placed = head.rest;
+        if (!placed && !head.grace)
+            for (const XNote& n : notes)
+                if (!n.rest && !n.grace && !n.chord && std::fabs(n.start - head.start) < 1e-9 &&
+                    std::fabs(n.length - head.length) < 1e-9) {
+                    group(n.voice, true);
+                    placed = true;
+                    break;
+                }
+        if (!placed && !head.grace) {
+            const bool clear = std::none_of(notes.begin(), notes.end(), [&](const XNote& n) {
+                return n.voice == 2 && !n.grace && n.start < head.start + head.length - 1e-9 &&
+                       head.start < n.start + n.length - 1e-9;
+            });
+            if (clear) {
+                group(2, false);
+                placed = true;
+            }
+        }
+        if (!placed)
+            for (size_t k = i; k < end; ++k) lost += !later[k].second.rest;
+        i = end;
+    }
+    if (lost) left("notes of a third or later voice that share no chord's time", lost);
 }
 
 } // namespace

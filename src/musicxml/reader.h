@@ -79,8 +79,9 @@ struct XMeasure {
 };
 
 struct XRow {
-    std::string name;    // UTF-8: the part's name (every stave of a part has it)
-    int staffOfPart = 0; // 0 the part's first stave
+    std::string name;      // UTF-8: the part's name (every stave of a part has it)
+    bool nameShown = true; // print-object="no" on the name: it is kept but not written on the page
+    int staffOfPart = 0;   // 0 the part's first stave
     int partStaves = 1;
     int transpose = 0;
     int lines = 5;

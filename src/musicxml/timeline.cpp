@@ -590,10 +590,10 @@ void Builder::collectSlursAndLyrics() {
     };
     int nextSlur = 0;
     std::set<std::pair<NoteKey, NoteKey>> slurred;
-    auto addSlur = [&](int s, int from, int to) {
+    auto addSlurBetween = [&](int s, int from, int t, int to) {
         const auto* a = events(s, from);
-        const auto* b = events(s, to);
-        if (!a || !b || !slurred.insert({{s, from}, {s, to}}).second) return false;
+        const auto* b = events(t, to);
+        if (!a || !b || !slurred.insert({{s, from}, {t, to}}).second) return false;
         for (size_t i = 0; i < std::min(a->size(), b->size()); ++i) {
             if ((*a)[i].first != (*b)[i].first) continue; // the ends must share a part
             ++nextSlur;
@@ -602,6 +602,38 @@ void Builder::collectSlursAndLyrics() {
         }
         return true;
     };
+    auto addSlur = [&](int s, int from, int to) { return addSlurBetween(s, from, s, to); };
+    // A slur across a system break: its first half runs from a note to the system's end, its
+    // second from the next system's start to a note (of another position: the same one would be a
+    // tie). The halves pair up in order.
+    for (int s = 1; s <= m_staves.Nstaves(); ++s) {
+        const int t = m_staves.NextSystemStave(s);
+        if (t < 1 || t > m_staves.Nstaves()) continue;
+        const Stave& a = m_staves[s];
+        const Stave& b = m_staves[t];
+        auto has = [](const Stave& st, int pitch, bool right) {
+            for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k) {
+                const ScoreObject& o = st.obj(k);
+                if (o.isNote() && !o.note.Rest && o.note.Pitch == pitch &&
+                    (right ? o.note.TieRight : o.note.TieLeft) == 255)
+                    return true;
+            }
+            return false;
+        };
+        std::vector<int> starts, ends;
+        for (int k = 1; k <= std::min<int>(a.Nobjec, kSlots - 1); ++k) {
+            const ScoreObject& o = a.obj(k);
+            if (o.isNote() && !o.note.Rest && o.note.TieRight == 255 && !has(b, o.note.Pitch, false))
+                starts.push_back(k);
+        }
+        for (int k = 1; k <= std::min<int>(b.Nobjec, kSlots - 1); ++k) {
+            const ScoreObject& o = b.obj(k);
+            if (o.isNote() && !o.note.Rest && o.note.TieLeft == 255 && !has(a, o.note.Pitch, true))
+                ends.push_back(k);
+        }
+        for (size_t i = 0; i < std::min(starts.size(), ends.size()); ++i)
+            addSlurBetween(s, starts[i], t, ends[i]);
+    }
     const double unitsPerPoint = m_score.unitsPerInch() / 72.0;
     for (int s = 1; s <= m_staves.Nstaves(); ++s) {
         const Stave& st = m_staves[s];

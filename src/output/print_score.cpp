@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 
 #include <QImage>
 #include <QPageLayout>
@@ -35,6 +36,18 @@ std::string formatMeasure(double inches, bool metric) {
     else
         std::snprintf(buf, sizeof buf, "%*.*f%s", 1, 3, inches, "\"");
     return buf;
+}
+
+// The name of a common paper size within a twentieth of an inch of width x length (portrait).
+const char* paperName(double width, double length) {
+    static constexpr struct {
+        const char* name;
+        double width, length;
+    } kPapers[] = {{"A4", 8.27, 11.69}, {"Letter", 8.5, 11.0}, {"Legal", 8.5, 14.0},   {"A3", 11.69, 16.54},
+                   {"A5", 5.83, 8.27},  {"B4", 9.84, 13.90},   {"Tabloid", 11.0, 17.0}};
+    for (const auto& p : kPapers)
+        if (std::abs(p.width - width) < 0.05 && std::abs(p.length - length) < 0.05) return p.name;
+    return nullptr;
 }
 
 // Compared at the precision the user sees: thousandths of an inch, tenths of a millimetre.
@@ -164,12 +177,34 @@ bool CheckPageAgainstPrinter(const PageSetup& setup, const Tpagedata& printer, b
     };
 
     std::string text;
-    if (exceeds(p.Width, inches(0)))
-        text += Message(msg::PrPageWidthIs, formatMeasure(p.Width, metric)) +
-                Message(msg::PrPrinterMaximum, formatMeasure(inches(0), metric));
-    if (exceeds(p.Length, inches(1)))
-        text += Message(msg::PrPageLengthIs, formatMeasure(p.Length, metric)) +
-                Message(msg::PrPrinterMaximum, formatMeasure(inches(1), metric));
+    // Paper of two known sizes (an A4 score on a Letter printer) is named and what would be lost
+    // said in words: a question about the paper in the printer, not an error in the score. Sizes
+    // that are no common paper keep the measured comparison.
+    const char* mine = paperName(p.Width, p.Length);
+    const char* theirs = paperName(inches(0), inches(1));
+    if (mine && theirs && std::string_view(mine) != theirs &&
+        (exceeds(p.Width, inches(0)) || exceeds(p.Length, inches(1)))) {
+        const bool wide = exceeds(p.Width, inches(0)), long_ = exceeds(p.Length, inches(1));
+        const std::string right = formatMeasure(p.Width - inches(0), metric);
+        const std::string bottom = formatMeasure(p.Length - inches(1), metric);
+        const std::string lost = wide && long_ ? Message(msg::PrLostBoth, right, bottom)
+                                 : wide        ? Message(msg::PrLostRight, right)
+                                               : Message(msg::PrLostBottom, bottom);
+        const std::string paper = std::string(mine) + " (" + formatMeasure(p.Width, metric) + " x " +
+                                  formatMeasure(p.Length, metric) + ")";
+        const std::string printer = std::string(theirs) + " (" + formatMeasure(inches(0), metric) + " x " +
+                                    formatMeasure(inches(1), metric) + ")";
+        if (ui.ask(MsgKind::Warning, Message(msg::PrPaperMismatch, paper, printer, lost, mine),
+                   Buttons::YesNo, Answer::Yes) != Answer::Yes)
+            return false;
+    } else {
+        if (exceeds(p.Width, inches(0)))
+            text += Message(msg::PrPageWidthIs, formatMeasure(p.Width, metric)) +
+                    Message(msg::PrPrinterMaximum, formatMeasure(inches(0), metric));
+        if (exceeds(p.Length, inches(1)))
+            text += Message(msg::PrPageLengthIs, formatMeasure(p.Length, metric)) +
+                    Message(msg::PrPrinterMaximum, formatMeasure(inches(1), metric));
+    }
     if (!text.empty()) {
         text += MessageText(msg::PrPrintAnyway);
         if (ui.ask(MsgKind::Error, text, Buttons::YesNo, Answer::Yes) != Answer::Yes) return false;

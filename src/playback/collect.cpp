@@ -200,8 +200,22 @@ double PerformWork::tiedLength(const PlayStave& st, int pos, bool& tiedOn) {
 bool PerformWork::tiedFromLeft(const PlayStave& st, const PlayObject& o, bool chainStart) const {
     uint8_t left = o.note.TieLeft;
     if (left == 0) return false;
-    // A tie from the previous system counts only when that system is part of this performance.
-    if (left == kCrossSystem) return !chainStart;
+    // A tie from the previous system counts only when that system is part of this performance,
+    // and when a note there at this position is tied on into this system (a slur that crosses
+    // the systems leaves the same link on a note of another position, which sounds).
+    if (left == kCrossSystem) {
+        if (chainStart) return false;
+        const size_t at = static_cast<size_t>(st.index);
+        const int prev = at < prevInPart.size() ? prevInPart[at] : 0;
+        if (prev < 1 || prev > score.staves.Nstaves()) return true;
+        const Stave& before = score.staves[prev];
+        for (int k = 1; k <= std::min<int>(before.Nobjec, kSlots - 1); ++k) {
+            const ScoreObject& p = before.Objects[k];
+            if (p.isNote() && !p.note.Rest && p.note.TieRight == kCrossSystem && p.note.Pitch == o.note.Pitch)
+                return true;
+        }
+        return false;
+    }
     if (left > kMaxEditObjects) return false;
     const PlayObject* p = st.atSlot(left);
     return p && p->isNote() && p->note.Pitch == o.note.Pitch;

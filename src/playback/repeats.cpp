@@ -36,18 +36,41 @@ uint16_t PassesNamed(std::string_view label) {
     }
 }
 
-uint16_t VoltaPasses(const Stave& stave, int slot) {
+namespace {
+
+// Whether the text at `k` is a number written by the start of the bracket `line`.
+bool numbers(const ScoreObject& line, const ScoreObject& t) {
+    if (t.Type != ObjectType::Text || (t.text.TextFlags & textflag::Continuation)) return false;
+    const int x = std::min<int>(line.X, line.X + line.line.Dx);
+    if (std::abs(t.X - x) > 30 || std::abs(t.Y - line.Y) > 30) return false;
+    return PassesNamed(t.text.Piece.str()) != 0;
+}
+
+} // namespace
+
+int VoltaLabel(const Stave& stave, int slot) {
     const int last = std::min<int>(stave.Nobjec, kSlots - 1);
     if (slot < 1 || slot > last) return 0;
     const ScoreObject& line = stave.Objects[slot];
-    const int x = std::min<int>(line.X, line.X + line.line.Dx);
+    if (line.Type != ObjectType::Line || !IsVoltaLine(line.line)) return 0;
+    for (int k = 1; k <= last; ++k)
+        if (numbers(line, stave.Objects[k])) return k;
+    return 0;
+}
+
+int VoltaOfLabel(const Stave& stave, int slot) {
+    const int last = std::min<int>(stave.Nobjec, kSlots - 1);
+    if (slot < 1 || slot > last || stave.Objects[slot].Type != ObjectType::Text) return 0;
     for (int k = 1; k <= last; ++k) {
-        const ScoreObject& t = stave.Objects[k];
-        if (t.Type != ObjectType::Text || (t.text.TextFlags & textflag::Continuation)) continue;
-        if (std::abs(t.X - x) > 30 || std::abs(t.Y - line.Y) > 30) continue;
-        if (uint16_t passes = PassesNamed(t.text.Piece.str())) return passes;
+        const ScoreObject& line = stave.Objects[k];
+        if (line.Type == ObjectType::Line && IsVoltaLine(line.line) && VoltaLabel(stave, k) == slot) return k;
     }
     return 0;
+}
+
+uint16_t VoltaPasses(const Stave& stave, int slot) {
+    const int label = VoltaLabel(stave, slot);
+    return label ? PassesNamed(stave.Objects[label].text.Piece.str()) : 0;
 }
 
 void CheckRepeatStructure(const Score& score) {

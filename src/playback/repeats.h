@@ -37,6 +37,12 @@ bool IsVoltaLine(const LineData& line);
 // the brackets before it.
 uint16_t VoltaPasses(const Stave& stave, int slot);
 
+// The text that numbers the bracket at `slot` (the first piece of a number by its start), 0 when
+// it has none; and the bracket a text at `slot` numbers, 0 when it numbers none. The two are one
+// ending: they move and go together.
+int VoltaLabel(const Stave& stave, int slot);
+int VoltaOfLabel(const Stave& stave, int slot);
+
 // The passes a bracket's number names, as above; 0 for anything else ("last time", "1.2").
 uint16_t PassesNamed(std::string_view label);
 

@@ -390,6 +390,12 @@ void DrawRest(Canvas& canvas, const Score& score, int stave, int index, Colour c
     if (!o.is(ObjectType::Note)) return;
     if (!NoteColour(canvas, o, c)) return;
     const NoteData& n = o.note;
+    // A rest with no head keeps its voice's time unseen: on the screen in the non-printing
+    // colour, so that it can be found and edited, and never on paper.
+    if (n.Head == 4) {
+        if (canvas.paperOnly()) return;
+        if (c == Colour::Ink) c = Colour::Invisible;
+    }
     const bool cue = IsCueSize(n);
     const int y = StaveY(st, o.Y);
     DrawSymbol(canvas, RestGlyph(n.Duration, cue), o.X, y, c, xorMode, st.isSmall());

@@ -292,6 +292,7 @@ void ApplyOptions(Settings& live, const Settings& edited, bool americanBefore, b
     o.backups = e.backups;
     o.cClef = e.cClef;
     o.threeDot = e.threeDot;
+    o.autoBeam = e.autoBeam;
     o.linewidth = std::clamp(e.linewidth, 0, 5);
     o.curvedepth = std::clamp(e.curvedepth, 0, 5);
     o.language = std::clamp(e.language, 0, 2);

@@ -380,6 +380,7 @@ Settings ReadSettings(const IniFile& ini, const SettingsContext& ctx) {
     o.cClef = r.boolean("Options", "CClef", o.cClef);
     o.fiveStyles = r.boolean("Options", "5styles", o.fiveStyles);
     o.threeDot = r.boolean("Options", "3-Dot", o.threeDot);
+    o.autoBeam = r.boolean("Options", "AutoBeam", o.autoBeam);
     o.naturalsInKeyChange = r.boolean("Options", "NaturalsInKeyChange", o.naturalsInKeyChange);
     o.fastCPU = r.boolean("Options", "FastCPU", o.fastCPU);
     o.templates = r.boolean("Options", "Templates", o.templates);
@@ -394,6 +395,16 @@ Settings ReadSettings(const IniFile& ini, const SettingsContext& ctx) {
 
     s.preview.details = r.boolean("Preview", "Details", true);
     s.preview.margins = r.boolean("Preview", "Margins", true);
+
+    Settings::NewScore& n = s.newScore;
+    n.ensemble = r.string("NewScore", "Ensemble", n.ensemble);
+    n.key = r.integer("NewScore", "Key", n.key, -7, 7);
+    n.time = r.string("NewScore", "Time", n.time);
+    n.pickup = r.integer("NewScore", "Pickup", n.pickup, 0, 98);
+    n.tempo = r.integer("NewScore", "Tempo", n.tempo, 0, 400);
+    n.bars = r.integer("NewScore", "Bars", n.bars, 1, 999);
+    n.paper = r.string("NewScore", "Paper", n.paper);
+    n.staveMicro = r.integer("NewScore", "Stave", n.staveMicro, 0, 1000);
 
     Settings::User& u = s.user;
     u.level = r.integer("User", "Level", u.level, 1, 4);
@@ -519,6 +530,7 @@ void WriteSettings(const Settings& s, IniFile& ini) {
     ini.set("Options", "CClef", flag(o.cClef));
     ini.set("Options", "5styles", flag(o.fiveStyles));
     ini.set("Options", "3-Dot", flag(o.threeDot));
+    ini.set("Options", "AutoBeam", flag(o.autoBeam));
     ini.set("Options", "NaturalsInKeyChange", flag(o.naturalsInKeyChange));
     ini.set("Options", "FastCPU", flag(o.fastCPU));
     ini.set("Options", "Templates", flag(o.templates));
@@ -530,6 +542,15 @@ void WriteSettings(const Settings& s, IniFile& ini) {
 
     ini.set("Preview", "Details", flag(s.preview.details));
     ini.set("Preview", "Margins", flag(s.preview.margins));
+
+    ini.set("NewScore", "Ensemble", s.newScore.ensemble);
+    ini.set("NewScore", "Key", num(s.newScore.key));
+    ini.set("NewScore", "Time", s.newScore.time);
+    ini.set("NewScore", "Pickup", num(s.newScore.pickup));
+    ini.set("NewScore", "Tempo", num(s.newScore.tempo));
+    ini.set("NewScore", "Bars", num(s.newScore.bars));
+    ini.set("NewScore", "Paper", s.newScore.paper);
+    ini.set("NewScore", "Stave", num(s.newScore.staveMicro));
 
     ini.set("User", "Level", num(s.user.level));
     ini.set("User", "Tutorial", flag(s.user.tutorial));

@@ -172,6 +172,7 @@ struct Settings {
         bool cClef = true;
         bool fiveStyles = true;
         bool threeDot = true;
+        bool autoBeam = true; // quavers beamed by the beat as they are entered
         bool naturalsInKeyChange = true;
         bool fastCPU = false;
         bool templates = true;
@@ -186,6 +187,19 @@ struct Settings {
     struct Preview {
         bool details = true, margins = true;
     } preview;
+
+    // The choices of the New score dialog last used; the paper and stave height default to the
+    // default page's.
+    struct NewScore {
+        std::string ensemble = "piano";
+        int key = 0;
+        std::string time = "4/4";
+        int pickup = 0;
+        int tempo = 100;
+        int bars = 16;
+        std::string paper;  // empty: the default page's
+        int staveMicro = 0; // the stave height in thousandths of an inch; 0: the default page's
+    } newScore;
 
     struct User {
         int level = 1;

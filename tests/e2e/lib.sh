@@ -141,11 +141,15 @@ main_window_shown() {
   [ -n "$WINDOW" ]
 }
 
-# File > New: waits for the new score's page.
+# File > New, "Blank stave" in the New score dialog: one empty stave; waits for its page.
 new_score() {
   keys alt+f n
+  wait_window "^New score$"
+  keys alt+b
+  wait_gone "^New score$"
   wait_title_is "Notavel 5 - NONAME1.NVL"
   wait_page
+  refocus
 }
 
 # Keys one at a time, as xdotool names them.

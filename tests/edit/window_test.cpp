@@ -24,6 +24,7 @@
 #include "edit/save_file_dialog.h"
 #include "edit/score_window.h"
 #include "editcore/viewport.h"
+#include "model/credits.h"
 #include "model/score.h"
 #include "saving/templates.h"
 #include "settings/settings_file.h"
@@ -326,32 +327,58 @@ TEST_F(Shell, SaveThenCloseStaysOpenWhenTheSaveFails) {
     EXPECT_TRUE(child->controller().state().Modified);
 }
 
-TEST_F(Shell, NewOffersTheTemplatesAboveTheFirstLevel) {
+TEST_F(Shell, NewAsksWhatToMakeAtEveryLevel) {
     MainWindow& w = start();
     ASSERT_FALSE(w.templates().empty());
     int piano = -1;
     for (size_t i = 0; i < w.templates().lines().size(); ++i)
         if (TemplateList::DescriptionOf(w.templates().lines()[i]) == "Piano") piano = static_cast<int>(i);
     ASSERT_GE(piano, 0);
+    using Result = NewScoreDialog::Result;
+    MainWindow::NewScoreAnswer answer;
     int asked = 0;
-    w.setChooseTemplate([&] {
+    w.setChooseNewScore([&] {
         ++asked;
-        return piano;
+        return answer;
     });
-    w.newScore();
-    ScoreWindow* child = loaded();
-    ASSERT_NE(child, nullptr);
-    EXPECT_EQ(asked, 1);
-    EXPECT_GT(child->controller().score()->Nstaves(), 1);
-    EXPECT_EQ(child->caption(), "NONAME1.NVL");
-    ASSERT_TRUE(w.closeScoreWindow());
-
-    w.setUserLevel(1); // beginners start from an empty score
-    w.newScore();
-    child = loaded();
-    ASSERT_NE(child, nullptr);
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(child->controller().score()->Nstaves(), 1);
+    struct Case {
+        int level;
+        Result result;
+        int staves; // of the new score's first system; 0: no score opened, -1: more than one
+    };
+    answer.choices.ensemble = "satb";
+    answer.choices.title = "Skye";
+    answer.choices.bars = 4;
+    answer.templateIndex = piano;
+    const Case cases[] = {
+        {1, Result::Built, 4},     // beginners are asked too
+        {3, Result::Built, 4},     //
+        {1, Result::Template, -1}, // the template's own staves
+        {2, Result::Blank, 1},     // the single empty stave
+        {1, Result::Cancelled, 0}, // nothing opens
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.result));
+        w.setUserLevel(c.level);
+        answer.result = c.result;
+        const int before = asked;
+        w.newScore();
+        EXPECT_EQ(asked, before + 1);
+        ScoreWindow* child = c.staves ? loaded() : w.scoreWindow();
+        if (c.staves == 0) {
+            EXPECT_EQ(child, nullptr);
+            continue;
+        }
+        ASSERT_NE(child, nullptr);
+        const Score& score = *child->controller().score();
+        if (c.staves > 0)
+            EXPECT_EQ(score.staves.SystemSize(1), c.staves);
+        else
+            EXPECT_GT(score.staves.SystemSize(1), 1);
+        if (c.result == Result::Built) EXPECT_EQ(ScoreCredits(score).title, "Skye");
+        EXPECT_EQ(child->caption(), "NONAME1.NVL");
+        ASSERT_TRUE(w.closeScoreWindow());
+    }
 }
 
 TEST_F(Shell, TheUserLevelReachesTheScoreWindow) {

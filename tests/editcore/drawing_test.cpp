@@ -2,6 +2,7 @@
 // curves, hairpins, shapes and symbols placed with the mouse within the stave's reach.
 #include <gtest/gtest.h>
 
+#include "editcore/ring_undo.h"
 #include "files/load.h"
 #include "files/save.h"
 #include "key_script.h"
@@ -52,25 +53,50 @@ struct Drawing : ::testing::Test {
     }
 };
 
-TEST_F(Drawing, WordsBecomeObjectsAtTheirMeasuredPlaces) {
+TEST_F(Drawing, ATextOfSeveralWordsIsOneObjectAtTheCaret) {
     open();
     h->Execute(edit::Act::TextMode);
     ASSERT_EQ(h.state().Mode, EditMode::Text);
-    typeText("Allegro moderato");
+    typeText(" Allegro  moderato ");
     Keys(h, {"Enter"});
     EXPECT_EQ(h.state().Mode, EditMode::Music);
-    auto words = firstPieces();
-    ASSERT_EQ(words.size(), 2u);
-    const ScoreObject& a = obj(words[0]);
-    const ScoreObject& b = obj(words[1]);
-    EXPECT_EQ(JoinTextPieces(stave(), words[0]), "Allegro");
-    EXPECT_EQ(JoinTextPieces(stave(), words[1]), "moderato");
-    // The caret started at the cursor, two line spaces above the stave.
-    EXPECT_EQ(a.X, 37);
+    auto texts = firstPieces();
+    ASSERT_EQ(texts.size(), 1u);
+    const ScoreObject& a = obj(texts[0]);
+    // Its inner spaces kept, the outer ones dropped; the caret started at the cursor, two line
+    // spaces above the stave, and the text begins where its first letter was typed.
+    EXPECT_EQ(JoinTextPieces(stave(), texts[0]), "Allegro  moderato");
+    EXPECT_EQ(a.X, 37 + 6);
     EXPECT_EQ(a.Y, 54 - 16);
-    EXPECT_EQ(b.X, 37 + 6 * 8);
-    EXPECT_EQ(b.Y, a.Y);
     EXPECT_TRUE(h.state().Modified);
+}
+
+TEST_F(Drawing, ATextIsGrabbedByItsLettersAndGoesAsOne) {
+    open();
+    h->Execute(edit::Act::TextMode);
+    typeText("Skye Boat Song");
+    Keys(h, {"Enter"});
+    ASSERT_EQ(firstPieces().size(), 1u);
+    const int x = obj(firstPieces()[0]).X, y = obj(firstPieces()[0]).Y;
+    // The text is drawn from its y down, sixteen units a line, 14 letters six units each.
+    struct Probe {
+        int dx, dy;
+        bool hit;
+    } probes[] = {{2, 2, true}, {80, 14, true}, {40, 8, true}, {2, -6, false}, {90, 8, false}};
+    for (const Probe& p : probes) {
+        auto hit = h->FindObjectAt({x + p.dx, y + p.dy});
+        EXPECT_EQ(hit.has_value(), p.hit) << p.dx << "," << p.dy;
+    }
+    // Released for editing, the pointer on its last word: the arrows nudge it all, Del takes it all.
+    h->Execute(edit::Act::ToggleEdit);
+    h.move(x + 70, y + 8);
+    ASSERT_EQ(h.state().FocusStave, 1);
+    Keys(h, {"Right", "Right"});
+    EXPECT_EQ(obj(firstPieces()[0]).X, x + 2);
+    EXPECT_EQ(JoinTextPieces(stave(), firstPieces()[0]), "Skye Boat Song");
+    Keys(h, {"Del"});
+    EXPECT_TRUE(firstPieces().empty());
+    EXPECT_EQ(stave().Nobjec, 0);
 }
 
 TEST_F(Drawing, LongWordsContinueInPiecesAndHardSpacesJoinWords) {
@@ -142,7 +168,8 @@ TEST_F(Drawing, TextThatDoesNotFitIsNotStoredAtAll) {
     }
     st.Nobjec = kMaxEditObjects - 2;
     h->Execute(edit::Act::TextMode);
-    typeText("one two three");
+    // Twenty-three letters: three pieces, one more than there is room for.
+    typeText("one two three four five");
     Keys(h, {"Enter"});
     EXPECT_EQ(st.Nobjec, kMaxEditObjects - 2);
     EXPECT_TRUE(h.sawText(std::string(MessageText(msg::TextTooComplex))));
@@ -181,6 +208,29 @@ TEST_F(Drawing, LyricsStepFromNoteToNoteWithHyphens) {
         if (t == "lu") EXPECT_EQ(centre, 89);
         EXPECT_GT(obj(k).Y, 54 + 16);
     }
+}
+
+TEST_F(Drawing, AVerseHangsUnderItsOwnStaveAndUndoesInOneStep) {
+    // Two staves 80 units apart: the verse is typed on the upper one.
+    h.options.userLevel = 3;
+    h.realUndo = std::make_unique<RingUndo>(h.ui, 100);
+    h.documents.toLoad = LetterScore(2);
+    ASSERT_TRUE(h.open());
+    h->SetTextMetrics(metrics);
+    Keys(h, {"4", "I", "c", "Space", "d", "Space", "e", "Space", "f", "Space"});
+    const std::vector<uint8_t> notesOnly = ScoreFileBytes(*h->score());
+    h->Execute(edit::Act::Lyric);
+    typeText("Speed bon-nie boat");
+    Keys(h, {"Enter"});
+    ASSERT_EQ(firstPieces().size(), 5u); // four syllables and a hyphen
+    for (int k : firstPieces()) {
+        // The line's top is below the stave's lowest ink (the C's stem down reaches 78) and its
+        // letters end a line space above the next stave's top line.
+        EXPECT_GE(obj(k).Y, 78 + 4) << JoinTextPieces(stave(), k);
+        EXPECT_LE(obj(k).Y + 16, stave(2).Ycoord - 16 - 8) << JoinTextPieces(stave(), k);
+    }
+    h->Execute(edit::Act::Undo);
+    EXPECT_EQ(ScoreFileBytes(*h->score()), notesOnly);
 }
 
 TEST_F(Drawing, LinesCurvesHairpinsAndShapesFromTheMouse) {

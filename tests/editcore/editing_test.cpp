@@ -83,12 +83,61 @@ TEST_F(Editing, DraggingMovesByKindAndShiftKeepsTheLine) {
     int text = 0;
     for (int k = 1; k <= stave().Nobjec; ++k)
         if (obj(k).Type == ObjectType::Text) text = k;
-    drag(302, 18, 5, 7);
+    // It is grabbed by its letters, which hang from its y.
+    drag(302, 24, 5, 7);
     EXPECT_EQ(obj(text).X, 305);
     EXPECT_EQ(obj(text).Y, 27);
-    drag(307, 25, 5, 7, edit::Mods{true, false, false});
+    drag(307, 31, 5, 7, edit::Mods{true, false, false});
     EXPECT_EQ(obj(text).X, 310);
     EXPECT_EQ(obj(text).Y, 27);
+}
+
+TEST_F(Editing, ASelectionOfWordsDragsAsOne) {
+    // Two words stored apart, as older scores keep a title; and a note, which moves sideways only.
+    h.realUndo = std::make_unique<RingUndo>(h.ui, 100);
+    open(oneOf([](ScoreBuilder& b) {
+        b.at(300).textAt("Skye", 20, ObjectType::Text);
+        b.at(340).textAt("Boat", 20, ObjectType::Text);
+        b.at(200).note(0, 3);
+    }));
+    struct Start {
+        std::string what;
+        int x, y;
+    };
+    std::vector<Start> before;
+    for (int k = 1; k <= stave().Nobjec; ++k)
+        before.push_back({obj(k).isTextPiece() ? obj(k).text.Piece.str() : "note", obj(k).X, obj(k).Y});
+    // Shift + click on each word and the note, then a drag from the second word.
+    int noteY = 0;
+    for (int k = 1; k <= stave().Nobjec; ++k)
+        if (obj(k).isNote()) noteY = obj(k).Y;
+    for (auto [x, y] : {std::pair{302, 26}, std::pair{356, 26}, std::pair{200, noteY}}) {
+        h.move(x, y);
+        h.release(x, y, Button::Left, Shift());
+    }
+    ASSERT_EQ(h.state().Mode, EditMode::Selecting);
+    ASSERT_EQ(h->selection().size(), 3u);
+    h.press(356, 26, Button::Left);
+    ASSERT_EQ(h.state().Mode, EditMode::MovingObject);
+    h.move(366, 31, true);
+    h.move(376, 36, true);
+    h.release(376, 36, Button::Left);
+    EXPECT_EQ(h.state().Mode, EditMode::Music);
+    for (const Start& s : before) {
+        bool found = false;
+        for (int k = 1; k <= stave().Nobjec; ++k) {
+            const std::string what = obj(k).isTextPiece() ? obj(k).text.Piece.str() : "note";
+            if (what != s.what) continue;
+            found = true;
+            EXPECT_EQ(obj(k).X, s.x + 20) << s.what;
+            EXPECT_EQ(obj(k).Y, s.what == "note" ? s.y : s.y + 10) << s.what;
+        }
+        EXPECT_TRUE(found) << s.what;
+    }
+    // One Undo puts them all back.
+    h->Execute(edit::Act::Undo);
+    for (int k = 1; k <= stave().Nobjec; ++k)
+        if (obj(k).isTextPiece()) EXPECT_EQ(obj(k).Y, 20);
 }
 
 TEST_F(Editing, DeletingTheMiddleOfABeamBridgesItAndUndoBringsItBack) {

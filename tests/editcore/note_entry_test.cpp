@@ -264,3 +264,171 @@ TEST_F(Entry, PendingObjectsBlockUndoAndSaving) {
 
 } // namespace
 } // namespace nv::test
+
+namespace nv::test {
+namespace {
+
+// Slurs and dots as a musician types them: a slur from a note whose stem is left to the program
+// goes to the note before it, whichever way that note's stem points; a dot typed on each note of
+// a chord leaves each with one.
+TEST_F(Entry, SlursGoToTheNoteBeforeAndChordsTakeTheDotsTyped) {
+    struct Case {
+        const char* name;
+        bool threeDot;
+        std::vector<std::string> keys;
+        std::vector<int> dots; // of the notes at the cursor's first place, low to high
+    } cases[] = {
+        {"a dot on each note",
+         false,
+         {"3", "d", ".", "Enter", "f", ".", "Enter", "a", ".", "Space"},
+         {1, 1, 1}},
+        {"a dot on each note, three dots allowed",
+         true,
+         {"3", "d", ".", "Enter", "f", ".", "Enter", "a", ".", "Space"},
+         {1, 1, 1}},
+        {"the chord's dot taken over", true, {"3", "d", ".", "Enter", "f", "Enter", "a", "Space"}, {1, 1, 1}},
+        {"a dot typed later dots the chord",
+         true,
+         {"3", "d", "Enter", "f", ".", "Enter", "a", "Space"},
+         {1, 1, 1}},
+        {"two dots typed", true, {"3", "d", ".", ".", "Enter", "f", ".", ".", "Space"}, {2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness one;
+        one.options.userLevel = 3;
+        one.options.threeDot = c.threeDot;
+        one.documents.toLoad = LetterScore(1);
+        ASSERT_TRUE(one.open());
+        Keys(one, {"4", "I"});
+        for (const std::string& k : c.keys) Keys(one, {k});
+        const Stave& st = one->score()->staves[1];
+        std::vector<std::pair<int, int>> chord; // (pitch, dots)
+        for (int k = 1; k <= st.Nobjec; ++k)
+            if (st.Objects[k].isNote() && st.Objects[k].X == 37)
+                chord.push_back({st.Objects[k].note.Pitch, st.Objects[k].note.Dots});
+        std::sort(chord.begin(), chord.end());
+        std::vector<int> dots;
+        for (auto [pitch, d] : chord) dots.push_back(d);
+        EXPECT_EQ(dots, c.dots);
+    }
+
+    // 4 b space 5 a u space, after a dotted A and a barline: the slur joins the B to the A.
+    open();
+    Keys(h, {"4", "a", ".", "Space", "/", "Space", "b", "Space", "5", "a", "u", "Space"});
+    int dottedA = 0, b = 0, a = 0;
+    for (int k = 1; k <= stave().Nobjec; ++k) {
+        const ScoreObject& o = obj(k);
+        if (!o.isNote()) continue;
+        if (o.note.Dots)
+            dottedA = k;
+        else if (o.note.Duration == 3)
+            b = k;
+        else
+            a = k;
+    }
+    ASSERT_TRUE(dottedA && b && a);
+    EXPECT_EQ(obj(a).note.TieLeft, b);
+    EXPECT_EQ(obj(b).note.TieRight, a);
+    EXPECT_EQ(obj(dottedA).note.TieRight, 0);
+    // A stem set by hand keeps the slur in its voice: a down-stemmed note skips the up-stemmed one.
+    Keys(h, {"4", "P", "d", "Space", "J", "e", "Space", "P", "f", "U", "Space"});
+    int d = 0, f = 0;
+    for (int k = 1; k <= stave().Nobjec; ++k) {
+        if (!obj(k).isNote() || obj(k).note.Duration != 3) continue;
+        if (obj(k).note.Pitch == 2) d = k;
+        if (obj(k).note.Pitch == 4) f = k;
+    }
+    ASSERT_TRUE(d && f);
+    EXPECT_EQ(obj(f).note.TieLeft, d);
+}
+
+// Quavers and shorter are beamed by the beat as they are completed.
+TEST_F(Entry, QuaversAreBeamedByTheBeatAsTheyAreEntered) {
+    struct Case {
+        const char* name;
+        int numerator, denominator; // 0: no time signature (the crotchet pulse)
+        bool autoBeam;
+        std::vector<std::string> keys;
+        std::string beamedOn; // per note or rest, in order: '1' beamed on to the next
+    } cases[] = {
+        {"4/4 in crotchet beats",
+         4,
+         4,
+         true,
+         {"5", "c", "Space", "d", "Space", "e", "Space", "f", "Space"},
+         "1010"},
+        {"6/8 in dotted crotchets",
+         6,
+         8,
+         true,
+         {"5", "c", "Space", "d", "Space", "e", "Space", "f", "Space", "g", "Space", "a", "Space"},
+         "110110"},
+        {"2/2 in minims", 2, 2, true, {"5", "c", "Space", "d", "Space", "e", "Space", "f", "Space"}, "1110"},
+        {"no time signature", 0, 0, true, {"5", "c", "Space", "d", "Space", "e", "Space"}, "100"},
+        {"a rest breaks the beam",
+         4,
+         4,
+         true,
+         {"5", "c", "Space", "z", "Space", "d", "Space", "e", "Space"},
+         "0010"},
+        {"a crotchet is never beamed", 4, 4, true, {"5", "c", "Space", "4", "d", "Space"}, "00"},
+        {"semiquavers fill their beat",
+         4,
+         4,
+         true,
+         {"6", "c", "Space", "d", "Space", "e", "Space", "f", "Space", "g", "Space"},
+         "11100"},
+        {"a barline ends the beam",
+         3,
+         8,
+         true,
+         {"5", "c", "Space", "d", "Space", "/", "Space", "e", "Space"},
+         "100"},
+        {"unbeamed by hand", 4, 4, true, {"5", "c", "Space", "d", "BS", "BS", "Space"}, "00"},
+        {"beamed by hand over the beat",
+         4,
+         4,
+         true,
+         {"5", "c", "Space", "d", "Space", "e", "BS", "Space"},
+         "110"},
+        {"the option off", 4, 4, false, {"5", "c", "Space", "d", "Space"}, "00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness one;
+        one.options.autoBeam = c.autoBeam;
+        one.options.userLevel = 3;
+        auto score = LetterScore(1);
+        if (c.numerator) {
+            ScoreObject& t = score->staves[1].Objects[1];
+            t = EmptyObject();
+            t.Type = ObjectType::Timesig;
+            t.X = 30;
+            t.Y = score->staves[1].Ycoord;
+            t.timesig.Numerator = static_cast<uint8_t>(c.numerator);
+            t.timesig.Denominator = static_cast<uint8_t>(c.denominator);
+            score->staves[1].Nobjec = 1;
+        }
+        one.documents.toLoad = std::move(score);
+        ASSERT_TRUE(one.open());
+        Keys(one, {"4", "I"});
+        for (const std::string& k : c.keys) Keys(one, {k});
+        std::string beamedOn;
+        std::vector<int> stems;
+        const Stave& st = one->score()->staves[1];
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const NoteData& n = st.Objects[k].note;
+            if (st.Objects[k].Type != ObjectType::Note) continue;
+            beamedOn += n.BeamOn ? '1' : '0';
+            if (n.BeamOn || n.BeamBack) stems.push_back(n.Stem);
+        }
+        EXPECT_EQ(beamedOn, c.beamedOn);
+        // The stems of a beam point one way.
+        if (!stems.empty())
+            EXPECT_EQ(std::count(stems.begin(), stems.end(), stems.front()), std::ssize(stems));
+    }
+}
+
+} // namespace
+} // namespace nv::test

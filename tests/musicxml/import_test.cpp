@@ -33,7 +33,7 @@ std::string backup(int d) {
 
 // Two parts: a single stave in F major, 3/4, with an accidental, a chord, a triplet and a tie
 // over the barline; and a keyboard part of two staves whose upper stave has two voices and,
-// once, a third.
+// once, a third (a note sounding with the second voice's first note, for as long).
 std::string document() {
     const std::string tm =
         "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
@@ -75,10 +75,8 @@ TEST(MusicXmlImport, StavesNotesAndReportOfAHandWrittenScore) {
     const Score& s = *r.score;
     EXPECT_EQ(r.report.staves, 3);
     EXPECT_EQ(r.report.measures, 3);
-    // The third voice is reported, by kind and count, not dropped silently.
-    ASSERT_EQ(r.report.leftOut.size(), 1u);
-    EXPECT_EQ(r.report.leftOut.begin()->first, "notes in a third or later voice of a stave");
-    EXPECT_EQ(r.report.leftOut.begin()->second, 1);
+    // The third voice's note joins the chord of the second voice that sounds with it.
+    EXPECT_TRUE(r.report.leftOut.empty()) << r.report.leftOut.begin()->first;
     // One system of three staves; the keyboard's staves braced; names kept.
     ASSERT_EQ(s.Nstaves(), 3);
     EXPECT_EQ(s.staves.SystemOf(1).last, 3);
@@ -104,23 +102,9 @@ TEST(MusicXmlImport, StavesNotesAndReportOfAHandWrittenScore) {
     ASSERT_EQ(error, "");
     const double third = 1.0 / 3; // a triplet quaver
     std::vector<Onset> want = {
-        {0, 70},
-        {0, 72},
-        {0, 69},
-        {0, 48},
-        {1, 73},
-        {1, 67},
-        {2, 64},
-        {2, 67},
-        {2, 74},
-        {2, 65},
-        {3, 72},
-        {3 + third, 74},
-        {3 + 2 * third, 76},
-        {3, 48},
-        {4, 77},
-        {6, 48},
-        {8, 69},
+        {0, 70}, {0, 72}, {0, 69}, {0, 64}, {0, 48}, {1, 73},         {1, 67},
+        {2, 64}, {2, 67}, {2, 74}, {2, 65}, {3, 72}, {3 + third, 74}, {3 + 2 * third, 76},
+        {3, 48}, {4, 77}, {6, 48}, {8, 69},
     };
     std::sort(want.begin(), want.end());
     EXPECT_EQ(CompareOnsets(want, got), "");

@@ -106,6 +106,55 @@ TEST(MusicXmlOutsideFiles, PlayAsMuseScorePlaysThem) {
          {{0, 50}, {0, 62}, {0, 69}, {1, 61}, {2, 43}, {2, 64}, {2, 71}, {3, 66}},
          true,
          {{0, 120}, {2, 90}}},
+        // A first ending closed by a repeat with no second ending marked after it (the bar after
+        // is the second); a repeat bar that stops an ending never started, then a second ending
+        // (left out: it plays as the bars around it).
+        {"first-ending-without-second", {{0, 72}, {4, 74}, {8, 72}, {12, 76}}},
+        {"second-ending-without-first", {{0, 72}, {4, 74}, {8, 72}, {12, 74}, {16, 76}, {20, 77}, {24, 77}}},
+        // A whole-bar rest of the first voice beside the second voice's notes: the rest's second
+        // minim stands above the second voice's C4, or playback takes it for the second voice's
+        // and everything after it plays late (a Bach fugue's bar 4).
+        {"whole-rest-beside-second-voice", {{0, 55}, {2, 60}, {3.5, 59}, {4, 48}}},
+        // Chords whose lowest note stands on the lower stave and the others on the upper: the
+        // upper stave's notes of the chord take its voice's time there (a song's accompaniment).
+        {"chord-across-staves",
+         {{0, 50},
+          {0, 57},
+          {0, 62},
+          {0, 65},
+          {1, 59},
+          {1, 62},
+          {1, 65},
+          {2, 43},
+          {2, 72},
+          {2.5, 74},
+          {3, 76},
+          {4, 48},
+          {4, 72}}},
+        // A piano part of two staves: a third voice whose first note sounds with the first
+        // voice's and whose second fills a gap of the second voice; triplets and quintuplets; a
+        // cue note not drawn, which does not sound (MuseScore plays it: E3 on beat 7).
+        {"piano-three-voices",
+         {{0, 48},
+          {0, 67},
+          {0, 72},
+          {0, 76},
+          {1, 77},
+          {2, 71},
+          {2, 79},
+          {3, 69},
+          {4, 43},
+          {4, 76},
+          {4 + 1.0 / 3, 74},
+          {4 + 2.0 / 3, 72},
+          {5, 72},
+          {5.2, 74},
+          {5.4, 76},
+          {5.6, 77},
+          {5.8, 79},
+          {6, 81},
+          {7, 48}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -293,6 +342,80 @@ TEST(MusicXmlOutsideFiles, TitleAreaIsNeverClipped) {
         EXPECT_EQ(ScoreCredits(score).title, c.title.empty() ? c.subtitle : c.title);
         EXPECT_EQ(ScoreCredits(score).composer, c.composer);
     }
+}
+
+// A piano part: imported as two braced staves named once, the third voice kept, what the file
+// does not draw not drawn, a slur over the system break as two halves; exported as one part of
+// two staves with the fewest divisions that hold every note, which MuseScore reads as one part.
+TEST(MusicXmlOutsideFiles, PianoPartIsOneInstrumentBothWays) {
+    musicxml::ImportResult r = musicxml::ImportMusicXmlFile(Fixture("piano-three-voices"));
+    ASSERT_TRUE(r.score) << r.error;
+    const Score& score = *r.score;
+    ASSERT_EQ(score.Nstaves(), 4) << "two systems of two staves";
+    EXPECT_TRUE(score.staves[1].BraceNext);
+    int names = 0;
+    for (int s = 1; s <= 4; ++s)
+        for (const PlacedText& t : Texts(score, s)) names += t.text == "Piano";
+    EXPECT_EQ(names, 1);
+    EXPECT_TRUE(r.report.leftOut.empty()) << r.report.leftOut.begin()->first;
+    // What the file does not draw is not drawn; every note is.
+    int hiddenRests = 0, hiddenNotes = 0, slurOn = 0, slurIn = 0;
+    for (int s = 1; s <= 4; ++s) {
+        const Stave& st = score.staves[s];
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Note) continue;
+            // A rest not drawn has no head, which saving keeps.
+            if (o.note.Rest)
+                hiddenRests += o.note.Head == 4;
+            else
+                hiddenNotes += o.Invisible || o.note.Head == 4;
+            if (!o.note.Rest && o.note.TieRight == 255) slurOn += s == 1;
+            if (!o.note.Rest && o.note.TieLeft == 255) slurIn += s == 3;
+        }
+    }
+    EXPECT_EQ(hiddenNotes, 0);
+    EXPECT_EQ(hiddenRests, 1) << "the cue note's time; the second voice's hidden bar rest leaves it empty";
+    EXPECT_EQ(slurOn, 1) << "the slur's first half, to the end of the first system";
+    EXPECT_EQ(slurIn, 1) << "its second half, from the start of the second";
+
+    const std::string dir = TempDir("mx-outside-piano");
+    const std::string path = dir + "/piano.musicxml";
+    std::string error;
+    ASSERT_TRUE(musicxml::WriteMusicXmlFile(path, score, error)) << error;
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string xml = ss.str();
+    EXPECT_EQ(Count(xml, "<score-part "), 1);
+    EXPECT_EQ(Count(xml, "<part-group"), 0) << "the brace is the part's own";
+    EXPECT_EQ(Count(xml, "<staves>2</staves>"), 1);
+    EXPECT_GT(Count(xml, "<staff>2</staff>"), 0);
+    EXPECT_EQ(Count(xml, "<divisions>"), 1);
+    // A triplet quaver is 5 of 15, a quintuplet semiquaver 3: the fewest that hold both.
+    EXPECT_NE(xml.find("<divisions>15</divisions>"), std::string::npos);
+    EXPECT_NE(xml.find("print-object=\"no\""), std::string::npos);
+    EXPECT_EQ(Count(xml, "<slur type=\"start\""), 1);
+    EXPECT_EQ(Count(xml, "<slur type=\"stop\""), 1);
+    if (!SchemaDir().empty()) EXPECT_EQ(SchemaErrors(path), "");
+
+    // Read back: one part of two braced staves, named.
+    musicxml::ImportResult back = musicxml::ImportMusicXml(xml);
+    ASSERT_TRUE(back.score) << back.error;
+    EXPECT_EQ(back.report.staves, 2);
+    EXPECT_TRUE(back.score->staves[1].BraceNext);
+    EXPECT_EQ(back.score->staves[1].StaveName.str(), "Piano");
+
+    if (!HaveTool("musescore3")) return;
+    std::string out;
+    ASSERT_EQ(RunTool("QT_QPA_PLATFORM=offscreen musescore3 -o " + dir + "/ms.musicxml " + path, out), 0)
+        << out;
+    std::ifstream msIn(dir + "/ms.musicxml");
+    std::stringstream ms;
+    ms << msIn.rdbuf();
+    EXPECT_EQ(Count(ms.str(), "<score-part "), 1) << "MuseScore 3 reads one part";
+    EXPECT_EQ(Count(ms.str(), "<staves>2</staves>"), 1);
+    EXPECT_NE(ms.str().find(">Piano</part-name>"), std::string::npos);
 }
 
 } // namespace

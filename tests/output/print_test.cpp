@@ -55,6 +55,26 @@ TEST(PrintCheck, PageAgainstThePrinter) {
     EXPECT_EQ(ui.entries()[0].text,
               "Your page width is 215.9mm, printer maximum is 203.2mm.\n\nDo you wish to print anyway?");
 
+    // A4 to a printer with Letter paper: the papers named and what is lost said in words, asked
+    // as a warning, never shown as an error.
+    output::Tpagedata letter = none;
+    letter.pageWidth = 8.5 * 300;
+    letter.pageHeight = 11 * 300;
+    letter.offsetLeft = letter.offsetTop = letter.marginRight = letter.marginBottom = 0;
+    PageSetup a4;
+    a4.Width = 8.27;
+    a4.Length = 11.69;
+    ui.clear();
+    ui.script({Answer::No});
+    EXPECT_FALSE(output::CheckPageAgainstPrinter(a4, letter, true, ui));
+    ASSERT_EQ(ui.entries().size(), 1u);
+    EXPECT_EQ(ui.entries()[0].kind, MsgKind::Warning);
+    EXPECT_EQ(ui.entries()[0].text,
+              "This score's pages are A4 (210.1mm x 296.9mm), but the printer has Letter (215.9mm x 279.4mm) "
+              "paper: the bottom 17.5mm of every page would not be printed.\n\nDo you wish to print anyway? "
+              "Choose No to pick A4 paper in the print dialog instead, or to change the score's page with "
+              "Options | Page setup.");
+
     EXPECT_DOUBLE_EQ(output::PrinterMetric(none, 1, output::MetricUnit::Inches), 11.0);
     EXPECT_DOUBLE_EQ(output::PrinterMetric(none, 3, output::MetricUnit::Millimetres), 15.24);
     EXPECT_DOUBLE_EQ(output::PrinterMetric(none, 5, output::MetricUnit::Pixels), 180);

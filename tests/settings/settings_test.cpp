@@ -83,6 +83,7 @@ TEST(Settings, MissingFileGivesEveryDefault) {
     EXPECT_EQ(s.options.backupinterval, 10);
     EXPECT_EQ(s.options.toolbar, 4194303u);
     EXPECT_EQ(s.options.startpic, 11);
+    EXPECT_TRUE(s.options.autoBeam) << "quavers are beamed as they are entered unless turned off";
     EXPECT_EQ(s.user.level, 1);
     EXPECT_EQ(s.user.speed, 3000);
     EXPECT_EQ(s.defaultSpacing, 3);
@@ -287,14 +288,15 @@ TEST(Settings, FavouriteFontsWriteOnlyUsedEntries) {
 }
 
 TEST(Settings, RoundTripKeepsEveryKeyAndUnknownLines) {
-    const char* text = "[Options]\nUndo=25\nBackups=0\nSound=7\nMystery=42\nHintsOff=1\nExpandspeed=9\n"
-                       "[User]\nLevel=3\nBoring1=3FF\nSpeed=1500\n"
-                       "[Files]\n1=/music/a.nvl\n3=/music/b.nvl\n"
-                       "[Page]\nStave=250\nFacing=1\n"
-                       "[Startup]\nFileDirectory=/music\n"
-                       "[Colours]\nInk=12\nEdit=65280\n"
-                       "[Printer]\nDefault=Office laser\n"
-                       "[Plugins]\nSomething=else\n";
+    const char* text =
+        "[Options]\nUndo=25\nBackups=0\nSound=7\nMystery=42\nHintsOff=1\nExpandspeed=9\nAutoBeam=0\n"
+        "[User]\nLevel=3\nBoring1=3FF\nSpeed=1500\n"
+        "[Files]\n1=/music/a.nvl\n3=/music/b.nvl\n"
+        "[Page]\nStave=250\nFacing=1\n"
+        "[Startup]\nFileDirectory=/music\n"
+        "[Colours]\nInk=12\nEdit=65280\n"
+        "[Printer]\nDefault=Office laser\n"
+        "[Plugins]\nSomething=else\n";
     IniFile ini = IniFile::parse(text);
     Settings first = ReadSettings(ini, context(false));
     EXPECT_EQ(first.history, (std::vector<std::string>{"/music/a.nvl", "/music/b.nvl"}));
@@ -316,6 +318,7 @@ TEST(Settings, RoundTripKeepsEveryKeyAndUnknownLines) {
     EXPECT_FALSE(again.get("Files", "3").has_value());
     EXPECT_EQ(second.options.undo, 25);
     EXPECT_FALSE(second.options.backups);
+    EXPECT_FALSE(second.options.autoBeam);
     EXPECT_EQ(second.options.instrument, 7);
     EXPECT_EQ(second.user.level, 3);
     EXPECT_TRUE(second.suppressed.has(1023));

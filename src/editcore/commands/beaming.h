@@ -31,6 +31,16 @@ int ChordBeamHolder(const Stave& st, int slot);
 // resolved stem and size), taken at the chord's beam holder; 0 when that note is longer than a
 // quaver or already beamed on, or when there is none.
 int BeamToPreviousPartner(const Stave& st, int slot);
+// Beaming by the beat as notes are entered. The beat at x on stave `s`, in crotchets: the time
+// signature's (a dotted value in compound time), or the score's pulse where none is in force.
+double BeatLength(const StaveTable& staves, int s, int x, int pulse);
+// The note the note at `slot` is beamed back to as it is entered: the note just before it in its
+// voice (every note of the stave when `anyVoice`, else those whose stems point its way), when both
+// are quavers or shorter in the same beat of the same bar with no rest between; 0 otherwise.
+int AutoBeamPartner(const StaveTable& staves, int s, int slot, int pulse, bool anyVoice);
+// Beams the note at `slot` to that partner; with `anyVoice` the stems of the whole beam are set
+// again as automatic stems are. False when there is no partner.
+bool BeamByTheBeat(StaveTable& staves, int s, int slot, int pulse, bool anyVoice);
 // The notes of the beam group `slot` belongs to, as (stave, slot) from its first note, following
 // links across staves; just the note itself when it is not beamed. Broken or circular links end
 // the walk.
