@@ -1,8 +1,9 @@
-// One note-entry keystroke in the score window, from the key event to the page image redrawn:
-// a letter making the grey note, and Space completing it (undo snapshot, tidy, cursor advance,
-// redraw), on a one-page score and on the largest score a file can hold (10000 staves of 250
-// objects), whose other pages must cost nothing. Runs on the offscreen platform; reports the
-// median and the 99th percentile over many keystrokes.
+// One note-entry keystroke in the score window, from the key event to the window painted: a
+// letter making the grey note, and Space completing it (undo snapshot, tidy, cursor advance,
+// redraw of the page image, the paint of the window), on a one-page score and on the largest
+// score a file can hold (10000 staves of 250 objects), whose other pages must cost nothing, at
+// 100 % and zoomed. Runs on the offscreen platform with the window shown; reports the median and
+// the 99th percentile over many keystrokes, and how many pixels of the window each key painted.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QRect>
 
 #include "app/score_documents.h"
@@ -89,11 +91,27 @@ Fixture& fixture() {
     return f;
 }
 
+// Counts the pixels of the page view painted, so the figures show that the paint was timed.
+class PaintCounter : public QObject {
+public:
+    double pixels = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            const QRect r = static_cast<QPaintEvent*>(e)->rect();
+            pixels += static_cast<double>(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+// The key pressed and released, and the window painted as it would be before the next frame.
 void key(QWidget* w, int code, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
     QApplication::sendEvent(w, &release);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::processEvents();
 }
 
 // Each iteration times the letter and the Space separately; the figures are their medians and
@@ -101,13 +119,21 @@ void key(QWidget* w, int code, const QString& text) {
 void runKeystrokes(benchmark::State& state, int zoom) {
     Fixture& f = fixture();
     auto child = f.open(f.write(static_cast<int>(state.range(0))));
-    // Zoomed, the window is shown, so that its view has its size: the sharp image covers the
-    // view and a quarter of a view around it.
-    if (zoom != 100) child->show();
-    child->setZoom(zoom);
+    // The window is shown, so that its view has its size (zoomed, the sharp image covers the view
+    // and a quarter of a view around it) and it paints.
+    PaintCounter counter;
+    auto start = [&] {
+        child->show();
+        child->setZoom(zoom);
+        child->pageView()->installEventFilter(&counter);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::processEvents();
+    };
+    start();
     QWidget* page = child->pageView();
     std::vector<double> letter;
     std::vector<double> space;
+    std::vector<double> painted; // window pixels painted by the letter and Space together
     using Clock = std::chrono::steady_clock;
     int typed = 0;
     for (auto _ : state) {
@@ -115,12 +141,12 @@ void runKeystrokes(benchmark::State& state, int zoom) {
             // The stave is full of notes: start it again without timing.
             state.PauseTiming();
             child = f.open(f.write(static_cast<int>(state.range(0))));
-            if (zoom != 100) child->show();
-            child->setZoom(zoom);
+            start();
             page = child->pageView();
             typed = 0;
             state.ResumeTiming();
         }
+        const double before = counter.pixels;
         auto t0 = Clock::now();
         key(page, Qt::Key_C, "c");
         auto t1 = Clock::now();
@@ -128,6 +154,7 @@ void runKeystrokes(benchmark::State& state, int zoom) {
         auto t2 = Clock::now();
         letter.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         space.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        painted.push_back(counter.pixels - before);
         // Back to the start of the stave now and then, so the cursor never reaches its end.
         if (++typed % 25 == 0) key(page, Qt::Key_Home, "");
     }
@@ -142,15 +169,20 @@ void runKeystrokes(benchmark::State& state, int zoom) {
     state.counters["space_p99_ms"] = percentile(space, 0.99);
     const QRect sharp = child->pageView()->highResRect();
     state.counters["sharp_units"] = sharp.width() * sharp.height();
+    state.counters["painted_px_median"] = percentile(painted, 0.5);
 }
 void BM_NoteEntryKeystroke(benchmark::State& state) {
     runKeystrokes(state, 100);
 }
-// The same zoomed in: each redraw draws the page a second time at three pixels per unit.
+// The same zoomed in: each redraw also draws the page at three pixels per unit.
 void BM_NoteEntryKeystrokeZoomed(benchmark::State& state) {
     runKeystrokes(state, static_cast<int>(state.range(1)));
 }
-BENCHMARK(BM_NoteEntryKeystrokeZoomed)->Args({12, 200})->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_NoteEntryKeystrokeZoomed)
+    ->Args({12, 200})
+    ->Args({kMaxStaves, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(400);
 BENCHMARK(BM_NoteEntryKeystroke)->Arg(12)->Arg(kMaxStaves)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 } // namespace

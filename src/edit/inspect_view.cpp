@@ -64,6 +64,16 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setObjectName("fillTexts");
     }
+    // Repaints when the texts or the zoom changed: the layer covers the page, and painting it
+    // repaints the page under it.
+    void refresh() {
+        const std::vector<FillText>& texts = m_controller.fillTexts();
+        const double k = shownScale(m_page);
+        if (texts == m_shown && k == m_scale) return;
+        m_shown = texts;
+        m_scale = k;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -82,6 +92,8 @@ protected:
 private:
     EditorController& m_controller;
     const PageView& m_page;
+    std::vector<FillText> m_shown; // what the last repaint showed
+    double m_scale = 0;
 };
 
 } // namespace
@@ -557,7 +569,7 @@ void InspectView::apply(const UiSnapshot& s) {
     }
     m_fill->setGeometry(0, 0, m_page->width(), m_page->height());
     m_fill->raise();
-    m_fill->update();
+    static_cast<FillTexts*>(m_fill)->refresh();
 }
 
 } // namespace nv::edit

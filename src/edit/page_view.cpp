@@ -67,11 +67,67 @@ QImage& PageView::highResImage(QRect units) {
 }
 
 void PageView::setOverlay(std::vector<OverlayItem> items, const Score* score) {
+    if (score != m_score) {
+        update();
+    } else if (items != m_overlay) {
+        // Items kept in place are painted again with the rest of their part of the page.
+        updateUnits(overlayUnits(m_overlay) + overlayUnits(items));
+    }
     m_overlay = std::move(items);
     m_score = score;
 }
 
+QRegion PageView::overlayUnits(const std::vector<OverlayItem>& items) const {
+    QRegion units;
+    for (const OverlayItem& item : items) {
+        const int pen = std::max(1, item.thickness) + 2;
+        QRect r;
+        switch (item.kind) {
+        case OverlayItem::Kind::StaveCursor:
+            r = QRect(QPoint(item.x1 - kCursorHalfWidth, item.y1 - kCursorHalfHeight),
+                      QPoint(item.x1 + kCursorHalfWidth, item.y1 + kCursorHalfHeight));
+            break;
+        case OverlayItem::Kind::StaveLines:
+            if (m_score && item.stave >= 1 && item.stave <= m_score->Nstaves()) {
+                const Stave& st = m_score->staves[item.stave];
+                // Six lines at most, three spaces of eight either side of the centre line.
+                r = QRect(QPoint(st.LeftX, item.y1 - 26), QPoint(st.RightX, item.y1 + 26));
+            }
+            break;
+        case OverlayItem::Kind::Line:
+        case OverlayItem::Kind::Box:
+        case OverlayItem::Kind::FilledBox:
+            r = QRect(QPoint(item.x1, item.y1), QPoint(item.x2, item.y2)).normalized();
+            break;
+        }
+        if (!r.isNull()) units += r.adjusted(-pen, -pen, pen, pen);
+    }
+    return units;
+}
+
+void PageView::updateUnits(const QRegion& units) {
+    if (units.isEmpty()) return;
+    // Two pixels more each way: a magnified image is smoothed from its neighbouring pixels.
+    QRegion pixels;
+    for (const QRect& u : units)
+        pixels +=
+            QRect(QPoint(PageToPixel(u.left(), m_zoom) - 2, PageToPixel(u.top(), m_zoom) - 2),
+                  QPoint(PageToPixel(u.right() + 1, m_zoom) + 2, PageToPixel(u.bottom() + 1, m_zoom) + 2));
+    update(pixels);
+}
+
+void PageView::pageChanged(const QRegion& pixels, int pixelsPerUnit, QPoint origin) {
+    if (pixels.isEmpty()) return;
+    QRegion units;
+    for (const QRect& p : pixels)
+        units += QRect(
+            QPoint(origin.x() + p.left() / pixelsPerUnit - 1, origin.y() + p.top() / pixelsPerUnit - 1),
+            QPoint(origin.x() + p.right() / pixelsPerUnit + 1, origin.y() + p.bottom() / pixelsPerUnit + 1));
+    updateUnits(units);
+}
+
 void PageView::setRoleColour(Role role, uint32_t bgr) {
+    if (m_roles[static_cast<size_t>(role)] != bgr) update();
     m_roles[static_cast<size_t>(role)] = bgr;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include "editcore/outputs.h"
@@ -35,7 +36,11 @@ public:
     const QImage& highResImage() const { return m_hires; }
     QRect highResRect() const { return m_hires.isNull() ? QRect() : m_hiresRect; }
     void dropHighResImage() { m_hires = QImage(); }
+    // The feedback over the page; the view repaints where it was and where it is now.
     void setOverlay(std::vector<OverlayItem> items, const Score* score);
+    // Repaints where the page image (`pixelsPerUnit` 1) or the sharp image (3, whose first pixel
+    // is page unit `origin`) changed: `pixels` in that image's device pixels.
+    void pageChanged(const QRegion& pixels, int pixelsPerUnit, QPoint origin);
     // The colour of each overlay role, 0x00BBGGRR as the settings keep them.
     void setRoleColour(Role role, uint32_t bgr);
     QSize sizeHint() const override { return shownSize(); }
@@ -61,6 +66,10 @@ protected:
 
 private:
     void paintOverlay(QPainter& p) const;
+    // The page units each item covers, pen and cursor included.
+    QRegion overlayUnits(const std::vector<OverlayItem>& items) const;
+    // Repaints the page units `units` at the zoom shown.
+    void updateUnits(const QRegion& units);
     QColor colour(Role role) const;
 
     QImage m_image;

@@ -712,6 +712,8 @@ bool ScoreWindow::createPageImage() {
     if (image.isNull()) return false;
     m_page->image() = std::move(image);
     m_page->setImageSize(m_page->image().size());
+    m_pageRedraw.forget();
+    m_sharpRedraw.forget();
     placeImage();
     if (!m_glyphs) {
         std::string error;
@@ -853,27 +855,52 @@ void ScoreWindow::redrawPage() {
     if (!score || m_page->image().isNull()) return;
     if (!m_glyphs) {
         m_page->dropHighResImage();
+        m_pageRedraw.forget();
         if (m_shown.currentPage < 1)
             m_page->image().fill(Qt::white);
         else // No music font: the staves at least, so that the score can still be moved around in.
             DrawScorePage(m_page->image(), *score, m_shown.currentPage);
+        m_page->update();
         return;
     }
-    render::ImageCanvas canvas(m_page->image(), *m_glyphs, m_palette);
-    drawPageOn(canvas, *score);
+    // Only what changed is painted again, and only that part of the window is repainted.
+    const auto draw = [&](render::Canvas& canvas) { drawPageOn(canvas, *score); };
+    const QRegion changed = m_pageRedraw.draw(
+        m_page->image(), *m_glyphs,
+        [&](QImage& image) { return std::make_unique<render::ImageCanvas>(image, *m_glyphs, m_palette); },
+        draw, m_palette);
+    m_page->pageChanged(changed, 1, QPoint());
     // Zoomed in, the page is drawn again at the printer's resolution for the screen to show.
     // Only what is in view and a quarter of a view around it, so that a keystroke stays quick.
     if (m_zoom > 100) {
-        const QRect units = visibleUnits(true);
+        // The sharp part stays where it is while the view is inside it, so that a redraw after a
+        // small scroll still paints only what changed.
+        QRect units = m_page->highResRect();
+        if (units.isEmpty() || !units.contains(visibleUnits(false))) units = visibleUnits(true);
         QImage& hires = m_page->highResImage(units);
         if (hires.isNull()) return; // no memory for it: the page image is shown magnified
-        render::ImageCanvas sharp(hires, *m_glyphs, m_palette, render::ImageCanvas::HighResScreen{});
-        sharp.setOrigin(static_cast<int16_t>(-3 * units.x()), static_cast<int16_t>(-3 * units.y()));
-        drawPageOn(sharp, *score);
+        const QRegion sharpChanged = m_sharpRedraw.draw(
+            hires, *m_glyphs,
+            [&](QImage& image) {
+                auto sharp = std::make_unique<render::ImageCanvas>(image, *m_glyphs, m_palette,
+                                                                   render::ImageCanvas::HighResScreen{});
+                sharp->setOrigin(static_cast<int16_t>(-3 * units.x()), static_cast<int16_t>(-3 * units.y()));
+                return sharp;
+            },
+            // Laid out already for the page image.
+            [&](render::Canvas& canvas) { drawPageOn(canvas, *score, false); }, m_palette);
+        m_page->pageChanged(sharpChanged, 3, units.topLeft());
     }
 }
 
-void ScoreWindow::drawPageOn(render::Canvas& canvas, Score& score) {
+void ScoreWindow::redrawWholePage() {
+    m_pageRedraw.forget();
+    m_sharpRedraw.forget();
+    redrawPage();
+    m_page->update();
+}
+
+void ScoreWindow::drawPageOn(render::Canvas& canvas, Score& score, bool layout) {
     const UiSnapshot& s = m_shown;
     if (s.currentPage < 1) {
         // The header and footer screen: the header stave's texts as typed, over the page.
@@ -882,7 +909,7 @@ void ScoreWindow::drawPageOn(render::Canvas& canvas, Score& score) {
         drawPreview(canvas, score);
         return;
     }
-    render::LayoutPage(score, s.currentPage);
+    if (layout) render::LayoutPage(score, s.currentPage);
     render::DrawPage(canvas, score, s.currentPage);
     // The grey object being entered, the selection and the focus object in their colours.
     auto onPage = [&](int stave) {
@@ -972,8 +999,8 @@ void ScoreWindow::sync() {
     m_shown = m_controller->Snapshot();
     applyOutputs(out);
     applySnapshot(m_shown);
+    // The page view repaints where the page image or the feedback over it changed.
     m_page->setOverlay(m_controller->Overlay(), m_controller->score());
-    m_page->update();
     if (m_inspect) m_inspect->apply(m_shown);
     m_syncing = false;
     returnKeyboard(KeyboardReturn::Check);
@@ -1003,8 +1030,8 @@ void ScoreWindow::returnKeyboard(KeyboardReturn how) {
 void ScoreWindow::applyOutputs(const Outputs& out) {
     for (Timer t : out.stopTimers) stopTimer(t);
     for (auto [t, ms] : out.startTimers) startTimer(t, ms);
-    // Every redraw redraws the page from the score: whole pages draw in a few milliseconds, and
-    // the image then never keeps traces of what was erased.
+    // Every redraw draws the page from the score, and paints the image again where its ink
+    // changed, so the image never keeps traces of what was erased.
     if (!out.redraws.empty()) redrawPage();
     if (out.scrollTo) {
         m_scroll->horizontalScrollBar()->setValue(out.scrollTo->first);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "edit/page_redraw.h"
 #include "editcore/controller.h"
 #include "render/canvas.h"
 
@@ -68,6 +69,8 @@ public:
     // The colours of the settings: the page's and the feedback's.
     void setColours(const render::Palette& palette);
     void setOptions(const EditorOptions& options);
+    // The page image, and the sharp one of a zoomed view, drawn again whole from the score.
+    void redrawWholePage();
     // A page tab was chosen.
     void selectPage(int page);
     // The application gained or lost the focus.
@@ -129,7 +132,8 @@ protected:
 private:
     void buildActions();
     void buildZoomActions();
-    void drawPageOn(render::Canvas& canvas, Score& score);
+    // The page shown, its chords laid out first unless `layout` is false.
+    void drawPageOn(render::Canvas& canvas, Score& score, bool layout = true);
     void buildToolBars(QWidget* host);
     void placeImage();
     void sync();
@@ -161,6 +165,9 @@ private:
     UserDialogs& m_ui;
     std::unique_ptr<render::GlyphSet> m_glyphs; // none when the music font cannot be found
     render::Palette m_palette;
+    // The page image and the sharp image are drawn again only where their ink changed.
+    PageRedraw m_pageRedraw;
+    PageRedraw m_sharpRedraw;
     // Texts measured in the faces the page is drawn in.
     struct PageTextMetrics : TextMetrics {
         ScoreWindow* window = nullptr;
