@@ -28,7 +28,7 @@ void SetAutomaticStems(StaveTable& staves, int stave) {
     for (int k = 1; k <= last; ++k) {
         if (!automatic(k)) continue;
         const ScoreObject& o = st.Objects[k];
-        auto [it, fresh] = span.try_emplace(o.X, o.note.Pitch, o.note.Pitch);
+        auto [it, fresh] = span.try_emplace(int(o.X), o.note.Pitch, o.note.Pitch);
         if (!fresh)
             it->second = {std::min<int>(it->second.first, o.note.Pitch),
                           std::max<int>(it->second.second, o.note.Pitch)};

@@ -78,7 +78,7 @@ int AutoBeamPartner(const StaveTable& staves, int s, int slot, int pulse, bool a
         if (k == slot || q.Type != ObjectType::Note || q.X <= barX || q.X >= o.X) continue;
         if (!q.note.Rest && !sameVoice(q.note, o.note, anyVoice)) continue;
         if (q.note.Rest && !anyVoice) continue;
-        columns.emplace(q.X, k);
+        columns.emplace(int(q.X), k);
     }
     if (columns.empty()) return 0;
     // The note just before must be a note (a rest breaks the beam) of a beamable value.

@@ -98,8 +98,8 @@ EndingPlan PlanEnding(const Score& score, int stave, int fromX, int toX, bool wh
         for (int k = 1; k <= t.Nobjec && k < kSlots; ++k) {
             const ScoreObject& o = t.Objects[k];
             if (s == top && o.X >= left) continue;
-            if (o.Type == ObjectType::Barline && repeatStart(o.barline.Style)) marks.push_back({o.X, 0});
-            if (o.Type == ObjectType::Line && IsVoltaLine(o.line)) marks.push_back({o.X, 1});
+            if (o.Type == ObjectType::Barline && repeatStart(o.barline.Style)) marks.push_back({int(o.X), 0});
+            if (o.Type == ObjectType::Line && IsVoltaLine(o.line)) marks.push_back({int(o.X), 1});
         }
         std::sort(marks.begin(), marks.end());
         for (auto [x, kind] : marks) count = kind == 0 ? 0 : count + 1;
