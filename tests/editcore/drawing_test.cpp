@@ -294,12 +294,13 @@ TEST_F(Drawing, LinesCurvesHairpinsAndShapesFromTheMouse) {
     EXPECT_EQ(obj(hairpin).dataI16(0), 60);
     EXPECT_EQ(obj(hairpin).dataI16(2), 6);
     // Dragged level, it still opens by a line space.
+    if (h.state().Mode != EditMode::Hairpin) h->Execute(edit::Act::HairpinMode);
     h.press(300, 90);
     h.move(360, 90, true);
     h.release(360, 90);
     for (int k = 1; k <= stave().Nobjec; ++k)
         if (obj(k).Type == ObjectType::Hairpin && obj(k).Y == 90) hairpin = k;
-    ASSERT_EQ(obj(hairpin).Y, 90);
+    ASSERT_EQ(int(obj(hairpin).Y), 90);
     EXPECT_EQ(obj(hairpin).dataI16(2), 8);
 
     // A point far below the stave is held at the next stave's centre line.

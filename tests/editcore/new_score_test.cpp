@@ -141,7 +141,8 @@ TEST(NewScore, EachEnsembleGivesItsStavesClefsBracesAndNames) {
         // The later systems show the short names, each stave starting after the longest.
         ASSERT_GT(score->Nstaves(), n);
         EXPECT_EQ(names(*score, n + 1, n), c.shortNames);
-        for (int s = n + 1; s <= 2 * n; ++s) EXPECT_LE(score->staves[s].LeftX, score->staves[1].LeftX) << s;
+        for (int s = n + 1; s <= 2 * n; ++s)
+            EXPECT_LE(int(score->staves[s].LeftX), int(score->staves[1].LeftX)) << s;
         // Every stave of every system opens with its part's clef.
         for (int s = 1; s <= score->Nstaves(); ++s) {
             const auto clefs = objectsOf(score->staves[s], ObjectType::Clef);
@@ -270,7 +271,7 @@ TEST(NewScore, TheScoreSavesAndLoadsCleanAndFillsPages) {
         EXPECT_GT(score->staves.NumberOfPages(), 2);
         EXPECT_DOUBLE_EQ(score->page.Width, p.width);
         EXPECT_DOUBLE_EQ(score->page.Length, p.length);
-        EXPECT_EQ(score->page.Landscape, p.landscape ? 1 : 0);
+        EXPECT_EQ(int(score->page.Landscape), p.landscape ? 1 : 0);
         EXPECT_DOUBLE_EQ(score->StvSiz, 0.25);
         const auto path = std::filesystem::temp_directory_path() / "nv_new_score_test.nvl";
         Quiet ui;
@@ -284,7 +285,7 @@ TEST(NewScore, TheScoreSavesAndLoadsCleanAndFillsPages) {
         // Each page's staves lie within it.
         for (int s = 1; s <= back.Nstaves(); ++s) {
             EXPECT_LT(back.staves[s].MaxY, p.length / 0.25 * 32) << s;
-            EXPECT_LE(back.staves[s].RightX, MusicWidthUnits(back)) << s;
+            EXPECT_LE(int(back.staves[s].RightX), MusicWidthUnits(back)) << s;
         }
     }
 }

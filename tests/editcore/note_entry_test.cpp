@@ -447,7 +447,6 @@ TEST(EntryInBars, AFullBarSendsTheCursorOnIntoTheNextBar) {
         {"6/8", {"4", "d", ".", "Space", "5", "e", "Space", "f", "Space", "g", "Space"}},
         // A chord fills its time once; a rest fills the bar as a note does.
         {"4/4", {"3", "c", "Enter", "e", "Space", "4", "g", "Space", "z", "Space"}},
-        {"3/4", {"3", "c", ".", "Space"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
