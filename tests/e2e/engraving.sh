@@ -60,9 +60,11 @@ echo "engraving: $before collisions, $after after deleting the first one listed"
 
 # A song as a user writes it, then lays it out: chord symbols over the notes, two verses under
 # them, dynamics, a title and a composer, two lines imported as they stand (crowded, without the
-# neaten), and a crescendo dragged under the first line in Hairpin mode. "Neaten whole score"
-# makes room for the words across, "Repaginate" down the page: each system clear of the one
-# above, the first clear under the composer, which stays where it is. Nothing printed collides.
+# neaten), and a hairpin dragged under the first line in Hairpin mode. "Neaten whole score" makes
+# room for the words across (the hairpin goes above the stave, over the chord symbols),
+# "Repaginate" down the page: the second system clear of the first one's verses, the first clear
+# under the composer, which stays where it is. Nothing printed collides (before: the verses on the
+# second system's chord symbols and dynamic, the composer on the last chord symbol).
 kill "$APP_PID" 2>/dev/null || true
 wait "$APP_PID" 2>/dev/null || true
 cat >"$WORK/song.abc" <<'ABC'
@@ -72,9 +74,9 @@ C:Trad. arr. J. Smith
 M:3/4
 L:1/4
 K:G
-!p!"G"G A B | "C"c2 B | "Am"A G A | "D7"d3 |
-w:Sleep, my dar-ling, sleep, the night is come
-w:Rest, my trea-sure, rest, the stars are here
+!p!"G"G A B | "C"c2 B | "Am"A G A | d2 "D7"c |
+w:Sleep, my dar-ling, sleep, the night is com-ing
+w:Rest, my trea-sure, rest, the stars are shin-ing
 !mf!"G"B c d | "Em"e2 d | "C"c B A | "G"G3 |]
 w:Close your eyes and dream, the moon is near
 w:Soft the wind, still the hill, owls are here
