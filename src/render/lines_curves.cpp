@@ -259,11 +259,18 @@ std::vector<CurveColumn> CurveColumns(const std::vector<PointF>& pts, int thickn
 
 namespace {
 
+// How far a slur moves at u (0 at its start, 1 at its end) for a lift of 1: nothing at its ends,
+// which stay on its points, rising steeply and flat across the middle, so that notes near its ends
+// are cleared without arching the middle higher than they need.
+double LiftAt(double u) {
+    const double p = 1 - 4 * u * (1 - u);
+    return 1 - p * p;
+}
+
 // How far the middle of a slur through `pts`, `thickness` thick, must rise (bowed up) or dip
 // (bowed down) for it to pass over (under) the heads of the notes between its ends, and their
-// stems on its side, with a unit to spare: the curve is drawn moved by that much times
-// 4u(1 - u), u going from 0 to 1 along it, so that its ends stay on its points. Its direction
-// comes back in `up`. 0 for a curve that clears them, or whose points make no bow.
+// stems on its side, with a unit to spare: the curve is drawn moved by that much times LiftAt.
+// Its direction comes back in `up`. 0 for a curve that clears them, or whose points make no bow.
 double SlurLift(const Score& score, int stave, const std::vector<PointF>& pts, const std::vector<double>& m,
                 double thickness, bool& up) {
     up = true;
@@ -282,9 +289,9 @@ double SlurLift(const Score& score, int stave, const std::vector<PointF>& pts, c
         const ScoreObject& o = st.Objects[q];
         if (!o.isNote() || o.note.Rest || o.X <= x0 || o.X >= x1) continue;
         const double u = (o.X + 5 * k - x0) / width;
-        const double b = 4 * u * (1 - u);
+        const double b = LiftAt(u);
         // Near its ends the curve meets its own notes.
-        if (b < 0.3) continue;
+        if (b < 0.2) continue;
         const NoteLayout l = LayoutOf(score.staves, stave, q);
         const double head = StaveY(st, l.headY);
         const double y = SplineAt(pts, m, std::clamp<double>(o.X + 5 * k, x0, x1));
@@ -301,9 +308,9 @@ double SlurLift(const Score& score, int stave, const std::vector<PointF>& pts, c
         }
         lift = std::max(lift, need);
     }
-    // A slur arched higher than three spaces reads as a phrase mark over another voice: its points
+    // A slur arched higher than four spaces reads as a phrase mark over another voice: its points
     // say where the user wants it.
-    return std::min(lift, 24 * k);
+    return std::min(lift, 32 * k);
 }
 
 } // namespace
@@ -333,9 +340,7 @@ void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour 
         // Clear of the notes it passes, by as much as they need and no more.
         bool up = true;
         const double lift = SlurLift(score, stave, pts, m, t, up);
-        auto at = [&](double x, double u) {
-            return SplineAt(pts, m, x) + (up ? -lift : lift) * 4 * u * (1 - u);
-        };
+        auto at = [&](double x, double u) { return SplineAt(pts, m, x) + (up ? -lift : lift) * LiftAt(u); };
         std::vector<PointF> outline;
         outline.reserve(2 * static_cast<size_t>(steps) + 2);
         for (int i = 0; i <= steps; ++i) {
