@@ -159,7 +159,8 @@ TEST(PageTexts, RepaginateGivesTheFirstSystemRoomUnderThem) {
         const int w = DrawnTextWidth(font, composer);
         b.at(440).textAt("Song of the Morning", y1 - 90, ObjectType::Text);
         b.at(955 - w).textAt(composer, y1 - 56, ObjectType::Text);
-        const int chordY = under ? y1 - 56 + 6 : y1 - 30;
+        // Under: less than six spaces over the stave (the music's), reaching the composer's letters.
+        const int chordY = under ? y1 - 46 : y1 - 30;
         b.at(955 - w + 10).textAt("D7", chordY, ObjectType::Text);
         b.system(1).at(30).clef(0).at(80).note(0);
         auto score = b.build();
