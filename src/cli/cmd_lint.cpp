@@ -51,7 +51,13 @@ long Round(double v) {
 // "head (stave 2, object 7 at 312,140)": the object's own position as stored.
 std::string Party(const Score& score, const render::InkPiece& p) {
     std::string s = render::InkRoleName(p.role);
-    if (p.stave < 1) return s + " (the braces)";
+    if (p.stave < 1 && p.index < 1) return s + " (the braces)";
+    if (p.stave < 1) {
+        const ScoreObject& o = score.staves[0].Objects[p.index];
+        const char* where = o.Type == ObjectType::Footertext ? "footer" : "header";
+        return s + " (the " + where + ", object " + std::to_string(p.index) + " at " + std::to_string(o.X) +
+               "," + std::to_string(o.Y) + ")";
+    }
     s += " (stave " + std::to_string(p.stave);
     if (p.index < 1) return s + ")";
     const ScoreObject& o = score.staves[p.stave].Objects[p.index];
@@ -62,7 +68,7 @@ std::string Party(const Score& score, const render::InkPiece& p) {
 std::string JsonParty(const Score& score, const render::InkPiece& p) {
     std::string s = "{\"role\": " + jsonString(render::InkRoleName(p.role)) +
                     ", \"stave\": " + std::to_string(p.stave) + ", \"object\": " + std::to_string(p.index);
-    if (p.stave >= 1 && p.index >= 1) {
+    if (p.stave >= 0 && p.index >= 1) {
         const ScoreObject& o = score.staves[p.stave].Objects[p.index];
         s += ", \"x\": " + std::to_string(o.X) + ", \"y\": " + std::to_string(o.Y);
     }
