@@ -20,7 +20,6 @@ namespace nv::edit {
 namespace {
 
 constexpr char kHardSpace = 30;
-constexpr int kPieceLength = 10;
 constexpr int kMaxCurvePoints = 100;
 constexpr int kLyricGap = 8;   // from the stave's lowest ink to the top of the lyric line
 constexpr int kLyricSpace = 8; // a line space of a normal stave
@@ -233,19 +232,12 @@ std::vector<ScoreObject> EditorController::textPieces(const std::string& text, P
     for (size_t w = 0; w < words.size(); ++w) {
         const std::string& word = words[w];
         int x = at.x + measure(m_drawing.font, text.substr(0, static_cast<size_t>(starts[w]))).width;
-        for (size_t pos = 0; pos < word.size(); pos += kPieceLength) {
-            ScoreObject o = EmptyObject();
-            o.Type = type;
-            o.Glyph = kNoGlyph;
-            bool first = pos == 0;
-            o.X = static_cast<int16_t>(first ? x : 0);
-            o.Y = static_cast<int16_t>(first ? at.y : 0);
-            o.text.FontNumber = static_cast<uint8_t>(fontNumber);
-            o.text.TextFlags = static_cast<uint8_t>(m_drawing.flags | (first ? 0 : textflag::Continuation));
-            o.text.Piece.set(word.substr(pos, kPieceLength));
+        const ScoreObject head = TextHead(type, x, at.y, fontNumber, static_cast<uint8_t>(m_drawing.flags));
+        const size_t wordStart = out.size();
+        for (const ScoreObject& piece : SplitTextPieces(head, word)) {
             int slot = firstSlot + static_cast<int>(out.size());
-            if (!first) out.back().text.NextPiece = static_cast<uint8_t>(slot);
-            out.push_back(o);
+            if (out.size() > wordStart) out.back().text.NextPiece = static_cast<uint8_t>(slot);
+            out.push_back(piece);
         }
     }
     return out;

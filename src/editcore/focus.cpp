@@ -449,14 +449,8 @@ void EditorController::clearSlot(int s, int slot, std::set<int>& touched) {
         if (next && next <= st.Nobjec)
             st.Objects[next].Data[2] = static_cast<uint8_t>(prev <= st.Nobjec ? prev : 0);
     } else if (o.isTextPiece()) {
-        std::set<int> seen{slot};
-        int next = o.text.NextPiece;
-        while (next >= 1 && next <= st.Nobjec && !seen.count(next) && st.Objects[next].isTextPiece()) {
-            seen.insert(next);
-            int after = st.Objects[next].text.NextPiece;
-            ClearObject(st.Objects[next]);
-            next = after;
-        }
+        const std::vector<int> pieces = TextPieceSlots(st, slot);
+        for (size_t i = 1; i < pieces.size(); ++i) ClearObject(st.Objects[pieces[i]]);
     }
     ClearObject(st.Objects[slot]);
 }

@@ -561,12 +561,7 @@ void EditorController::setTextFont(int s, int slot, const FontRecord& font) {
     takeSnapshot(s, s);
     int number = m_score->fonts.AddFont(font, m_ports.ui);
     Stave& st = m_score->staves[s];
-    std::set<int> seen;
-    for (int k = slot; k >= 1 && k <= st.Nobjec && st.Objects[k].isTextPiece() && !seen.count(k);
-         k = st.Objects[k].text.NextPiece) {
-        seen.insert(k);
-        st.Objects[k].text.FontNumber = static_cast<uint8_t>(number);
-    }
+    for (int k : TextPieceSlots(st, slot)) st.Objects[k].text.FontNumber = static_cast<uint8_t>(number);
     requestRedrawStaves(s, s);
 }
 

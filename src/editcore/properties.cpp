@@ -417,10 +417,7 @@ bool EditorController::editTextAttributes(const std::vector<std::pair<int, int>>
     }
     for (auto [s, k] : targets) {
         Stave& st = m_score->staves[s];
-        std::set<int> seen;
-        for (int p = k; p >= 1 && p <= st.Nobjec && st.Objects[p].isTextPiece() && !seen.count(p);
-             p = st.Objects[p].text.NextPiece) {
-            seen.insert(p);
+        for (int p : TextPieceSlots(st, k)) {
             uint8_t& flags = st.Objects[p].text.TextFlags;
             auto flag = [&](int value, uint8_t bit) {
                 if (value == kNoChange) return;
@@ -441,20 +438,14 @@ bool EditorController::editTextAttributes(const std::vector<std::pair<int, int>>
 // that the stave has room for all of them.
 bool EditorController::replaceText(int s, int slot, const std::string& bytes) {
     Stave& st = m_score->staves[s];
-    std::vector<int> chain;
-    std::set<int> seen;
-    for (int p = slot; p >= 1 && p <= st.Nobjec && st.Objects[p].isTextPiece() && !seen.count(p);
-         p = st.Objects[p].text.NextPiece) {
-        seen.insert(p);
-        chain.push_back(p);
-    }
-    int pieces = std::max<int>(1, static_cast<int>((bytes.size() + 9) / 10));
+    std::vector<int> chain = TextPieceSlots(st, slot);
+    const std::vector<ScoreObject> made = SplitTextPieces(st.Objects[slot], bytes);
+    const int pieces = static_cast<int>(made.size());
     int extra = pieces - static_cast<int>(chain.size());
     if (extra > 0 && st.Nobjec + extra > kMaxEditObjects) {
         m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::StaveTooComplex)));
         return false;
     }
-    ScoreObject head = st.Objects[slot];
     for (size_t i = 1; i < chain.size(); ++i) ClearObject(st.Objects[chain[i]]);
     std::vector<int> slots{slot};
     for (int i = 1; i < pieces; ++i) {
@@ -467,17 +458,8 @@ bool EditorController::replaceText(int s, int slot, const std::string& bytes) {
         if (!free) free = ++st.Nobjec;
         slots.push_back(free);
     }
-    for (int i = 0; i < pieces; ++i) {
-        ScoreObject& piece = st.Objects[slots[static_cast<size_t>(i)]];
-        if (i > 0) {
-            piece = head;
-            piece.X = 0;
-            piece.Y = 0;
-            piece.text.TextFlags = static_cast<uint8_t>(head.text.TextFlags | textflag::Continuation);
-        }
-        piece.text.Piece.set(bytes.substr(static_cast<size_t>(i) * 10, 10));
-        piece.text.NextPiece = static_cast<uint8_t>(i + 1 < pieces ? slots[static_cast<size_t>(i) + 1] : 0);
-    }
+    for (size_t i = 0; i < slots.size(); ++i) st.Objects[slots[i]] = made[i];
+    LinkTextPieces(st, slots);
     return true;
 }
 
