@@ -433,7 +433,7 @@ void cmd::makeTriplets(EditContext& ctx) {
     for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
         const ScoreObject& o = st.Objects[k];
         if (o.Type == ObjectType::Line && std::abs(o.X - firstX) <= 20 &&
-            std::abs(o.X + o.dataI16(0) - lastX) <= 20)
+            std::abs(o.X + o.line.Dx - lastX) <= 20)
             old.push_back(k);
         else if (IsTupletDigit(o) && o.X >= firstX - 20 && o.X <= lastX + 20)
             old.push_back(k);

@@ -348,12 +348,12 @@ void EditorController::blockaccept(EditMode mode) {
             break;
         }
         case ObjectType::Tie:
-            link(o.Data[0]);
-            link(o.Data[1]);
+            link(o.tie.From);
+            link(o.tie.To);
             break;
         case ObjectType::Curve:
-            link(o.Data[1]);
-            link(o.Data[2]);
+            link(o.curve.Next);
+            link(o.curve.Previous);
             break;
         case ObjectType::Text:
         case ObjectType::Headertext:
