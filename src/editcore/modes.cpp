@@ -19,7 +19,6 @@ namespace {
 // Text typed beyond this many characters is worth a question before it is thrown away.
 constexpr size_t kShortText = 6;
 constexpr int kTextAboveStave = 16; // two normal line spaces
-constexpr int kHeadFootNotesPerRun = 5;
 
 } // namespace
 
