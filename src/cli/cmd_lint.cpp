@@ -14,13 +14,11 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
-#include "files/load.h"
-#include "geometry/glyph_ink.h"
+#include "cli/draw_input.h"
 #include "model/score.h"
 #include "render/glyph_set.h"
 #include "render/image_canvas.h"
 #include "render/ink_check.h"
-#include "render/offscreen.h"
 #include "render/page.h"
 #include "render/smufl.h"
 
@@ -81,23 +79,11 @@ int Run(const Args& args) {
     std::string why;
     if (!args.number("--page", 1, 10000, only, why)) return UsageError("lint", why);
     CliDialogs ui(args);
-    render::EnsureGuiApplication();
-    std::string error;
-    const render::SmuflFont* font = render::SmuflFont::Shared(&error);
-    if (!font) {
-        std::fprintf(stderr, "error: %s\n", error.c_str());
-        return kRefused;
-    }
-    auto score = std::make_unique<Score>();
-    LoadOptions options;
-    options.metrics = &geometry::MusicMetrics();
-    if (!LoadInput(args.positional[0], *score, ui, options)) return kRefused;
+    const render::SmuflFont* font = DrawingFont();
+    if (!font) return kRefused;
+    auto score = LoadForDrawing(args.positional[0], ui);
+    if (!score || !HasPage(*score, only)) return kRefused;
     const int pages = score->staves.NumberOfPages();
-    if (only > pages) {
-        std::fprintf(stderr, "error: the score has %d page%s; there is no page %d\n", pages,
-                     pages == 1 ? "" : "s", only);
-        return kRefused;
-    }
     // Type is measured as the printer sets it.
     render::GlyphSet glyphs(*font);
     QImage scratch = render::ImageCanvas::NewPrinterImage(1, 1);

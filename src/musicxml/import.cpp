@@ -18,6 +18,7 @@
 #include "model/score.h"
 #include "model/stems.h"
 #include "model/strings.h"
+#include "model/text.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 #include "musicxml/container.h"
@@ -380,12 +381,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
             static_cast<int>(std::lround(0.5 * DefaultFont().Size * unitsPerPoint * text.size()));
         if (centred) x = std::max(m_left, x - width / 2);
         int prevId = -1;
-        for (size_t at = 0; at < text.size(); at += 10) {
-            ScoreObject t = blank(ObjectType::Text, at == 0 ? x : 0, at == 0 ? y : 0);
-            t.text.FontNumber = static_cast<uint8_t>(font);
-            t.text.TextFlags = at == 0 ? 0 : textflag::Continuation;
-            t.text.Piece.set(std::string_view(text).substr(at, 10));
-            Pending& p = place(r, t, at == 0 ? 8 : 9);
+        for (const ScoreObject& t : SplitTextPieces(TextHead(ObjectType::Text, x, y, font), text)) {
+            Pending& p = place(r, t, prevId < 0 ? 8 : 9);
             if (prevId >= 0)
                 for (Pending& q : objs[r])
                     if (q.id == prevId) q.beamTo = p.id;
@@ -1111,20 +1108,7 @@ void AddStaveText(Score& score, int s, const std::string& utf8, int size, int x,
     FontRecord f = DefaultFont();
     f.Size = static_cast<uint16_t>(size);
     const int font = score.fonts.AddFont(f, quiet);
-    int prev = 0;
-    for (size_t at = 0; at < text.size() && st.Nobjec < kMaxEditObjects; at += 10) {
-        const int slot = ++st.Nobjec;
-        ScoreObject& o = st.Objects[slot];
-        o = EmptyObject();
-        o.Type = ObjectType::Text;
-        o.X = static_cast<int16_t>(at == 0 ? x : 0);
-        o.Y = static_cast<int16_t>(at == 0 ? y : 0);
-        o.text.FontNumber = static_cast<uint8_t>(font);
-        o.text.TextFlags = at == 0 ? 0 : textflag::Continuation;
-        o.text.Piece.set(std::string_view(text).substr(at, 10));
-        if (prev) st.Objects[prev].text.NextPiece = static_cast<uint8_t>(slot);
-        prev = slot;
-    }
+    AppendTextPieces(st, TextHead(ObjectType::Text, x, y, font), text, kMaxEditObjects);
 }
 
 // Each part's name before its staves on the first system, level with the middle of them.

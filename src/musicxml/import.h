@@ -7,7 +7,7 @@
 #include <string>
 
 namespace nv {
-struct GlyphMetrics;
+class GlyphMetrics;
 struct Score;
 class UserDialogs;
 } // namespace nv
