@@ -571,8 +571,13 @@ void WriteSettings(const Settings& s, IniFile& ini) {
     ini.clearSection("FavouriteFonts");
     for (int i = 0; i < kFavouriteFonts; ++i) {
         const FavouriteFont& f = s.favouriteFonts[static_cast<size_t>(i)];
-        if (f.font.size == 0) continue;
         std::string n = std::to_string(i + 1);
+        // An unused favourite keeps only its size of 0: with no entry at all it would read back
+        // as its default font, in use again.
+        if (f.font.size == 0) {
+            ini.set("FavouriteFonts", "Size" + n, "0");
+            continue;
+        }
         ini.set("FavouriteFonts", "Name" + n, f.font.name);
         ini.set("FavouriteFonts", "Size" + n, num(f.font.size));
         ini.set("FavouriteFonts", "Style" + n, StyleLetters(f.font.style));

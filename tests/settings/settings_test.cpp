@@ -287,6 +287,28 @@ TEST(Settings, FavouriteFontsWriteOnlyUsedEntries) {
     EXPECT_EQ(ini.get("FavouriteFonts", "Style11").value(), "BI");
 }
 
+TEST(Settings, AFileWrittenFromWhatWasReadReadsTheSame) {
+    // Written, read and written again, a file must come out the same: a favourite whose size is 0
+    // or below (unused) was left out of the file, so the next start brought its default back.
+    const char* files[] = {
+        "[FavouriteFonts]\nName16=Times New Roman\nSize16=-1\n",
+        "[FavouriteFonts]\nName2=Arial\nSize2=0\nUsedfor2=Heading\n",
+        "[FavouriteFonts]\nSize1=0\nSize5=0\nSize16=0\n",
+    };
+    for (const char* text : files) {
+        IniFile ini = IniFile::parse(text);
+        Settings first = ReadSettings(ini, context(false));
+        WriteSettings(first, ini);
+        const std::string once = ini.text();
+        IniFile again = IniFile::parse(once);
+        Settings second = ReadSettings(again, context(false));
+        WriteSettings(second, again);
+        EXPECT_EQ(again.text(), once) << text;
+        for (size_t i = 0; i < first.favouriteFonts.size(); ++i)
+            EXPECT_EQ(second.favouriteFonts[i].font.size, first.favouriteFonts[i].font.size) << text << i;
+    }
+}
+
 TEST(Settings, RoundTripKeepsEveryKeyAndUnknownLines) {
     const char* text =
         "[Options]\nUndo=25\nBackups=0\nSound=7\nMystery=42\nHintsOff=1\nExpandspeed=9\nAutoBeam=0\n"
