@@ -12,10 +12,23 @@ start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n' "$WORK/
 wait_page
 
 # print_pdf: File > Print, the print dialog accepted as it comes (a PDF file beside the score).
+# With no printer the page is checked against the printable area of a PDF target (8 inches wide,
+# 0.6 inch margins): the sample's Letter page is wider and its margins narrower, and both
+# questions are answered Yes, print anyway.
 print_pdf() {
   keys alt+f p
+  for question in Error Warning; do
+    wait_window "^$question$"
+    keys alt+y
+    wait_gone "^$question$"
+  done
   wait_window "^Print"
   keys Return
+  # Over a file that is there, the print dialog asks first (in a second window of its title).
+  if [ "${1:-}" = over ]; then
+    wait_until "the question whether to write over the PDF file" test "$(xdotool search --onlyvisible --name '^Print$' | wc -l)" -ge 2
+    keys alt+y
+  fi
   wait_gone "^Print"
 }
 
@@ -31,14 +44,14 @@ echo "File > Print wrote skye.pdf whole: $printed pages"
 # A read-only file in its place: refused with the reason, the old file kept.
 printf 'old pdf' >"$WORK/skye.pdf"
 chmod 444 "$WORK/skye.pdf"
-print_pdf
+print_pdf over
 wait_window "^Error$"
 screenshot print_refused.png
 keys Return
 wait_gone "^Error$"
 refocus
 [ "$(cat "$WORK/skye.pdf")" = "old pdf" ] || fail "the read-only skye.pdf was changed"
-leftover=$(find "$WORK" -maxdepth 1 -name '*.part' -o -maxdepth 1 -name '.skye*')
+leftover=$(find "$WORK" -maxdepth 1 \( -name '*.part' -o -name '.skye*' \))
 [ -z "$leftover" ] || fail "a refused print left $leftover"
 kill -0 "$APP_PID" 2>/dev/null || fail "the editor ended"
 echo "a read-only skye.pdf was refused and left as it was"
