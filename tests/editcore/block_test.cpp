@@ -47,7 +47,7 @@ struct Block : ::testing::Test {
     }
 };
 
-std::unique_ptr<Score> scoreOf(const std::function<void(ScoreBuilder&)>& add, int staves = 1) {
+std::unique_ptr<Score> build(const std::function<void(ScoreBuilder&)>& add, int staves = 1) {
     ScoreBuilder b;
     b.system(staves);
     add(b);
@@ -88,7 +88,7 @@ TEST_F(Block, CopyOnceShiftsXAndKeepsY) {
 }
 
 TEST_F(Block, CopyManyAddsACopyPerClickUntilEsc) {
-    open(scoreOf([](ScoreBuilder& b) { b.at(100).note(0, 3).textAt("dolce", 20, ObjectType::Text); }));
+    open(build([](ScoreBuilder& b) { b.at(100).note(0, 3).textAt("dolce", 20, ObjectType::Text); }));
     box(90, 20, 150, 70, BlockAction::CopyMany);
     ASSERT_EQ(h.state().Mode, EditMode::BlockCpy);
     ASSERT_TRUE(h->blockTarget().verticalFree) << "a text lets the block move up and down";
@@ -110,7 +110,7 @@ TEST_F(Block, CopyManyAddsACopyPerClickUntilEsc) {
 }
 
 TEST_F(Block, MoveToTheStaveBelowWithPgDnIsOneUndoStep) {
-    auto score = scoreOf(
+    auto score = build(
         [](ScoreBuilder& b) { b.at(100).note(0, 4).note(1, 4).beam(2).onStave(2).at(300).note(2, 3); }, 2);
     h.realUndo = std::make_unique<RingUndo>(h.ui, 100);
     open(std::move(score));
@@ -167,7 +167,7 @@ TEST_F(Block, TargetKeysStayWithinTheScoreAndItsPages) {
 }
 
 TEST_F(Block, LinksAreRenumberedInsideAndCutAtTheEdge) {
-    open(scoreOf([](ScoreBuilder& b) {
+    open(build([](ScoreBuilder& b) {
         b.at(100).note(0, 4).note(1, 4).note(2, 4).beam(3);
         b.at(135).note(-3, 3).note(-3, 3).tie();
     }));
@@ -220,7 +220,7 @@ TEST_F(Block, CopiesMustLeaveTheTargetAtMost251Objects) {
 }
 
 TEST_F(Block, DeleteAsksAboutBarlinesAndAlignUsesTheMean) {
-    open(scoreOf([](ScoreBuilder& b) {
+    open(build([](ScoreBuilder& b) {
         b.at(100).note(0, 3).at(110).barline().at(121).note(1, 3).at(300).note(2, 3);
     }));
     h.ui.script({Answer::No});
@@ -231,7 +231,7 @@ TEST_F(Block, DeleteAsksAboutBarlinesAndAlignUsesTheMean) {
     EXPECT_EQ(h.state().Mode, EditMode::Music);
 
     // Align horizontally: x 100, 110, 121 -> 110.
-    open(scoreOf([](ScoreBuilder& b) { b.at(100).note(0, 3).at(110).note(3, 3).at(121).note(-2, 3); }));
+    open(build([](ScoreBuilder& b) { b.at(100).note(0, 3).at(110).note(3, 3).at(121).note(-2, 3); }));
     box(90, 10, 130, 90, BlockAction::AlignH);
     EXPECT_EQ(xsOf(ObjectType::Note), (std::vector<int>{110, 110, 110}));
     EXPECT_EQ(h.undo.snapshots.size(), 1u);
@@ -243,7 +243,7 @@ TEST_F(Block, DeleteAsksAboutBarlinesAndAlignUsesTheMean) {
 }
 
 TEST_F(Block, AttributesOfOneKindForTheWholeBlock) {
-    open(scoreOf([](ScoreBuilder& b) { b.at(60).clef(Treble).at(100).note(0, 3).note(1, 3).note(2, 4); }));
+    open(build([](ScoreBuilder& b) { b.at(60).clef(Treble).at(100).note(0, 3).note(1, 3).note(2, 4); }));
     h.dialogs.objectTypes = {static_cast<int>(ObjectType::Note)};
     h.dialogs.notes.answers.push_back([](edit::NoteAttributes& a) {
         EXPECT_EQ(a.duration, edit::kNoChange) << "the notes differ in length";
@@ -270,7 +270,7 @@ TEST_F(Block, NoteDialogBeamSettings) {
         });
     };
     // Three quavers and a chord of two, beamed together: one chain through the chord's holder.
-    open(scoreOf([](ScoreBuilder& b) {
+    open(build([](ScoreBuilder& b) {
         b.at(100).note(0, 4, 1).note(1, 4, 1).note(2, 4, 1).chord({-2, 3}, 4, 1);
     }));
     answer([](edit::NoteAttributes& a) { a.beams = 1; });
@@ -286,7 +286,7 @@ TEST_F(Block, NoteDialogBeamSettings) {
     for (int k = 1; k <= stave().Nobjec; ++k) EXPECT_EQ(obj(k).note.BeamOn + obj(k).note.BeamBack, 0) << k;
 
     // Two notes on top of each other stop the beaming, and the rest of the dialog with it.
-    open(scoreOf([](ScoreBuilder& b) { b.at(100).note(0, 4).at(100).note(0, 4).at(140).note(1, 4); }));
+    open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).at(100).note(0, 4).at(140).note(1, 4); }));
     std::vector<uint8_t> before = ScoreFileBytes(*h->score());
     answer([](edit::NoteAttributes& a) {
         a.beams = 1;
@@ -300,7 +300,7 @@ TEST_F(Block, NoteDialogBeamSettings) {
     for (auto [x2, eligible] : {std::pair{160, true}, {130, false}}) {
         SCOPED_TRACE(x2);
         h.ui.clear();
-        open(scoreOf([](ScoreBuilder& b) { b.at(100).note(0, 5).note(1, 5).note(2, 5).beam(3); }));
+        open(build([](ScoreBuilder& b) { b.at(100).note(0, 5).note(1, 5).note(2, 5).beam(3); }));
         answer([](edit::NoteAttributes& a) { a.singleBeam = 1; });
         box(x2 - 15, 0, 175, 100, BlockAction::Attributes);
         EXPECT_EQ(h.sawText(std::string(MessageText(msg::PrincipalNotEligible))), !eligible);
@@ -309,7 +309,7 @@ TEST_F(Block, NoteDialogBeamSettings) {
 
     // A hemidemisemiquaver's four beams ask two spaces more of its stem.
     h.ui.clear();
-    open(scoreOf([](ScoreBuilder& b) { b.at(100).note(0, 4).note(1, 4); }));
+    open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).note(1, 4); }));
     answer([](edit::NoteAttributes& a) { a.duration = 7; });
     box(90, 0, 140, 100, BlockAction::Attributes);
     EXPECT_EQ(obj(1).note.LengthIncr, 4);
@@ -319,7 +319,7 @@ TEST_F(Block, NoteDialogBeamSettings) {
 
 TEST_F(Block, WhatTheBoxEncloses) {
     // Nothing enclosed: the note at level 2, the cursor at the release.
-    open(scoreOf([](ScoreBuilder& b) { b.at(100).note(0, 3); }), 2);
+    open(build([](ScoreBuilder& b) { b.at(100).note(0, 3); }), 2);
     box(300, 10, 350, 90, std::nullopt);
     EXPECT_TRUE(h.sawText(std::string(MessageText(msg::BlockNothingEnclosed))));
     EXPECT_EQ(h.state().Mode, EditMode::Music);
@@ -328,7 +328,7 @@ TEST_F(Block, WhatTheBoxEncloses) {
 
     // A curve half in the box is left out with a warning; a text goes with its pieces; the
     // dialog cancelled changes nothing.
-    open(scoreOf([](ScoreBuilder& b) {
+    open(build([](ScoreBuilder& b) {
              b.at(100).curve({{100, 10}, {140, 0}, {400, 10}});
              b.at(120).textAt("averyveryverylongword", 30, ObjectType::Text);
          }),
@@ -346,7 +346,7 @@ TEST_F(Block, PicturesOfTheMarkedBoxLeaveTheScoreAlone) {
     for (auto [action, clipboard] :
          {std::pair{BlockAction::PictureFile, false}, {BlockAction::PictureClipboard, true}}) {
         h.dialogs.pictures.clear();
-        open(scoreOf([](ScoreBuilder& b) { b.at(100).note(0, 4).note(1, 4).beam(2); }));
+        open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).note(1, 4).beam(2); }));
         std::vector<uint8_t> before = ScoreFileBytes(*h->score());
         box(90, 20, 140, 80, action);
         ASSERT_EQ(h.dialogs.pictures.size(), 1u);
