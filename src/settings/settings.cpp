@@ -431,8 +431,15 @@ Settings ReadSettings(const IniFile& ini, const SettingsContext& ctx) {
         f.font.size = size == 0 ? 0 : std::max(size, kFontSizeMin);
         if (auto style = r.maybe("FavouriteFonts", "Style" + n)) f.font.style = StyleFromLetters(*style);
         f.font.charset = r.integer("FavouriteFonts", "Charset" + n, 1, 0, 255);
-        if (auto used = r.maybe("FavouriteFonts", "Usedfor" + n))
-            f.usedFor = used->substr(0, kMaxFavouriteTitle);
+        if (auto used = r.maybe("FavouriteFonts", "Usedfor" + n)) {
+            // Cut to its longest; blanks the cut leaves at the end go, as they would at the next
+            // read of the file (which drops a value's closing blanks), so the title stays as read.
+            std::string title = used->substr(0, kMaxFavouriteTitle);
+            while (!title.empty() && (title.back() == ' ' || title.back() == '\t' || title.back() == '\r' ||
+                                      title.back() == '\v' || title.back() == '\f'))
+                title.pop_back();
+            f.usedFor = title;
+        }
     }
 
     for (int i = 1; i <= kHistoryEntries; ++i) {

@@ -275,7 +275,8 @@ TEST(Settings, FavouriteFontsWriteOnlyUsedEntries) {
     EXPECT_EQ(s.favouriteFonts[1].font.size, 0);
     EXPECT_EQ(s.favouriteFonts[2].font,
               (SettingsFont{"Courier New", 4, fontstyle::Underline | fontstyle::StrikeOut, 0}));
-    EXPECT_EQ(s.favouriteFonts[2].usedFor, "A title that is far longer than ");
+    // Cut to 32 bytes; the space the cut leaves at the end goes (a file cannot keep it).
+    EXPECT_EQ(s.favouriteFonts[2].usedFor, "A title that is far longer than");
 
     IniFile ini = IniFile::parse("[FavouriteFonts]\nJunk=1\n");
     WriteSettings(s, ini);
@@ -289,11 +290,14 @@ TEST(Settings, FavouriteFontsWriteOnlyUsedEntries) {
 
 TEST(Settings, AFileWrittenFromWhatWasReadReadsTheSame) {
     // Written, read and written again, a file must come out the same: a favourite whose size is 0
-    // or below (unused) was left out of the file, so the next start brought its default back.
+    // or below (unused) was left out of the file, so the next start brought its default back; a
+    // title cut to 32 bytes just after a space was written with the space, which the next read
+    // dropped.
     const char* files[] = {
         "[FavouriteFonts]\nName16=Times New Roman\nSize16=-1\n",
         "[FavouriteFonts]\nName2=Arial\nSize2=0\nUsedfor2=Heading\n",
         "[FavouriteFonts]\nSize1=0\nSize5=0\nSize16=0\n",
+        "[FavouriteFonts]\nUsedfor4=Names of the instruments on the first page\n",
     };
     for (const char* text : files) {
         IniFile ini = IniFile::parse(text);
