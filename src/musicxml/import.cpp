@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "io/safe_file.h"
 #include "layout/edit_hooks.h"
@@ -1175,12 +1176,14 @@ void Builder::addCredits() {
 
 } // namespace
 
-ImportResult ImportMusicXml(const std::string& bytes) {
+ImportResult ImportMusicXml(std::string bytes) {
     ImportResult result;
     std::string document;
-    const std::string* text = &bytes;
+    std::string* text = &bytes;
     if (LooksLikeContainer(bytes)) {
         if (!UnpackContainer(bytes, document, result.error, kMaxFileSize)) return result;
+        // The archive is no longer needed once its document is out.
+        std::string().swap(bytes);
         text = &document;
     }
     XScore x;
@@ -1302,7 +1305,7 @@ ImportResult ImportMusicXmlFile(const std::string& path) {
         result.unreadable = true;
         return result;
     }
-    return ImportMusicXml(bytes);
+    return ImportMusicXml(std::move(bytes));
 }
 
 } // namespace nv::musicxml

@@ -27,8 +27,9 @@ struct ImportResult {
     ImportReport report;
 };
 
-// Reads a document held in memory (the bytes of a .musicxml or an .mxl file).
-ImportResult ImportMusicXml(const std::string& bytes);
+// Reads a document held in memory (the bytes of a .musicxml or an .mxl file). The bytes are taken
+// by value: the document is parsed in place, so a caller done with them moves them in.
+ImportResult ImportMusicXml(std::string bytes);
 
 // Reads a file; refuses files larger than 256 MB.
 ImportResult ImportMusicXmlFile(const std::string& path);

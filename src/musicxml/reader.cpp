@@ -827,16 +827,18 @@ void Reader::laterVoices(XMeasure& m) {
 
 } // namespace
 
-bool ReadDocument(const std::string& text, XScore& out, std::string& error) {
+bool ReadDocument(std::string& text, XScore& out, std::string& error) {
     if (markupCount(text) > kMaxMarkup) {
         error = "the document has more than " + std::to_string(kMaxMarkup) + " elements and attributes";
         return false;
     }
     pugi::xml_document doc;
-    // No entity of the document's own is ever expanded, and no external one fetched.
+    // No entity of the document's own is ever expanded, and no external one fetched. The tree is
+    // made in the text's own buffer, not in a copy of it: a document near the size limit would
+    // otherwise be held twice.
     pugi::xml_parse_result r =
-        doc.load_buffer(text.data(), text.size(),
-                        (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_doctype);
+        doc.load_buffer_inplace(text.data(), text.size(),
+                                (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_doctype);
     if (!r) {
         error = std::string(r.description()) + " at byte " + std::to_string(r.offset);
         return false;

@@ -102,7 +102,8 @@ struct XScore {
     std::map<std::string, int> leftOut;
 };
 
-// Reads the document; false with a reason when it is not a score this program can read.
-bool ReadDocument(const std::string& text, XScore& out, std::string& error);
+// Reads the document; false with a reason when it is not a score this program can read. The
+// parser works in `text` itself (its names and values are views into it), so the text is changed.
+bool ReadDocument(std::string& text, XScore& out, std::string& error);
 
 } // namespace nv::musicxml
