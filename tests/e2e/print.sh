@@ -12,17 +12,14 @@ start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n' "$WORK/
 wait_page
 
 # print_pdf: File > Print, the print dialog accepted as it comes (a PDF file beside the score).
-# With no printer the page is checked against the printable area of a PDF target (8 inches wide,
-# 0.6 inch margins): the sample's Letter page is wider and its margins narrower, and both
-# questions are answered Yes, print anyway.
+# A PDF file takes the score's paper whole, so nothing asks about a printer's paper or margins
+# first: the print dialog is the first window.
 print_pdf() {
   keys alt+f p
-  for question in Error Warning; do
-    wait_window "^$question$"
-    keys alt+y
-    wait_gone "^$question$"
-  done
   wait_window "^Print"
+  if xdotool search --onlyvisible --name '^(Error|Warning)$' >/dev/null 2>&1; then
+    fail "printing to a PDF file asked about a printer's paper"
+  fi
   keys Return
   # Over a file that is there, the print dialog asks first (in a second window of its title).
   if [ "${1:-}" = over ]; then
