@@ -26,6 +26,7 @@
 #include "musicxml/reader.h"
 #include "musicxml/text.h"
 #include "playback/perform.h"
+#include "playback/repeats.h"
 
 namespace nv::musicxml {
 
@@ -122,9 +123,21 @@ std::vector<const XNote*> voiceNotes(const XRowMeasure& row, int v) {
     return notes;
 }
 
+// The rests that keep a main voice's time from where its notes stop (the file moves on with a
+// forward) to the end of the bar, so that the next bar starts on time; none when plain values
+// cannot fill it.
+std::vector<std::pair<double, int>> tailRests(double cursor, double length) {
+    if (cursor <= 1e-6 || cursor >= length - 1e-6) return {};
+    std::vector<std::pair<double, int>> out = gapRests(cursor, length);
+    if (out.empty() || std::fabs(out.back().first + 8.0 / (1 << out.back().second) - length) > 1e-6)
+        return {};
+    return out;
+}
+
 // Onsets of the rests that fill the gaps of a row's voices (before a voice's first note too: a
-// voice that starts late is placed by its own time, not after the voice before it).
-std::vector<double> gapOnsets(const XRowMeasure& row) {
+// voice that starts late is placed by its own time, not after the voice before it), and the
+// main voice's up to the bar's end.
+std::vector<double> gapOnsets(const XRowMeasure& row, double length) {
     std::vector<double> out;
     for (int v = 1; v <= 2; ++v) {
         double cursor = 0;
@@ -134,6 +147,8 @@ std::vector<double> gapOnsets(const XRowMeasure& row) {
                 for (auto [at, code] : gapRests(cursor, n->start)) out.push_back(at);
             cursor = std::max(cursor, n->start + n->length);
         }
+        if (v == 1)
+            for (auto [at, code] : tailRests(cursor, length)) out.push_back(at);
     }
     return out;
 }
@@ -428,7 +443,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
         for (const XRowMeasure& row : me.rows) {
             for (const XNote& n : row.notes)
                 if (!n.grace) timeSet.insert(std::round(n.start * 960) / 960);
-            for (double at : gapOnsets(row)) timeSet.insert(std::round(at * 960) / 960);
+            for (double at : gapOnsets(row, me.length)) timeSet.insert(std::round(at * 960) / 960);
             // Room for the minim rests a semibreve rest may become (below).
             if (row.notes.empty())
                 for (auto [at, c] : minimRests(me.length)) timeSet.insert(std::round(at * 960) / 960);
@@ -773,7 +788,42 @@ void Builder::fillSystem(const System& sys, size_t index) {
                         }
                         prevHead = &n;
                     }
+
+                    // A chord whose heads are all of another shape (a white head on a short
+                    // note where it shares a longer note's head, a cross) is not played, and so
+                    // does not count its time: a rest with no head beside it keeps the voice's time.
+                    if (!n.grace && !n.chord && d.Head != 0) {
+                        bool sounds = false;
+                        for (size_t k = i + 1; k < notes.size() && notes[k]->chord; ++k)
+                            sounds = sounds || (notes[k]->head == 0 && !notes[k]->grace);
+                        if (!sounds) {
+                            const int rp = restPosition(v, n.start);
+                            ScoreObject keeper = blank(ObjectType::Note, nx, yc - 4 * rp);
+                            keeper.note.Head = 4;
+                            keeper.note.Rest = 1;
+                            keeper.note.Pitch = static_cast<int8_t>(rp);
+                            keeper.note.Duration = d.Duration;
+                            keeper.note.Dots = d.Dots;
+                            keeper.note.DurModNum = d.DurModNum;
+                            keeper.note.DurModDen = d.DurModDen;
+                            Pending& q = place(r, keeper, 5);
+                            q.at = n.start, q.length = n.length;
+                        }
+                    }
                 }
+                // A main voice that stops before the bar's end (the file moves on with a forward)
+                // keeps the rest of the bar by rests with no head, so the next bar starts on time.
+                if (v == 1)
+                    for (auto [at, c] : tailRests(cursor, me.length)) {
+                        const int rp = restPosition(v, at);
+                        ScoreObject o = blank(ObjectType::Note, xAt(at), yc - 4 * rp);
+                        o.note.Head = 4;
+                        o.note.Rest = 1;
+                        o.note.Pitch = static_cast<int8_t>(rp);
+                        o.note.Duration = static_cast<uint8_t>(c);
+                        Pending& p = place(r, o, 5);
+                        p.at = at, p.length = 8.0 / (1 << c);
+                    }
             }
 
             // A semibreve rest standing alone in its bar lasts the bar its time signature makes
@@ -907,6 +957,12 @@ void Builder::fillSystem(const System& sys, size_t index) {
             l.line.LegDirection = 1; // down
             l.line.Legs = m_x.measures[last].endingClosed && m_x.measures[last].endingStop ? 3 : 1;
             place(0, l, 8);
+            // Its number under the start, which tells playback the passes it is played on
+            // ("1,2." for a bracket of the first two passes).
+            std::string label = me.endingNumbers;
+            if (PassesNamed(label) == 0 || (PassesNamed(label) & (1u << me.endingStart)) == 0)
+                label = std::to_string(me.endingStart);
+            placeText(0, label + ".", mx + 6, ycoord(0) - 28, false);
         }
         mx = barX;
     }

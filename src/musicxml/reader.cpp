@@ -752,9 +752,11 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                 if (pugi::xml_node e = n.child("ending")) {
                     int numberOf = integer(e.attribute("number").as_string("1"), 1, 1, 9);
                     const char* t = e.attribute("type").as_string();
-                    if (is(t, "start"))
+                    if (is(t, "start")) {
                         m.endingStart = numberOf;
-                    else {
+                        for (const char* c = e.attribute("number").as_string("1"); *c; ++c)
+                            if (*c != ' ') m.endingNumbers += *c;
+                    } else {
                         m.endingStop = numberOf;
                         m.endingClosed = is(t, "stop");
                     }

@@ -69,6 +69,7 @@ struct XMeasure {
     bool repeatForward = false;
     int repeatTimes = 2; // a repeat ending here: how often its music is played
     int endingStart = 0;
+    std::string endingNumbers; // the passes the starting ending is played on, as written ("1,2")
     int endingStop = 0;
     bool endingClosed = true;
     bool newSystem = false;
