@@ -97,10 +97,9 @@ void QtEditorDialogs::print(Score& score, int currentPage, const std::string& fi
                     QPageLayout::Inch));
     // A PDF file takes the score's own paper whole: only a real printer's paper and printable
     // area can cut a page, so only a printer is asked about.
-    if (anyPrinter && !output::CheckPageAgainstPrinter(score.page, output::RefreshPrinterMetrics(printer),
-                                                       QLocale::system().measurementSystem() ==
-                                                           QLocale::MetricSystem,
-                                                       ui))
+    if (anyPrinter &&
+        !output::CheckPageAgainstPrinter(score.page, output::RefreshPrinterMetrics(printer),
+                                         QLocale::system().measurementSystem() == QLocale::MetricSystem, ui))
         return;
 
     QPrintDialog dialog(&printer, m_parent);
