@@ -29,7 +29,7 @@ std::vector<int> BarsPerSystem(const Score& score) {
         const Stave& st = score.staves[s];
         int n = 0, firstNote = 0;
         for (int k = 1; k <= st.Nobjec; ++k) {
-            if (st.Objects[k].isNote() && !firstNote) firstNote = k;
+            if (st.Objects[k].Type == ObjectType::Note && !firstNote) firstNote = k;
             n += st.Objects[k].Type == ObjectType::Barline && firstNote;
         }
         bars.push_back(n);
@@ -61,8 +61,8 @@ TEST(MusicXmlPageLayout, PagesAsManyAsMuseScoreNeedsAndNoBarLeftAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string dir = TempDir("mx-pages-" + c.file.substr(c.file.find('/') + 1));
-        NvlResult im = RunNvl("musicxml-import '" + std::string(NOTAVEL_SOURCE_DIR) + "/tests/musicxml/" + c.file +
-                              "' -o '" + dir + "/a.nvl'");
+        NvlResult im = RunNvl("musicxml-import '" + std::string(NOTAVEL_SOURCE_DIR) + "/tests/musicxml/" +
+                              c.file + "' -o '" + dir + "/a.nvl'");
         ASSERT_EQ(im.exitCode, 0) << im.err;
         Quiet quiet;
         Score score;
