@@ -39,6 +39,11 @@ struct XNote {
         bool hyphenAfter = false; // "begin" or "middle": a hyphen to the next syllable
     };
     std::vector<Lyric> lyrics;
+    int tuplet = 0;          // a tuplet whose number is shown begins here: the number
+    bool tupletStop = false; // a tuplet ends here
+    bool fermata = false;    // a pause over the note (under it when inverted)
+    bool fermataBelow = false;
+    bool trill = false;
 };
 
 struct XAttribute {
@@ -82,6 +87,7 @@ struct XMeasure {
 struct XRow {
     std::string name;      // UTF-8: the part's name (every stave of a part has it)
     bool nameShown = true; // print-object="no" on the name: it is kept but not written on the page
+    std::string shortName; // UTF-8: its abbreviation, written before the later systems
     int staffOfPart = 0;   // 0 the part's first stave
     int partStaves = 1;
     int transpose = 0;
