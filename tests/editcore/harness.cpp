@@ -69,7 +69,7 @@ Harness::Harness(std::unique_ptr<Score> score, int userLevel, std::string name) 
 bool Harness::open(std::string name) {
     edit::UndoPort& history = realUndo ? *realUndo : static_cast<edit::UndoPort&>(undo);
     c = std::make_unique<EditorController>(EditorController::Ports{ui, dialogs, documents, history, clock},
-                                           options, std::move(name), false);
+                                           options, std::move(name), newScore);
     c->FormCreate();
     bool ok = c->Load();
     c->TakeOutputs();

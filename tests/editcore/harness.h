@@ -31,7 +31,9 @@ public:
 
     Loaded load(const std::string&, UserDialogs&) override;
     Loaded loadTemplate(int, UserDialogs&) override { return {}; }
-    std::unique_ptr<Score> newScore() override { return NewScore(); }
+    // The score the New score dialog built, handed out by newScore(); without one a blank score.
+    std::unique_ptr<Score> prepared;
+    std::unique_ptr<Score> newScore() override { return prepared ? std::move(prepared) : NewScore(); }
     bool save(Score&, std::string& fileName, UserDialogs&) override;
     bool saveAs(Score&, std::string& fileName, UserDialogs&) override;
     bool savePart(Score&, UserDialogs&) override {
@@ -223,6 +225,8 @@ struct Harness {
     // A real undo history in place of the recording one, when a test asks for it.
     std::unique_ptr<edit::UndoPort> realUndo;
     edit::EditorOptions options;
+    // Opened as a new score is (documents.prepared or a blank score), not loaded from a file.
+    bool newScore = false;
     std::unique_ptr<edit::EditorController> c;
 
     explicit Harness(std::unique_ptr<Score> score, int userLevel = 2, std::string name = "/scores/test.nvl");

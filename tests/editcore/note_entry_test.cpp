@@ -447,6 +447,7 @@ TEST(EntryInBars, AFullBarSendsTheCursorOnIntoTheNextBar) {
         {"6/8", {"4", "d", ".", "Space", "5", "e", "Space", "f", "Space", "g", "Space"}},
         // A chord fills its time once; a rest fills the bar as a note does.
         {"4/4", {"3", "c", "Enter", "e", "Space", "4", "g", "Space", "z", "Space"}},
+        {"3/4", {"3", "c", ".", "Space"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
@@ -456,8 +457,12 @@ TEST(EntryInBars, AFullBarSendsTheCursorOnIntoTheNextBar) {
         choices.bars = 12;
         ASSERT_TRUE(edit::ParseTimeSignature(c.time, choices));
         std::string error;
-        h.documents.toLoad = edit::BuildNewScore(choices, {}, error);
-        ASSERT_TRUE(h.open());
+        // Opened as the New score dialog opens it: the cursor after the clef, key and time, so
+        // that the first bar's notes stand under its time signature.
+        h.newScore = true;
+        h.documents.prepared = edit::BuildNewScore(choices, {}, error);
+        ASSERT_TRUE(h.open("NONAME1.NVL"));
+        ASSERT_EQ(h.state().CursorX, edit::FirstBarX(*h->score(), 1));
         const Stave& voice = h->score()->staves[1];
         std::vector<int> bars;
         for (int k = 1; k <= voice.Nobjec; ++k)
