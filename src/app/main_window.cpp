@@ -220,7 +220,7 @@ void MainWindow::buildMenus() {
     m_sampleAction = new QAction("&Load Sample File", this);
     m_sampleAction->setStatusTip("Open one of the sample files supplied with the program");
     connect(m_sampleAction, &QAction::triggered, this, &MainWindow::loadSample);
-    m_importAbcAction = new QAction("Import &ABC", this);
+    m_importAbcAction = new QAction("&Import ABC", this);
     m_importAbcAction->setObjectName("acImportABC");
     m_importAbcAction->setStatusTip("Import an ABC format file");
     connect(m_importAbcAction, &QAction::triggered, this, &MainWindow::importAbc);
@@ -449,13 +449,7 @@ void MainWindow::rebuildFileMenu() {
         in->setObjectName("importMusicXml");
         in->setStatusTip(text(msg::MenuImportMusicXmlTip));
         connect(in, &QAction::triggered, this, &MainWindow::importMusicXml);
-        if (m_child) {
-            QAction* out = m_fileMenu->addAction(text(msg::MenuExportMusicXml));
-            out->setObjectName("exportMusicXml");
-            out->setStatusTip(text(msg::MenuExportMusicXmlTip));
-            connect(out, &QAction::triggered, this, &MainWindow::exportMusicXml);
-            buildExportMenu();
-        }
+        if (m_child) buildExportMenu();
     }
     if (m_child) {
         // The score window's File menu takes the place of the frame's.
@@ -700,6 +694,7 @@ MainWindow::NewScoreAnswer MainWindow::chooseNewScore() {
     // The templates are offered beside the ensembles unless the option turns them off.
     NewScoreDialog dialog(m_settings, m_templates, m_settings.options.templates, *m_ui,
                           m_shared->dialogColour(), this);
+    dialog.setAmericanTerms(m_settings.americanTerms(m_file.context()));
     dialog.exec();
     NewScoreAnswer answer;
     answer.result = dialog.result();
@@ -791,8 +786,12 @@ void MainWindow::importMusicXml() {
 
 void MainWindow::exportMusicXml() {
     if (!m_child || !m_child->controller().score()) return;
-    QString name = edit::AskSaveFileName(this, text(msg::MxlExportDialogTitle), ToQt(m_history.lastFolder()),
-                                         text(msg::MxlExportFilter));
+    // The score's own name proposed, as for the other exports.
+    const std::string fileName = m_child->controller().state().FileName;
+    const QString proposed =
+        ToQt((fs::path(m_history.lastFolder()) / fs::path(fileName).stem()).string() + ".musicxml");
+    QString name =
+        edit::AskSaveFileName(this, text(msg::MxlExportDialogTitle), proposed, text(msg::MxlExportFilter));
     if (name.isEmpty()) return;
     std::string error;
     musicxml::ExportReport report;
@@ -812,7 +811,7 @@ void MainWindow::exportMusicXml() {
 // File > Export: every kind of file the score can be written as, each asking for a name and
 // giving it the extension of the type chosen.
 void MainWindow::buildExportMenu() {
-    QMenu* menu = m_fileMenu->addMenu("E&xport");
+    QMenu* menu = m_fileMenu->addMenu("&Export");
     menu->setObjectName("exportMenu");
     menu->setToolTipsVisible(true);
     auto add = [&](const QString& caption, const QString& name, const QString& tip, auto&& run) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -124,8 +125,18 @@ NewScoreDialog::NewScoreDialog(Settings& settings, const TemplateList& templates
     m_tempo->setObjectName("tempo");
     m_tempo->setRange(0, 400);
     m_tempo->setSpecialValueText("No metronome mark");
-    m_tempo->setSuffix(" crotchets a minute");
+    // As the mark reads over the music, with the word that tempo usually goes by.
+    m_tempo->setPrefix(QString::fromUtf8("\u2669 = "));
+    auto term = [this](int perMinute) {
+        const std::string_view word = edit::TempoTerm(perMinute);
+        m_tempo->setSuffix(word.empty() ? QString()
+                                        : QString(" (%1)").arg(QString::fromUtf8(
+                                              word.data(), static_cast<qsizetype>(word.size()))));
+    };
+    connect(m_tempo, &QSpinBox::valueChanged, this, term);
     m_tempo->setValue(last.tempo);
+    term(m_tempo->value());
+    setAmericanTerms(false);
     m_bars = new QSpinBox(music);
     m_bars->setObjectName("bars");
     m_bars->setRange(1, edit::kMaxNewScoreBars);
@@ -158,7 +169,11 @@ NewScoreDialog::NewScoreDialog(Settings& settings, const TemplateList& templates
             nearest = m_stave->count() - 1;
     }
     m_stave->setCurrentIndex(nearest);
+    m_landscape = new QCheckBox("Lan&dscape (the paper on its side)", page);
+    m_landscape->setObjectName("landscape");
+    m_landscape->setChecked(last.landscape);
     pageForm->addRow("P&aper:", m_paper);
+    pageForm->addRow("", m_landscape);
     pageForm->addRow("Stave &height:", m_stave);
 
     m_create = new QPushButton("&Create", this);
@@ -189,8 +204,9 @@ NewScoreDialog::NewScoreDialog(Settings& settings, const TemplateList& templates
     layout->addLayout(columns);
     layout->addLayout(buttons);
 
-    const QWidget* order[] = {m_title, m_subtitle, m_composer, m_lyricist, m_list,   m_key,  m_time, m_pickup,
-                              m_tempo, m_bars,     m_paper,    m_stave,    m_create, cancel, m_blank};
+    const QWidget* order[] = {m_title, m_subtitle, m_composer, m_lyricist, m_list,  m_key,
+                              m_time,  m_pickup,   m_tempo,    m_bars,     m_paper, m_landscape,
+                              m_stave, m_create,   cancel,     m_blank};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     m_title->setFocus();
@@ -206,11 +222,17 @@ NewScoreDialog::NewScoreDialog(Settings& settings, const TemplateList& templates
     updateForRow();
 }
 
+void NewScoreDialog::setAmericanTerms(bool american) {
+    m_tempo->setToolTip(QString("The metronome mark over the first bar: %1 a minute (0: none)")
+                            .arg(american ? "quarter notes" : "crotchets"));
+}
+
 void NewScoreDialog::updateForRow() {
     // A template brings its own staves, clefs and keys: the other choices are not asked.
     const bool ensemble = m_list->currentRow() < m_ensembleRows;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_title, m_subtitle, m_composer, m_lyricist, m_key,
-                                                      m_time, m_pickup, m_tempo, m_bars, m_paper, m_stave})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_title, m_subtitle, m_composer, m_lyricist, m_key, m_time, m_pickup,
+                                         m_tempo, m_bars, m_paper, m_landscape, m_stave})
         w->setEnabled(ensemble);
 }
 
@@ -231,6 +253,7 @@ bool NewScoreDialog::read(edit::NewScoreChoices& c) {
     c.tempo = m_tempo->value();
     c.bars = m_bars->value();
     c.paper = FromQt(m_paper->currentData().toString());
+    c.landscape = m_landscape->isChecked();
     c.staveInches = m_stave->currentData().toDouble() / 25.4;
     const std::string wrong = edit::CheckNewScoreChoices(c);
     if (!wrong.empty()) {
@@ -259,6 +282,7 @@ void NewScoreDialog::create() {
     last.tempo = c.tempo;
     last.bars = c.bars;
     last.paper = c.paper;
+    last.landscape = c.landscape;
     last.staveMicro = static_cast<int>(std::lround(c.staveInches * 1000));
     m_result = Result::Built;
     accept();

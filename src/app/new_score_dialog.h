@@ -10,6 +10,7 @@
 
 #include "editcore/new_score.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -31,6 +32,9 @@ public:
     // with the choices. The settings give the last choices and take the new ones on Create.
     NewScoreDialog(Settings& settings, const TemplateList& templates, bool offerTemplates, UserDialogs& ui,
                    uint32_t background, QWidget* parent = nullptr);
+
+    // Note values named the American way ("quarter notes") in the tempo's explanation.
+    void setAmericanTerms(bool american);
 
     Result result() const { return m_result; }
     const edit::NewScoreChoices& choices() const { return m_choices; }
@@ -70,6 +74,7 @@ private:
     QSpinBox* m_tempo = nullptr;
     QSpinBox* m_bars = nullptr;
     QComboBox* m_paper = nullptr;
+    QCheckBox* m_landscape = nullptr;
     QComboBox* m_stave = nullptr;
     QPushButton* m_create = nullptr;
     QPushButton* m_blank = nullptr;

@@ -16,9 +16,9 @@
 namespace nv::cli {
 namespace {
 
-const char* kChoiceOptions[] = {"--ensemble", "--title", "--subtitle", "--composer",
-                                "--lyricist", "--key",   "--time",     "--pickup",
-                                "--tempo",    "--bars",  "--paper",    "--stave-mm"};
+const char* kChoiceOptions[] = {"--ensemble", "--title",    "--subtitle", "--composer", "--lyricist",
+                                "--key",      "--time",     "--pickup",   "--tempo",    "--bars",
+                                "--paper",    "--stave-mm", "--landscape"};
 
 int runNew(const Args& args) {
     if (!args.positional.empty() || args.value("-o").empty()) return UsageError("new");
@@ -42,6 +42,7 @@ int runNew(const Args& args) {
         c.composer = args.value("--composer");
         c.lyricist = args.value("--lyricist");
         c.paper = args.value("--paper");
+        c.landscape = args.has("--landscape");
         std::string error;
         if (!args.number("--key", -7, 7, c.key, error) || !args.number("--pickup", 0, 98, c.pickup, error) ||
             !args.number("--tempo", 0, 400, c.tempo, error) ||
@@ -84,7 +85,7 @@ int runNew(const Args& args) {
 const Register reg({"new",
                     "-o OUT [--template FILE | --ensemble NAME [--title T] [--subtitle T] [--composer T] "
                     "[--lyricist T] [--key N] [--time N/D] [--pickup N] [--tempo N] [--bars N] "
-                    "[--paper A4|Letter|A3|A5|Legal|B4] [--stave-mm MM]] [--in-place]",
+                    "[--paper A4|Letter|A3|A5|Legal|B4] [--landscape] [--stave-mm MM]] [--in-place]",
                     "make a new score: empty, from a template, or for an ensemble",
                     {"-o", "--template", "--ensemble", "--title", "--subtitle", "--composer", "--lyricist",
                      "--key", "--time", "--pickup", "--tempo", "--bars", "--paper", "--stave-mm"},

@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,6 +43,41 @@ bool blank(int code) {
     return code == 243 || code == 254;
 }
 
+// The glyph a typed name picks: its own name ("mf", "ped", "tr", "segno1"), then the first whose
+// name begins with it, then the first whose font name holds it ("fermata"); -1 for none.
+int glyphNamed(const QString& typed) {
+    const QString want = typed.trimmed().toLower();
+    if (want.isEmpty()) return -1;
+    for (int pass = 0; pass < 3; ++pass)
+        for (int code = 0; code < 256; ++code) {
+            if (blank(code)) continue;
+            const render::GlyphRow& row = render::GlyphRowOf(code);
+            const QString name = QString::fromLatin1(row.suffix ? row.suffix : "").toLower();
+            const QString font = QString::fromLatin1(row.glyph.name ? row.glyph.name : "").toLower();
+            if ((pass == 0 && name == want) || (pass == 1 && name.startsWith(want)) ||
+                (pass == 2 && font.contains(want)))
+                return code;
+        }
+    return -1;
+}
+
+// A double click on a symbol chooses it at once.
+class DoubleClickAccepts : public QObject {
+public:
+    explicit DoubleClickAccepts(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            if (auto* b = qobject_cast<QToolButton*>(watched)) b->setChecked(true);
+            m_dialog->accept();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QDialog* m_dialog;
+};
+
 } // namespace
 
 std::optional<SymbolChoice> QtEditorDialogs::chooseSymbol() {
@@ -53,7 +90,16 @@ std::optional<SymbolChoice> QtEditorDialogs::chooseSymbol() {
     d.setObjectName("SelectSymbol");
     d.setWindowTitle("Select Symbol");
     auto* layout = new QVBoxLayout(&d);
-    layout->addWidget(new QLabel("Choose your symbol!", &d));
+    layout->addWidget(new QLabel("Choose your symbol, or type its name (mf, ped, tr, fermata...):", &d));
+    auto* name = new QLineEdit(&d);
+    name->setObjectName("symbolName");
+    auto* nameLabel = new QLabel("&Name:", &d);
+    nameLabel->setBuddy(name);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(name, 1);
+    layout->addLayout(nameRow);
+    auto* doubleClick = new DoubleClickAccepts(&d);
     auto* grid = new QGridLayout;
     grid->setSpacing(1);
     auto* group = new QButtonGroup(&d);
@@ -67,6 +113,7 @@ std::optional<SymbolChoice> QtEditorDialogs::chooseSymbol() {
         b->setIconSize(QSize(kCellWidth * 3 / 4, kCellHeight * 3 / 4));
         b->setToolTip(QString("%1 (%2)").arg(render::GlyphRowOf(code).suffix).arg(code));
         b->setObjectName(QString("glyph%1").arg(code));
+        b->installEventFilter(doubleClick);
         group->addButton(b, code);
         grid->addWidget(b, n / kColumns, n % kColumns);
         ++n;
@@ -83,9 +130,16 @@ std::optional<SymbolChoice> QtEditorDialogs::chooseSymbol() {
     QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
     buttons->addButton("&Abort", QDialogButtonBox::RejectRole);
     ok->setEnabled(false);
+    ok->setDefault(true);
     layout->addWidget(buttons);
     QObject::connect(group, &QButtonGroup::idClicked, &d, [ok] { ok->setEnabled(true); });
-    // A double click chooses at once.
+    QObject::connect(name, &QLineEdit::textEdited, &d, [group, ok](const QString& typed) {
+        const int code = glyphNamed(typed);
+        if (code < 0) return;
+        group->button(code)->setChecked(true);
+        ok->setEnabled(true);
+    });
+    name->setFocus();
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     if (d.exec() != QDialog::Accepted || group->checkedId() < 0) return std::nullopt;

@@ -289,9 +289,21 @@ void ScoreWindow::buildActions() {
     QMenu* current = nullptr;
     Menu currentMenu{};
     for (const ActionInfo& info : AllActions()) {
+        Act id = info.id;
+        auto run = [this, id] {
+            if (id == Act::CheckEngraving)
+                showEngravingCheck();
+            else if (!(m_commandHook && m_commandHook(id)))
+                m_controller->Execute(id);
+            sync();
+        };
         if (info.menu == Menu::None) {
-            // Reached from keys and the focus object's popup menu: an action only for its state.
-            m_actions[static_cast<size_t>(info.id)] = new QAction(qt(info.caption), this);
+            // Reached from keys, the focus object's popup menu and the main window's own menus
+            // (File > Export): in no menu of this window, but triggered it runs the command.
+            auto* a = new QAction(qt(info.caption), this);
+            a->setStatusTip(qt(info.hint));
+            connect(a, &QAction::triggered, this, run);
+            m_actions[static_cast<size_t>(id)] = a;
             continue;
         }
         if (!current || info.menu != currentMenu) {
@@ -313,14 +325,7 @@ void ScoreWindow::buildActions() {
         a->setToolTip(info.ready ? qt(info.hint) : qt(MessageText(msg::NotYetAvailable)));
         a->setStatusTip(a->toolTip());
         a->setWhatsThis(a->toolTip());
-        Act id = info.id;
-        connect(a, &QAction::triggered, this, [this, id] {
-            if (id == Act::CheckEngraving)
-                showEngravingCheck();
-            else if (!(m_commandHook && m_commandHook(id)))
-                m_controller->Execute(id);
-            sync();
-        });
+        connect(a, &QAction::triggered, this, run);
         current->addAction(a);
         m_actions[static_cast<size_t>(id)] = a;
     }
@@ -564,11 +569,12 @@ void ScoreWindow::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* cu
 }
 
 TextSize ScoreWindow::PageTextMetrics::measure(const FontRecord& font, std::string_view cp1252) const {
-    if (!window || !window->m_glyphs) return {static_cast<int>(cp1252.size()) * 8, 16};
+    if (!window || !window->m_glyphs) return {static_cast<int>(cp1252.size()) * 8, 16, 13};
     QImage scratch(1, 1, QImage::Format_RGB32);
     render::ImageCanvas canvas(scratch, *window->m_glyphs, window->m_palette);
     render::TextBox box = render::MeasureText(canvas, cp1252, render::FontStyle(font, 1, false));
-    return {static_cast<int>(std::lround(box.width)), static_cast<int>(std::lround(box.height))};
+    return {static_cast<int>(std::lround(box.width)), static_cast<int>(std::lround(box.height)),
+            static_cast<int>(std::lround(box.ascent))};
 }
 
 // What a drawing mode is making, drawn grey after the last object of its stave: the stave is

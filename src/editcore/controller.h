@@ -432,6 +432,7 @@ private:
     bool applyTimesig(ScoreObject& o, const TimesigAttributes& a);
     void propagateSignature(int stave, const ScoreObject& obj);
     void settleEnteredNote(const ProvisionalObject& p, int s, int slot, bool automaticStem);
+    void stepPastFullBar(int s, const ScoreObject& barline);
     void detachPendingLinks(Stave& st, int slot);
     void startMovingSelection(const MouseEvent& e);
     void moveSelectionBy(int dx, int dy, bool shift);
@@ -460,6 +461,8 @@ private:
 
     // The drawing modes (drawing.cpp).
     TextSize measure(const FontRecord& font, std::string_view cp1252) const;
+    // Where a text typed at `baseline` has its top: the caret and the click mark the baseline.
+    PagePoint textTopAt(PagePoint baseline) const;
     PagePoint clampToStave(PagePoint p) const;
     void startDrawingMode(EditMode mode);
     void startLyric();

@@ -60,7 +60,13 @@ TextSize EditorController::measure(const FontRecord& font, std::string_view cp12
     // Without the window's fonts: an average letter of half an em.
     double em = std::max<int>(font.Size, 1) * 4.0 / 3.0;
     return {static_cast<int>(std::lround(em * 0.5 * static_cast<double>(cp1252.size()))),
-            static_cast<int>(std::lround(em * 1.15))};
+            static_cast<int>(std::lround(em * 1.15)), static_cast<int>(std::lround(em * 0.9))};
+}
+
+PagePoint EditorController::textTopAt(PagePoint baseline) const {
+    const TextSize line = measure(m_drawing.font, "A");
+    const int ascent = line.ascent > 0 ? line.ascent : line.height * 4 / 5;
+    return {baseline.x, baseline.y - ascent};
 }
 
 const FontRecord& EditorController::textFont() const {
@@ -90,7 +96,7 @@ void EditorController::startDrawingMode(EditMode mode) {
             d.fontChosen = true;
         }
         d.flags = 0;
-        d.origin = m_caret;
+        d.origin = textTopAt(m_caret);
         d.lineStartX = d.origin.x;
         break;
     }
@@ -382,7 +388,8 @@ bool EditorController::drawingPress(const MouseEvent& e) {
     switch (m_state.Mode) {
     case EditMode::Text:
         if (e.button == Button::Left) {
-            d.origin = p;
+            // A text stands on the point clicked; a lyric line hangs from it.
+            d.origin = m_lyric ? p : textTopAt(p);
             d.lineStartX = p.x;
             redrawText();
         }
@@ -526,7 +533,10 @@ ScoreObject EditorController::hairpinObject() const {
     o.X = static_cast<int16_t>(d.start.x);
     o.Y = static_cast<int16_t>(d.start.y);
     o.setDataI16(0, static_cast<int16_t>(d.end.x - d.start.x));
-    o.setDataI16(2, static_cast<int16_t>(std::abs(d.end.y - d.start.y)));
+    // The opening is how far the drag went up or down; a level drag, as along the stave, gets the
+    // usual opening of a line space rather than a flat line.
+    const int opening = std::abs(d.end.y - d.start.y);
+    o.setDataI16(2, static_cast<int16_t>(opening < 3 ? kLyricSpace : opening));
     o.Data[4] = static_cast<uint8_t>(d.hairpinThickness);
     return o;
 }

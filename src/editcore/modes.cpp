@@ -18,7 +18,8 @@ namespace {
 
 // Text typed beyond this many characters is worth a question before it is thrown away.
 constexpr size_t kShortText = 6;
-constexpr int kTextAboveStave = 16; // two normal line spaces
+// F9 from Music mode: the text's baseline a line space above the top stave line, clear of it.
+constexpr int kTextAboveStave = 24; // from the centre line, three normal line spaces
 constexpr int kHeadFootNotesPerRun = 5;
 
 } // namespace

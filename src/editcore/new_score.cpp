@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "layout/bars.h"
+#include "layout/page_setup.h"
 #include "layout/pagination.h"
 #include "layout/spacing.h"
 #include "model/encoding.h"
@@ -173,7 +175,8 @@ private:
     QuietDialogs m_quiet;
     std::vector<int> m_barWidths; // the pickup (when there is one) and then every whole bar
     int m_right = 500;
-    int m_indent = 0; // the first system's, for the parts' names
+    int m_indent = 0;      // the first system's, for the parts' names
+    int m_laterIndent = 0; // the later systems', for their short names
     int m_headerRoom = 0;
 };
 
@@ -205,7 +208,7 @@ void Builder::addText(int s, const std::string& utf8, int points, uint8_t style,
 void Builder::fillSystem(int first, size_t firstBar, size_t lastBar, bool firstSystem, bool lastSystem) {
     StaveTable& staves = m_score.staves;
     const size_t rows = m_e.staves.size();
-    const int left = kLeft + (firstSystem ? m_indent : 0);
+    const int left = kLeft + (firstSystem ? m_indent : m_laterIndent);
     // The clef, key and time stand where note entry would put them, each after the last by its
     // advance, and the first bar starts where the next note would go.
     const int grade = m_score.header.Spacing;
@@ -317,15 +320,22 @@ bool Builder::run(std::string& error) {
     const bool named = std::count_if(m_e.staves.begin(), m_e.staves.end(),
                                      [](const StavePlan& p) { return !p.name.empty(); }) > 1;
     if (named)
-        for (const StavePlan& p : m_e.staves)
+        for (const StavePlan& p : m_e.staves) {
             m_indent = std::max(m_indent, textWidth(std::string(p.name), m_font.Size) + 12);
+            const std::string_view abbreviated = ShortPartName(p.name);
+            if (!abbreviated.empty())
+                m_laterIndent =
+                    std::max(m_laterIndent, textWidth(std::string(abbreviated), m_font.Size) + 12);
+        }
     m_indent = std::min(m_indent, (m_right - kLeft) / 4);
+    m_laterIndent = std::min(m_laterIndent, m_indent);
 
     // The title area: each text's height and a gap, then room over the stave for the tempo.
     int credits = 0;
     if (!m_c.title.empty()) credits += textUnits(kTitleSize) * 4 / 3;
     if (!m_c.subtitle.empty()) credits += textUnits(kSubtitleSize) * 4 / 3;
-    if (!m_c.composer.empty() || !m_c.lyricist.empty()) credits += textUnits(kCreditSize) + 4;
+    // The composer's line keeps clear of a first-time bar over the first system's last bar.
+    if (!m_c.composer.empty() || !m_c.lyricist.empty()) credits += textUnits(kCreditSize) + 16;
     m_headerRoom = credits ? credits + 16 + 34 : 0;
 
     // Bars: a pickup first when there is one, then the whole bars.
@@ -344,7 +354,7 @@ bool Builder::run(std::string& error) {
     std::vector<System> systems;
     for (size_t b = 0; b < m_barWidths.size();) {
         const bool firstSystem = systems.empty();
-        const int avail = m_right - kLeft - header - (firstSystem ? m_indent + 20 : 0);
+        const int avail = m_right - kLeft - header - (firstSystem ? m_indent + 20 : m_laterIndent);
         System sys{b, b};
         int used = m_barWidths[b];
         while (sys.last + 1 < m_barWidths.size() && used + m_barWidths[sys.last + 1] <= avail &&
@@ -374,7 +384,7 @@ bool Builder::run(std::string& error) {
             st.StaveName.set(Utf8ToCp1252Lossy(plan.name).substr(0, 21));
             st.InstrumentUp = st.InstrumentDown = plan.instrument;
             st.Ycoord = y;
-            st.LeftX = static_cast<int16_t>(kLeft + (i == 0 ? m_indent : 0));
+            st.LeftX = static_cast<int16_t>(kLeft + (i == 0 ? m_indent : m_laterIndent));
             st.RightX = static_cast<int16_t>(m_right);
             st.Lines = 5;
             st.PageNum = 1;
@@ -397,16 +407,21 @@ bool Builder::run(std::string& error) {
         fillSystem(static_cast<int>(i * rows) + 1, systems[i].first, systems[i].last, i == 0,
                    i + 1 == systems.size());
 
-    // Each part's name before its staves on the first system, level with their middle.
+    // Each part's name before its staves on the first system, level with their middle; its
+    // short name on the later systems.
     if (named)
-        for (size_t r = 0; r < rows; ++r) {
-            if (m_e.staves[r].name.empty()) continue;
-            size_t last = r;
-            while (last + 1 < rows && m_e.staves[last + 1].name.empty()) ++last;
-            const int s = static_cast<int>(r) + 1;
-            const int middle = (staves[s].Ycoord + staves[static_cast<int>(last) + 1].Ycoord) / 2;
-            addText(s, std::string(m_e.staves[r].name), m_font.Size, 0, kLeft, middle + 4);
-        }
+        for (size_t i = 0; i < systems.size(); ++i)
+            for (size_t r = 0; r < rows; ++r) {
+                const StavePlan& plan = m_e.staves[r];
+                const std::string_view name = i == 0 ? plan.name : ShortPartName(plan.name);
+                if (plan.name.empty() || name.empty()) continue;
+                size_t last = r;
+                while (last + 1 < rows && m_e.staves[last + 1].name.empty()) ++last;
+                const int s = static_cast<int>(i * rows + r) + 1;
+                const int middle =
+                    (staves[s].Ycoord + staves[static_cast<int>(i * rows + last) + 1].Ycoord) / 2;
+                addText(s, std::string(name), m_font.Size, 0, kLeft, middle + 4);
+            }
     placeCredits();
     for (int s = 1; s <= staves.Nstaves(); ++s) TidyStave(staves, s, false);
     ComputeAllExtents(m_score, DefaultMetrics());
@@ -417,6 +432,19 @@ bool Builder::run(std::string& error) {
 }
 
 } // namespace
+
+std::string_view ShortPartName(std::string_view name) {
+    // As players know them.
+    static constexpr std::pair<std::string_view, std::string_view> kShort[] = {
+        {"Voice", "V."},     {"Piano", "Pno."},      {"Soprano", "S."},        {"Alto", "A."},
+        {"Tenor", "T."},     {"Bass", "B."},         {"S.A.", "S.A."},         {"T.B.", "T.B."},
+        {"Manuals", "Man."}, {"Pedals", "Ped."},     {"Violin", "Vln."},       {"Flute", "Fl."},
+        {"Cello", "Vc."},    {"Violin I", "Vln. I"}, {"Violin II", "Vln. II"}, {"Viola", "Va."},
+    };
+    for (const auto& [full, abbreviated] : kShort)
+        if (name == full) return abbreviated;
+    return {};
+}
 
 const std::vector<Ensemble>& Ensembles() {
     static const std::vector<Ensemble> list = makeEnsembles();
@@ -471,6 +499,7 @@ std::unique_ptr<Score> BuildNewScore(const NewScoreChoices& choices, const NewSc
         d.page.Width = d.page.Landscape ? paper->length : paper->width;
         d.page.Length = d.page.Landscape ? paper->width : paper->length;
     }
+    SetOrientation(d.page, choices.landscape);
     if (choices.staveInches > 0) d.stvSiz = ClampStvSiz(choices.staveInches);
     std::unique_ptr<Score> score = NewScore(d);
     if (choices.tempo > 0) score->header.Tempo = static_cast<uint16_t>(choices.tempo);
@@ -510,6 +539,17 @@ std::string KeyCaption(int key) {
     if (key == 0) return pair + " (no sharps or flats)";
     const int n = std::abs(key);
     return pair + " (" + std::to_string(n) + (key > 0 ? " sharp" : " flat") + (n > 1 ? "s)" : ")");
+}
+
+std::string_view TempoTerm(int perMinute) {
+    static constexpr std::pair<int, std::string_view> kTerms[] = {
+        {40, "Grave"},     {60, "Largo"},    {66, "Larghetto"}, {76, "Adagio"},  {108, "Andante"},
+        {120, "Moderato"}, {156, "Allegro"}, {176, "Vivace"},   {200, "Presto"},
+    };
+    if (perMinute <= 0) return {};
+    for (const auto& [below, term] : kTerms)
+        if (perMinute < below) return term;
+    return "Prestissimo";
 }
 
 bool ParseTimeSignature(std::string_view text, NewScoreChoices& c) {

@@ -25,6 +25,9 @@ struct StavePlan {
     bool barlineThrough = false; // barlines drawn through to the stave below
 };
 
+// The short name a part goes by beside the later systems: "Pno." for "Piano"; empty for none.
+std::string_view ShortPartName(std::string_view name);
+
 struct Ensemble {
     std::string_view id;      // the settings' name for it: "voice-piano"
     std::string_view caption; // what the dialog lists: "Voice and piano"
@@ -54,6 +57,7 @@ struct NewScoreChoices {
     int tempo = 100;         // crotchets a minute; 0: no metronome mark
     int bars = 16;           // whole bars after the pickup
     std::string paper;       // a PaperSizes() name; empty keeps the default page
+    bool landscape = false;  // the paper turned on its side
     double staveInches = 0;  // the stave's height; 0 keeps the default
 };
 
@@ -73,6 +77,9 @@ int FirstBarX(const Score& score, int stave);
 
 // The key's name for the dialog: "D major / B minor", "No sharps or flats (C major / A minor)".
 std::string KeyCaption(int key);
+
+// The Italian word a metronome mark of that many crotchets a minute usually goes with: "Andante".
+std::string_view TempoTerm(int perMinute);
 
 // "6/8", "C" (common time) or "C|" (alla breve) read into the choices' time fields; false when
 // the text is no time signature.

@@ -239,6 +239,7 @@ public:
 struct TextSize {
     int width = 0;
     int height = 0;
+    int ascent = 0; // from the top of the line to the baseline; 0 when not known
 };
 class TextMetrics {
 public:

@@ -5,6 +5,7 @@
 #include "editcore/commands/beaming.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
+#include "editcore/new_score.h"
 #include "layout/spacing.h"
 #include "model/score.h"
 #include "model/strings.h"
@@ -140,6 +141,9 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
     dest.Objects[dest.Nobjec] = obj;
     if (target == s) attachPendingLinks(dest, dest.Nobjec);
     if (obj.isNote()) settleEnteredNote(p, target, dest.Nobjec, automaticStem);
+    const std::optional<ScoreObject> barEnd = spaceOn && obj.Type == ObjectType::Note
+                                                  ? FullBarEnd(m_score->staves, target, dest.Nobjec)
+                                                  : std::nullopt;
     TidyStave(m_score->staves, target, false);
     if (obj.Type == ObjectType::Keysig || obj.Type == ObjectType::Timesig) propagateSignature(target, obj);
     auto sys = m_score->staves.SystemOf(s);
@@ -169,8 +173,27 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
         int advance = AdvanceAfter(obj, m_score->header.Pulse, m_score->header.Spacing);
         m_state.CursorX = std::min(std::max(m_state.CursorX, static_cast<int>(obj.X)) + advance,
                                    static_cast<int>(m_score->staves[s].RightX));
+        if (barEnd) stepPastFullBar(s, *barEnd);
     }
     return true;
+}
+
+// A bar filled to its time signature: the cursor goes on past its barline into the next bar, or,
+// when that barline ends the system, to the first bar of the same stave of the next system.
+void EditorController::stepPastFullBar(int s, const ScoreObject& barline) {
+    const StaveTable& staves = m_score->staves;
+    const int past = barline.X + AdvanceAfter(barline, m_score->header.Pulse, m_score->header.Spacing);
+    if (past < staves[s].RightX - 4) {
+        m_state.CursorX = std::max(m_state.CursorX, past);
+        return;
+    }
+    const auto sys = staves.SystemOf(s);
+    const int next = sys.last + 1 + (s - sys.first);
+    if (next > m_score->Nstaves() || staves.SystemOf(sys.last + 1).last < next) return;
+    if (!samePage(s, next)) GoToPage(staves[next].PageNum);
+    SetCurrentStave(next);
+    const int first = FirstBarX(*m_score, next);
+    m_state.CursorX = first > 0 ? first : staves[next].LeftX + 20;
 }
 
 } // namespace nv::edit

@@ -101,6 +101,7 @@ TextBox MeasureText(const Canvas& canvas, std::string_view cp1252, const TextSty
     TextBox box;
     box.width = canvas.textWidth(TextToUtf8(MeasuredCopy(cp1252)), style);
     box.height = canvas.textMetrics(style).height() * style.squeeze;
+    box.ascent = canvas.textMetrics(style).ascent * style.squeeze;
     return box;
 }
 

@@ -38,6 +38,7 @@ TextStyle PointStyle(const std::string& family, double points);
 struct TextBox {
     double width = 0;
     double height = 0;
+    double ascent = 0; // from the line box's top to the baseline
 };
 TextBox MeasureText(const Canvas& canvas, std::string_view cp1252, const TextStyle& style);
 

@@ -404,6 +404,7 @@ Settings ReadSettings(const IniFile& ini, const SettingsContext& ctx) {
     n.tempo = r.integer("NewScore", "Tempo", n.tempo, 0, 400);
     n.bars = r.integer("NewScore", "Bars", n.bars, 1, 999);
     n.paper = r.string("NewScore", "Paper", n.paper);
+    n.landscape = r.boolean("NewScore", "Landscape", n.landscape);
     n.staveMicro = r.integer("NewScore", "Stave", n.staveMicro, 0, 1000);
 
     Settings::User& u = s.user;
@@ -550,6 +551,7 @@ void WriteSettings(const Settings& s, IniFile& ini) {
     ini.set("NewScore", "Tempo", num(s.newScore.tempo));
     ini.set("NewScore", "Bars", num(s.newScore.bars));
     ini.set("NewScore", "Paper", s.newScore.paper);
+    ini.set("NewScore", "Landscape", flag(s.newScore.landscape));
     ini.set("NewScore", "Stave", num(s.newScore.staveMicro));
 
     ini.set("User", "Level", num(s.user.level));

@@ -197,7 +197,8 @@ struct Settings {
         int pickup = 0;
         int tempo = 100;
         int bars = 16;
-        std::string paper;  // empty: the default page's
+        std::string paper; // empty: the default page's
+        bool landscape = false;
         int staveMicro = 0; // the stave height in thousandths of an inch; 0: the default page's
     } newScore;
 

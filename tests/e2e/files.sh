@@ -40,9 +40,8 @@ wait_saved "$WORK/skye-recovered.nvl"
 refocus
 echo "the first save asked for a name and removed the automatic save file"
 
-# File > Export as MusicXML, "skye" typed: skye.musicxml is written. (Its x is shared with
-# Exit: the first press picks the item, Return runs it.)
-keys alt+f x Return
+# File > Export > MusicXML, "skye" typed: skye.musicxml is written.
+keys alt+f e x
 wait_window "^Export as MusicXML$"
 xdotool type --delay 15 "$WORK/skye"
 keys Return

@@ -82,6 +82,10 @@ wait_until "the title to be saved" title_saved
 read -r tx ty < <(query "print(*[(o['x'], o['y']) for o in objs if o['type'] == 16 and o['piece'].startswith('Skye')][0])")
 words=$(query "print(sum(1 for o in objs if o['type'] == 16 and o['text_flags'] < 128 and o['y'] < y0 - 8 and o['piece'] not in ('1.', '2.')))")
 [ "$words" = 1 ] || fail "the title was saved as $words objects, not one"
+# F9 put the caret above the stave: the letters (hanging from the text's y) stay clear of the top
+# line, 16 units above the centre line.
+y0=$(query "print(y0)")
+[ $((ty + 14)) -le $((y0 - 16)) ] || fail "the title typed after F9 hangs into the stave: its top at $ty, the top line at $((y0 - 16))"
 keys F10
 wait_page
 # The pointer on the letters of "Song" (below the text's y: it hangs from there), then dragged.

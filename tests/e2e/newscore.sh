@@ -70,9 +70,8 @@ grep -q "^T:Skye Boat Song" "$WORK/skye.abc" || fail "the title is not the score
 grep -q "^C:Trad\." "$WORK/skye.abc" || fail "the composer is not the score's: $(head -5 "$WORK/skye.abc")"
 echo "the New score dialog made a laid-out voice and piano score, typed into from its first bar"
 
-# File > Export > PDF: the first x picks Export as MusicXML, the second opens the Export menu
-# at its first item, PDF.
-keys alt+f x x Return
+# File > Export > PDF.
+keys alt+f e p
 wait_window "^Export PDF$"
 xdotool type --delay 15 "$WORK/skye"
 keys Return
@@ -84,7 +83,7 @@ grep -q "^Pages: *1$" "$WORK/pdfinfo.txt" || fail "the PDF is not one page: $(ca
 grep -Eq "^Page size: *595(\.[0-9]+)? x 842" "$WORK/pdfinfo.txt" || fail "the PDF is not A4: $(grep size "$WORK/pdfinfo.txt")"
 
 # File > Export > MusicXML, the bare name given the extension.
-keys alt+f x x x
+keys alt+f e x
 wait_window "^Export as MusicXML$"
 xdotool type --delay 15 "$WORK/skye-export"
 keys Return
@@ -106,7 +105,7 @@ cp "$WORK/skye.pdf" "$OUT/newscore-skye.pdf"
 echo "File > Export wrote skye.pdf (A4, one page) and skye-export.musicxml"
 
 # File > Export > MIDI: the typed note is the one note-on.
-keys alt+f x x m
+keys alt+f e m
 wait_window "^Export MIDI$"
 xdotool type --delay 15 "$WORK/skye"
 keys Return
@@ -118,7 +117,7 @@ ons=$(midicsv "$WORK/skye.mid" | awk -F', ' '$3 == "Note_on_c" && $6 != 0' | wc 
 
 # File > Export > Picture of this page, PNG chosen in the type box under the name: the bare
 # name gets .png, not the .pcx of the first type.
-keys alt+f x x i
+keys alt+f e i
 wait_window "^Save page as picture$"
 xdotool type --delay 15 "$WORK/page"
 keys Tab Down Down Return

@@ -32,17 +32,21 @@ bool white(const QImage& image, int x, int y) {
     return image.pixel(x, y) == qRgb(255, 255, 255);
 }
 
-// The top left corner of the page; false when there is no page on the screen.
+// The top left corner of the page; false when there is no page on the screen. The page's left
+// edge is where white follows the background on the middle row (music may cross that row a few
+// pixels further in), or else where a white run begins.
 bool pageCorner(const QImage& image, int& left, int& top) {
     int y = image.height() / 2;
     left = -1;
-    for (int x = 0; x + 20 < image.width(); ++x) {
+    const QRgb background = image.pixel(0, y);
+    for (int x = 1; x + 20 < image.width() && left < 0; ++x)
+        if (background != qRgb(255, 255, 255) && white(image, x, y) && image.pixel(x - 1, y) == background &&
+            white(image, x + 1, y) && white(image, x + 2, y))
+            left = x;
+    for (int x = 0; x + 20 < image.width() && left < 0; ++x) {
         bool run = true;
         for (int k = 0; k < 20 && run; ++k) run = white(image, x + k, y);
-        if (run) {
-            left = x;
-            break;
-        }
+        if (run) left = x;
     }
     if (left < 0) return false;
     top = y;

@@ -2,6 +2,8 @@
 // curves, hairpins, shapes and symbols placed with the mouse within the stave's reach.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "editcore/ring_undo.h"
 #include "files/load.h"
 #include "files/save.h"
@@ -17,11 +19,11 @@ namespace {
 using edit::Button;
 using edit::EditMode;
 
-// Every character six units wide, a line sixteen high.
+// Every character six units wide, a line sixteen high with its baseline twelve below its top.
 class FixedMetrics : public edit::TextMetrics {
 public:
     edit::TextSize measure(const FontRecord&, std::string_view text) const override {
-        return {6 * static_cast<int>(text.size()), 16};
+        return {6 * static_cast<int>(text.size()), 16, 12};
     }
 };
 
@@ -63,12 +65,29 @@ TEST_F(Drawing, ATextOfSeveralWordsIsOneObjectAtTheCaret) {
     auto texts = firstPieces();
     ASSERT_EQ(texts.size(), 1u);
     const ScoreObject& a = obj(texts[0]);
-    // Its inner spaces kept, the outer ones dropped; the caret started at the cursor, two line
-    // spaces above the stave, and the text begins where its first letter was typed.
+    // Its inner spaces kept, the outer ones dropped; the caret started at the cursor, the
+    // text's baseline a line space above the top line (centre line 54, top line 38), and the
+    // text begins where its first letter was typed.
     EXPECT_EQ(JoinTextPieces(stave(), texts[0]), "Allegro  moderato");
     EXPECT_EQ(a.X, 37 + 6);
-    EXPECT_EQ(a.Y, 54 - 16);
+    EXPECT_EQ(a.Y + 12, 38 - 8);
     EXPECT_TRUE(h.state().Modified);
+}
+
+TEST_F(Drawing, ATextStandsOnThePointClicked) {
+    open();
+    // The click marks the baseline: the letters rise from it, none hangs below into the stave.
+    const std::multiset<int> clicks = {34, 26, 18};
+    int x = 60;
+    for (int y : clicks) {
+        h->Execute(edit::Act::TextMode);
+        h.press(x += 40, y);
+        typeText("Title");
+        Keys(h, {"Enter"});
+    }
+    std::multiset<int> baselines;
+    for (int k : firstPieces()) baselines.insert(obj(k).Y + 12);
+    EXPECT_EQ(baselines, clicks);
 }
 
 TEST_F(Drawing, ATextIsGrabbedByItsLettersAndGoesAsOne) {
@@ -274,6 +293,15 @@ TEST_F(Drawing, LinesCurvesHairpinsAndShapesFromTheMouse) {
     EXPECT_EQ(obj(hairpin).X, 300);
     EXPECT_EQ(obj(hairpin).dataI16(0), 60);
     EXPECT_EQ(obj(hairpin).dataI16(2), 6);
+    // Dragged level, it still opens by a line space.
+    if (h.state().Mode != EditMode::Hairpin) h->Execute(edit::Act::HairpinMode);
+    h.press(300, 90);
+    h.move(360, 90, true);
+    h.release(360, 90);
+    for (int k = 1; k <= stave().Nobjec; ++k)
+        if (obj(k).Type == ObjectType::Hairpin && obj(k).Y == 90) hairpin = k;
+    ASSERT_EQ(int(obj(hairpin).Y), 90);
+    EXPECT_EQ(obj(hairpin).dataI16(2), 8);
 
     // A point far below the stave is held at the next stave's centre line.
     h->Execute(edit::Act::LineMode);

@@ -49,10 +49,10 @@ std::vector<ScoreObject> objectsOf(const Stave& st, ObjectType type) {
     return out;
 }
 
-// The first system's stave names: the texts that stand left of the staves.
-std::vector<std::string> names(const Score& score, int staves) {
+// The stave names of the system from stave `first`: the texts that stand left of the staves.
+std::vector<std::string> names(const Score& score, int first, int staves) {
     std::vector<std::string> out;
-    for (int s = 1; s <= staves; ++s) {
+    for (int s = first; s < first + staves; ++s) {
         const Stave& st = score.staves[s];
         std::string name;
         for (int k = 1; k <= st.Nobjec; ++k) {
@@ -74,30 +74,47 @@ TEST(NewScore, EachEnsembleGivesItsStavesClefsBracesAndNames) {
         std::string through;            // 'x' barlines drawn through to the next stave
         std::vector<std::string> names; // beside the first system
         std::vector<int> instruments;
+        std::vector<std::string> shortNames; // beside the later systems
     };
     const Case cases[] = {
-        {"treble", {Treble}, ".", ".", ".", {""}, {1}},
-        {"bass", {Bass}, ".", ".", ".", {""}, {1}},
-        {"piano", {Treble, Bass}, "x.", "..", "x.", {"", ""}, {1, 1}},
-        {"voice-piano", {Treble, Treble, Bass}, ".x.", "...", ".x.", {"Voice", "Piano", ""}, {54, 1, 1}},
+        {"treble", {Treble}, ".", ".", ".", {""}, {1}, {""}},
+        {"bass", {Bass}, ".", ".", ".", {""}, {1}, {""}},
+        {"piano", {Treble, Bass}, "x.", "..", "x.", {"", ""}, {1, 1}, {"", ""}},
+        {"voice-piano",
+         {Treble, Treble, Bass},
+         ".x.",
+         "...",
+         ".x.",
+         {"Voice", "Piano", ""},
+         {54, 1, 1},
+         {"V.", "Pno.", ""}},
         {"satb",
          {Treble, Treble, 10 + Treble, Bass},
          "....",
          "xxx.",
          "....",
          {"Soprano", "Alto", "Tenor", "Bass"},
-         {53, 53, 53, 53}},
-        {"satb-closed", {Treble, Bass}, "x.", "..", "x.", {"S.A.", "T.B."}, {53, 53}},
+         {53, 53, 53, 53},
+         {"S.", "A.", "T.", "B."}},
+        {"satb-closed", {Treble, Bass}, "x.", "..", "x.", {"S.A.", "T.B."}, {53, 53}, {"S.A.", "T.B."}},
         {"string-quartet",
          {Treble, Treble, Alto, Bass},
          "....",
          "xxx.",
          "xxx.",
          {"Violin I", "Violin II", "Viola", "Cello"},
-         {41, 41, 42, 43}},
-        {"organ", {Treble, Bass, Bass}, "x..", "...", "x..", {"Manuals", "", "Pedals"}, {20, 20, 20}},
-        {"guitar", {10 + Treble}, ".", ".", ".", {""}, {25}},
-        {"lead-sheet", {Treble}, ".", ".", ".", {""}, {1}},
+         {41, 41, 42, 43},
+         {"Vln. I", "Vln. II", "Va.", "Vc."}},
+        {"organ",
+         {Treble, Bass, Bass},
+         "x..",
+         "...",
+         "x..",
+         {"Manuals", "", "Pedals"},
+         {20, 20, 20},
+         {"Man.", "", "Ped."}},
+        {"guitar", {10 + Treble}, ".", ".", ".", {""}, {25}, {""}},
+        {"lead-sheet", {Treble}, ".", ".", ".", {""}, {1}, {""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ensemble);
@@ -120,7 +137,12 @@ TEST(NewScore, EachEnsembleGivesItsStavesClefsBracesAndNames) {
         EXPECT_EQ(braces, c.braces);
         EXPECT_EQ(brackets, c.brackets);
         EXPECT_EQ(through, c.through);
-        EXPECT_EQ(names(*score, n), c.names);
+        EXPECT_EQ(names(*score, 1, n), c.names);
+        // The later systems show the short names, each stave starting after the longest.
+        ASSERT_GT(score->Nstaves(), n);
+        EXPECT_EQ(names(*score, n + 1, n), c.shortNames);
+        for (int s = n + 1; s <= 2 * n; ++s)
+            EXPECT_LE(int(score->staves[s].LeftX), int(score->staves[1].LeftX)) << s;
         // Every stave of every system opens with its part's clef.
         for (int s = 1; s <= score->Nstaves(); ++s) {
             const auto clefs = objectsOf(score->staves[s], ObjectType::Clef);
@@ -229,28 +251,43 @@ TEST(NewScore, TheTitleIsCentredAndTheComposerAtTheRightOverTheMusic) {
 }
 
 TEST(NewScore, TheScoreSavesAndLoadsCleanAndFillsPages) {
-    NewScoreChoices c;
-    c.ensemble = "satb-piano";
-    c.title = "Long";
-    c.bars = 120;
-    c.paper = "Letter";
-    c.staveInches = 0.25;
-    auto score = build(c);
-    ASSERT_TRUE(score);
-    EXPECT_GT(score->staves.NumberOfPages(), 2);
-    EXPECT_DOUBLE_EQ(score->page.Width, 8.5);
-    EXPECT_DOUBLE_EQ(score->StvSiz, 0.25);
-    const auto path = std::filesystem::temp_directory_path() / "nv_new_score_test.nvl";
-    Quiet ui;
-    ASSERT_TRUE(SaveScore(path.string(), *score, ui));
-    Score back;
-    ASSERT_TRUE(LoadScore(path.string(), back, ui));
-    std::filesystem::remove(path);
-    EXPECT_TRUE(ui.shown.empty()) << ui.shown.front();
-    EXPECT_EQ(back.Nstaves(), score->Nstaves());
-    EXPECT_EQ(back.staves.NumberOfPages(), score->staves.NumberOfPages());
-    // Each page's staves lie within it.
-    for (int s = 1; s <= back.Nstaves(); ++s) EXPECT_LT(back.staves[s].MaxY, 11.0 / 0.25 * 32) << s;
+    struct Case {
+        const char* paper;
+        bool landscape;
+        double width, length;
+    };
+    const Case papers[] = {{"Letter", false, 8.5, 11.0}, {"A4", true, 11.69, 8.27}};
+    for (const Case& p : papers) {
+        SCOPED_TRACE(p.paper);
+        NewScoreChoices c;
+        c.ensemble = "satb-piano";
+        c.title = "Long";
+        c.bars = 120;
+        c.paper = p.paper;
+        c.landscape = p.landscape;
+        c.staveInches = 0.25;
+        auto score = build(c);
+        ASSERT_TRUE(score);
+        EXPECT_GT(score->staves.NumberOfPages(), 2);
+        EXPECT_DOUBLE_EQ(score->page.Width, p.width);
+        EXPECT_DOUBLE_EQ(score->page.Length, p.length);
+        EXPECT_EQ(int(score->page.Landscape), p.landscape ? 1 : 0);
+        EXPECT_DOUBLE_EQ(score->StvSiz, 0.25);
+        const auto path = std::filesystem::temp_directory_path() / "nv_new_score_test.nvl";
+        Quiet ui;
+        ASSERT_TRUE(SaveScore(path.string(), *score, ui));
+        Score back;
+        ASSERT_TRUE(LoadScore(path.string(), back, ui));
+        std::filesystem::remove(path);
+        EXPECT_TRUE(ui.shown.empty()) << ui.shown.front();
+        EXPECT_EQ(back.Nstaves(), score->Nstaves());
+        EXPECT_EQ(back.staves.NumberOfPages(), score->staves.NumberOfPages());
+        // Each page's staves lie within it.
+        for (int s = 1; s <= back.Nstaves(); ++s) {
+            EXPECT_LT(back.staves[s].MaxY, p.length / 0.25 * 32) << s;
+            EXPECT_LE(int(back.staves[s].RightX), MusicWidthUnits(back)) << s;
+        }
+    }
 }
 
 TEST(NewScore, ChoicesThatMakeNoScoreAreRefusedInWords) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editcore/entry_rules.h"
+#include "editcore/new_score.h"
 #include "editcore/ring_undo.h"
 #include "key_script.h"
 #include "model/score.h"
@@ -427,6 +428,63 @@ TEST_F(Entry, QuaversAreBeamedByTheBeatAsTheyAreEntered) {
         // The stems of a beam point one way.
         if (!stems.empty())
             EXPECT_EQ(std::count(stems.begin(), stems.end(), stems.front()), std::ssize(stems));
+    }
+}
+
+} // namespace
+} // namespace nv::test
+
+namespace nv::test {
+namespace {
+
+// In a score laid out with its bars, a bar typed full sends the cursor past its barline into the
+// next bar, and the last bar of a system to the first bar of the same stave on the next system.
+TEST(EntryInBars, AFullBarSendsTheCursorOnIntoTheNextBar) {
+    struct Case {
+        const char* time;
+        std::vector<std::string> bar; // the keys that fill one bar
+    } cases[] = {
+        {"6/8", {"4", "d", ".", "Space", "5", "e", "Space", "f", "Space", "g", "Space"}},
+        // A chord fills its time once; a rest fills the bar as a note does.
+        {"4/4", {"3", "c", "Enter", "e", "Space", "4", "g", "Space", "z", "Space"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        Harness h;
+        edit::NewScoreChoices choices;
+        choices.ensemble = "voice-piano";
+        choices.bars = 12;
+        ASSERT_TRUE(edit::ParseTimeSignature(c.time, choices));
+        std::string error;
+        h.documents.toLoad = edit::BuildNewScore(choices, {}, error);
+        ASSERT_TRUE(h.open());
+        const Stave& voice = h->score()->staves[1];
+        std::vector<int> bars;
+        for (int k = 1; k <= voice.Nobjec; ++k)
+            if (voice.Objects[k].Type == ObjectType::Barline) bars.push_back(int(voice.Objects[k].X));
+        ASSERT_GE(bars.size(), 2u);
+        // Until the bar is full the cursor stays in it; the note that fills it takes the cursor
+        // past the barline.
+        for (size_t i = 0; i + 1 < c.bar.size(); ++i) Keys(h, {c.bar[i]});
+        EXPECT_LT(h.state().CursorX, bars[0]);
+        Keys(h, {"Space"});
+        EXPECT_GT(h.state().CursorX, bars[0]);
+        // Every bar of the first system filled: the cursor goes on to the voice's stave of the
+        // second system, into its first bar, and the next note stands there.
+        for (size_t b = 1; b < bars.size(); ++b)
+            for (const std::string& k : c.bar) Keys(h, {k});
+        ASSERT_EQ(h.state().CurrentStave, 4);
+        const int first = edit::FirstBarX(*h->score(), 4);
+        EXPECT_EQ(h.state().CursorX, first);
+        Keys(h, {"a", "Space"});
+        const Stave& next = h->score()->staves[4];
+        int noteX = 0, barX = 0;
+        for (int k = 1; k <= next.Nobjec; ++k) {
+            if (next.Objects[k].isNote()) noteX = int(next.Objects[k].X);
+            if (next.Objects[k].Type == ObjectType::Barline && !barX) barX = int(next.Objects[k].X);
+        }
+        EXPECT_GE(noteX, first);
+        EXPECT_LT(noteX, barX);
     }
 }
 

@@ -99,6 +99,39 @@ int AutoBeamPartner(const StaveTable& staves, int s, int slot, int pulse, bool a
     return holder;
 }
 
+std::optional<ScoreObject> FullBarEnd(const StaveTable& staves, int s, int slot) {
+    const Stave& st = staves[s];
+    const ScoreObject& o = st.Objects[slot];
+    if (o.Type != ObjectType::Note) return std::nullopt;
+    const ScoreObject* t = timesigInForce(staves, s, o.X);
+    if (!t || t->timesig.Denominator == 0) return std::nullopt;
+    const double barLength = t->timesig.Numerator * 4.0 / t->timesig.Denominator;
+    // The barlines either side of the note, on the system's top stave.
+    const Stave& top = staves[staves.SystemOf(s).first];
+    int before = -32768, after = -1;
+    for (int k = 1; k <= top.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& b = top.Objects[k];
+        if (b.Type != ObjectType::Barline) continue;
+        if (b.X < o.X) before = std::max<int>(before, b.X);
+        if (b.X > o.X && (after < 0 || b.X < top.Objects[after].X)) after = k;
+    }
+    if (after < 0) return std::nullopt;
+    const int end = top.Objects[after].X;
+    const bool anyVoice = o.note.Rest || o.note.Stem == 3;
+    std::map<int, int> columns; // x -> a slot at that x, the note's own included
+    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
+        const ScoreObject& q = st.Objects[k];
+        if (q.Type != ObjectType::Note || q.X <= before || q.X >= end) continue;
+        if (!q.note.Rest && !o.note.Rest && !sameVoice(q.note, o.note, anyVoice)) continue;
+        if (q.X > o.X) return std::nullopt; // music after it in the bar: the bar is being changed
+        columns.emplace(int(q.X), k);
+    }
+    double filled = 0;
+    for (const auto& [x, k] : columns) filled += columnLength(st.Objects[k].note);
+    if (filled + 1e-6 < barLength) return std::nullopt;
+    return top.Objects[after];
+}
+
 bool BeamByTheBeat(StaveTable& staves, int s, int slot, int pulse, bool anyVoice) {
     Stave& st = staves[s];
     const int partner = AutoBeamPartner(staves, s, slot, pulse, anyVoice);

@@ -2,6 +2,7 @@
 // editing commands and the importers' post-load commands share them and tests call them directly.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "editcore/edit_mode.h"
 #include "layout/tuplet_marks.h"
 #include "model/extent.h"
+#include "model/object.h"
 
 namespace nv {
 struct Score;
@@ -38,6 +40,11 @@ double BeatLength(const StaveTable& staves, int s, int x, int pulse);
 // voice (every note of the stave when `anyVoice`, else those whose stems point its way), when both
 // are quavers or shorter in the same beat of the same bar with no rest between; 0 otherwise.
 int AutoBeamPartner(const StaveTable& staves, int s, int slot, int pulse, bool anyVoice);
+// The barline that closes the bar of the note or rest at `slot` once the bar holds all its time
+// signature asks for (in the note's voice) and nothing of the stave stands between the note and
+// that barline: a copy of it, from the top stave of the system. Empty when the bar is not full
+// yet, has no time signature in force or no barline after it.
+std::optional<ScoreObject> FullBarEnd(const StaveTable& staves, int s, int slot);
 // Beams the note at `slot` to that partner; with `anyVoice` the stems of the whole beam are set
 // again as automatic stems are. False when there is no partner.
 bool BeamByTheBeat(StaveTable& staves, int s, int slot, int pulse, bool anyVoice);
