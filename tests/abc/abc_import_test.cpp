@@ -881,13 +881,13 @@ TEST(AbcImportVoices, StavesOfOneSystemTogether) {
          "2 voices",
          {{0, 62}, {0, 74}, {48, 64}, {48, 76}}},
         {"a voice short of bars",
-         "X:4\nT:Short\nM:4/4\nL:1/4\nK:C\nV:1\nC D E F|G A B c|c4|]\nV:2\nE,4|\n",
+         "X:4\nT:Short\nM:4/4\nL:1/4\nK:C\nV:1\nC4|D4|E4|]\nV:2\nE,4|\n",
          1,
          {Treble, Treble},
          {"", ""},
          {"bB", "b"},
          "V:2 2",
-         {{0, 52}, {0, 60}, {96, 62}}},
+         {{0, 52}, {0, 60}, {384, 62}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
