@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <tuple>
 
 #include "abc/abc_reflow.h"
 #include "abc/abc_text.h"
@@ -56,10 +57,10 @@ bool clefOf(std::string lower, int& clef, int& octave) {
         const char* name;
         int clef;
     };
-    static constexpr Name kNames[] = {{"treble", Treble}, {"bass", Bass},        {"baritone", Bass},
-                                      {"alto", Alto},     {"tenor", Tenor},      {"mezzo", Alto},
-                                      {"soprano", Alto},  {"perc", Percussion},  {"none", Treble},
-                                      {"g", Treble},      {"f", Bass},           {"c", Alto}};
+    static constexpr Name kNames[] = {{"treble", Treble}, {"bass", Bass},       {"baritone", Bass},
+                                      {"alto", Alto},     {"tenor", Tenor},     {"mezzo", Alto},
+                                      {"soprano", Alto},  {"perc", Percussion}, {"none", Treble},
+                                      {"g", Treble},      {"f", Bass},          {"c", Alto}};
     for (const Name& n : kNames) {
         const std::string_view name(n.name);
         if (lower.compare(0, name.size(), name) != 0) continue;
@@ -404,6 +405,206 @@ int namesWidth(const FontRecord& font, double upi, const std::vector<std::string
     return widest ? widest + 12 : 0;
 }
 
+// The length of a note or rest in crotchets: its value, its dots, its "n in the time of m".
+double noteLength(const NoteData& n) {
+    static constexpr double kDotted[] = {1, 1.5, 1.75, 1.875};
+    double len = 8.0 / (1 << std::min<int>(n.Duration, 7)) * kDotted[std::min<int>(n.Dots, 3)];
+    if (n.DurModNum != 0 && n.DurModDen != 0) len = len * n.DurModDen / n.DurModNum;
+    return len;
+}
+
+// A grace note takes no time of its own; a rest of a whole bar stands in the bar's middle.
+bool takesColumn(const ScoreObject& o) {
+    if (o.Type != ObjectType::Note) return false;
+    if (o.note.Rest) return o.note.Duration >= 2;
+    return o.note.Size != 1 && o.note.Size != 5;
+}
+
+// A time at which a stave has music: a column of notes by its bar and onset, or a barline, with
+// the x the stave's own spacing gave it and the x it gets with the other staves.
+struct Anchor {
+    long bar = 0;
+    int kind = 0;   // 0 a barline before any music, 1 a column, 2 the barline ending the bar
+    long onset = 0; // in 1/100000 crotchet
+    int x = 0;
+    int placed = 0;
+    bool operator<(const Anchor& o) const {
+        return std::tie(bar, kind, onset) < std::tie(o.bar, o.kind, o.onset);
+    }
+    bool sameTime(const Anchor& o) const { return bar == o.bar && kind == o.kind && onset == o.onset; }
+};
+
+std::vector<Anchor> anchorsOf(const Stave& st) {
+    std::vector<int> slots;
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == ObjectType::Barline || takesColumn(st.Objects[k])) slots.push_back(k);
+    std::stable_sort(slots.begin(), slots.end(),
+                     [&](int a, int b) { return st.Objects[a].X < st.Objects[b].X; });
+    std::vector<Anchor> out;
+    long bar = 0;
+    double t = 0;
+    bool music = false;
+    for (int k : slots) {
+        const ScoreObject& o = st.Objects[k];
+        const int x = o.X;
+        if (o.Type == ObjectType::Barline) {
+            if (!out.empty() && out.back().x == x && out.back().kind != 1) continue;
+            out.push_back({bar, music ? 2 : 0, 0, x, 0});
+            if (music) ++bar;
+            music = false;
+            t = 0;
+            continue;
+        }
+        if (!out.empty() && out.back().kind == 1 && out.back().x == x) continue; // a chord's other notes
+        out.push_back({bar, 1, std::lround(t * 100000), x, 0});
+        music = true;
+        t += noteLength(o.note);
+    }
+    return out;
+}
+
+// The new x of an old x on a stave: at an anchor, its new place; between two, as far along;
+// before the first, where it was; after the last, moved with it.
+int alongAnchors(const std::vector<Anchor>& a, int x) {
+    if (x < a.front().x) return x;
+    for (size_t j = 0; j < a.size(); ++j) {
+        if (x > a[j].x) continue;
+        if (j == 0 || a[j].x == a[j - 1].x) return a[j].placed;
+        return a[j - 1].placed +
+               static_cast<int>(std::lround(double(x - a[j - 1].x) * (a[j].placed - a[j - 1].placed) /
+                                            (a[j].x - a[j - 1].x)));
+    }
+    return x + a.back().placed - a.back().x;
+}
+
+// Every stave of a system spaced as one: each time at which a stave's note or rest begins gets
+// one x on all the staves, as far from the time before it as the stave needing most room there
+// spaced it, and each bar ends at one x. What stands with a note moves with it.
+void alignSystem(Score& sc, int first, int count, int chordFont) {
+    std::vector<std::vector<Anchor>> anchors;
+    for (int s = first; s < first + count; ++s) anchors.push_back(anchorsOf(sc.staves[s]));
+    // Staves that do not hold the same number of bars are left as they are.
+    auto bars = [](const std::vector<Anchor>& a) {
+        return std::count_if(a.begin(), a.end(), [](const Anchor& x) { return x.kind == 2; });
+    };
+    for (const auto& a : anchors)
+        if (a.empty() || bars(a) != bars(anchors[0])) return;
+    std::vector<Anchor> times;
+    for (const auto& a : anchors) times.insert(times.end(), a.begin(), a.end());
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end(),
+                            [](const Anchor& a, const Anchor& b) { return a.sameTime(b); }),
+                times.end());
+    constexpr int kLeast = 10; // between two times that no stave spaced
+    std::vector<size_t> next(anchors.size(), 0);
+    int prev = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+        const Anchor& t = times[i];
+        int x = i == 0 ? 0 : prev + kLeast;
+        for (std::vector<Anchor>& a : anchors) {
+            const size_t j = next[static_cast<size_t>(&a - anchors.data())];
+            if (j < a.size() && a[j].sameTime(t)) {
+                x = std::max(x, j == 0 ? a[j].x : a[j - 1].placed + a[j].x - a[j - 1].x);
+            } else if (j > 0 && j < a.size() && t.kind == 1 && a[j - 1].kind == 1 && a[j].kind == 1 &&
+                       a[j].bar == t.bar && a[j].onset > a[j - 1].onset) {
+                // Within one of this stave's notes: as far along its room as it is in time.
+                const double part = double(t.onset - a[j - 1].onset) / double(a[j].onset - a[j - 1].onset);
+                x = std::max(x,
+                             a[j - 1].placed + static_cast<int>(std::lround((a[j].x - a[j - 1].x) * part)));
+            }
+        }
+        prev = x;
+        for (size_t v = 0; v < anchors.size(); ++v)
+            if (next[v] < anchors[v].size() && anchors[v][next[v]].sameTime(t))
+                anchors[v][next[v]++].placed = x;
+    }
+    const double upi = sc.unitsPerInch();
+    for (size_t v = 0; v < anchors.size(); ++v) {
+        Stave& st = sc.staves[first + static_cast<int>(v)];
+        const std::vector<Anchor>& a = anchors[v];
+        auto shift = [&](size_t j) { return a[j].placed - a[j].x; };
+        auto nextShift = [&](int x) { // of the first anchor at or after x
+            for (size_t j = 0; j < a.size(); ++j)
+                if (a[j].x >= x) return shift(j);
+            return shift(a.size() - 1);
+        };
+        auto prevShift = [&](int x) { // of the last anchor at or before x
+            int d = 0;
+            for (size_t j = 0; j < a.size() && a[j].x <= x; ++j) d = shift(j);
+            return d;
+        };
+        auto nearestShift = [&](int x) {
+            size_t best = 0;
+            for (size_t j = 1; j < a.size(); ++j)
+                if (std::abs(a[j].x - x) < std::abs(a[best].x - x)) best = j;
+            return shift(best);
+        };
+        auto setX = [](ScoreObject& o, long x) { o.X = static_cast<int16_t>(std::clamp<long>(x, 0, 30000)); };
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            ScoreObject& o = st.Objects[k];
+            const int x = o.X;
+            switch (o.Type) {
+            case ObjectType::Nothing:
+            case ObjectType::Headertext:
+            case ObjectType::Footertext:
+                break;
+            case ObjectType::Note:
+                if (takesColumn(o))
+                    setX(o, x + nearestShift(x));
+                else if (o.note.Rest)
+                    setX(o, alongAnchors(a, x)); // a whole bar's rest, in the bar's middle
+                else
+                    setX(o, x + nextShift(x)); // a grace note, before its note
+                break;
+            case ObjectType::Accidental:
+                setX(o, x + nextShift(x));
+                break;
+            case ObjectType::Clef:
+            case ObjectType::Keysig:
+            case ObjectType::Timesig:
+            case ObjectType::CommonTime:
+                setX(o, x + prevShift(x));
+                break;
+            case ObjectType::Line: {
+                const int from = alongAnchors(a, x);
+                o.line.Dx = static_cast<int16_t>(std::max(1, alongAnchors(a, x + o.line.Dx) - from));
+                setX(o, from);
+                break;
+            }
+            case ObjectType::Hairpin: {
+                const int from = alongAnchors(a, x);
+                o.hairpin.Dx = static_cast<int16_t>(std::max(1, alongAnchors(a, x + o.hairpin.Dx) - from));
+                setX(o, from);
+                break;
+            }
+            case ObjectType::Curve:
+                setX(o, alongAnchors(a, x));
+                break;
+            case ObjectType::Text: {
+                if (o.text.TextFlags & textflag::Continuation) break;
+                if (o.text.FontNumber == chordFont) {
+                    setX(o, x + nearestShift(x));
+                    break;
+                }
+                if (o.Y < st.Ycoord - 48) break; // the title and composer over the first stave
+                // Words stand centred under their notes: their middle moves as the notes do.
+                std::string text = o.text.Piece.str();
+                for (int p = o.text.NextPiece, guard = 0; p > 0 && p <= st.Nobjec && guard < 32; ++guard) {
+                    text += st.Objects[p].text.Piece.str();
+                    p = st.Objects[p].text.NextPiece;
+                }
+                const int half = EstimatedTextWidth(sc.fonts[o.text.FontNumber], text, upi) / 2;
+                setX(o, alongAnchors(a, x + half) - half);
+                break;
+            }
+            default:
+                setX(o, x + nearestShift(x));
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 void ReadVoiceProps(const std::string& words, VoiceProps& props) {
@@ -427,8 +628,7 @@ void ReadVoiceProps(const std::string& words, VoiceProps& props) {
 
 bool HasSeveralVoices(const std::vector<std::string>& tune) {
     bool any = false;
-    for (const std::string& l : tune)
-        any = any || fieldIs(l, 'V') || l.find("[V:") != std::string::npos;
+    for (const std::string& l : tune) any = any || fieldIs(l, 'V') || l.find("[V:") != std::string::npos;
     if (!any) return false;
     Split sp = splitVoices(tune);
     int withMusic = 0;
@@ -439,7 +639,9 @@ bool HasSeveralVoices(const std::vector<std::string>& tune) {
 AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const AbcImportOptions& options,
                                   bool reflow) {
     Split sp = splitVoices(tune);
-    auto asOneVoice = [&]() { return ConvertSingleVoice(reflow ? ReflowLines(tune, options) : tune, options); };
+    auto asOneVoice = [&]() {
+        return ConvertSingleVoice(reflow ? ReflowLines(tune, options) : tune, options);
+    };
     // The voices in the order of the score line, then as they come.
     std::vector<Voice> voices;
     for (const std::string& id : sp.grouping.order)
@@ -465,7 +667,8 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
         header.push_back(l);
         if (!fieldIs(l, 'T') && !fieldIs(l, 'C')) plainHeader.push_back(l);
     }
-    if (!sp.grouping.shared.empty()) sp.notCarried.insert("voices sharing a stave (each is set on a stave of its own)");
+    if (!sp.grouping.shared.empty())
+        sp.notCarried.insert("voices sharing a stave (each is set on a stave of its own)");
 
     BarTime time;
     for (const std::string& l : header) {
@@ -508,7 +711,8 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
         shortNames.push_back(v.props.shortName);
     }
     const FontRecord namesFont = nameFont(ClampStvSiz(options.staveSize));
-    const int firstIndent = namesWidth(namesFont, upi, names), laterIndent = namesWidth(namesFont, upi, shortNames);
+    const int firstIndent = namesWidth(namesFont, upi, names),
+              laterIndent = namesWidth(namesFont, upi, shortNames);
     std::set<size_t> breaks; // bars after which a system ends
     bool words = false;
     for (const VoiceBars& vb : cut) words = words || !vb.words.empty();
@@ -621,6 +825,8 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
             assembled.push_back((v == 0 ? sc : *results[static_cast<size_t>(v)].score).staves[i + 1]);
     sc.staves.resize(count * n);
     for (int s = 1; s <= count * n; ++s) sc.staves[s] = assembled[static_cast<size_t>(s - 1)];
+    // The voices' notes sounding together stand together.
+    for (int i = 0; i < count; ++i) alignSystem(sc, i * n + 1, n, out.chordFont);
     // Each voice's tuplets on its staves' new places.
     out.tuplets.clear();
     out.tupletsRead = 0;
@@ -680,7 +886,8 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
                 for (int k = 1; k <= st.Nobjec; ++k) {
                     ScoreObject& o = st.Objects[k];
                     if (o.Type == ObjectType::Nothing) continue;
-                    if (s == 1 && o.isTextPiece() && o.text.FontNumber != out.chordFont && o.Y < st.Ycoord - 48)
+                    if (s == 1 && o.isTextPiece() && o.text.FontNumber != out.chordFont &&
+                        o.Y < st.Ycoord - 48)
                         continue;
                     if (o.isTextPiece() && (o.text.TextFlags & textflag::Continuation)) continue;
                     o.X = static_cast<int16_t>(std::min(30000, o.X + indent));

@@ -888,6 +888,24 @@ TEST(AbcImportVoices, StavesOfOneSystemTogether) {
          {"bB", "b"},
          "V:2 2",
          {{0, 52}, {0, 60}, {384, 62}}},
+        {"voices of different rhythms",
+         "X:5\nT:Rhythms\nM:4/4\nL:1/4\nK:C\nV:1\nC D E F|G4|\nV:2\nE,4|C,2 G,,2|\n",
+         1,
+         {Treble, Treble},
+         {"", ""},
+         {"bB", "b"},
+         "2 voices",
+         {{0, 52}, {0, 60}, {96, 62}, {192, 64}, {288, 65}, {384, 48}, {384, 67}, {576, 43}}},
+        {"triplets, dots, rests and words against other rhythms",
+         "X:6\nT:Mixed\nM:3/4\nL:1/8\nK:D\nV:1\n\"D\"A2 B>c d2|(3efg a4|z6|^c3 d e2|\nw:la la la la la la la "
+         "la la\n"
+         "V:2 clef=bass\nD,6|F,2 _G,2 A,B,|C,4 D,2|z2 E,,4|\n",
+         1,
+         {Treble, Bass},
+         {"", ""},
+         {"bB", "b"},
+         "2 voices",
+         {{0, 50}, {0, 69}, {96, 71}, {168, 73}, {192, 74}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -924,7 +942,7 @@ TEST(AbcImportVoices, StavesOfOneSystemTogether) {
                 for (int k = 1; k <= sc.staves[1].Nobjec; ++k)
                     if (sc.staves[1].Objects[k].Type == ObjectType::Barline)
                         topBars.push_back(sc.staves[1].Objects[k].X);
-                if (page) EXPECT_EQ(bars, topBars) << s;
+                EXPECT_EQ(bars, topBars) << s;
                 // The names stand before their staves on the first system, inside the page.
                 if (!c.names[v].empty()) {
                     bool named = false;
