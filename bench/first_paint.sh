@@ -9,24 +9,10 @@
 # shows the editor's own start.
 set -euo pipefail
 NOTAVEL=$(realpath "$1") GRAB=$(realpath "$2") SCORE=${3:+$(realpath "$3")} RUNS=${4:-5}
-WORK=$(mktemp -d)
-XVFB_PID= APP_PID=
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$WORK/display" ] && break
-  sleep 0.1
-done
-[ -s "$WORK/display" ] || { echo "no X server could be started"; exit 1; }
-export DISPLAY=:$(head -n 1 "$WORK/display")
-now_ms() { local t=${EPOCHREALTIME/./}; echo $((10#$t / 1000)); }
-
+here=$(cd "$(dirname "$0")/.." && pwd)
+# The end-to-end scripts' private X server, work folder and clean-up; the editor is started here
+# afresh for each run rather than by the library's start_editor.
+source "$here/tests/e2e/lib.sh" "$NOTAVEL" "" "$GRAB" "${TMPDIR:-/tmp}"
 times=()
 for run in $(seq "$RUNS"); do
   export NOTAVEL_HOME=$WORK/home$run XDG_RUNTIME_DIR=$WORK/run$run

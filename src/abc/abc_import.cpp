@@ -27,6 +27,7 @@
 #include "model/score.h"
 #include "model/stems.h"
 #include "model/strings.h"
+#include "model/text.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 #include "playback/repeats.h"
@@ -1210,16 +1211,10 @@ ScoreObject& Converter::add(ObjectType type, int x, int y, int glyph) {
 void Converter::addText(const std::string& utf8, int font, int x, int y, uint8_t flags) {
     std::string text = Utf8ToCp1252(utf8);
     if (text.empty()) return;
-    text = text.substr(0, kMaxTextPieces * 10);
-    ScoreObject* prev = nullptr;
-    for (size_t pos = 0; pos < text.size(); pos += 10) {
-        ScoreObject& o = add(ObjectType::Text, prev ? 0 : x, prev ? 0 : y, kNoGlyph);
-        o.text.FontNumber = static_cast<uint8_t>(font);
-        o.text.TextFlags = static_cast<uint8_t>(flags | (prev ? textflag::Continuation : 0));
-        o.text.Piece.set(text.substr(pos, 10));
-        if (prev) prev->text.NextPiece = m_score->staves[m_stave].Nobjec;
-        prev = &o;
-    }
+    text = text.substr(0, kMaxTextPieces * kTextPieceLength);
+    const ScoreObject head =
+        TextHead(ObjectType::Text, std::clamp(x, 0, 30000), std::clamp(y, -30000, 30000), font, flags);
+    AppendTextPieces(m_score->staves[m_stave], head, text, kSlots - 1);
 }
 
 // How many objects an event makes, so that a line can be split before a stave overflows.

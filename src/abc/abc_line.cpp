@@ -13,6 +13,7 @@
 #include "model/fonts.h"
 #include "model/glyph_codes.h"
 #include "model/score.h"
+#include "model/text.h"
 #include "model/tidy.h"
 
 namespace nv::abc {
@@ -370,16 +371,7 @@ private:
     // The whole text of a chain of pieces from its first.
     std::vector<int> m_hyphens; // where the verse's hyphens stand
 
-    std::string chainText(int slot) const {
-        std::string text;
-        std::set<int> seen;
-        while (validSlot(slot) && seen.insert(slot).second &&
-               m_stave.Objects[slot].Type == ObjectType::Text) {
-            text += m_stave.Objects[slot].text.Piece.str();
-            slot = m_stave.Objects[slot].text.NextPiece;
-        }
-        return text;
-    }
+    std::string chainText(int slot) const { return JoinTextPieces(m_stave, slot); }
 
     // Texts and decoration glyphs go with the note, chord or rest nearest them: ending numbers
     // to their brackets, dynamics as decorations, chord names as chord symbols, other texts as

@@ -770,7 +770,7 @@ void MainWindow::importMusicXml() {
             list += "  " + std::to_string(count) + " " + kind + "\n";
         m_ui->show(MsgKind::Warning, Message(msg::MxlImportLeftOut, list));
     }
-    musicxml::LayOutImportedScore(*r.score, *m_ui, geometry::MusicMetrics());
+    musicxml::FinishImportedScore(r, true, *m_ui, geometry::MusicMetrics());
     // The new score is saved under a name of the user's choosing, then opened like any other.
     QFileInfo source(name);
     // A bare name typed here gets the score's extension, as Open looks for it.

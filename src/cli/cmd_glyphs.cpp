@@ -12,13 +12,13 @@
 #include <QPainter>
 
 #include "cli/command.h"
+#include "cli/draw_input.h"
 #include "io/safe_file.h"
 #include "model/stave.h"
 #include "render/geometry.h"
 #include "render/glyph_set.h"
 #include "render/glyph_table.h"
 #include "render/image_canvas.h"
-#include "render/offscreen.h"
 #include "render/smufl.h"
 #include "render/symbols.h"
 
@@ -91,13 +91,8 @@ int Run(const Args& args) {
         std::fprintf(stderr, "error: %s\n", OutputErrorMessage(out, e).c_str());
         return kRefused;
     }
-    EnsureGuiApplication();
-    std::string error;
-    const SmuflFont* font = SmuflFont::Shared(&error);
-    if (!font) {
-        std::fprintf(stderr, "error: %s\n", error.c_str());
-        return kRefused;
-    }
+    const SmuflFont* font = DrawingFont();
+    if (!font) return kRefused;
     GlyphSet glyphs(*font);
     QImage sheet(16 * kCellW, 16 * kCellH, QImage::Format_RGB32);
     sheet.fill(qRgb(255, 255, 255));

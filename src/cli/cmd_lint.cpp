@@ -14,13 +14,11 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
-#include "files/load.h"
-#include "geometry/glyph_ink.h"
+#include "cli/draw_input.h"
 #include "model/score.h"
 #include "render/glyph_set.h"
 #include "render/image_canvas.h"
 #include "render/ink_check.h"
-#include "render/offscreen.h"
 #include "render/page.h"
 #include "render/smufl.h"
 
@@ -51,7 +49,13 @@ long Round(double v) {
 // "head (stave 2, object 7 at 312,140)": the object's own position as stored.
 std::string Party(const Score& score, const render::InkPiece& p) {
     std::string s = render::InkRoleName(p.role);
-    if (p.stave < 1) return s + " (the braces)";
+    if (p.stave < 1 && p.index < 1) return s + " (the braces)";
+    if (p.stave < 1) {
+        const ScoreObject& o = score.staves[0].Objects[p.index];
+        const char* where = o.Type == ObjectType::Footertext ? "footer" : "header";
+        return s + " (the " + where + ", object " + std::to_string(p.index) + " at " + std::to_string(o.X) +
+               "," + std::to_string(o.Y) + ")";
+    }
     s += " (stave " + std::to_string(p.stave);
     if (p.index < 1) return s + ")";
     const ScoreObject& o = score.staves[p.stave].Objects[p.index];
@@ -62,7 +66,7 @@ std::string Party(const Score& score, const render::InkPiece& p) {
 std::string JsonParty(const Score& score, const render::InkPiece& p) {
     std::string s = "{\"role\": " + jsonString(render::InkRoleName(p.role)) +
                     ", \"stave\": " + std::to_string(p.stave) + ", \"object\": " + std::to_string(p.index);
-    if (p.stave >= 1 && p.index >= 1) {
+    if (p.stave >= 0 && p.index >= 1) {
         const ScoreObject& o = score.staves[p.stave].Objects[p.index];
         s += ", \"x\": " + std::to_string(o.X) + ", \"y\": " + std::to_string(o.Y);
     }
@@ -75,23 +79,11 @@ int Run(const Args& args) {
     std::string why;
     if (!args.number("--page", 1, 10000, only, why)) return UsageError("lint", why);
     CliDialogs ui(args);
-    render::EnsureGuiApplication();
-    std::string error;
-    const render::SmuflFont* font = render::SmuflFont::Shared(&error);
-    if (!font) {
-        std::fprintf(stderr, "error: %s\n", error.c_str());
-        return kRefused;
-    }
-    auto score = std::make_unique<Score>();
-    LoadOptions options;
-    options.metrics = &geometry::MusicMetrics();
-    if (!LoadInput(args.positional[0], *score, ui, options)) return kRefused;
+    const render::SmuflFont* font = DrawingFont();
+    if (!font) return kRefused;
+    auto score = LoadForDrawing(args.positional[0], ui);
+    if (!score || !HasPage(*score, only)) return kRefused;
     const int pages = score->staves.NumberOfPages();
-    if (only > pages) {
-        std::fprintf(stderr, "error: the score has %d page%s; there is no page %d\n", pages,
-                     pages == 1 ? "" : "s", only);
-        return kRefused;
-    }
     // Type is measured as the printer sets it.
     render::GlyphSet glyphs(*font);
     QImage scratch = render::ImageCanvas::NewPrinterImage(1, 1);

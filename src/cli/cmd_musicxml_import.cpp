@@ -42,9 +42,7 @@ int runMusicXmlImport(const Args& args) {
         list.pop_back();
         ui.show(MsgKind::Warning, Message(msg::MxlImportLeftOut, list));
     }
-    if (!args.has("--no-neaten")) {
-        musicxml::LayOutImportedScore(*r.score, ui, geometry::MusicMetrics());
-    }
+    musicxml::FinishImportedScore(r, !args.has("--no-neaten"), ui, geometry::MusicMetrics());
     if (!SaveScore(out, *r.score, ui)) return kRefused;
     ui.status(Message(msg::MxlImportedAs, r.report.staves, r.report.measures));
     return kOk;

@@ -52,7 +52,7 @@ int runPaginate(const Args& args) {
         }
         if (!InsertStave(*score, a, H, ui, hooks)) return kRefused;
     } else {
-        Repaginate(*score, H, ui);
+        RepaginateMakingRoom(*score, H, ui);
     }
     return SaveCommandScore(args, args.value("-o"), inputs, *score, ui) ? kOk : kRefused;
 }

@@ -16,15 +16,13 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
-#include "files/load.h"
-#include "geometry/glyph_ink.h"
+#include "cli/draw_input.h"
 #include "io/safe_file.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "output/print_score.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
-#include "render/offscreen.h"
 #include "render/page_image.h"
 #include "render/smufl.h"
 
@@ -75,13 +73,8 @@ int Run(const Args& args) {
     if (args.has("--current") && !number(args.value("--current"), 1, 10000, current))
         return usage("--current needs a page number");
 
-    render::EnsureGuiApplication();
-    std::string error;
-    const render::SmuflFont* font = render::SmuflFont::Shared(&error);
-    if (!font) {
-        std::fprintf(stderr, "error: %s\n", error.c_str());
-        return kRefused;
-    }
+    const render::SmuflFont* font = DrawingFont();
+    if (!font) return kRefused;
     CliDialogs ui(args);
     WriteOptions write;
     write.inputs = {args.positional[0]};
@@ -89,10 +82,8 @@ int Run(const Args& args) {
         ui.show(MsgKind::Error, Message(msg::PdfCannotWrite, out, e.reason()));
         return kRefused;
     }
-    auto score = std::make_unique<Score>();
-    LoadOptions options;
-    options.metrics = &geometry::MusicMetrics();
-    if (!LoadInput(args.positional[0], *score, ui, options)) return kRefused;
+    auto score = LoadForDrawing(args.positional[0], ui);
+    if (!score) return kRefused;
     const int pages = score->staves.NumberOfPages();
     if (current) first = last = current;
     if (!first) {

@@ -17,8 +17,7 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
-#include "files/load.h"
-#include "geometry/glyph_ink.h"
+#include "cli/draw_input.h"
 #include "io/safe_file.h"
 #include "model/score.h"
 #include "output/pdf_export.h"
@@ -26,7 +25,6 @@
 #include "output/printed_page.h"
 #include "render/glyph_set.h"
 #include "render/headers_footers.h"
-#include "render/offscreen.h"
 #include "render/page_image.h"
 #include "render/smufl.h"
 
@@ -98,23 +96,11 @@ int Run(const Args& args) {
         ui.show(MsgKind::Error, OutputErrorMessage(out, e));
         return kRefused;
     }
-    render::EnsureGuiApplication();
-    std::string error;
-    const render::SmuflFont* font = render::SmuflFont::Shared(&error);
-    if (!font) {
-        std::fprintf(stderr, "error: %s\n", error.c_str());
-        return kRefused;
-    }
-    auto score = std::make_unique<Score>();
-    LoadOptions options;
-    options.metrics = &geometry::MusicMetrics();
-    if (!LoadInput(args.positional[0], *score, ui, options)) return kRefused;
+    const render::SmuflFont* font = DrawingFont();
+    if (!font) return kRefused;
+    auto score = LoadForDrawing(args.positional[0], ui);
+    if (!score || !HasPage(*score, page)) return kRefused;
     const int pages = score->staves.NumberOfPages();
-    if (page > pages) {
-        std::fprintf(stderr, "error: the score has %d page%s; there is no page %d\n", pages,
-                     pages == 1 ? "" : "s", page);
-        return kRefused;
-    }
     render::GlyphSet glyphs(*font);
     const render::PrintInfo print = render::PrintInfoNow(args.positional[0]);
     if (pdf) {

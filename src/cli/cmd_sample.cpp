@@ -16,6 +16,7 @@
 #include "layout/neaten.h"
 #include "model/extent.h"
 #include "model/score.h"
+#include "model/text.h"
 #include "model/tidy.h"
 
 namespace nv::cli {
@@ -308,15 +309,8 @@ private:
     void words(int s, const std::string& text, int fontNumber, int x, int y) {
         std::string joined = text;
         std::replace(joined.begin(), joined.end(), ' ', '\x1E');
-        ScoreObject* previous = nullptr;
-        for (size_t piece = 0; piece < joined.size(); piece += 10) {
-            ScoreObject& o = add(s, ObjectType::Text, previous ? 0 : x, previous ? 0 : y, kNoGlyph);
-            o.text.FontNumber = static_cast<uint8_t>(fontNumber);
-            o.text.TextFlags = previous ? textflag::Continuation : 0;
-            o.text.Piece.set(joined.substr(piece, 10));
-            if (previous) previous->text.NextPiece = static_cast<uint8_t>(m_score->staves[s].Nobjec);
-            previous = &o;
-        }
+        AppendTextPieces(m_score->staves[s], TextHead(ObjectType::Text, x, y, fontNumber), joined,
+                         kSlots - 1);
     }
 
     struct TieEnd {

@@ -21,7 +21,7 @@ namespace {
 
 QString Party(const render::InkPiece& p) {
     QString s = QString::fromUtf8(render::InkRoleName(p.role));
-    if (p.stave < 1) return s;
+    if (p.stave < 1) return p.index < 1 ? s : s + " (header or footer)";
     if (p.index < 1) return s + QString(" (stave %1)").arg(p.stave);
     return s + QString(" (stave %1, object %2)").arg(p.stave).arg(p.index);
 }
@@ -103,8 +103,10 @@ void EngravingCheckWindow::chosen() {
     const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
     if (row < 0 || row >= static_cast<int>(m_found.size())) return;
     const render::Collision& c = m_found[static_cast<size_t>(row)];
-    // The object placed on the other takes the focus: the one a user would move.
-    const render::InkPiece& p = c.a.index >= 1 && (c.b.index < 1 || c.a.role >= c.b.role) ? c.a : c.b;
+    // The object placed on the other takes the focus: the one a user would move. A header or
+    // footer text is not on the page to be focused: the music's object is.
+    auto focusable = [](const render::InkPiece& q) { return q.stave >= 1 && q.index >= 1; };
+    const render::InkPiece& p = focusable(c.a) && (!focusable(c.b) || c.a.role >= c.b.role) ? c.a : c.b;
     m_show(p.stave, p.index, static_cast<int>(std::lround((c.left + c.right) / 2)),
            static_cast<int>(std::lround((c.top + c.bottom) / 2)));
 }

@@ -225,7 +225,7 @@ QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool ma
         const Stave& st = score.staves[s];
         for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
             if (st.PageNum == page && st.Objects[k].Type == ObjectType::Drawobject &&
-                st.Objects[k].Data[1] != 0)
+                st.Objects[k].shape.White != 0)
                 whiteShapes = true;
     }
     if (!bare && glyphs && whiteShapes) {

@@ -95,9 +95,10 @@ void QtEditorDialogs::print(Score& score, int currentPage, const std::string& fi
         QPageLayout(QPageSize(QSizeF(ps.Width, ps.Length), QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
                     ps.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                     QPageLayout::Inch));
-    const output::Tpagedata metrics =
-        anyPrinter ? output::RefreshPrinterMetrics(printer) : output::NoPrinterMetrics();
-    if (!output::CheckPageAgainstPrinter(score.page, metrics,
+    // A PDF file takes the score's own paper whole: only a real printer's paper and printable
+    // area can cut a page, so only a printer is asked about.
+    if (anyPrinter &&
+        !output::CheckPageAgainstPrinter(score.page, output::RefreshPrinterMetrics(printer),
                                          QLocale::system().measurementSystem() == QLocale::MetricSystem, ui))
         return;
 

@@ -20,7 +20,6 @@ namespace nv::edit {
 namespace {
 
 constexpr char kHardSpace = 30;
-constexpr int kPieceLength = 10;
 constexpr int kMaxCurvePoints = 100;
 constexpr int kLyricGap = 8;   // from the stave's lowest ink to the top of the lyric line
 constexpr int kLyricSpace = 8; // a line space of a normal stave
@@ -239,19 +238,12 @@ std::vector<ScoreObject> EditorController::textPieces(const std::string& text, P
     for (size_t w = 0; w < words.size(); ++w) {
         const std::string& word = words[w];
         int x = at.x + measure(m_drawing.font, text.substr(0, static_cast<size_t>(starts[w]))).width;
-        for (size_t pos = 0; pos < word.size(); pos += kPieceLength) {
-            ScoreObject o = EmptyObject();
-            o.Type = type;
-            o.Glyph = kNoGlyph;
-            bool first = pos == 0;
-            o.X = static_cast<int16_t>(first ? x : 0);
-            o.Y = static_cast<int16_t>(first ? at.y : 0);
-            o.text.FontNumber = static_cast<uint8_t>(fontNumber);
-            o.text.TextFlags = static_cast<uint8_t>(m_drawing.flags | (first ? 0 : textflag::Continuation));
-            o.text.Piece.set(word.substr(pos, kPieceLength));
+        const ScoreObject head = TextHead(type, x, at.y, fontNumber, static_cast<uint8_t>(m_drawing.flags));
+        const size_t wordStart = out.size();
+        for (const ScoreObject& piece : SplitTextPieces(head, word)) {
             int slot = firstSlot + static_cast<int>(out.size());
-            if (!first) out.back().text.NextPiece = static_cast<uint8_t>(slot);
-            out.push_back(o);
+            if (out.size() > wordStart) out.back().text.NextPiece = static_cast<uint8_t>(slot);
+            out.push_back(piece);
         }
     }
     return out;
@@ -512,16 +504,16 @@ ScoreObject EditorController::lineObject() const {
     o.Glyph = kNoGlyph;
     o.X = static_cast<int16_t>(d.start.x);
     o.Y = static_cast<int16_t>(d.start.y);
-    o.setDataI16(0, static_cast<int16_t>(d.end.x - d.start.x));
-    o.setDataI16(2, static_cast<int16_t>(d.end.y - d.start.y));
-    o.Data[4] = static_cast<uint8_t>(d.lineThickness);
-    o.Data[5] = static_cast<uint8_t>(d.lineStyle);
-    o.Data[6] = static_cast<uint8_t>(d.lineStyle == 3 ? 20 : std::clamp(d.dotSpacing, 1, 20));
-    o.Data[7] = static_cast<uint8_t>(std::clamp(d.dotSpacing, 1, 20));
-    o.Data[8] = static_cast<uint8_t>(d.legLength);
-    o.Data[9] = static_cast<uint8_t>(d.legEnds ? d.legDirection + 1 : 0);
+    o.line.Dx = static_cast<int16_t>(d.end.x - d.start.x);
+    o.line.Dy = static_cast<int16_t>(d.end.y - d.start.y);
+    o.line.Thickness = static_cast<uint8_t>(d.lineThickness);
+    o.line.Style = static_cast<uint8_t>(d.lineStyle);
+    o.line.Dash = static_cast<uint8_t>(d.lineStyle == 3 ? 20 : std::clamp(d.dotSpacing, 1, 20));
+    o.line.Gap = static_cast<uint8_t>(std::clamp(d.dotSpacing, 1, 20));
+    o.line.LegLength = static_cast<uint8_t>(d.legLength);
+    o.line.LegDirection = static_cast<uint8_t>(d.legEnds ? d.legDirection + 1 : 0);
     static constexpr uint8_t ends[] = {0, 3, 1, 2};
-    o.Data[10] = ends[std::clamp(d.legEnds, 0, 3)];
+    o.line.Legs = ends[std::clamp(d.legEnds, 0, 3)];
     return o;
 }
 
@@ -532,12 +524,12 @@ ScoreObject EditorController::hairpinObject() const {
     o.Glyph = kNoGlyph;
     o.X = static_cast<int16_t>(d.start.x);
     o.Y = static_cast<int16_t>(d.start.y);
-    o.setDataI16(0, static_cast<int16_t>(d.end.x - d.start.x));
+    o.hairpin.Dx = static_cast<int16_t>(d.end.x - d.start.x);
     // The opening is how far the drag went up or down; a level drag, as along the stave, gets the
     // usual opening of a line space rather than a flat line.
     const int opening = std::abs(d.end.y - d.start.y);
-    o.setDataI16(2, static_cast<int16_t>(opening < 3 ? kLyricSpace : opening));
-    o.Data[4] = static_cast<uint8_t>(d.hairpinThickness);
+    o.hairpin.HalfOpening = static_cast<int16_t>(opening < 3 ? kLyricSpace : opening);
+    o.hairpin.Width = static_cast<uint8_t>(d.hairpinThickness);
     return o;
 }
 
@@ -550,10 +542,10 @@ ScoreObject EditorController::shapeObject() const {
     // The dialog's eight choices: rectangle, circle, ellipse and square, each plain and solid.
     static constexpr int codes[] = {2, 2, 0, 0, 3, 3, 1, 1};
     int code = codes[std::clamp(kind, 0, 7)];
-    o.Data[0] = kind % 2 == 1 ? 1 : 0;
-    o.Data[1] = m_shape && m_shape->white ? 1 : 0;
-    if (o.Data[1]) o.Data[0] = 1;
-    o.Data[2] = static_cast<uint8_t>(code);
+    o.shape.Filled = kind % 2 == 1 ? 1 : 0;
+    o.shape.White = m_shape && m_shape->white ? 1 : 0;
+    if (o.shape.White) o.shape.Filled = 1;
+    o.shape.Kind = static_cast<uint8_t>(code);
     PagePoint a = d.shapeAnchor.value_or(d.end);
     int dx = d.end.x - a.x;
     int dy = d.end.y - a.y;
@@ -562,12 +554,12 @@ ScoreObject EditorController::shapeObject() const {
                           : std::max(std::abs(dx), std::abs(dy));
         o.X = static_cast<int16_t>(a.x);
         o.Y = static_cast<int16_t>(a.y);
-        o.setDataI16(3, static_cast<int16_t>(r));
+        o.shape.Size = static_cast<int16_t>(r);
     } else {
         o.X = static_cast<int16_t>(std::min(a.x, d.end.x));
         o.Y = static_cast<int16_t>(std::min(a.y, d.end.y));
-        o.setDataI16(3, static_cast<int16_t>(std::abs(dx)));
-        o.setDataI16(5, static_cast<int16_t>(std::abs(dy)));
+        o.shape.Size = static_cast<int16_t>(std::abs(dx));
+        o.shape.Height = static_cast<int16_t>(std::abs(dy));
     }
     return o;
 }
@@ -578,8 +570,8 @@ ScoreObject EditorController::symbolObject() const {
     o.Glyph = static_cast<uint8_t>(m_symbol ? m_symbol->glyph : kNoGlyph);
     o.X = static_cast<int16_t>(m_drawing.symbolAt.x);
     o.Y = static_cast<int16_t>(m_drawing.symbolAt.y);
-    o.Data[1] = static_cast<uint8_t>(m_drawing.symbolRepeats);
-    if (m_drawing.symbolRepeats) o.setDataI16(2, kTrillStep);
+    o.tilde.Repeats = static_cast<uint8_t>(m_drawing.symbolRepeats);
+    if (m_drawing.symbolRepeats) o.tilde.StepX = kTrillStep;
     return o;
 }
 
@@ -629,11 +621,11 @@ std::vector<ScoreObject> EditorController::curveObjects(int firstSlot) const {
         o.Glyph = kNoGlyph;
         o.X = static_cast<int16_t>(d.points[i].x);
         o.Y = static_cast<int16_t>(d.points[i].y);
-        o.Data[0] = static_cast<uint8_t>(d.curveThickness);
+        o.curve.Thickness = static_cast<uint8_t>(d.curveThickness);
         int slot = firstSlot + static_cast<int>(i);
-        o.Data[1] = static_cast<uint8_t>(i + 1 < d.points.size() ? slot + 1 : 0);
-        o.Data[2] = static_cast<uint8_t>(i > 0 ? slot - 1 : 0);
-        o.Data[7] = static_cast<uint8_t>(d.curveStyle);
+        o.curve.Next = static_cast<uint8_t>(i + 1 < d.points.size() ? slot + 1 : 0);
+        o.curve.Previous = static_cast<uint8_t>(i > 0 ? slot - 1 : 0);
+        o.curve.Style = static_cast<uint8_t>(d.curveStyle);
         out.push_back(o);
     }
     return out;
@@ -792,15 +784,15 @@ void EditorController::applyToFocusLine() {
     if (!f || f->Type != ObjectType::Line) return;
     const DrawingState& d = m_drawing;
     changeFocus([&](ScoreObject& o) {
-        o.Data[4] = static_cast<uint8_t>(d.lineThickness);
-        o.Data[5] = static_cast<uint8_t>(d.lineStyle);
+        o.line.Thickness = static_cast<uint8_t>(d.lineThickness);
+        o.line.Style = static_cast<uint8_t>(d.lineStyle);
         // Dashed lines take dashes of 5; a line with a break one gap of 20.
-        if (d.lineStyle == 1) o.Data[6] = o.Data[7] = 5;
-        if (d.lineStyle == 3) o.Data[6] = o.Data[7] = 20;
-        o.Data[8] = static_cast<uint8_t>(d.legLength);
-        o.Data[9] = static_cast<uint8_t>(d.legEnds ? d.legDirection + 1 : 0);
+        if (d.lineStyle == 1) o.line.Dash = o.line.Gap = 5;
+        if (d.lineStyle == 3) o.line.Dash = o.line.Gap = 20;
+        o.line.LegLength = static_cast<uint8_t>(d.legLength);
+        o.line.LegDirection = static_cast<uint8_t>(d.legEnds ? d.legDirection + 1 : 0);
         static constexpr uint8_t ends[] = {0, 3, 1, 2};
-        o.Data[10] = ends[std::clamp(d.legEnds, 0, 3)];
+        o.line.Legs = ends[std::clamp(d.legEnds, 0, 3)];
     });
 }
 

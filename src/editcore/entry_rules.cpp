@@ -36,7 +36,7 @@ int ClefInForce(const Stave& stave, int x) {
         const ScoreObject& o = stave.Objects[k];
         if (o.Type != ObjectType::Clef || o.X > x || o.X < bestX) continue;
         bestX = o.X;
-        clef = o.Data[0] < kClefCount ? o.Data[0] : static_cast<int>(Treble);
+        clef = o.clef.Clef < kClefCount ? o.clef.Clef : static_cast<int>(Treble);
     }
     return clef;
 }

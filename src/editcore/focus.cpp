@@ -53,24 +53,24 @@ static std::optional<Rect> hitRect(const Stave& st, const ScoreObject& o, const 
     case ObjectType::Clef:
     case ObjectType::Tilde:
     case ObjectType::Accidental: {
-        bool small =
-            o.Type == ObjectType::Clef ? o.Data[1] != 0 : o.Type == ObjectType::Accidental && o.Data[2];
+        bool small = o.Type == ObjectType::Clef ? o.clef.Small != 0
+                                                : o.Type == ObjectType::Accidental && o.accidental.Small;
         int glyph = o.Glyph;
-        if (o.Type == ObjectType::Clef) glyph = ClefGlyphCode(o.Data[0], small);
-        if (o.Type == ObjectType::Accidental)
-            glyph = AccidentalGlyphCode(static_cast<int8_t>(o.Data[1]), small);
+        if (o.Type == ObjectType::Clef) glyph = ClefGlyphCode(o.clef.Clef, small);
+        if (o.Type == ObjectType::Accidental) glyph = AccidentalGlyphCode(o.accidental.Kind, small);
         GlyphMetrics::Box b = m.glyphBox(glyph, small);
         int w = std::max(6, m.glyphWidth(glyph, small));
         int right = m.inkRight(glyph, small);
         return Rect{x + right - w, y + b.top, x + right, y + b.bottom};
     }
     case ObjectType::Keysig: {
-        int n = std::abs(static_cast<int8_t>(o.Data[0]));
+        int n = std::abs(o.keysig.Key);
         return Rect{x - 2, top, x + std::max(8, n * 8) + 2, bottom};
     }
     case ObjectType::Timesig:
     case ObjectType::CommonTime: {
-        int digits = o.Data[0] >= 100 ? 3 : o.Data[0] >= 10 ? 2 : 1;
+        const int upper = o.Type == ObjectType::Timesig ? o.timesig.Numerator : o.commonTime.Code;
+        int digits = upper >= 100 ? 3 : upper >= 10 ? 2 : 1;
         int half = std::max(6, digits * 6);
         return Rect{x - half, top, x + half, bottom};
     }
@@ -85,12 +85,12 @@ static std::optional<Rect> hitRect(const Stave& st, const ScoreObject& o, const 
     case ObjectType::Hairpin:
         return around(x, y, kGrab);
     case ObjectType::Other:
-        return Rect{x - 5, y - o.Data[0] * kSpace, x + 5, y};
+        return Rect{x - 5, y - o.arpeggio.Bends * kSpace, x + 5, y};
     case ObjectType::Drawobject: {
-        int kind = o.Data[2];
-        int r = o.dataI16(3);
+        int kind = o.shape.Kind;
+        int r = o.shape.Size;
         if (kind <= 1) return Rect{x - r, y - r, x + r, y + r};
-        return Rect{x, y, x + r, y + o.dataI16(5)};
+        return Rect{x, y, x + r, y + o.shape.Height};
     }
     default:
         // Texts are measured by the caller, which knows their slot.
@@ -164,13 +164,13 @@ std::optional<EditorController::Hit> EditorController::FindObjectAt(PagePoint p)
             for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
                 const ScoreObject& o = st.Objects[k];
                 if (skip(s, k)) continue;
-                int dx = o.dataI16(0);
-                int dy = o.dataI16(2);
                 if (o.Type == ObjectType::Line) {
+                    const int dx = o.line.Dx, dy = o.line.Dy;
                     if (pass == 2 && around(o.X + dx, o.Y + dy, kGrab).contains(p)) return Hit{s, k, 2};
                     if (pass == 3 && around(o.X + dx / 2, o.Y + dy / 2, kGrab).contains(p))
                         return Hit{s, k, 1};
                 } else if (o.Type == ObjectType::Hairpin && pass == 2) {
+                    const int dx = o.hairpin.Dx, dy = o.hairpin.HalfOpening;
                     if (around(o.X + dx, o.Y, std::max(kGrab, std::abs(dy))).contains(p)) return Hit{s, k, 2};
                     if (around(o.X + dx / 4, o.Y, kGrab).contains(p)) return Hit{s, k, 1};
                 }
@@ -243,9 +243,9 @@ void EditorController::focusLetter(char letter) {
             o.Y = static_cast<int16_t>(PitchY(st, pitch));
         });
     } else if (f->Type == ObjectType::Accidental) {
-        int pitch = PitchOfLetter(ClefInForce(st, f->X), letter, static_cast<int8_t>(f->Data[0]));
+        int pitch = PitchOfLetter(ClefInForce(st, f->X), letter, f->accidental.Step);
         changeFocus([&](ScoreObject& o) {
-            o.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
+            o.accidental.Step = static_cast<int8_t>(pitch);
             o.Y = static_cast<int16_t>(PitchY(st, pitch));
         });
     }
@@ -321,13 +321,13 @@ void EditorController::focusUpDown(int direction, bool ctrl) {
             if (o.note.TieRight == 255) o.note.TieRight = 0;
         });
     } else if (f->Type == ObjectType::Accidental) {
-        int pitch = static_cast<int8_t>(f->Data[0]) + 7 * direction;
+        int pitch = f->accidental.Step + 7 * direction;
         if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
             m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
             return;
         }
         changeFocus([&](ScoreObject& o) {
-            o.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
+            o.accidental.Step = static_cast<int8_t>(pitch);
             o.Y = static_cast<int16_t>(PitchY(st, pitch));
         });
     } else if (f->Type == ObjectType::Other) {
@@ -442,21 +442,15 @@ void EditorController::clearSlot(int s, int slot, std::set<int>& touched) {
             st.Objects[n.TieRight].note.TieLeft == slot)
             st.Objects[n.TieRight].note.TieLeft = 0;
     } else if (o.Type == ObjectType::Curve) {
-        int next = o.Data[1];
-        int prev = o.Data[2];
+        int next = o.curve.Next;
+        int prev = o.curve.Previous;
         if (prev && prev <= st.Nobjec)
-            st.Objects[prev].Data[1] = static_cast<uint8_t>(next <= st.Nobjec ? next : 0);
+            st.Objects[prev].curve.Next = static_cast<uint8_t>(next <= st.Nobjec ? next : 0);
         if (next && next <= st.Nobjec)
-            st.Objects[next].Data[2] = static_cast<uint8_t>(prev <= st.Nobjec ? prev : 0);
+            st.Objects[next].curve.Previous = static_cast<uint8_t>(prev <= st.Nobjec ? prev : 0);
     } else if (o.isTextPiece()) {
-        std::set<int> seen{slot};
-        int next = o.text.NextPiece;
-        while (next >= 1 && next <= st.Nobjec && !seen.count(next) && st.Objects[next].isTextPiece()) {
-            seen.insert(next);
-            int after = st.Objects[next].text.NextPiece;
-            ClearObject(st.Objects[next]);
-            next = after;
-        }
+        const std::vector<int> pieces = TextPieceSlots(st, slot);
+        for (size_t i = 1; i < pieces.size(); ++i) ClearObject(st.Objects[pieces[i]]);
     }
     ClearObject(st.Objects[slot]);
 }
@@ -480,12 +474,15 @@ void EditorController::acVisibleExecute() {
 std::vector<int> EditorController::curvePoints(const Stave& st, int slot) const {
     std::vector<int> out{slot};
     std::set<int> seen{slot};
-    for (int dir : {1, 2}) {
-        int k = st.Objects[slot].Data[dir];
+    for (bool forward : {true, false}) {
+        auto step = [forward](const ScoreObject& o) -> int {
+            return forward ? o.curve.Next : o.curve.Previous;
+        };
+        int k = step(st.Objects[slot]);
         while (k >= 1 && k <= st.Nobjec && st.Objects[k].Type == ObjectType::Curve && !seen.count(k)) {
             seen.insert(k);
             out.push_back(k);
-            k = st.Objects[k].Data[dir];
+            k = step(st.Objects[k]);
         }
     }
     return out;
@@ -507,7 +504,7 @@ void EditorController::startMoving(const MouseEvent& e) {
     m_moveCtrl = e.mods.ctrl;
     m_moveResidue = 0;
     f = focusObject();
-    m_lineEnd = {f->X + f->dataI16(0), f->Y + f->dataI16(2)};
+    m_lineEnd = {f->X + f->line.Dx, f->Y + f->line.Dy};
     ShowCursor(false);
     SetMode(EditMode::MovingObject);
 }
@@ -522,14 +519,14 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
     auto clampAdd = [](int16_t v, int d) { return static_cast<int16_t>(std::clamp(v + d, -32000, 32000)); };
     switch (f->Type) {
     case ObjectType::Line: {
-        int ldx = f->dataI16(0);
-        int ldy = f->dataI16(2);
+        int ldx = f->line.Dx;
+        int ldy = f->line.Dy;
         if (m_focusHandle == 0) {
             // The start moves, the end stays.
             f->X = clampAdd(f->X, dx);
             f->Y = clampAdd(f->Y, dy);
-            f->setDataI16(0, static_cast<int16_t>(ldx - dx));
-            f->setDataI16(2, static_cast<int16_t>(ldy - dy));
+            f->line.Dx = static_cast<int16_t>(ldx - dx);
+            f->line.Dy = static_cast<int16_t>(ldy - dy);
         } else if (m_focusHandle == 1) {
             f->X = clampAdd(f->X, dx);
             f->Y = clampAdd(f->Y, dy);
@@ -545,21 +542,21 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
                 else
                     ex = 0;
             }
-            f->setDataI16(0, static_cast<int16_t>(ex));
-            f->setDataI16(2, static_cast<int16_t>(ey));
+            f->line.Dx = static_cast<int16_t>(ex);
+            f->line.Dy = static_cast<int16_t>(ey);
         }
         break;
     }
     case ObjectType::Hairpin:
         if (m_focusHandle == 1) {
             f->X = clampAdd(f->X, dx);
-            f->setDataI16(0, static_cast<int16_t>(f->dataI16(0) - dx));
+            f->hairpin.Dx = static_cast<int16_t>(f->hairpin.Dx - dx);
             f->Y = clampAdd(f->Y, dy);
         } else if (m_focusHandle == 2) {
             // The open end: its distance from the point and its opening.
-            f->setDataI16(0, static_cast<int16_t>(f->dataI16(0) + dx));
-            f->setDataI16(
-                2, static_cast<int16_t>(std::max(0, f->dataI16(2) + (m_moveLast.y > f->Y ? dy : -dy))));
+            f->hairpin.Dx = static_cast<int16_t>(f->hairpin.Dx + dx);
+            f->hairpin.HalfOpening =
+                static_cast<int16_t>(std::max(0, f->hairpin.HalfOpening + (m_moveLast.y > f->Y ? dy : -dy)));
         } else {
             f->X = clampAdd(f->X, dx);
             f->Y = clampAdd(f->Y, dy);
@@ -588,14 +585,13 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
             m_moveResidue += dy;
             int steps = m_moveResidue / 4;
             if (steps == 0) break;
-            int pitch =
-                (f->Type == ObjectType::Note ? f->note.Pitch : static_cast<int8_t>(f->Data[0])) - steps;
+            int pitch = (f->Type == ObjectType::Note ? f->note.Pitch : f->accidental.Step) - steps;
             if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) break;
             m_moveResidue -= steps * 4;
             if (f->Type == ObjectType::Note)
                 f->note.Pitch = static_cast<int8_t>(pitch);
             else
-                f->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
+                f->accidental.Step = static_cast<int8_t>(pitch);
             f->Y = static_cast<int16_t>(PitchY(st, pitch));
             if (f->Type == ObjectType::Note) SetNoteGlyph(*f);
         } else {

@@ -20,7 +20,6 @@ namespace {
 constexpr size_t kShortText = 6;
 // F9 from Music mode: the text's baseline a line space above the top stave line, clear of it.
 constexpr int kTextAboveStave = 24; // from the centre line, three normal line spaces
-constexpr int kHeadFootNotesPerRun = 5;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "model/extent.h"
 #include "model/glyph_codes.h"
 #include "model/strings.h"
+#include "model/text.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
@@ -189,20 +190,7 @@ void Builder::addText(int s, const std::string& utf8, int points, uint8_t style,
     f.Size = static_cast<uint16_t>(points);
     f.Style = style;
     const int font = m_score.fonts.AddFont(f, m_quiet);
-    int prev = 0;
-    for (size_t at = 0; at < text.size() && st.Nobjec < kMaxEditObjects; at += 10) {
-        const int slot = ++st.Nobjec;
-        ScoreObject& o = st.Objects[slot];
-        o = EmptyObject();
-        o.Type = ObjectType::Text;
-        o.X = static_cast<int16_t>(at == 0 ? x : 0);
-        o.Y = static_cast<int16_t>(at == 0 ? y : 0);
-        o.text.FontNumber = static_cast<uint8_t>(font);
-        o.text.TextFlags = at == 0 ? 0 : textflag::Continuation;
-        o.text.Piece.set(std::string_view(text).substr(at, 10));
-        if (prev) st.Objects[prev].text.NextPiece = static_cast<uint8_t>(slot);
-        prev = slot;
-    }
+    AppendTextPieces(st, TextHead(ObjectType::Text, x, y, font), text, kMaxEditObjects);
 }
 
 void Builder::fillSystem(int first, size_t firstBar, size_t lastBar, bool firstSystem, bool lastSystem) {

@@ -307,8 +307,8 @@ void EditorController::letterKey(char letter, bool shift, bool focus) {
     int clef = ClefInForce(st, m_state.CursorX);
     bool oneLine = st.Lines == 1;
     if (p && p->Type == ObjectType::Accidental) {
-        int pitch = oneLine ? 0 : PitchOfLetter(clef, letter, static_cast<int8_t>(p->Data[0]));
-        p->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
+        int pitch = oneLine ? 0 : PitchOfLetter(clef, letter, p->accidental.Step);
+        p->accidental.Step = static_cast<int8_t>(pitch);
         p->Y = static_cast<int16_t>(PitchY(st, pitch));
         redrawPending();
         return;
@@ -430,12 +430,12 @@ void EditorController::octaveKey(int direction) {
         return;
     }
     if (p->Type == ObjectType::Accidental) {
-        int pitch = static_cast<int8_t>(p->Data[0]) + 7 * direction;
+        int pitch = p->accidental.Step + 7 * direction;
         if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
             m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
             return;
         }
-        p->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
+        p->accidental.Step = static_cast<int8_t>(pitch);
         p->Y = static_cast<int16_t>(PitchY(st, pitch));
         redrawPending();
         return;
@@ -464,22 +464,22 @@ void EditorController::accidentalKey(int value, bool focus) {
     if (focus) {
         ScoreObject* f = focusObject();
         if (!f || f->Type != ObjectType::Accidental) return;
-        int old = static_cast<int8_t>(f->Data[1]);
+        int old = f->accidental.Kind;
         if (value == 1 && old == 1) value = 2;
         if (value == -1 && old == -1) value = -2;
         changeFocus([&](ScoreObject& o) {
-            o.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
-            o.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(value, o.Data[2] != 0));
+            o.accidental.Kind = static_cast<int8_t>(value);
+            o.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(value, o.accidental.Small != 0));
         });
         return;
     }
     ScoreObject* p = pending();
     if (p && p->Type == ObjectType::Accidental) {
-        int old = static_cast<int8_t>(p->Data[1]);
+        int old = p->accidental.Kind;
         if (value == 1 && old == 1) value = 2;
         if (value == -1 && old == -1) value = -2;
-        p->Data[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
-        p->Glyph = static_cast<uint8_t>(AccidentalGlyphCode(value, p->Data[2] != 0));
+        p->accidental.Kind = static_cast<int8_t>(value);
+        p->Glyph = static_cast<uint8_t>(AccidentalGlyphCode(value, p->accidental.Small != 0));
         redrawPending();
         return;
     }
@@ -502,27 +502,27 @@ void EditorController::accidentalKey(int value, bool focus) {
                                     PitchY(currentStave(), pitch), AccidentalGlyphCode(value, small));
     m_state.CursorX = saved;
     if (!made) return;
-    made->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(pitch));
-    made->Data[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
-    made->Data[2] = small ? 1 : 0;
+    made->accidental.Step = static_cast<int8_t>(pitch);
+    made->accidental.Kind = static_cast<int8_t>(value);
+    made->accidental.Small = small ? 1 : 0;
 }
 
 void EditorController::hashKey(bool focus) {
     if (focus) {
         ScoreObject* f = focusObject();
         if (!f || f->Type != ObjectType::Accidental) return;
-        int value = NextHashFocus(static_cast<int8_t>(f->Data[1]));
+        int value = NextHashFocus(f->accidental.Kind);
         changeFocus([&](ScoreObject& o) {
-            o.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
-            o.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(value, o.Data[2] != 0));
+            o.accidental.Kind = static_cast<int8_t>(value);
+            o.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(value, o.accidental.Small != 0));
         });
         return;
     }
     ScoreObject* p = pending();
     if (p && p->Type == ObjectType::Accidental) {
-        int value = NextHashPending(static_cast<int8_t>(p->Data[1]));
-        p->Data[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
-        p->Glyph = static_cast<uint8_t>(AccidentalGlyphCode(value, p->Data[2] != 0));
+        int value = NextHashPending(p->accidental.Kind);
+        p->accidental.Kind = static_cast<int8_t>(value);
+        p->Glyph = static_cast<uint8_t>(AccidentalGlyphCode(value, p->accidental.Small != 0));
         redrawPending();
         return;
     }
@@ -703,12 +703,14 @@ void EditorController::smallKey(bool focus) {
         if (!f) return;
         if (f->Type == ObjectType::Clef || f->Type == ObjectType::Accidental) {
             changeFocus([&](ScoreObject& o) {
-                int flag = o.Type == ObjectType::Clef ? 1 : 2;
-                o.Data[flag] = o.Data[flag] ? 0 : 1;
-                o.Glyph = static_cast<uint8_t>(
-                    o.Type == ObjectType::Clef
-                        ? ClefGlyphCode(o.Data[0], o.Data[1] != 0)
-                        : AccidentalGlyphCode(static_cast<int8_t>(o.Data[1]), o.Data[2] != 0));
+                if (o.Type == ObjectType::Clef) {
+                    o.clef.Small = o.clef.Small ? 0 : 1;
+                    o.Glyph = static_cast<uint8_t>(ClefGlyphCode(o.clef.Clef, o.clef.Small != 0));
+                } else {
+                    o.accidental.Small = o.accidental.Small ? 0 : 1;
+                    o.Glyph =
+                        static_cast<uint8_t>(AccidentalGlyphCode(o.accidental.Kind, o.accidental.Small != 0));
+                }
             });
         } else if (f->isNote()) {
             changeFocus([&](ScoreObject& o) {
@@ -724,12 +726,11 @@ void EditorController::smallKey(bool focus) {
         return;
     }
     if (p->Type == ObjectType::Clef) {
-        p->Data[1] = p->Data[1] ? 0 : 1;
-        p->Glyph = static_cast<uint8_t>(ClefGlyphCode(p->Data[0], p->Data[1] != 0));
+        p->clef.Small = p->clef.Small ? 0 : 1;
+        p->Glyph = static_cast<uint8_t>(ClefGlyphCode(p->clef.Clef, p->clef.Small != 0));
     } else if (p->Type == ObjectType::Accidental) {
-        p->Data[2] = p->Data[2] ? 0 : 1;
-        p->Glyph =
-            static_cast<uint8_t>(AccidentalGlyphCode(static_cast<int8_t>(p->Data[1]), p->Data[2] != 0));
+        p->accidental.Small = p->accidental.Small ? 0 : 1;
+        p->Glyph = static_cast<uint8_t>(AccidentalGlyphCode(p->accidental.Kind, p->accidental.Small != 0));
     } else if (p->Type == ObjectType::Note) {
         if (p->note.BeamBack || p->note.BeamOn) {
             m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::CannotChangeBeamedType)));
@@ -816,19 +817,19 @@ void EditorController::arpeggioKey(int change, bool focus) {
     if (focus) {
         ScoreObject* f = focusObject();
         if (!f || f->Type != ObjectType::Other) return;
-        int bends = std::clamp(f->Data[0] + change, 1, 127);
-        if (bends == f->Data[0]) return;
-        changeFocus([&](ScoreObject& o) { o.Data[0] = static_cast<uint8_t>(bends); });
+        int bends = std::clamp(f->arpeggio.Bends + change, 1, 127);
+        if (bends == f->arpeggio.Bends) return;
+        changeFocus([&](ScoreObject& o) { o.arpeggio.Bends = static_cast<uint8_t>(bends); });
         return;
     }
     ScoreObject* p = pending();
     if (p && p->Type == ObjectType::Other) {
-        int bends = p->Data[0] + change;
+        int bends = p->arpeggio.Bends + change;
         if (bends <= 0) {
             AbandonProvisional();
             return;
         }
-        p->Data[0] = static_cast<uint8_t>(std::min(bends, 127));
+        p->arpeggio.Bends = static_cast<uint8_t>(std::min(bends, 127));
         redrawPending();
         return;
     }
@@ -836,7 +837,7 @@ void EditorController::arpeggioKey(int change, bool focus) {
     if (p) AbandonProvisional();
     ScoreObject* made =
         makePending(provisional::Other, ObjectType::Other, currentStave().Ycoord + 8, kNoGlyph);
-    if (made) made->Data[0] = 1;
+    if (made) made->arpeggio.Bends = 1;
 }
 
 void EditorController::barlineKey(bool focus) {
@@ -844,15 +845,15 @@ void EditorController::barlineKey(bool focus) {
         ScoreObject* f = focusObject();
         if (!f || f->Type != ObjectType::Barline) return;
         changeFocus([&](ScoreObject& o) {
-            o.Data[0] = static_cast<uint8_t>(o.Data[0] >= 5 ? 0 : o.Data[0] + 1);
-            o.Glyph = static_cast<uint8_t>(BarlineGlyphCode(o.Data[0]));
+            o.barline.Style = static_cast<uint8_t>(o.barline.Style >= 5 ? 0 : o.barline.Style + 1);
+            o.Glyph = static_cast<uint8_t>(BarlineGlyphCode(o.barline.Style));
         });
         return;
     }
     ScoreObject* p = pending();
     if (p && p->Type == ObjectType::Barline) {
-        p->Data[0] = static_cast<uint8_t>(p->Data[0] >= 5 ? 0 : p->Data[0] + 1);
-        p->Glyph = static_cast<uint8_t>(BarlineGlyphCode(p->Data[0]));
+        p->barline.Style = static_cast<uint8_t>(p->barline.Style >= 5 ? 0 : p->barline.Style + 1);
+        p->Glyph = static_cast<uint8_t>(BarlineGlyphCode(p->barline.Style));
         redrawPending();
         return;
     }
@@ -870,14 +871,12 @@ void EditorController::keysigKey(bool sharp, bool focus) {
     if (focus) {
         ScoreObject* f = focusObject();
         if (!f || f->Type != ObjectType::Keysig) return;
-        changeFocus([&](ScoreObject& o) {
-            o.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(step(static_cast<int8_t>(o.Data[0]))));
-        });
+        changeFocus([&](ScoreObject& o) { o.keysig.Key = static_cast<int8_t>(step(o.keysig.Key)); });
         return;
     }
     ScoreObject* p = pending();
     if (p && p->Type == ObjectType::Keysig) {
-        p->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(step(static_cast<int8_t>(p->Data[0]))));
+        p->keysig.Key = static_cast<int8_t>(step(p->keysig.Key));
         redrawPending();
         return;
     }
@@ -885,16 +884,16 @@ void EditorController::keysigKey(bool sharp, bool focus) {
     if (p) AbandonProvisional();
     ScoreObject* made = makePending(provisional::Keysig, ObjectType::Keysig, currentStave().Ycoord, kNoGlyph);
     if (!made) return;
-    made->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(sharp ? 1 : -1));
-    made->Data[1] = m_options.naturalsInKeyChange ? 1 : 0;
+    made->keysig.Key = static_cast<int8_t>(sharp ? 1 : -1);
+    made->keysig.Naturals = m_options.naturalsInKeyChange ? 1 : 0;
 }
 
 void EditorController::clefKey() {
     ScoreObject* p = pending();
     if (p && p->Type == ObjectType::Clef) {
         int types = m_options.cClef ? 4 : 2;
-        p->Data[0] = static_cast<uint8_t>((p->Data[0] + 1) % types);
-        p->Glyph = static_cast<uint8_t>(ClefGlyphCode(p->Data[0], p->Data[1] != 0));
+        p->clef.Clef = static_cast<uint8_t>((p->clef.Clef + 1) % types);
+        p->Glyph = static_cast<uint8_t>(ClefGlyphCode(p->clef.Clef, p->clef.Small != 0));
         redrawPending();
         return;
     }
@@ -985,21 +984,21 @@ void EditorController::AddClef() {
     ScoreObject* p = pending();
     if (!p || p->Type != ObjectType::Clef) return;
     ClefAttributes a;
-    a.type = p->Data[0];
-    a.size = p->Data[1] ? 1 : 0;
-    a.octave = p->Data[3] ? 1 : p->Data[2] ? 2 : 0;
+    a.type = p->clef.Clef;
+    a.size = p->clef.Small ? 1 : 0;
+    a.octave = p->clef.OctaveDown ? 1 : p->clef.OctaveUp ? 2 : 0;
     if (m_ports.dialogs.clef(a)) applyClef(*p, a);
     redrawPending();
 }
 
 void EditorController::applyClef(ScoreObject& o, const ClefAttributes& a) {
-    if (a.type != kNoChange) o.Data[0] = static_cast<uint8_t>(std::clamp(a.type, 0, 3));
-    if (a.size != kNoChange) o.Data[1] = a.size ? 1 : 0;
+    if (a.type != kNoChange) o.clef.Clef = static_cast<uint8_t>(std::clamp(a.type, 0, 3));
+    if (a.size != kNoChange) o.clef.Small = a.size ? 1 : 0;
     if (a.octave != kNoChange) {
-        o.Data[2] = a.octave == 2 ? 1 : 0;
-        o.Data[3] = a.octave == 1 ? 1 : 0;
+        o.clef.OctaveUp = a.octave == 2 ? 1 : 0;
+        o.clef.OctaveDown = a.octave == 1 ? 1 : 0;
     }
-    o.Glyph = static_cast<uint8_t>(ClefGlyphCode(o.Data[0], o.Data[1] != 0));
+    o.Glyph = static_cast<uint8_t>(ClefGlyphCode(o.clef.Clef, o.clef.Small != 0));
 }
 
 void EditorController::AddKeysig() {
@@ -1010,14 +1009,14 @@ void EditorController::AddKeysig() {
     p = pending();
     if (!p || p->Type != ObjectType::Keysig) return;
     KeysigAttributes a;
-    int count = static_cast<int8_t>(p->Data[0]);
+    int count = p->keysig.Key;
     a.sharps = count >= 0;
     a.number = std::abs(count);
-    a.naturals = p->Data[1] != 0;
+    a.naturals = p->keysig.Naturals != 0;
     if (m_ports.dialogs.keySignature(a)) {
         int n = std::clamp(a.number, 0, 7);
-        p->Data[0] = static_cast<uint8_t>(static_cast<int8_t>(a.sharps ? n : -n));
-        p->Data[1] = a.naturals ? 1 : 0;
+        p->keysig.Key = static_cast<int8_t>(a.sharps ? n : -n);
+        p->keysig.Naturals = a.naturals ? 1 : 0;
     }
     redrawPending();
 }
@@ -1038,23 +1037,23 @@ bool EditorController::applyTimesig(ScoreObject& o, const TimesigAttributes& a) 
         m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TimesigTooLarge)));
         return false;
     }
-    o.Data[2] = 0;
-    o.Data[3] = 0;
+    o.timesig.SingleNumber = 0;
+    o.timesig.Display = 0;
     switch (a.kind) {
     case 1:
     case 2:
-        o.Data[0] = 4;
-        o.Data[1] = 4;
-        o.Data[3] = static_cast<uint8_t>(a.kind);
+        o.timesig.Numerator = 4;
+        o.timesig.Denominator = 4;
+        o.timesig.Display = static_cast<uint8_t>(a.kind);
         break;
     case 3:
-        o.Data[0] = static_cast<uint8_t>(a.upper);
-        o.Data[1] = 1;
-        o.Data[2] = 1;
+        o.timesig.Numerator = static_cast<uint8_t>(a.upper);
+        o.timesig.Denominator = 1;
+        o.timesig.SingleNumber = 1;
         break;
     default:
-        o.Data[0] = static_cast<uint8_t>(a.upper);
-        o.Data[1] = static_cast<uint8_t>(lower);
+        o.timesig.Numerator = static_cast<uint8_t>(a.upper);
+        o.timesig.Denominator = static_cast<uint8_t>(lower);
         break;
     }
     return true;
@@ -1068,13 +1067,13 @@ void EditorController::AddTimesig() {
         if (p) AbandonProvisional();
         p = makePending(provisional::Timesig, ObjectType::Timesig, currentStave().Ycoord, kNoGlyph);
         if (!p) return;
-        p->Data[0] = 4;
-        p->Data[1] = 4;
+        p->timesig.Numerator = 4;
+        p->timesig.Denominator = 4;
     }
     TimesigAttributes a;
-    a.kind = p->Data[3] ? p->Data[3] : (p->Data[2] ? 3 : 0);
-    a.upper = p->Data[0];
-    a.lower = std::to_string(p->Data[1]);
+    a.kind = p->timesig.Display ? p->timesig.Display : (p->timesig.SingleNumber ? 3 : 0);
+    a.upper = p->timesig.Numerator;
+    a.lower = std::to_string(p->timesig.Denominator);
     for (int tries = 0; tries < 5; ++tries) {
         if (!m_ports.dialogs.timeSignature(a)) break;
         if (applyTimesig(*p, a)) break;
@@ -1087,7 +1086,7 @@ void EditorController::AddTimesig() {
 void EditorController::propagateSignature(int stave, const ScoreObject& obj) {
     auto sys = m_score->staves.SystemOf(stave);
     bool key = obj.Type == ObjectType::Keysig;
-    if (key && obj.Data[0] == 0 && stave == 1 && m_score->Nstaves() >= 2) {
+    if (key && obj.keysig.Key == 0 && stave == 1 && m_score->Nstaves() >= 2) {
         if (m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::PlaceCMajorEverywhere)),
                            Buttons::YesNo, Answer::No) != Answer::Yes)
             return;

@@ -119,10 +119,10 @@ std::vector<MenuItem> EditorController::focusMenu() const {
         common("Delete clef");
         const char* types[] = {"Treble", "Bass", "Alto", "Tenor"};
         for (int t = 0; t < 4; ++t)
-            items.push_back(item(kClefType + t, types[t], o.Data[0] == t, true, t == 0));
-        items.push_back(item(kClefSize, "Normal size", o.Data[1] == 0, true, true));
-        items.push_back(item(kClefSize + 1, "Small", o.Data[1] != 0));
-        int octave = o.Data[3] ? 1 : o.Data[2] ? 2 : 0;
+            items.push_back(item(kClefType + t, types[t], o.clef.Clef == t, true, t == 0));
+        items.push_back(item(kClefSize, "Normal size", o.clef.Small == 0, true, true));
+        items.push_back(item(kClefSize + 1, "Small", o.clef.Small != 0));
+        int octave = o.clef.OctaveDown ? 1 : o.clef.OctaveUp ? 2 : 0;
         items.push_back(item(kClefOctave, "No octave sign", octave == 0, true, true));
         items.push_back(item(kClefOctave + 1, "With octave down sign", octave == 1));
         items.push_back(item(kClefOctave + 2, "With octave up sign", octave == 2));
@@ -130,7 +130,7 @@ std::vector<MenuItem> EditorController::focusMenu() const {
     }
     case ObjectType::Accidental: {
         common("Delete accidental");
-        int v = static_cast<int8_t>(o.Data[1]);
+        int v = o.accidental.Kind;
         const std::pair<int, const char*> values[] = {
             {2, "Double sharp"}, {1, "Sharp"}, {0, "Natural"}, {-1, "Flat"}, {-2, "Double Flat"}};
         bool first = true;
@@ -138,16 +138,16 @@ std::vector<MenuItem> EditorController::focusMenu() const {
             items.push_back(item(kAccValue + value + 2, name, v == value, true, first));
             first = false;
         }
-        items.push_back(item(kAccNormal, "Normal", o.Data[3] == 0, true, true));
-        items.push_back(item(kAccCourtesy, "Courtesy", o.Data[3] != 0));
-        items.push_back(item(kAccSmall, "Small", o.Data[2] != 0, true, true));
+        items.push_back(item(kAccNormal, "Normal", o.accidental.Courtesy == 0, true, true));
+        items.push_back(item(kAccCourtesy, "Courtesy", o.accidental.Courtesy != 0));
+        items.push_back(item(kAccSmall, "Small", o.accidental.Small != 0, true, true));
         break;
     }
     case ObjectType::Keysig: {
         items.push_back(item(kProperties, "Properties"));
         items.push_back(item(kDelete, "Delete key signature"));
         items.push_back(visibilityItem(o));
-        int count = static_cast<int8_t>(o.Data[0]);
+        int count = o.keysig.Key;
         for (int c = 7; c >= -7; --c) {
             std::string name = c > 1     ? std::to_string(c) + " sharps"
                                : c == 1  ? "1 sharp"
@@ -166,47 +166,47 @@ std::vector<MenuItem> EditorController::focusMenu() const {
             {0, "Normal"}, {1, "Double"},       {6, "Dotted"},     {7, "Double Dotted"},
             {8, "Half"},   {2, "Repeat start"}, {3, "Repeat end"}, {4, "Repeat both"}};
         for (auto [style, name] : styles)
-            items.push_back(item(kBarStyle + style, name, o.Data[0] == style, true, style == 2));
+            items.push_back(item(kBarStyle + style, name, o.barline.Style == style, true, style == 2));
         items.push_back(visibilityItem(o));
         items.back().separatorBefore = true;
         items.push_back(item(kDelete, "Delete barline"));
         bool joined = m_state.FocusStave >= 1 && m_score->staves[m_state.FocusStave].JoinNext;
-        items.push_back(item(kBarIndependent, "Independent", o.Data[1] != 0, joined, true));
-        items.push_back(item(kBarSystem, "System barline", o.Data[1] == 0, joined));
+        items.push_back(item(kBarIndependent, "Independent", o.barline.Independent != 0, joined, true));
+        items.push_back(item(kBarSystem, "System barline", o.barline.Independent == 0, joined));
         items.push_back(item(kBarForceNumber, "Force bar number to be...", false, true, true));
         break;
     }
     case ObjectType::Line: {
         common("Delete line");
         const char* styles[] = {"Normal", "Dashed", "Wavy", "Legs", "With break"};
-        int style = o.Data[5];
+        int style = o.line.Style;
         for (int k = 0; k < 5; ++k) {
-            bool on = k == 3 ? o.Data[9] != 0 : k == 4 ? style == 3 : style == k;
+            bool on = k == 3 ? o.line.LegDirection != 0 : k == 4 ? style == 3 : style == k;
             items.push_back(item(kLineStyle + k, styles[k], on, true, k == 0));
         }
         for (int t = 0; t <= 5; ++t)
-            items.push_back(item(kLineThickness + t, "Line thickness " + std::to_string(t), o.Data[4] == t,
-                                 true, t == 0));
+            items.push_back(item(kLineThickness + t, "Line thickness " + std::to_string(t),
+                                 o.line.Thickness == t, true, t == 0));
         break;
     }
     case ObjectType::Curve: {
         items.push_back(item(kProperties, "Properties"));
         items.push_back(visibilityItem(o));
         items.push_back(item(kCurveDeletePoint, "Delete anchor point"));
-        int style = o.Data[7];
+        int style = o.curve.Style;
         items.push_back(item(kCurveStyle, "Normal", (style & 3) == 0, true, true));
         items.push_back(item(kCurveStyle + 1, "Dotted", (style & 1) != 0));
         items.push_back(item(kCurveStyle + 2, "Editorial", (style & 2) != 0));
         for (int t = 0; t <= 5; ++t)
-            items.push_back(
-                item(kCurveThickness + t, "Thickness " + std::to_string(t), o.Data[0] == t, true, t == 0));
+            items.push_back(item(kCurveThickness + t, "Thickness " + std::to_string(t),
+                                 o.curve.Thickness == t, true, t == 0));
         break;
     }
     case ObjectType::Hairpin:
         common("Delete hairpin");
         for (int t = 0; t <= 3; ++t)
-            items.push_back(
-                item(kHairpinThickness + t, "Thickness " + std::to_string(t), o.Data[4] == t, true, t == 0));
+            items.push_back(item(kHairpinThickness + t, "Thickness " + std::to_string(t),
+                                 o.hairpin.Width == t, true, t == 0));
         break;
     case ObjectType::Text:
     case ObjectType::OldText:
@@ -223,15 +223,15 @@ std::vector<MenuItem> EditorController::focusMenu() const {
         break;
     }
     case ObjectType::Drawobject: {
-        int kind = o.Data[2];
+        int kind = o.shape.Kind;
         const std::pair<int, const char*> kinds[] = {
             {1, "Square"}, {2, "Rectangle"}, {0, "Circle"}, {3, "Ellipse"}};
         int n = 0;
         for (auto [k, name] : kinds) items.push_back(item(kShapeKind + n++, name, kind == k));
-        items.push_back(item(kShapeSolid, "Solid", o.Data[0] != 0 && !o.Data[1], true, true));
-        items.push_back(item(kShapeOutline, "Outline", o.Data[0] == 0));
-        items.push_back(item(kShapeWhite, "White", o.Data[1] != 0, true, true));
-        items.push_back(item(kShapeNormal, "Normal", o.Data[1] == 0));
+        items.push_back(item(kShapeSolid, "Solid", o.shape.Filled != 0 && !o.shape.White, true, true));
+        items.push_back(item(kShapeOutline, "Outline", o.shape.Filled == 0));
+        items.push_back(item(kShapeWhite, "White", o.shape.White != 0, true, true));
+        items.push_back(item(kShapeNormal, "Normal", o.shape.White == 0));
         items.push_back(item(kDelete, "Delete shape", false, true, true));
         items.push_back(visibilityItem(o));
         break;
@@ -239,8 +239,8 @@ std::vector<MenuItem> EditorController::focusMenu() const {
     case ObjectType::Other:
         items.push_back(item(kProperties, "Properties"));
         items.push_back(item(kDelete, "Delete"));
-        items.push_back(item(kArpUp, "Up arrow", o.Data[1] != 0, true, true));
-        items.push_back(item(kArpDown, "Down arrow", o.Data[2] != 0));
+        items.push_back(item(kArpUp, "Up arrow", o.arpeggio.ArrowUp != 0, true, true));
+        items.push_back(item(kArpDown, "Down arrow", o.arpeggio.ArrowDown != 0));
         break;
     default:
         common("Delete");
@@ -419,20 +419,20 @@ void EditorController::focusMenuChoice(int id) {
         Execute(Act::Tripletise);
         return;
     case kAccNormal:
-        b.Data[3] = 0;
+        b.accidental.Courtesy = 0;
         break;
     case kAccCourtesy:
-        b.Data[3] = 1;
+        b.accidental.Courtesy = 1;
         break;
     case kAccSmall:
-        b.Data[2] = b.Data[2] ? 0 : 1;
-        b.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(static_cast<int8_t>(b.Data[1]), b.Data[2] != 0));
+        b.accidental.Small = b.accidental.Small ? 0 : 1;
+        b.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(b.accidental.Kind, b.accidental.Small != 0));
         break;
     case kBarIndependent:
-        b.Data[1] = 1;
+        b.barline.Independent = 1;
         break;
     case kBarSystem:
-        b.Data[1] = 0;
+        b.barline.Independent = 0;
         break;
     case kCurveDeletePoint:
         acDelFocusobjectExecute();
@@ -449,67 +449,67 @@ void EditorController::focusMenuChoice(int id) {
         return;
     }
     case kShapeSolid:
-        b.Data[0] = 1;
-        b.Data[1] = 0;
+        b.shape.Filled = 1;
+        b.shape.White = 0;
         break;
     case kShapeOutline:
-        b.Data[0] = 0;
-        b.Data[1] = 0;
+        b.shape.Filled = 0;
+        b.shape.White = 0;
         break;
     case kShapeWhite:
         // A white shape is filled, erasing what lies under it.
-        b.Data[0] = 1;
-        b.Data[1] = 1;
+        b.shape.Filled = 1;
+        b.shape.White = 1;
         break;
     case kShapeNormal:
-        b.Data[1] = 0;
+        b.shape.White = 0;
         break;
     case kArpUp:
-        b.Data[1] = b.Data[1] ? 0 : 1;
+        b.arpeggio.ArrowUp = b.arpeggio.ArrowUp ? 0 : 1;
         break;
     case kArpDown:
-        b.Data[2] = b.Data[2] ? 0 : 1;
+        b.arpeggio.ArrowDown = b.arpeggio.ArrowDown ? 0 : 1;
         break;
     default:
         if (id >= kClefType && id < kClefType + 4) {
-            b.Data[0] = static_cast<uint8_t>(id - kClefType);
-            b.Glyph = static_cast<uint8_t>(ClefGlyphCode(b.Data[0], b.Data[1] != 0));
+            b.clef.Clef = static_cast<uint8_t>(id - kClefType);
+            b.Glyph = static_cast<uint8_t>(ClefGlyphCode(b.clef.Clef, b.clef.Small != 0));
         } else if (id >= kClefSize && id < kClefSize + 2) {
-            b.Data[1] = static_cast<uint8_t>(id - kClefSize);
-            b.Glyph = static_cast<uint8_t>(ClefGlyphCode(b.Data[0], b.Data[1] != 0));
+            b.clef.Small = static_cast<uint8_t>(id - kClefSize);
+            b.Glyph = static_cast<uint8_t>(ClefGlyphCode(b.clef.Clef, b.clef.Small != 0));
         } else if (id >= kClefOctave && id < kClefOctave + 3) {
-            b.Data[2] = id - kClefOctave == 2 ? 1 : 0;
-            b.Data[3] = id - kClefOctave == 1 ? 1 : 0;
+            b.clef.OctaveUp = id - kClefOctave == 2 ? 1 : 0;
+            b.clef.OctaveDown = id - kClefOctave == 1 ? 1 : 0;
         } else if (id >= kAccValue && id < kAccValue + 5) {
             int v = id - kAccValue - 2;
-            b.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(v));
-            b.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(v, b.Data[2] != 0));
+            b.accidental.Kind = static_cast<int8_t>(v);
+            b.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(v, b.accidental.Small != 0));
         } else if (id >= kKeyCount && id <= kKeyCount + 14) {
-            b.Data[0] = static_cast<uint8_t>(static_cast<int8_t>(id - kKeyCount - 7));
+            b.keysig.Key = static_cast<int8_t>(id - kKeyCount - 7);
         } else if (id >= kBarStyle && id < kBarStyle + 9) {
-            b.Data[0] = static_cast<uint8_t>(id - kBarStyle);
-            b.Glyph = static_cast<uint8_t>(BarlineGlyphCode(b.Data[0]));
+            b.barline.Style = static_cast<uint8_t>(id - kBarStyle);
+            b.Glyph = static_cast<uint8_t>(BarlineGlyphCode(b.barline.Style));
         } else if (id >= kLineStyle && id < kLineStyle + 5) {
             int k = id - kLineStyle;
             if (k == 3) {
-                b.Data[9] = b.Data[9] ? 0 : 1;
-                if (b.Data[9] && !b.Data[10]) b.Data[10] = 3;
-                if (b.Data[8] == 0) b.Data[8] = 10;
+                b.line.LegDirection = b.line.LegDirection ? 0 : 1;
+                if (b.line.LegDirection && !b.line.Legs) b.line.Legs = 3;
+                if (b.line.LegLength == 0) b.line.LegLength = 10;
             } else {
-                b.Data[5] = static_cast<uint8_t>(k == 4 ? 3 : k);
+                b.line.Style = static_cast<uint8_t>(k == 4 ? 3 : k);
             }
         } else if (id >= kLineThickness && id <= kLineThickness + 5) {
-            b.Data[4] = static_cast<uint8_t>(id - kLineThickness);
+            b.line.Thickness = static_cast<uint8_t>(id - kLineThickness);
         } else if (id >= kCurveStyle && id < kCurveStyle + 3) {
             int k = id - kCurveStyle;
-            int style = k == 0 ? 0 : (b.Data[7] ^ (k == 1 ? 1 : 2)) & 3;
+            int style = k == 0 ? 0 : (b.curve.Style ^ (k == 1 ? 1 : 2)) & 3;
             setCurve(s, slot, -1, style);
             return;
         } else if (id >= kCurveThickness && id <= kCurveThickness + 5) {
             setCurve(s, slot, id - kCurveThickness, -1);
             return;
         } else if (id >= kHairpinThickness && id <= kHairpinThickness + 3) {
-            b.Data[4] = static_cast<uint8_t>(id - kHairpinThickness);
+            b.hairpin.Width = static_cast<uint8_t>(id - kHairpinThickness);
         } else if (id >= kShapeKind && id < kShapeKind + 4) {
             static constexpr int kinds[] = {1, 2, 0, 3};
             changeShapeKind(b, kinds[id - kShapeKind]);
@@ -524,25 +524,25 @@ void EditorController::focusMenuChoice(int id) {
 // Changing between the shape kinds keeps the shape where it is: a corner anchor becomes the
 // centre and the other way round.
 void EditorController::changeShapeKind(ScoreObject& b, int kind) {
-    int old = b.Data[2];
+    int old = b.shape.Kind;
     bool wasCentred = old <= 1;
     bool centred = kind <= 1;
     if (wasCentred && !centred) {
-        int r = b.dataI16(3);
+        int r = b.shape.Size;
         b.X = static_cast<int16_t>(b.X - r);
         b.Y = static_cast<int16_t>(b.Y - r);
-        b.setDataI16(3, static_cast<int16_t>(2 * r));
-        b.setDataI16(5, static_cast<int16_t>(2 * r));
+        b.shape.Size = static_cast<int16_t>(2 * r);
+        b.shape.Height = static_cast<int16_t>(2 * r);
     } else if (!wasCentred && centred) {
-        int w = b.dataI16(3);
-        int h = b.dataI16(5);
+        int w = b.shape.Size;
+        int h = b.shape.Height;
         int r = std::min(w, h) / 2;
         b.X = static_cast<int16_t>(b.X + w / 2);
         b.Y = static_cast<int16_t>(b.Y + h / 2);
-        b.setDataI16(3, static_cast<int16_t>(r));
-        b.setDataI16(5, 0);
+        b.shape.Size = static_cast<int16_t>(r);
+        b.shape.Height = 0;
     }
-    b.Data[2] = static_cast<uint8_t>(kind);
+    b.shape.Kind = static_cast<uint8_t>(kind);
 }
 
 // Every point of a curve takes the thickness or style (-1: unchanged).
@@ -550,8 +550,8 @@ void EditorController::setCurve(int s, int slot, int thickness, int style) {
     takeSnapshot(s, s);
     Stave& st = m_score->staves[s];
     for (int k : curvePoints(st, slot)) {
-        if (thickness >= 0) st.Objects[k].Data[0] = static_cast<uint8_t>(thickness);
-        if (style >= 0) st.Objects[k].Data[7] = static_cast<uint8_t>(style);
+        if (thickness >= 0) st.Objects[k].curve.Thickness = static_cast<uint8_t>(thickness);
+        if (style >= 0) st.Objects[k].curve.Style = static_cast<uint8_t>(style);
     }
     requestRedrawStaves(s, s);
 }
@@ -561,12 +561,7 @@ void EditorController::setTextFont(int s, int slot, const FontRecord& font) {
     takeSnapshot(s, s);
     int number = m_score->fonts.AddFont(font, m_ports.ui);
     Stave& st = m_score->staves[s];
-    std::set<int> seen;
-    for (int k = slot; k >= 1 && k <= st.Nobjec && st.Objects[k].isTextPiece() && !seen.count(k);
-         k = st.Objects[k].text.NextPiece) {
-        seen.insert(k);
-        st.Objects[k].text.FontNumber = static_cast<uint8_t>(number);
-    }
+    for (int k : TextPieceSlots(st, slot)) st.Objects[k].text.FontNumber = static_cast<uint8_t>(number);
     requestRedrawStaves(s, s);
 }
 

@@ -234,9 +234,9 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
         bool first = true;
         for (auto t : targets) {
             const ScoreObject& c = obj(t);
-            merge(a.type, c.Data[0], first);
-            merge(a.size, c.Data[1] ? 1 : 0, first);
-            merge(a.octave, c.Data[3] ? 1 : c.Data[2] ? 2 : 0, first);
+            merge(a.type, c.clef.Clef, first);
+            merge(a.size, c.clef.Small ? 1 : 0, first);
+            merge(a.octave, c.clef.OctaveDown ? 1 : c.clef.OctaveUp ? 2 : 0, first);
             first = false;
         }
         if (!m_ports.dialogs.clef(a)) return false;
@@ -245,23 +245,23 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
     }
     case ObjectType::Keysig: {
         KeysigAttributes a;
-        int count = static_cast<int8_t>(o.Data[0]);
+        int count = o.keysig.Key;
         a.sharps = count >= 0;
         a.number = std::abs(count);
-        a.naturals = o.Data[1] != 0;
+        a.naturals = o.keysig.Naturals != 0;
         if (!m_ports.dialogs.keySignature(a)) return false;
         int n = std::clamp(a.number, 0, 7);
         for (auto t : targets) {
-            obj(t).Data[0] = static_cast<uint8_t>(static_cast<int8_t>(a.sharps ? n : -n));
-            obj(t).Data[1] = a.naturals ? 1 : 0;
+            obj(t).keysig.Key = static_cast<int8_t>(a.sharps ? n : -n);
+            obj(t).keysig.Naturals = a.naturals ? 1 : 0;
         }
         return true;
     }
     case ObjectType::Timesig: {
         TimesigAttributes a;
-        a.kind = o.Data[3] ? o.Data[3] : (o.Data[2] ? 3 : 0);
-        a.upper = o.Data[0];
-        a.lower = std::to_string(o.Data[1]);
+        a.kind = o.timesig.Display ? o.timesig.Display : (o.timesig.SingleNumber ? 3 : 0);
+        a.upper = o.timesig.Numerator;
+        a.lower = std::to_string(o.timesig.Denominator);
         if (!m_ports.dialogs.timeSignature(a)) return false;
         bool ok = true;
         for (auto t : targets) ok = applyTimesig(obj(t), a) && ok;
@@ -271,20 +271,18 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
         AccidentalAttributes a;
         bool first = true;
         for (auto t : targets) {
-            merge(a.type, static_cast<int8_t>(obj(t).Data[1]), first);
-            merge(a.size, obj(t).Data[2] ? 1 : 0, first);
-            merge(a.courtesy, obj(t).Data[3] ? 1 : 0, first);
+            merge(a.type, obj(t).accidental.Kind, first);
+            merge(a.size, obj(t).accidental.Small ? 1 : 0, first);
+            merge(a.courtesy, obj(t).accidental.Courtesy ? 1 : 0, first);
             first = false;
         }
         if (!m_ports.dialogs.accidental(a)) return false;
         for (auto t : targets) {
             ScoreObject& c = obj(t);
-            if (a.type != kNoChange)
-                c.Data[1] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp(a.type, -2, 2)));
-            set(c.Data[2], a.size, 0, 1);
-            set(c.Data[3], a.courtesy, 0, 1);
-            c.Glyph =
-                static_cast<uint8_t>(AccidentalGlyphCode(static_cast<int8_t>(c.Data[1]), c.Data[2] != 0));
+            if (a.type != kNoChange) c.accidental.Kind = static_cast<int8_t>(std::clamp(a.type, -2, 2));
+            set(c.accidental.Small, a.size, 0, 1);
+            set(c.accidental.Courtesy, a.courtesy, 0, 1);
+            c.Glyph = static_cast<uint8_t>(AccidentalGlyphCode(c.accidental.Kind, c.accidental.Small != 0));
         }
         return true;
     }
@@ -293,77 +291,83 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
         bool first = true;
         for (auto t : targets) {
             const ScoreObject& l = obj(t);
-            merge(a.thickness, l.Data[4], first);
-            merge(a.style, l.Data[5], first);
-            merge(a.dash, l.Data[6], first);
-            merge(a.gap, l.Data[7], first);
-            merge(a.legDirection, l.Data[9] ? l.Data[9] - 1 : kNoChange, first);
-            int ends = l.Data[10] & 3;
-            merge(a.legEnds, l.Data[9] == 0 ? 0 : ends == 3 ? 1 : ends == 1 ? 2 : ends == 2 ? 3 : 0, first);
-            merge(a.legLength, l.Data[8] ? l.Data[8] : 10, first);
+            merge(a.thickness, l.line.Thickness, first);
+            merge(a.style, l.line.Style, first);
+            merge(a.dash, l.line.Dash, first);
+            merge(a.gap, l.line.Gap, first);
+            merge(a.legDirection, l.line.LegDirection ? l.line.LegDirection - 1 : kNoChange, first);
+            int ends = l.line.Legs & 3;
+            merge(a.legEnds,
+                  l.line.LegDirection == 0 ? 0
+                  : ends == 3              ? 1
+                  : ends == 1              ? 2
+                  : ends == 2              ? 3
+                                           : 0,
+                  first);
+            merge(a.legLength, l.line.LegLength ? l.line.LegLength : 10, first);
             first = false;
         }
         a.allowLegChange = targets.size() == 1;
         if (!m_ports.dialogs.line(a)) return false;
         for (auto t : targets) {
             ScoreObject& l = obj(t);
-            set(l.Data[4], a.thickness, 0, 5);
-            set(l.Data[5], a.style, 0, 3);
-            set(l.Data[6], a.dash, 1, 100);
-            set(l.Data[7], a.gap, 1, 100);
+            set(l.line.Thickness, a.thickness, 0, 5);
+            set(l.line.Style, a.style, 0, 3);
+            set(l.line.Dash, a.dash, 1, 100);
+            set(l.line.Gap, a.gap, 1, 100);
             if (a.allowLegChange) {
                 if (a.legEnds == 0) {
-                    l.Data[9] = 0;
-                    l.Data[10] = 0;
+                    l.line.LegDirection = 0;
+                    l.line.Legs = 0;
                 } else if (a.legEnds != kNoChange) {
                     static constexpr uint8_t bits[] = {0, 3, 1, 2};
-                    l.Data[10] = bits[std::clamp(a.legEnds, 0, 3)];
+                    l.line.Legs = bits[std::clamp(a.legEnds, 0, 3)];
                     if (a.legDirection != kNoChange)
-                        l.Data[9] = static_cast<uint8_t>(std::clamp(a.legDirection, 0, 3) + 1);
-                    if (l.Data[9] == 0) l.Data[9] = 1;
+                        l.line.LegDirection = static_cast<uint8_t>(std::clamp(a.legDirection, 0, 3) + 1);
+                    if (l.line.LegDirection == 0) l.line.LegDirection = 1;
                 }
-                set(l.Data[8], a.legLength, 1, 50);
+                set(l.line.LegLength, a.legLength, 1, 50);
             }
         }
         return true;
     }
     case ObjectType::Curve: {
         CurveAttributes a;
-        a.thickness = o.Data[0];
-        a.dotted = o.Data[7] & 1;
-        a.editorial = (o.Data[7] >> 1) & 1;
+        a.thickness = o.curve.Thickness;
+        a.dotted = o.curve.Style & 1;
+        a.editorial = (o.curve.Style >> 1) & 1;
         if (!m_ports.dialogs.curve(a)) return false;
         for (auto t : targets) {
             Stave& st = m_score->staves[t.first];
             for (int k : curvePoints(st, t.second)) {
                 ScoreObject& c = st.Objects[k];
-                set(c.Data[0], a.thickness, 0, 5);
+                set(c.curve.Thickness, a.thickness, 0, 5);
                 if (a.dotted != kNoChange)
-                    c.Data[7] = static_cast<uint8_t>((c.Data[7] & ~1) | (a.dotted ? 1 : 0));
+                    c.curve.Style = static_cast<uint8_t>((c.curve.Style & ~1) | (a.dotted ? 1 : 0));
                 if (a.editorial != kNoChange)
-                    c.Data[7] = static_cast<uint8_t>((c.Data[7] & ~2) | (a.editorial ? 2 : 0));
+                    c.curve.Style = static_cast<uint8_t>((c.curve.Style & ~2) | (a.editorial ? 2 : 0));
             }
         }
         return true;
     }
     case ObjectType::Other: {
         ArpeggiandoAttributes a;
-        a.bends = o.Data[0];
-        a.upArrow = o.Data[1] ? 1 : 0;
-        a.downArrow = o.Data[2] ? 1 : 0;
+        a.bends = o.arpeggio.Bends;
+        a.upArrow = o.arpeggio.ArrowUp ? 1 : 0;
+        a.downArrow = o.arpeggio.ArrowDown ? 1 : 0;
         if (!m_ports.dialogs.arpeggiando(a)) return false;
         for (auto t : targets) {
-            set(obj(t).Data[0], a.bends, 1, 99);
-            set(obj(t).Data[1], a.upArrow, 0, 1);
-            set(obj(t).Data[2], a.downArrow, 0, 1);
+            set(obj(t).arpeggio.Bends, a.bends, 1, 99);
+            set(obj(t).arpeggio.ArrowUp, a.upArrow, 0, 1);
+            set(obj(t).arpeggio.ArrowDown, a.downArrow, 0, 1);
         }
         return true;
     }
     case ObjectType::Hairpin: {
         HairpinAttributes a;
-        a.thickness = o.Data[4];
+        a.thickness = o.hairpin.Width;
         if (!m_ports.dialogs.hairpin(a)) return false;
-        for (auto t : targets) set(obj(t).Data[4], a.thickness, 0, 5);
+        for (auto t : targets) set(obj(t).hairpin.Width, a.thickness, 0, 5);
         return true;
     }
     case ObjectType::Text:
@@ -417,10 +421,7 @@ bool EditorController::editTextAttributes(const std::vector<std::pair<int, int>>
     }
     for (auto [s, k] : targets) {
         Stave& st = m_score->staves[s];
-        std::set<int> seen;
-        for (int p = k; p >= 1 && p <= st.Nobjec && st.Objects[p].isTextPiece() && !seen.count(p);
-             p = st.Objects[p].text.NextPiece) {
-            seen.insert(p);
+        for (int p : TextPieceSlots(st, k)) {
             uint8_t& flags = st.Objects[p].text.TextFlags;
             auto flag = [&](int value, uint8_t bit) {
                 if (value == kNoChange) return;
@@ -441,20 +442,14 @@ bool EditorController::editTextAttributes(const std::vector<std::pair<int, int>>
 // that the stave has room for all of them.
 bool EditorController::replaceText(int s, int slot, const std::string& bytes) {
     Stave& st = m_score->staves[s];
-    std::vector<int> chain;
-    std::set<int> seen;
-    for (int p = slot; p >= 1 && p <= st.Nobjec && st.Objects[p].isTextPiece() && !seen.count(p);
-         p = st.Objects[p].text.NextPiece) {
-        seen.insert(p);
-        chain.push_back(p);
-    }
-    int pieces = std::max<int>(1, static_cast<int>((bytes.size() + 9) / 10));
+    std::vector<int> chain = TextPieceSlots(st, slot);
+    const std::vector<ScoreObject> made = SplitTextPieces(st.Objects[slot], bytes);
+    const int pieces = static_cast<int>(made.size());
     int extra = pieces - static_cast<int>(chain.size());
     if (extra > 0 && st.Nobjec + extra > kMaxEditObjects) {
         m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::StaveTooComplex)));
         return false;
     }
-    ScoreObject head = st.Objects[slot];
     for (size_t i = 1; i < chain.size(); ++i) ClearObject(st.Objects[chain[i]]);
     std::vector<int> slots{slot};
     for (int i = 1; i < pieces; ++i) {
@@ -467,17 +462,8 @@ bool EditorController::replaceText(int s, int slot, const std::string& bytes) {
         if (!free) free = ++st.Nobjec;
         slots.push_back(free);
     }
-    for (int i = 0; i < pieces; ++i) {
-        ScoreObject& piece = st.Objects[slots[static_cast<size_t>(i)]];
-        if (i > 0) {
-            piece = head;
-            piece.X = 0;
-            piece.Y = 0;
-            piece.text.TextFlags = static_cast<uint8_t>(head.text.TextFlags | textflag::Continuation);
-        }
-        piece.text.Piece.set(bytes.substr(static_cast<size_t>(i) * 10, 10));
-        piece.text.NextPiece = static_cast<uint8_t>(i + 1 < pieces ? slots[static_cast<size_t>(i) + 1] : 0);
-    }
+    for (size_t i = 0; i < slots.size(); ++i) st.Objects[slots[i]] = made[i];
+    LinkTextPieces(st, slots);
     return true;
 }
 

@@ -151,7 +151,7 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
 
     if (spaceOn && obj.Type == ObjectType::Accidental && m_state.CurrentStave == s) {
         // An accidental is followed at once by its note, at the same place and pitch.
-        int pitch = static_cast<int8_t>(obj.Data[0]);
+        int pitch = obj.accidental.Step;
         NoteData n{};
         const NoteDefaults& d = m_state.noteDefaults;
         n.Duration = static_cast<uint8_t>(d.duration);

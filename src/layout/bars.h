@@ -13,18 +13,13 @@ struct ScoreObject;
 class StaveTable;
 class UserDialogs;
 
-// Barline data bytes.
+// The largest number a barline can be forced to (its stored field is 16 bits).
 namespace barline {
-constexpr int Style = 0;  // 0 single .. 8 half
-constexpr int Forced = 2; // u16: 0 follows the sequence
-constexpr int Number = 4; // u16: the number of the bar after the barline
-constexpr int Shown = 6;  // u8: the number is printed above this barline
 constexpr int kMaxNumber = 65535;
 } // namespace barline
 
-// The multi-bar rest symbol and its bar count (data bytes 7..8).
+// The multi-bar rest symbol; its bar count is the repeated glyph's Bars.
 constexpr int kMultiBarRestGlyph = 137;
-constexpr int kMultiBarRestCountOffset = 7;
 constexpr int kMaxMultiBarRest = 32767;
 bool IsMultiBarRest(const ScoreObject& o);
 

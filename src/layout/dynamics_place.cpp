@@ -4,11 +4,14 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "layout/page_texts.h"
 #include "model/glyph_codes.h"
 #include "model/object.h"
 #include "model/score.h"
+#include "model/text.h"
+#include "model/text_width.h"
 
 namespace nv {
 
@@ -58,6 +61,24 @@ bool isWordText(const ScoreObject& o) {
     return o.Type == ObjectType::Text && !(o.text.TextFlags & (textflag::Continuation | textflag::Immobile));
 }
 
+// The words of the music set over a stave (chord symbols, tempo words), as drawn; not the page's.
+struct WordBox {
+    int left, top, right, bottom;
+};
+std::vector<WordBox> wordsAbove(const Score& score, int s) {
+    const Stave& st = score.staves[s];
+    const std::vector<bool> page = PageTexts(score, s);
+    std::vector<WordBox> out;
+    for (int k = 1; k <= lastSlot(st); ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (!isWordText(o) || page[static_cast<size_t>(k)] || o.Y >= st.Ycoord) continue;
+        const FontRecord& font = score.fonts[o.text.FontNumber];
+        out.push_back({o.X, o.Y, o.X + DrawnTextWidth(font, JoinTextPieces(st, k)),
+                       o.Y + static_cast<int>(DrawnTextEm(font) * 0.8)});
+    }
+    return out;
+}
+
 } // namespace
 
 bool HasWordsUnder(const Score& score, int s) {
@@ -79,6 +100,7 @@ int PlaceDynamics(Score& score, int first, int last, const GlyphMetrics& metrics
         Stave& st = score.staves[s];
         const bool small = st.isSmall();
         const bool sung = HasWordsUnder(score, s);
+        const std::vector<WordBox> above = wordsAbove(score, s);
         for (int k = 1; k <= lastSlot(st); ++k) {
             ScoreObject& o = st.Objects[k];
             int x0, x1, up, down; // the mark's ink about its point
@@ -112,6 +134,18 @@ int PlaceDynamics(Score& score, int first, int last, const GlyphMetrics& metrics
                 }
             } else if (o.Y + down > r.top - kClear) {
                 y = r.top - kClear - down;
+            }
+            // Over the stave it keeps clear of the words set there (chord symbols, tempo words):
+            // it goes above them.
+            for (int pass = 0; pass < 8 && y < st.Ycoord; ++pass) {
+                bool clear = true;
+                for (const WordBox& w : above)
+                    if (w.right >= x0 - 2 && w.left <= x1 + 2 && w.bottom + kClear / 2 > y + up &&
+                        w.top - kClear / 2 < y + down) {
+                        y = w.top - kClear - down;
+                        clear = false;
+                    }
+                if (clear) break;
             }
             if (y != o.Y) {
                 o.Y = static_cast<int16_t>(std::clamp(y, -32000, 32000));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "layout/note_words.h"
 #include "layout/page_texts.h"
 #include "layout/spacing.h"
+#include "model/engraving.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/tidy.h"
@@ -1143,6 +1145,42 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
         const int each = (lacking + gaps - 1) / gaps;
         for (int z = za + 1; z <= zb; ++z)
             if (each > need[static_cast<size_t>(z)]) need[static_cast<size_t>(z)] = each, needs = true;
+    }
+    // Tied notes stand far enough apart for a tie of its shortest length between them: closer, it
+    // shrinks to a smile. The gaps between their columns share what their distance lacks.
+    std::vector<int> pointX(m_owner.size(), INT_MIN);
+    for (const Point& pt : m_points)
+        if (pt.role == Plain) pointX[static_cast<size_t>((pt.stave - m_sys.first) * kSlots + pt.slot)] = pt.x;
+    for (int s = m_sys.first; s <= m_sys.last; ++s) {
+        const Stave& st = m_t[s];
+        const int least = MinTiedNoteDistance(st.isSmall());
+        const size_t base = static_cast<size_t>(s - m_sys.first) * kSlots;
+        for (int n = 1; n <= lastSlot(st); ++n) {
+            const ScoreObject& o = st.Objects[n];
+            if (!o.isNote()) continue;
+            const int partner = o.note.TieRight;
+            if (partner <= n || partner > lastSlot(st) || !st.Objects[partner].isNote()) continue;
+            const int oa = m_owner[base + static_cast<size_t>(n)];
+            const int ob = m_owner[base + static_cast<size_t>(partner)];
+            const int xa = pointX[base + static_cast<size_t>(n)];
+            const int xb = pointX[base + static_cast<size_t>(partner)];
+            if (oa < 0 || ob < 0 || xa == INT_MIN || xb == INT_MIN) continue;
+            const int za = timedIndex[static_cast<size_t>(resolve(oa))];
+            const int zb = timedIndex[static_cast<size_t>(resolve(ob))];
+            if (za < 0 || zb <= za) continue;
+            const NeatenColumn& ca = m_cols[timed[static_cast<size_t>(za)]];
+            const NeatenColumn& cb = m_cols[timed[static_cast<size_t>(zb)]];
+            int lacking = least - (ca.Right - xa) - (xb - cb.Left);
+            for (int z = za + 1; z < zb; ++z) {
+                const NeatenColumn& c = m_cols[timed[static_cast<size_t>(z)]];
+                lacking -= c.Right - c.Left;
+            }
+            if (lacking <= 0) continue;
+            const int gaps = zb - za;
+            const int each = (lacking + gaps - 1) / gaps;
+            for (int z = za + 1; z <= zb; ++z)
+                if (each > need[static_cast<size_t>(z)]) need[static_cast<size_t>(z)] = each, needs = true;
+        }
     }
     bool grown = false;
     if (needs) {

@@ -89,6 +89,36 @@ std::vector<bool> PageTexts(const Score& score, int s) {
     return page;
 }
 
+int RoomUnderPageTexts(const Score& score, int s) {
+    const std::vector<bool> page = PageTexts(score, s);
+    const Stave& st = score.staves[s];
+    const int n = std::min<int>(st.Nobjec, kSlots - 1);
+    auto span = [&](int k, int& left, int& right, int& bottom) {
+        const ScoreObject& o = st.Objects[k];
+        const FontRecord& font = score.fonts[o.text.FontNumber];
+        left = o.X;
+        right = o.X + DrawnTextWidth(font, JoinTextPieces(st, k));
+        bottom = o.Y + static_cast<int>(DrawnTextEm(font) * 0.8);
+    };
+    int room = 0;
+    for (int k = 1; k <= n; ++k) {
+        if (!page[static_cast<size_t>(k)]) continue;
+        int left, right, bottom;
+        span(k, left, right, bottom);
+        for (int j = 1; j <= n; ++j) {
+            const ScoreObject& o = st.Objects[j];
+            if (page[static_cast<size_t>(j)] || o.Type != ObjectType::Text ||
+                (o.text.TextFlags & (textflag::Continuation | textflag::Immobile)))
+                continue;
+            int l, r, b;
+            span(j, l, r, b);
+            if (r >= left && l <= right && o.Y > st.Objects[k].Y)
+                room = std::max(room, bottom + kMargin - o.Y);
+        }
+    }
+    return room;
+}
+
 bool IsPageText(const Score& score, int stave, int slot) {
     return slot >= 0 && slot < kSlots && PageTexts(score, stave)[static_cast<size_t>(slot)];
 }

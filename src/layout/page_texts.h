@@ -23,4 +23,8 @@ std::vector<bool> PageTexts(const Score& score, int stave);
 
 bool IsPageText(const Score& score, int stave, int slot);
 
+// How far the music of `stave` must go down for the words set over it (chord symbols, tempo
+// words, dynamics) to stand half a space clear under its page texts; 0 when they already do.
+int RoomUnderPageTexts(const Score& score, int stave);
+
 } // namespace nv

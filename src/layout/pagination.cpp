@@ -6,6 +6,7 @@
 #include <string>
 
 #include "layout/edit_hooks.h"
+#include "layout/page_texts.h"
 #include "layout/spacing.h"
 #include "model/score.h"
 #include "model/strings.h"
@@ -152,18 +153,70 @@ int RepaginateStrip(Score& score, const std::vector<long long>& strip, int H, Us
     return paginateStrip(score, strip, H, ui);
 }
 
-int Repaginate(Score& score, int H, UserDialogs& ui) {
-    StaveTable& t = score.staves;
+namespace {
+
+std::vector<long long> currentStrip(const Score& score) {
+    const StaveTable& t = score.staves;
     bool stacked = true;
     for (int s = 1; s <= t.Nstaves() && stacked; ++s) stacked = t[s].PageNum == 1;
-    std::vector<long long> strip;
-    if (stacked) {
-        strip.assign(static_cast<size_t>(t.Nstaves()) + 1, 0);
-        for (int s = 1; s <= t.Nstaves(); ++s) strip[s] = t[s].Ycoord;
-    } else {
-        strip = StackedPositions(score);
+    if (!stacked) return StackedPositions(score);
+    std::vector<long long> strip(static_cast<size_t>(t.Nstaves()) + 1, 0);
+    for (int s = 1; s <= t.Nstaves(); ++s) strip[s] = t[s].Ycoord;
+    return strip;
+}
+
+// Ink of neighbouring systems keeps half a space between them.
+constexpr int kSystemClearance = 4;
+
+} // namespace
+
+int Repaginate(Score& score, int H, UserDialogs& ui) {
+    return paginateStrip(score, currentStrip(score), H, ui);
+}
+
+int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui) {
+    StaveTable& t = score.staves;
+    const int N = t.Nstaves();
+    if (N == 0) return 0;
+    std::vector<long long> strip = currentStrip(score);
+    // The first system goes down under the page's words; they stay on the page where they are.
+    const int under = RoomUnderPageTexts(score, 1);
+    const std::vector<bool> page = under > 0 ? PageTexts(score, 1) : std::vector<bool>();
+    if (under > 0)
+        for (int s = 1; s <= N; ++s) strip[s] += under;
+    // A system whose ink reaches into the one before goes down, and the systems after it.
+    for (int first = 1; first <= N;) {
+        int last = first;
+        while (last < N && t[last].JoinNext) ++last;
+        if (last < N) {
+            const long long bottom = strip[last] + (t[last].MaxY - t[last].Ycoord);
+            const long long top = strip[last + 1] + (t[last + 1].MinY - t[last + 1].Ycoord);
+            const long long lacking = bottom + kSystemClearance - top;
+            if (lacking > 0)
+                for (int s = last + 1; s <= N; ++s) strip[s] += lacking;
+        }
+        first = last + 1;
     }
-    return paginateStrip(score, strip, H, ui);
+    const int pages = paginateStrip(score, strip, H, ui);
+    if (under > 0) {
+        Stave& st = t[1];
+        int textTop = st.MinY;
+        std::vector<bool> moved(kSlots, false);
+        for (int k = 1; k <= lastSlot(st); ++k) {
+            if (!page[static_cast<size_t>(k)]) continue;
+            // Every piece of the text, the first and those it leads to.
+            for (int j = k; j >= 1 && j <= lastSlot(st) && !moved[static_cast<size_t>(j)];) {
+                ScoreObject& o = st.Objects[j];
+                if (!o.isTextPiece()) break;
+                moved[static_cast<size_t>(j)] = true;
+                o.Y = static_cast<int16_t>(std::max(-32768, int{o.Y} - under));
+                textTop = std::min<int>(textTop, o.Y);
+                j = o.text.NextPiece;
+            }
+        }
+        st.MinY = textTop;
+    }
+    return pages;
 }
 
 bool InsertStave(Score& score, int a, int H, UserDialogs& ui, LayoutHooks& hooks,

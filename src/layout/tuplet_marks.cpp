@@ -189,4 +189,32 @@ bool IsTupletDigit(const ScoreObject& o) {
     return o.Type == ObjectType::Tilde && o.Glyph >= kTupletDigit0 && o.Glyph <= kTupletDigit0 + 9;
 }
 
+bool AddTupletMarkOverColumns(Score& score, int stave, const std::vector<int>& columns, int n,
+                              const GlyphMetrics& metrics) {
+    if (stave < 1 || stave > score.Nstaves()) return false;
+    const Stave& st = score.staves[stave];
+    std::set<int> xs;
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == ObjectType::Note) xs.insert(st.Objects[k].X);
+    const std::vector<int> places(xs.begin(), xs.end());
+    std::vector<int> notes;
+    for (int c : columns) {
+        if (c < 0 || c >= static_cast<int>(places.size())) return false;
+        int holder = 0;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Note || o.X != places[static_cast<size_t>(c)]) continue;
+            if (!holder) {
+                holder = k;
+                continue;
+            }
+            const int stem = int(st.Objects[holder].note.Stem), pitch = int(st.Objects[holder].note.Pitch);
+            if (o.note.Rest || st.Objects[holder].note.Rest) continue;
+            if (stem == 0 ? o.note.Pitch > pitch : o.note.Pitch < pitch) holder = k;
+        }
+        notes.push_back(holder);
+    }
+    return AddTupletMark(score, stave, notes, n, metrics);
+}
+
 } // namespace nv

@@ -8,6 +8,7 @@
 
 #include "model/encoding.h"
 #include "model/score.h"
+#include "model/text.h"
 
 namespace nv {
 
@@ -34,19 +35,6 @@ std::string ScoreTextToUtf8(std::string_view text) {
         }
     }
     return out;
-}
-
-std::string ChainText(const Stave& st, int slot) {
-    std::string text;
-    std::set<int> seen;
-    int count = std::min<int>(st.Nobjec, kSlots - 1);
-    while (slot >= 1 && slot <= count && seen.insert(slot).second) {
-        const ScoreObject& o = st.Objects[slot];
-        if (o.Type != ObjectType::Text) break;
-        text += o.text.Piece.str();
-        slot = o.text.NextPiece;
-    }
-    return text;
 }
 
 bool IsTempoText(std::string text) {
@@ -102,7 +90,7 @@ Credits ScoreCredits(const Score& score, const TextWidthFn& width) {
         // Words below the stave are sung, never a title or a composer.
         if (obj.Y > st.Ycoord + 20) continue;
         const FontRecord& font = score.fonts[obj.text.FontNumber];
-        std::string text = ChainText(st, k);
+        std::string text = JoinTextPieces(st, k);
         int w = width ? width(font, text, score.unitsPerInch()) : 0;
         // Words that playback follows are not the piece's title or composer.
         if (IsPlayingText(text)) continue;

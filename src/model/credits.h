@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/text.h"
+
 namespace nv {
 
 struct FontRecord;
@@ -16,9 +18,10 @@ struct Stave;
 // as UTF-8; tabs and narrow spaces become spaces, other control characters are left out.
 std::string ScoreTextToUtf8(std::string_view text);
 
-// The whole text of a chain of text pieces from its first piece (Windows-1252 bytes): the chain
-// ends at a piece that is no text, leaves the stave or leads back to a piece already taken.
-std::string ChainText(const Stave& stave, int slot);
+// The whole text of a chain of text pieces from its first piece, as the exports name it.
+inline std::string ChainText(const Stave& stave, int slot) {
+    return JoinTextPieces(stave, slot);
+}
 
 // Whether a text opens with a tempo word ("Allegro", "Andante con moto"): such a text is a
 // marking, never a composer.

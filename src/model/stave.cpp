@@ -173,6 +173,8 @@ bool StaveSlots::sameAs(const StaveSlots& other) const {
     for (int k = 0; k < kSlots; ++k) {
         const ScoreObject& a = (*this)[k];
         const ScoreObject& b = other[k];
+        // The record is packed, with no padding: its bytes are its value.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
         if (&a != &b && std::memcmp(&a, &b, sizeof a) != 0) return false;
     }
     return true;
@@ -194,7 +196,9 @@ void ReadStaveImage(const unsigned char* in, Stave& stave) {
     std::memcpy(static_cast<StaveFields*>(&stave), in, sizeof(StaveFields));
     in += sizeof(StaveFields);
     for (int k = 0; k < kSlots; ++k, in += sizeof(ScoreObject)) {
-        // Only slots that change are written, so empty slots need no block.
+        // Only slots that change are written, so empty slots need no block. The record is packed,
+        // with no padding: its bytes are its value.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
         if (std::memcmp(&std::as_const(stave.Objects)[k], in, sizeof(ScoreObject)) != 0)
             std::memcpy(&stave.Objects[k], in, sizeof(ScoreObject));
     }

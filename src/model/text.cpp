@@ -8,18 +8,69 @@
 
 namespace nv {
 
-std::string JoinTextPieces(const Stave& st, int slot) {
-    std::string out;
+std::vector<int> TextPieceSlots(const Stave& st, int slot) {
+    std::vector<int> out;
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
     std::bitset<kSlots> taken;
     while (slot >= 1 && slot <= n && !taken[static_cast<size_t>(slot)]) {
         const ScoreObject& o = st.Objects[slot];
         if (!o.isTextPiece()) break;
         taken[static_cast<size_t>(slot)] = true;
-        out += o.text.Piece.str();
+        out.push_back(slot);
         slot = o.text.NextPiece;
     }
     return out;
+}
+
+std::string JoinTextPieces(const Stave& st, int slot) {
+    std::string out;
+    for (int k : TextPieceSlots(st, slot)) out += st.Objects[k].text.Piece.str();
+    return out;
+}
+
+ScoreObject TextHead(ObjectType type, int x, int y, int fontNumber, uint8_t flags) {
+    ScoreObject o = EmptyObject();
+    o.Type = type;
+    o.X = static_cast<int16_t>(x);
+    o.Y = static_cast<int16_t>(y);
+    o.text.FontNumber = static_cast<uint8_t>(fontNumber);
+    o.text.TextFlags = flags;
+    return o;
+}
+
+std::vector<ScoreObject> SplitTextPieces(const ScoreObject& head, std::string_view text) {
+    std::vector<ScoreObject> out;
+    size_t at = 0;
+    do {
+        ScoreObject o = head;
+        if (at > 0) {
+            o.X = 0;
+            o.Y = 0;
+            o.text.TextFlags = static_cast<uint8_t>(head.text.TextFlags | textflag::Continuation);
+        }
+        o.text.Piece.set(text.substr(at, kTextPieceLength));
+        o.text.NextPiece = 0;
+        out.push_back(o);
+        at += kTextPieceLength;
+    } while (at < text.size());
+    return out;
+}
+
+void LinkTextPieces(Stave& st, const std::vector<int>& slots) {
+    for (size_t i = 0; i < slots.size(); ++i)
+        st.Objects[slots[i]].text.NextPiece = static_cast<uint8_t>(i + 1 < slots.size() ? slots[i + 1] : 0);
+}
+
+int AppendTextPieces(Stave& st, const ScoreObject& head, std::string_view text, int mostObjects) {
+    if (text.empty()) return 0;
+    std::vector<int> slots;
+    for (const ScoreObject& piece : SplitTextPieces(head, text)) {
+        if (st.Nobjec >= mostObjects) break;
+        slots.push_back(++st.Nobjec);
+        st.Objects[st.Nobjec] = piece;
+    }
+    LinkTextPieces(st, slots);
+    return slots.empty() ? 0 : slots.front();
 }
 
 namespace {

@@ -967,9 +967,11 @@ void Writer::measure(pugi::xml_node mx, size_t p, size_t mi) {
         if (m.leftStyle == 2) text(b, "bar-style", "heavy-light");
         if (m.endingStart) {
             pugi::xml_node en = b.append_child("ending");
-            en.append_attribute("number") = std::to_string(m.endingStart).c_str();
+            const std::string numbers =
+                m.endingNumbers.empty() ? std::to_string(m.endingStart) : m.endingNumbers;
+            en.append_attribute("number") = numbers.c_str();
             en.append_attribute("type") = "start";
-            en.text().set((std::to_string(m.endingStart) + ".").c_str());
+            en.text().set((numbers + ".").c_str());
         }
         if (m.leftStyle == 2) b.append_child("repeat").append_attribute("direction") = "forward";
     }
@@ -1042,7 +1044,8 @@ void Writer::measure(pugi::xml_node mx, size_t p, size_t mi) {
         if (style) text(b, "bar-style", style);
         if (m.endingStop) {
             pugi::xml_node en = b.append_child("ending");
-            en.append_attribute("number") = std::to_string(m.endingStop).c_str();
+            en.append_attribute("number") =
+                (m.endingNumbers.empty() ? std::to_string(m.endingStop) : m.endingNumbers).c_str();
             en.append_attribute("type") = m.endingClosed ? "stop" : "discontinue";
         }
         if (m.rightStyle == 3) {

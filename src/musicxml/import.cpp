@@ -8,22 +8,27 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "io/safe_file.h"
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
 #include "layout/pagination.h"
+#include "layout/tuplet_marks.h"
 #include "model/extent.h"
 #include "model/glyph_codes.h"
 #include "model/score.h"
 #include "model/stems.h"
 #include "model/strings.h"
+#include "model/text.h"
+#include "model/text_width.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 #include "musicxml/container.h"
 #include "musicxml/reader.h"
 #include "musicxml/text.h"
 #include "playback/perform.h"
+#include "playback/repeats.h"
 
 namespace nv::musicxml {
 
@@ -57,6 +62,11 @@ int centreStep(int clef) {
 }
 
 const char* kLetters = "CDEFGAB";
+
+// The room an onset takes before the next, `crotchets` later, before a system is stretched.
+int columnWidth(double crotchets) {
+    return std::max(13, static_cast<int>(std::lround(9 + 18 * std::sqrt(std::max(crotchets, 0.0)))));
+}
 
 int dynamicGlyph(const std::string& name) {
     const glyph::DynamicMark* d = glyph::DynamicOfWord(name);
@@ -120,9 +130,21 @@ std::vector<const XNote*> voiceNotes(const XRowMeasure& row, int v) {
     return notes;
 }
 
+// The rests that keep a main voice's time from where its notes stop (the file moves on with a
+// forward) to the end of the bar, so that the next bar starts on time; none when plain values
+// cannot fill it.
+std::vector<std::pair<double, int>> tailRests(double cursor, double length) {
+    if (cursor <= 1e-6 || cursor >= length - 1e-6) return {};
+    std::vector<std::pair<double, int>> out = gapRests(cursor, length);
+    if (out.empty() || std::fabs(out.back().first + 8.0 / (1 << out.back().second) - length) > 1e-6)
+        return {};
+    return out;
+}
+
 // Onsets of the rests that fill the gaps of a row's voices (before a voice's first note too: a
-// voice that starts late is placed by its own time, not after the voice before it).
-std::vector<double> gapOnsets(const XRowMeasure& row) {
+// voice that starts late is placed by its own time, not after the voice before it), and the
+// main voice's up to the bar's end.
+std::vector<double> gapOnsets(const XRowMeasure& row, double length) {
     std::vector<double> out;
     for (int v = 1; v <= 2; ++v) {
         double cursor = 0;
@@ -132,6 +154,8 @@ std::vector<double> gapOnsets(const XRowMeasure& row) {
                 for (auto [at, code] : gapRests(cursor, n->start)) out.push_back(at);
             cursor = std::max(cursor, n->start + n->length);
         }
+        if (v == 1)
+            for (auto [at, code] : tailRests(cursor, length)) out.push_back(at);
     }
     return out;
 }
@@ -167,7 +191,8 @@ private:
     struct System {
         size_t first, last; // measures
         int page;
-        int y; // first centre line
+        int y;                // first centre line
+        bool newPage = false; // begins a page as the source does
     };
     int measureWidth(size_t m) const;
     void planSystems();
@@ -194,7 +219,9 @@ private:
     void addCredits();
 
     int m_left = 17, m_right = 500, m_pageHeight = 800;
-    int m_indent = 0; // the first system's, for the parts' names
+    int m_indent = 0;      // the first system's, for the parts' names
+    int m_shortIndent = 0; // the later systems', for their abbreviations
+    int indentOf(size_t system) const { return system == 0 ? m_indent : m_shortIndent; }
     // State carried from system to system, per row.
     std::vector<int> m_clef, m_key;
     std::vector<std::array<int, 3>> m_time;   // num, den, display
@@ -207,41 +234,64 @@ private:
     int m_nextId = 0;
 };
 
+// The width a measure asks of its system: each onset's room by the time to the next, or by the
+// widest syllable sung there (and its hyphen) when that is wider, as the neaten will space them.
 int Builder::measureWidth(size_t m) const {
     const XMeasure& me = m_x.measures[m];
-    std::set<double> times;
-    times.insert(0);
+    std::map<double, int> times{{0.0, 0}}; // onset -> widest syllable there
     bool accidentalRoom = false;
     int graces = 0;
     for (const XRowMeasure& r : me.rows)
         for (const XNote& n : r.notes) {
-            if (n.grace)
-                ++graces;
-            else
-                times.insert(std::round(n.start * 960) / 960);
             if (n.alter) accidentalRoom = true;
+            if (n.grace) {
+                ++graces;
+                continue;
+            }
+            int& words = times[std::round(n.start * 960) / 960];
+            for (const XNote::Lyric& l : n.lyrics)
+                words = std::max(words, DrawnTextWidth(DefaultFont(), Utf8ToScoreText(l.text)) + 8 +
+                                            (l.hyphenAfter ? 10 : 0));
         }
     int w = 12;
-    std::vector<double> t(times.begin(), times.end());
-    for (size_t i = 0; i < t.size(); ++i) {
-        double d = (i + 1 < t.size() ? t[i + 1] : me.length) - t[i];
-        w += std::max(14, static_cast<int>(std::lround(10 + 20 * std::sqrt(std::max(d, 0.0)))));
+    for (auto it = times.begin(); it != times.end(); ++it) {
+        auto next = std::next(it);
+        const double d = (next != times.end() ? next->first : me.length) - it->first;
+        w += std::max(columnWidth(d), it->second);
     }
     if (accidentalRoom) w += 6;
     return w + graces * 10 / static_cast<int>(std::max<size_t>(1, m_rows)) + 6;
 }
 
+// Systems are filled by width. The source's system breaks are followed where its system fits:
+// a system that begins where the source begins one ends where the source ends it. The bars that
+// overflow a source's system do not make a system of their own before the next break; they run
+// on into the next source system's bars, and a break is followed again once a system is full
+// enough. The last system, when it would hold little after a full one, shares the bars of the two.
 void Builder::planSystems() {
-    // Room for the widest header: a clef, seven sharps or flats and a time signature.
-    const int header = 26 + 7 * 7 + 4 + 20 + 8;
+    // Room for a system's header: a clef, the widest key signature of the piece and, on the
+    // first system, a time signature.
+    int widestKey = 0;
+    for (const XMeasure& me : m_x.measures)
+        for (const XRowMeasure& r : me.rows)
+            for (const XAttribute& a : r.attributes)
+                if (a.kind == XAttribute::Key) widestKey = std::max(widestKey, std::abs(a.value1));
+    const int header = 26 + 7 * widestKey + 4 + 8;
+    const size_t count = m_x.measures.size();
+    auto avail = [&](size_t system) {
+        return m_right - m_left - header - indentOf(system) - (system ? 0 : 20);
+    };
+    auto sourceBreak = [&](size_t k) { return m_x.measures[k].newSystem || m_x.measures[k].newPage; };
+    struct Run {
+        size_t first, last;
+        int used;
+    };
+    std::vector<Run> runs;
     size_t m = 0;
-    int page = 1;
-    int y = kFirstY + headerHeight();
-    const int height = static_cast<int>(m_rows - 1) * kStaveGap + 32;
-    while (m < m_x.measures.size()) {
-        const int avail = m_right - m_left - header - (m_systems.empty() ? m_indent : 0);
-        System s{m, m, page, y};
-        int used = measureWidth(m);
+    bool atSourceStart = true;
+    while (m < count) {
+        const int room = avail(runs.size());
+        Run run{m, m, measureWidth(m)};
         std::vector<size_t> objects(m_rows, 0);
         auto add = [&](size_t k) {
             for (size_t r = 0; r < m_rows; ++r)
@@ -249,31 +299,55 @@ void Builder::planSystems() {
                     m_x.measures[k].rows[r].notes.size() * 2 + m_x.measures[k].rows[r].directions.size() + 3;
         };
         add(m);
-        while (s.last + 1 < m_x.measures.size()) {
-            size_t next = s.last + 1;
-            const XMeasure& nm = m_x.measures[next];
-            if (nm.newSystem || nm.newPage) break;
-            int w = measureWidth(next);
-            if (used + w > avail) break;
+        while (run.last + 1 < count) {
+            const size_t next = run.last + 1;
+            if (sourceBreak(next) && (atSourceStart || run.used * 4 >= room * 3)) break;
+            const int w = measureWidth(next);
+            if (run.used + w > room) break;
             bool fits = true;
             for (size_t r = 0; r < m_rows; ++r)
-                if (objects[r] + nm.rows[r].notes.size() * 2 + nm.rows[r].directions.size() + 3 >
+                if (objects[r] + m_x.measures[next].rows[r].notes.size() * 2 +
+                        m_x.measures[next].rows[r].directions.size() + 3 >
                     kObjectBudget)
                     fits = false;
             if (!fits) break;
-            used += w;
+            run.used += w;
             add(next);
-            s.last = next;
+            run.last = next;
         }
-        if (!m_systems.empty() && (y + height > m_pageHeight || m_x.measures[s.first].newPage)) {
+        runs.push_back(run);
+        m = run.last + 1;
+        atSourceStart = m < count && sourceBreak(m);
+    }
+    // A thin last system after a full one takes bars from it until the two are even.
+    if (runs.size() >= 2) {
+        Run& last = runs.back();
+        Run& before = runs[runs.size() - 2];
+        const int room = avail(runs.size() - 1);
+        if (!sourceBreak(last.first) && last.used * 3 < room)
+            while (before.last > before.first) {
+                const int w = measureWidth(before.last);
+                if (last.used + w > before.used - w) break;
+                before.used -= w, last.used += w;
+                --before.last, --last.first;
+            }
+    }
+    size_t page = 1;
+    int y = kFirstY + headerHeight();
+    const int height = static_cast<int>(m_rows - 1) * kStaveGap + 32;
+    // A page break of the source is followed where the page before it is at least half full.
+    for (const Run& run : runs) {
+        System s{run.first, run.last, static_cast<int>(page), y};
+        const bool pageBreak = m_x.measures[s.first].newPage && y > m_pageHeight / 2;
+        if (!m_systems.empty() && (y + height > m_pageHeight || pageBreak)) {
             ++page;
             y = kFirstY;
-            s.page = page;
+            s.page = static_cast<int>(page);
             s.y = y;
+            s.newPage = pageBreak;
         }
         m_systems.push_back(s);
         y += height + kSystemGap;
-        m = s.last + 1;
     }
 }
 
@@ -284,7 +358,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
     const bool lastSystem = index + 1 == m_systems.size();
 
     // Columns: the system's header, then each measure's onsets spread over its width.
-    const int left = m_left + (firstSystem ? m_indent : 0);
+    const int left = m_left + indentOf(index);
     int x = left + 8;
     const int clefX = x;
     int keyWidth = 0;
@@ -380,12 +454,8 @@ void Builder::fillSystem(const System& sys, size_t index) {
             static_cast<int>(std::lround(0.5 * DefaultFont().Size * unitsPerPoint * text.size()));
         if (centred) x = std::max(m_left, x - width / 2);
         int prevId = -1;
-        for (size_t at = 0; at < text.size(); at += 10) {
-            ScoreObject t = blank(ObjectType::Text, at == 0 ? x : 0, at == 0 ? y : 0);
-            t.text.FontNumber = static_cast<uint8_t>(font);
-            t.text.TextFlags = at == 0 ? 0 : textflag::Continuation;
-            t.text.Piece.set(std::string_view(text).substr(at, 10));
-            Pending& p = place(r, t, at == 0 ? 8 : 9);
+        for (const ScoreObject& t : SplitTextPieces(TextHead(ObjectType::Text, x, y, font), text)) {
+            Pending& p = place(r, t, prevId < 0 ? 8 : 9);
             if (prevId >= 0)
                 for (Pending& q : objs[r])
                     if (q.id == prevId) q.beamTo = p.id;
@@ -410,6 +480,10 @@ void Builder::fillSystem(const System& sys, size_t index) {
                                                 {-1, -1}); // per voice: first note of a two-note tremolo
     std::vector<std::map<int, int>> carriedAccidentals(
         m_rows); // per row: those in force at the last measure's end
+    // Tuplets per row and voice: the number and the notes so far; those closed in this system.
+    using Tuplet = std::pair<int, std::vector<int>>;
+    std::vector<std::array<Tuplet, 2>> tupletOpen(m_rows);
+    std::vector<std::vector<Tuplet>> tupletsHere(m_rows);
 
     int mx = musicX;
     for (size_t mi = sys.first; mi <= sys.last; ++mi) {
@@ -430,7 +504,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
         for (const XRowMeasure& row : me.rows) {
             for (const XNote& n : row.notes)
                 if (!n.grace) timeSet.insert(std::round(n.start * 960) / 960);
-            for (double at : gapOnsets(row)) timeSet.insert(std::round(at * 960) / 960);
+            for (double at : gapOnsets(row, me.length)) timeSet.insert(std::round(at * 960) / 960);
             // Room for the minim rests a semibreve rest may become (below).
             if (row.notes.empty())
                 for (auto [at, c] : minimRests(me.length)) timeSet.insert(std::round(at * 960) / 960);
@@ -444,7 +518,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
         int total = 0;
         for (size_t i = 0; i < times.size(); ++i) {
             double d = (i + 1 < times.size() ? times[i + 1] : me.length) - times[i];
-            int w = std::max(14, static_cast<int>(std::lround(10 + 20 * std::sqrt(std::max(d, 0.0)))));
+            const int w = columnWidth(d);
             weights.push_back(w);
             total += w;
         }
@@ -533,6 +607,17 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 return std::clamp(pos, -40, 40);
             };
             for (int v = 1; v <= 2; ++v) {
+                // A tuplet's number goes over its notes once the page is laid out: its notes
+                // (and rests) are gathered here, each chord by its first note.
+                auto inTuplet = [&](const XNote& n, int id) {
+                    Tuplet& open = tupletOpen[r][static_cast<size_t>(v - 1)];
+                    if (n.tuplet) open = {n.tuplet, {}};
+                    if (open.first) open.second.push_back(id);
+                    if (n.tupletStop && open.first) {
+                        tupletsHere[r].push_back(open);
+                        open = {0, {}};
+                    }
+                };
                 std::vector<const XNote*> notes = voiceNotes(row, v);
                 if (notes.empty() && v == 1) {
                     // Nothing in the main voice: a bar's rest.
@@ -641,6 +726,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
                         p.at = wholeMeasure ? 0 : n.start;
                         p.length = wholeMeasure ? me.length : n.length;
                         prevHead = &n;
+                        if (!n.chord) inTuplet(n, p.id);
                         continue;
                     }
                     pos = n.octave * 7 + n.step - centreStep(inForce(clefs, n.start));
@@ -760,6 +846,25 @@ void Builder::fillSystem(const System& sys, size_t index) {
                             if (l.hyphenAfter) placeText(r, "-", nx + width / 2 + 4, ly, false);
                         }
 
+                    // A pause and a trill over the note (a pause under it when inverted), clear
+                    // of its head and stem and of the stave; on a chord, over its first note.
+                    if (!n.grace && (n.fermata || n.trill)) {
+                        const bool stemUp = d.Stem == 0 || (d.Stem == 3 && d.Pitch < 0);
+                        const int top = std::min(yc - 26, o.Y - (stemUp && n.type >= 2 ? 40 : 14));
+                        const int bottom = std::max(yc + 26, o.Y + (!stemUp && n.type >= 2 ? 40 : 14));
+                        int over = top;
+                        if (n.trill) {
+                            place(r, blank(ObjectType::Tilde, nx, over), 8).obj.Glyph = glyph::kTR;
+                            over -= 16;
+                        }
+                        if (n.fermata && n.fermataBelow)
+                            place(r, blank(ObjectType::Tilde, nx, bottom), 8).obj.Glyph = glyph::kHOLDDN;
+                        else if (n.fermata)
+                            place(r, blank(ObjectType::Tilde, nx, over), 8).obj.Glyph = glyph::kHOLDUP;
+                    }
+
+                    if (!n.grace && !n.chord) inTuplet(n, id);
+
                     // Beams join chord holders: the highest note of an up stem, the lowest of a down stem.
                     if (!n.grace) {
                         if (!n.chord) {
@@ -775,7 +880,42 @@ void Builder::fillSystem(const System& sys, size_t index) {
                         }
                         prevHead = &n;
                     }
+
+                    // A chord whose heads are all of another shape (a white head on a short
+                    // note where it shares a longer note's head, a cross) is not played, and so
+                    // does not count its time: a rest with no head beside it keeps the voice's time.
+                    if (!n.grace && !n.chord && d.Head != 0) {
+                        bool sounds = false;
+                        for (size_t k = i + 1; k < notes.size() && notes[k]->chord; ++k)
+                            sounds = sounds || (notes[k]->head == 0 && !notes[k]->grace);
+                        if (!sounds) {
+                            const int rp = restPosition(v, n.start);
+                            ScoreObject keeper = blank(ObjectType::Note, nx, yc - 4 * rp);
+                            keeper.note.Head = 4;
+                            keeper.note.Rest = 1;
+                            keeper.note.Pitch = static_cast<int8_t>(rp);
+                            keeper.note.Duration = d.Duration;
+                            keeper.note.Dots = d.Dots;
+                            keeper.note.DurModNum = d.DurModNum;
+                            keeper.note.DurModDen = d.DurModDen;
+                            Pending& q = place(r, keeper, 5);
+                            q.at = n.start, q.length = n.length;
+                        }
+                    }
                 }
+                // A main voice that stops before the bar's end (the file moves on with a forward)
+                // keeps the rest of the bar by rests with no head, so the next bar starts on time.
+                if (v == 1)
+                    for (auto [at, c] : tailRests(cursor, me.length)) {
+                        const int rp = restPosition(v, at);
+                        ScoreObject o = blank(ObjectType::Note, xAt(at), yc - 4 * rp);
+                        o.note.Head = 4;
+                        o.note.Rest = 1;
+                        o.note.Pitch = static_cast<int8_t>(rp);
+                        o.note.Duration = static_cast<uint8_t>(c);
+                        Pending& p = place(r, o, 5);
+                        p.at = at, p.length = 8.0 / (1 << c);
+                    }
             }
 
             // A semibreve rest standing alone in its bar lasts the bar its time signature makes
@@ -909,6 +1049,12 @@ void Builder::fillSystem(const System& sys, size_t index) {
             l.line.LegDirection = 1; // down
             l.line.Legs = m_x.measures[last].endingClosed && m_x.measures[last].endingStop ? 3 : 1;
             place(0, l, 8);
+            // Its number under the start, which tells playback the passes it is played on
+            // ("1,2." for a bracket of the first two passes).
+            std::string label = me.endingNumbers;
+            if (PassesNamed(label) == 0 || (PassesNamed(label) & (1u << me.endingStart)) == 0)
+                label = std::to_string(me.endingStart);
+            placeText(0, label + ".", mx + 6, ycoord(0) - 28, false);
         }
         mx = barX;
     }
@@ -978,6 +1124,24 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 o.text.NextPiece = static_cast<uint8_t>(slotOf[p.beamTo]);
         }
         st.Nobjec = static_cast<uint8_t>(list.size());
+        // Each tuplet by the columns of its notes (the distinct places of the stave's notes, in
+        // order), which the layout keeps while it moves them.
+        std::vector<int> noteXs;
+        for (const Pending& p : list)
+            if (p.obj.Type == ObjectType::Note) noteXs.push_back(p.obj.X);
+        std::sort(noteXs.begin(), noteXs.end());
+        noteXs.erase(std::unique(noteXs.begin(), noteXs.end()), noteXs.end());
+        for (const Tuplet& t : tupletsHere[r]) {
+            TupletMark mark{s, {}, t.first};
+            for (int id : t.second) {
+                if (!slotOf.count(id)) break;
+                const int x = st.Objects[slotOf[id]].X;
+                mark.columns.push_back(
+                    static_cast<int>(std::lower_bound(noteXs.begin(), noteXs.end(), x) - noteXs.begin()));
+            }
+            if (mark.columns.size() == t.second.size() && !mark.columns.empty())
+                m_report.tuplets.push_back(std::move(mark));
+        }
         // Slurs still open run on into the next system, drawn to the system's end, from a note
         // at a position no tie runs on from (else playback would take it for that tie).
         for (const auto& [number, id] : slurWait[r]) {
@@ -1048,6 +1212,13 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
                 m_indent,
                 textWidth(std::min<size_t>(Utf8ToScoreText(row.name).size(), 24), DefaultFont().Size) + 12);
     m_indent = std::min(m_indent, (m_right - m_left) / 4);
+    for (const XRow& row : m_x.rows)
+        if (row.staffOfPart == 0 && !row.shortName.empty() && row.nameShown)
+            m_shortIndent =
+                std::max(m_shortIndent, textWidth(std::min<size_t>(Utf8ToScoreText(row.shortName).size(), 12),
+                                                  DefaultFont().Size) +
+                                            12);
+    m_shortIndent = std::min(m_shortIndent, (m_right - m_left) / 6);
     planSystems();
     const size_t total = m_systems.size() * m_rows;
     if (total > static_cast<size_t>(kMaxStaves)) {
@@ -1070,7 +1241,7 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
             st.StaveName.set(Utf8ToScoreText(row.name).substr(0, 21));
             st.InstrumentUp = st.InstrumentDown = static_cast<uint8_t>(row.instrument);
             st.Ycoord = sys.y + static_cast<int>(r) * kStaveGap;
-            st.LeftX = static_cast<int16_t>(m_left + (i == 0 ? m_indent : 0));
+            st.LeftX = static_cast<int16_t>(m_left + indentOf(i));
             st.RightX = static_cast<int16_t>(m_right);
             st.Lines = static_cast<uint8_t>(row.lines);
             st.PageNum = static_cast<uint8_t>(std::min(sys.page, 255));
@@ -1083,8 +1254,7 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
             st.BarlineThrough = st.BraceNext;
             st.ForcedBk = 0;
         }
-        if (i + 1 < m_systems.size() && m_systems[i + 1].page != sys.page &&
-            m_x.measures[m_systems[i + 1].first].newPage)
+        if (i + 1 < m_systems.size() && m_systems[i + 1].newPage)
             m_score->staves[static_cast<int>((i + 1) * m_rows)].ForcedBk = 1;
     }
     if (m_systems.size() > 255) ++m_report.leftOut["pages beyond the 255th (numbered 255)"];
@@ -1111,48 +1281,40 @@ void AddStaveText(Score& score, int s, const std::string& utf8, int size, int x,
     FontRecord f = DefaultFont();
     f.Size = static_cast<uint16_t>(size);
     const int font = score.fonts.AddFont(f, quiet);
-    int prev = 0;
-    for (size_t at = 0; at < text.size() && st.Nobjec < kMaxEditObjects; at += 10) {
-        const int slot = ++st.Nobjec;
-        ScoreObject& o = st.Objects[slot];
-        o = EmptyObject();
-        o.Type = ObjectType::Text;
-        o.X = static_cast<int16_t>(at == 0 ? x : 0);
-        o.Y = static_cast<int16_t>(at == 0 ? y : 0);
-        o.text.FontNumber = static_cast<uint8_t>(font);
-        o.text.TextFlags = at == 0 ? 0 : textflag::Continuation;
-        o.text.Piece.set(std::string_view(text).substr(at, 10));
-        if (prev) st.Objects[prev].text.NextPiece = static_cast<uint8_t>(slot);
-        prev = slot;
-    }
+    AppendTextPieces(st, TextHead(ObjectType::Text, x, y, font), text, kMaxEditObjects);
 }
 
-// Each part's name before its staves on the first system, level with the middle of them.
+// Each part's name before its staves on the first system, its abbreviation before them on the
+// later systems, level with the middle of them; cut at a character's start when longer than the room.
 void Builder::addNames() {
-    if (!m_indent || m_systems.empty()) return;
-    for (size_t r = 0; r < m_rows; ++r) {
-        const XRow& row = m_x.rows[r];
-        if (row.staffOfPart != 0 || row.name.empty() || !row.nameShown) continue;
-        const int s = static_cast<int>(r) + 1;
-        const int lastRow = std::min<int>(s + row.partStaves - 1, static_cast<int>(m_rows));
-        const int middle = (m_score->staves[s].Ycoord + m_score->staves[lastRow].Ycoord) / 2;
-        std::string name = row.name;
-        for (char& c : name)
-            if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-        // A name longer than the room is cut at a character's start.
-        size_t room = 1;
-        while (room < 64 && textWidth(room + 1, DefaultFont().Size) <= m_indent - 12) ++room;
-        if (Utf8ToScoreText(name).size() > room) {
-            size_t cut = 0, chars = 0;
-            while (cut < name.size() && chars < room) {
-                ++cut;
-                while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
-                ++chars;
+    if (m_systems.empty()) return;
+    for (size_t i = 0; i < m_systems.size(); ++i) {
+        const int indent = indentOf(i);
+        if (!indent) continue;
+        for (size_t r = 0; r < m_rows; ++r) {
+            const XRow& row = m_x.rows[r];
+            if (row.staffOfPart != 0 || !row.nameShown) continue;
+            std::string name = i == 0 ? row.name : row.shortName;
+            if (name.empty()) continue;
+            const int s = static_cast<int>(i * m_rows + r) + 1;
+            const int lastRow = s + std::min<int>(row.partStaves, static_cast<int>(m_rows - r)) - 1;
+            const int middle = (m_score->staves[s].Ycoord + m_score->staves[lastRow].Ycoord) / 2;
+            for (char& c : name)
+                if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+            size_t room = 1;
+            while (room < 64 && textWidth(room + 1, DefaultFont().Size) <= indent - 12) ++room;
+            if (Utf8ToScoreText(name).size() > room) {
+                size_t cut = 0, chars = 0;
+                while (cut < name.size() && chars < room) {
+                    ++cut;
+                    while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
+                    ++chars;
+                }
+                name.resize(cut);
             }
-            name.resize(cut);
+            AddStaveText(*m_score, s, name, DefaultFont().Size, m_left, middle + 4);
+            TidyStave(m_score->staves, s, false);
         }
-        AddStaveText(*m_score, s, name, DefaultFont().Size, m_left, middle + 4);
-        TidyStave(m_score->staves, s, false);
     }
 }
 
@@ -1191,12 +1353,14 @@ void Builder::addCredits() {
 
 } // namespace
 
-ImportResult ImportMusicXml(const std::string& bytes) {
+ImportResult ImportMusicXml(std::string bytes) {
     ImportResult result;
     std::string document;
-    const std::string* text = &bytes;
+    std::string* text = &bytes;
     if (LooksLikeContainer(bytes)) {
         if (!UnpackContainer(bytes, document, result.error, kMaxFileSize)) return result;
+        // The archive is no longer needed once its document is out.
+        std::string().swap(bytes);
         text = &document;
     }
     XScore x;
@@ -1306,7 +1470,36 @@ void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
         if (soundOf(score, 1, true) != sound)
             for (int s = 1; s <= N; ++s) score.staves[s] = before[static_cast<size_t>(s)];
     }
-    Repaginate(score, MusicHeightUnits(score), ui);
+    // Systems as close as their music lets them: eight spaces between one system's last stave
+    // and the next one's first at least, more where notes, words or marks reach out, and two
+    // spaces between their ink.
+    ComputeAllExtents(score, metrics);
+    std::vector<long long> strip = StackedPositions(score);
+    long long moved = 0;
+    for (int s = 2; s <= N; ++s) {
+        const Stave& prev = score.staves[s - 1];
+        const Stave& st = score.staves[s];
+        const long long was = strip[static_cast<size_t>(s)];
+        if (!prev.JoinNext) {
+            const long long ink = (prev.MaxY - prev.Ycoord) + (st.Ycoord - st.MinY) + 16;
+            const long long gap = std::max<long long>(96, ink);
+            strip[static_cast<size_t>(s)] = strip[static_cast<size_t>(s - 1)] + gap;
+        } else {
+            strip[static_cast<size_t>(s)] = was + moved;
+        }
+        moved = strip[static_cast<size_t>(s)] - was;
+    }
+    RepaginateStrip(score, strip, MusicHeightUnits(score), ui);
+}
+
+void FinishImportedScore(ImportResult& result, bool neaten, UserDialogs& ui, const GlyphMetrics& metrics) {
+    if (!result.score) return;
+    if (neaten) LayOutImportedScore(*result.score, ui, metrics);
+    // The numbers go where the layout has put the notes, over the stems it has settled.
+    ComputeAllExtents(*result.score, metrics);
+    for (const TupletMark& t : result.report.tuplets)
+        AddTupletMarkOverColumns(*result.score, t.stave, t.columns, t.number, metrics);
+    ComputeAllExtents(*result.score, metrics);
 }
 
 ImportResult ImportMusicXmlFile(const std::string& path) {
@@ -1318,7 +1511,7 @@ ImportResult ImportMusicXmlFile(const std::string& path) {
         result.unreadable = true;
         return result;
     }
-    return ImportMusicXml(bytes);
+    return ImportMusicXml(std::move(bytes));
 }
 
 } // namespace nv::musicxml

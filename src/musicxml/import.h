@@ -5,19 +5,29 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nv {
-struct GlyphMetrics;
+class GlyphMetrics;
 struct Score;
 class UserDialogs;
 } // namespace nv
 
 namespace nv::musicxml {
 
+// A tuplet's number to be set over its notes: the stave, the notes by their columns (the distinct
+// places of the stave's notes, in order), the number.
+struct TupletMark {
+    int stave = 0;
+    std::vector<int> columns;
+    int number = 0;
+};
+
 struct ImportReport {
     std::map<std::string, int> leftOut; // what the score cannot hold, by kind, with counts
     int staves = 0;                     // staves of one system
     int measures = 0;
+    std::vector<TupletMark> tuplets; // set over their notes by FinishImportedScore
 };
 
 struct ImportResult {
@@ -27,8 +37,9 @@ struct ImportResult {
     ImportReport report;
 };
 
-// Reads a document held in memory (the bytes of a .musicxml or an .mxl file).
-ImportResult ImportMusicXml(const std::string& bytes);
+// Reads a document held in memory (the bytes of a .musicxml or an .mxl file). The bytes are taken
+// by value: the document is parsed in place, so a caller done with them moves them in.
+ImportResult ImportMusicXml(std::string bytes);
 
 // Reads a file; refuses files larger than 256 MB.
 ImportResult ImportMusicXmlFile(const std::string& path);
@@ -36,5 +47,9 @@ ImportResult ImportMusicXmlFile(const std::string& path);
 // The layout an imported score gets before it is saved: every system neatened from the music's
 // timing (as the editor's Neaten whole score does), then the systems put on pages.
 void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics);
+
+// What an import does before the score is shown or saved: the layout above (unless `neaten` is
+// false), then the tuplets' numbers over their notes where the layout has put them.
+void FinishImportedScore(ImportResult& result, bool neaten, UserDialogs& ui, const GlyphMetrics& metrics);
 
 } // namespace nv::musicxml

@@ -123,6 +123,7 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
     std::vector<std::string> ids;
     std::vector<std::string> names;
     std::vector<bool> namesShown;
+    std::vector<std::string> shortNames;
     std::vector<int> programs;
     std::map<std::string, std::pair<int, bool>> openGroups;
     std::vector<std::pair<int, int>> groupRanges;
@@ -132,6 +133,9 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
             ids.push_back(n.attribute("id").as_string());
             names.push_back(n.child_value("part-name"));
             namesShown.push_back(!is(n.child("part-name").attribute("print-object").as_string(), "no"));
+            shortNames.push_back(is(n.child("part-abbreviation").attribute("print-object").as_string(), "no")
+                                     ? std::string()
+                                     : std::string(n.child_value("part-abbreviation")));
             programs.push_back(integer(n.child("midi-instrument").child("midi-program"), 0, 0, 128));
         } else if (is(n.name(), "part-group")) {
             std::string number = n.attribute("number").as_string("1");
@@ -181,6 +185,7 @@ bool Reader::run(const pugi::xml_document& doc, std::string& error) {
             if (listed < names.size()) {
                 row.name = names[listed];
                 row.nameShown = namesShown[listed];
+                row.shortName = shortNames[listed];
                 row.instrument = programs[listed];
             }
             row.braceNext = s + 1 < staves; // the staves of one instrument are braced
@@ -503,7 +508,18 @@ void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, 
                 x.slurStops.push_back(number);
             }
         }
-        if (nt.child("fermata")) left("fermatas");
+        if (pugi::xml_node f = nt.child("fermata")) {
+            x.fermata = true;
+            x.fermataBelow = is(f.attribute("type").as_string(), "inverted");
+        }
+        if (nt.child("ornaments").child("trill-mark")) x.trill = true;
+        for (pugi::xml_node t : nt.children("tuplet")) {
+            const std::string type = t.attribute("type").as_string();
+            if (type == "stop") x.tupletStop = true;
+            if (type != "start" || is(t.attribute("show-number").as_string(), "none")) continue;
+            const int shown = integer(t.child("tuplet-actual").child("tuplet-number"), 0, 0, 99);
+            x.tuplet = shown ? shown : x.actual;
+        }
     }
     for (pugi::xml_node l : n.children("lyric")) {
         XNote::Lyric lyric;
@@ -578,6 +594,8 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                 a.time = cursor;
                 a.kind = XAttribute::Key;
                 a.value1 = integer(k.child("fifths"), 0, -7, 7);
+                // A key that is not drawn leaves the notes their own accidentals.
+                if (is(k.attribute("print-object").as_string(), "no")) a.value1 = 0;
                 int staff = k.attribute("number").as_int(0);
                 for (int s = 1; s <= ps.staves; ++s)
                     if (staff == 0 || staff == s)
@@ -601,6 +619,8 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                     m.rows[static_cast<size_t>(ps.firstRow + s - 1)].attributes.push_back(a);
             }
             for (pugi::xml_node c : n.children("clef")) {
+                // A clef that is not drawn is not followed: the notes stand by the clef in sight.
+                if (is(c.attribute("print-object").as_string(), "no")) continue;
                 XAttribute a;
                 a.time = cursor;
                 a.kind = XAttribute::Clef;
@@ -752,9 +772,11 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
                 if (pugi::xml_node e = n.child("ending")) {
                     int numberOf = integer(e.attribute("number").as_string("1"), 1, 1, 9);
                     const char* t = e.attribute("type").as_string();
-                    if (is(t, "start"))
+                    if (is(t, "start")) {
                         m.endingStart = numberOf;
-                    else {
+                        for (const char* c = e.attribute("number").as_string("1"); *c; ++c)
+                            if (*c != ' ') m.endingNumbers += *c;
+                    } else {
                         m.endingStop = numberOf;
                         m.endingClosed = is(t, "stop");
                     }
@@ -827,16 +849,18 @@ void Reader::laterVoices(XMeasure& m) {
 
 } // namespace
 
-bool ReadDocument(const std::string& text, XScore& out, std::string& error) {
+bool ReadDocument(std::string& text, XScore& out, std::string& error) {
     if (markupCount(text) > kMaxMarkup) {
         error = "the document has more than " + std::to_string(kMaxMarkup) + " elements and attributes";
         return false;
     }
     pugi::xml_document doc;
-    // No entity of the document's own is ever expanded, and no external one fetched.
+    // No entity of the document's own is ever expanded, and no external one fetched. The tree is
+    // made in the text's own buffer, not in a copy of it: a document near the size limit would
+    // otherwise be held twice.
     pugi::xml_parse_result r =
-        doc.load_buffer(text.data(), text.size(),
-                        (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_doctype);
+        doc.load_buffer_inplace(text.data(), text.size(),
+                                (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_doctype);
     if (!r) {
         error = std::string(r.description()) + " at byte " + std::to_string(r.offset);
         return false;

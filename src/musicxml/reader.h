@@ -39,6 +39,11 @@ struct XNote {
         bool hyphenAfter = false; // "begin" or "middle": a hyphen to the next syllable
     };
     std::vector<Lyric> lyrics;
+    int tuplet = 0;          // a tuplet whose number is shown begins here: the number
+    bool tupletStop = false; // a tuplet ends here
+    bool fermata = false;    // a pause over the note (under it when inverted)
+    bool fermataBelow = false;
+    bool trill = false;
 };
 
 struct XAttribute {
@@ -69,6 +74,7 @@ struct XMeasure {
     bool repeatForward = false;
     int repeatTimes = 2; // a repeat ending here: how often its music is played
     int endingStart = 0;
+    std::string endingNumbers; // the passes the starting ending is played on, as written ("1,2")
     int endingStop = 0;
     bool endingClosed = true;
     bool newSystem = false;
@@ -81,6 +87,7 @@ struct XMeasure {
 struct XRow {
     std::string name;      // UTF-8: the part's name (every stave of a part has it)
     bool nameShown = true; // print-object="no" on the name: it is kept but not written on the page
+    std::string shortName; // UTF-8: its abbreviation, written before the later systems
     int staffOfPart = 0;   // 0 the part's first stave
     int partStaves = 1;
     int transpose = 0;
@@ -102,7 +109,8 @@ struct XScore {
     std::map<std::string, int> leftOut;
 };
 
-// Reads the document; false with a reason when it is not a score this program can read.
-bool ReadDocument(const std::string& text, XScore& out, std::string& error);
+// Reads the document; false with a reason when it is not a score this program can read. The
+// parser works in `text` itself (its names and values are views into it), so the text is changed.
+bool ReadDocument(std::string& text, XScore& out, std::string& error);
 
 } // namespace nv::musicxml

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -88,6 +89,7 @@ private:
         int64_t start;
         int64_t end;
         bool closed;
+        uint16_t passes; // those its number names; 0 when it names none
     };
     std::vector<Volta> m_voltas;
     std::set<std::pair<int, int>> m_lyricTexts; // (stave, slot) of texts written as lyrics
@@ -387,6 +389,7 @@ void Builder::collectBoundaries() {
                 v.start = ticks(timeAtKey(MakePositionKey(sys, x0)));
                 v.end = ticks(timeAtKey(MakePositionKey(sys, x1)));
                 v.closed = (o.line.Legs & 2) != 0;
+                v.passes = VoltaPasses(st, k);
                 if (v.start != lastVoltaStart) m_voltas.push_back(v);
                 lastVoltaStart = v.start;
             }
@@ -868,8 +871,16 @@ void Builder::makeMeasures() {
             if (first && m.end <= std::max(v.end, first->end)) last = &m;
         }
         if (!first || !last || first->endingStart || last->endingStop) continue;
+        // A bracket whose number names its passes ("1,2.") is written with them.
+        std::string numbers;
+        if (v.passes) {
+            for (int p = 1; p <= 15; ++p)
+                if (v.passes & (1u << p)) numbers += (numbers.empty() ? "" : ", ") + std::to_string(p);
+            number = std::countr_zero(static_cast<unsigned>(v.passes));
+        }
         first->endingStart = number;
         last->endingStop = number;
+        first->endingNumbers = last->endingNumbers = numbers;
         last->endingClosed = v.closed;
     }
 }

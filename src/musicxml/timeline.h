@@ -88,6 +88,7 @@ struct Measure {
     int endingStart = 0;       // number of a first- or second-time bracket starting here, 0 none
     int endingStop = 0;        // number of a bracket ending here, 0 none
     bool endingClosed = true;  // the bracket's right leg is drawn
+    std::string endingNumbers; // the passes a bracket starting or ending here is played on ("1, 2")
     int multiRest = 0;         // bars shown by a multi-bar rest starting here
     bool invisibleEnd = false; // a cut inside a longer bar of the score: its barline is not drawn
 };

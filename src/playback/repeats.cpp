@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "model/score.h"
 #include "model/strings.h"
@@ -404,6 +405,21 @@ void SortMidiEvents(std::vector<MidiEvent>& events, bool temperament) {
     };
     std::stable_sort(events.begin(), events.end(),
                      [&](const MidiEvent& a, const MidiEvent& b) { return order(a) < order(b); });
+    // A key struck while it already sounds on its track (a unison of two voices, a short note
+    // under a long one) is not struck again: the sounding note goes on to the last of their ends.
+    // Struck twice, the first note off would silence both.
+    std::vector<uint16_t> sounding(static_cast<size_t>(kMaxTracks + 1) * 128, 0);
+    size_t kept = 0;
+    for (const MidiEvent& e : events) {
+        if (e.Kind == NoteOn || e.Kind == NoteOff) {
+            uint16_t& count =
+                sounding[static_cast<size_t>(std::min<int>(e.Track, kMaxTracks)) * 128 + (e.Data1 & 127)];
+            if (e.Kind == NoteOn && count++ > 0) continue;
+            if (e.Kind == NoteOff && (count == 0 || --count > 0)) continue;
+        }
+        events[kept++] = e;
+    }
+    events.resize(kept);
 }
 
 } // namespace nv

@@ -130,8 +130,9 @@ public:
     virtual void beginSlopedLine() {}
     virtual void endSlopedLine() {}
     // Told by the page drawing before each object: what follows is drawn by object `index` of
-    // `stave` (index 0: the stave's lines, name and bar numbers; stave 0: the page's braces), so
-    // that a canvas can tell whose ink is whose.
+    // `stave` (index 0: the stave's lines, name and bar numbers; stave 0: the page's braces, or
+    // with an index the header stave's texts and lines), so that a canvas can tell whose ink is
+    // whose.
     virtual void beginObject(int stave, int index) {
         (void)stave;
         (void)index;

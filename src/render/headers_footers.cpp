@@ -26,6 +26,7 @@ void DrawHeaderAndFooter(Canvas& canvas, const Score& score, int page, const Pri
     const int n = std::min<int>(hs.Nobjec, kSlots - 1);
     for (int k = 1; k <= n; ++k) {
         const ScoreObject& o = hs.Objects[k];
+        canvas.beginObject(0, k);
         if (o.Type == ObjectType::Line) {
             DrawLineObject(canvas, score, 0, k, Colour::Ink, false);
             continue;

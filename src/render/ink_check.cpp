@@ -13,6 +13,7 @@
 #include "model/text.h"
 #include "render/geometry.h"
 #include "render/glyph_table.h"
+#include "render/headers_footers.h"
 #include "render/notes.h"
 #include "render/page.h"
 #include "render/texts.h"
@@ -189,6 +190,11 @@ public:
         m_type = ObjectType::Nothing;
         m_headCode = -1;
         m_textRole = InkRole::Text;
+        if (stave == 0 && index >= 1 && index <= std::min<int>(m_score.staves[0].Nobjec, kSlots - 1)) {
+            // The printed header and footer: their texts are words like any other.
+            m_type = m_score.staves[0].Objects[index].Type;
+            return;
+        }
         if (stave < 1 || stave > m_score.Nstaves()) return;
         const Stave& st = m_score.staves[stave];
         if (stave != m_rolesStave) {
@@ -344,6 +350,12 @@ private:
         }
     }
 
+public:
+    // Where the pieces drawn from now on stand below the top of the music area: the header and
+    // footer are drawn from the top of the printable area, above it by the header margin.
+    void setOffsetY(double dy) { m_offsetY = dy; }
+
+private:
     void add(InkRole role, double x1, double y1, double x2, double y2) {
         InkPiece p;
         p.stave = m_stave;
@@ -351,8 +363,8 @@ private:
         p.role = role;
         p.left = std::min(x1, x2);
         p.right = std::max(x1, x2);
-        p.top = std::min(y1, y2);
-        p.bottom = std::max(y1, y2);
+        p.top = std::min(y1, y2) + m_offsetY;
+        p.bottom = std::max(y1, y2) + m_offsetY;
         m_ink.push_back(p);
     }
 
@@ -366,6 +378,7 @@ private:
     InkRole m_textRole = InkRole::Text;
     int m_rolesStave = -1;
     std::map<int, InkRole> m_textRoles;
+    double m_offsetY = 0;
 };
 
 using R = InkRole;
@@ -496,6 +509,15 @@ std::string Describe(R a, R b) {
 std::vector<InkPiece> PageInk(const Score& score, int page, const Canvas& measure) {
     InkCanvas canvas(score, measure);
     DrawPage(canvas, score, page);
+    // The header and footer as printed: the page number filled in, the file and the dates by
+    // texts as long as they commonly are.
+    PrintInfo info;
+    info.path = "/home/user/Scores/score.nvl";
+    info.longDate = "Wednesday, 30 September 2026";
+    info.shortDate = "30/09/2026";
+    info.time = "12:30";
+    canvas.setOffsetY(-score.page.Header * score.unitsPerInch());
+    DrawHeaderAndFooter(canvas, score, page, info);
     return canvas.take();
 }
 

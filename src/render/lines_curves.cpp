@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "model/score.h"
+#include "render/chord_layout.h"
 #include "render/geometry.h"
 #include "render/note_geometry.h"
 #include "render/symbols.h"
@@ -256,6 +257,64 @@ std::vector<CurveColumn> CurveColumns(const std::vector<PointF>& pts, int thickn
     return cols;
 }
 
+namespace {
+
+// How far a slur moves at u (0 at its start, 1 at its end) for a lift of 1: nothing at its ends,
+// which stay on its points, rising steeply and flat across the middle, so that notes near its ends
+// are cleared without arching the middle higher than they need.
+double LiftAt(double u) {
+    const double p = 1 - 4 * u * (1 - u);
+    return 1 - p * p;
+}
+
+// How far the middle of a slur through `pts`, `thickness` thick, must rise (bowed up) or dip
+// (bowed down) for it to pass over (under) the heads of the notes between its ends, and their
+// stems on its side, with a unit to spare: the curve is drawn moved by that much times LiftAt.
+// Its direction comes back in `up`. 0 for a curve that clears them, or whose points make no bow.
+double SlurLift(const Score& score, int stave, const std::vector<PointF>& pts, const std::vector<double>& m,
+                double thickness, bool& up) {
+    up = true;
+    if (pts.size() < 3) return 0;
+    const Stave& st = score.staves[stave];
+    const double x0 = pts.front().x, x1 = pts.back().x, width = x1 - x0;
+    if (width < 8) return 0;
+    const double xm = (x0 + x1) / 2;
+    const double chord = (pts.front().y + pts.back().y) / 2;
+    const double bow = SplineAt(pts, m, xm) - chord;
+    if (std::fabs(bow) < 1) return 0;
+    up = bow < 0;
+    const double k = st.isSmall() ? 5.0 / 8 : 1.0;
+    double lift = 0;
+    for (int q = 1; q <= LastSlot(st); ++q) {
+        const ScoreObject& o = st.Objects[q];
+        if (!o.isNote() || o.note.Rest || o.X <= x0 || o.X >= x1) continue;
+        const double u = (o.X + 5 * k - x0) / width;
+        const double b = LiftAt(u);
+        // Near its ends the curve meets its own notes.
+        if (b < 0.2) continue;
+        const NoteLayout l = LayoutOf(score.staves, stave, q);
+        const double head = StaveY(st, l.headY);
+        const double y = SplineAt(pts, m, std::clamp<double>(o.X + 5 * k, x0, x1));
+        const bool stem = l.stemEndY != l.headY;
+        double need;
+        if (up) {
+            double top = head - 4 * k - 1;
+            if (stem && l.stemEndY < l.headY) top = std::min<double>(top, StaveY(st, l.stemEndY) - 1);
+            need = (y + thickness - top) / b;
+        } else {
+            double bottom = head + 4 * k + 1;
+            if (stem && l.stemEndY > l.headY) bottom = std::max<double>(bottom, StaveY(st, l.stemEndY) + 1);
+            need = (bottom - y) / b;
+        }
+        lift = std::max(lift, need);
+    }
+    // A slur arched higher than four spaces reads as a phrase mark over another voice: its points
+    // say where the user wants it.
+    return std::min(lift, 32 * k);
+}
+
+} // namespace
+
 void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour c, bool xorMode,
                bool anchors) {
     if (stave < 0 || stave > score.Nstaves()) return;
@@ -278,16 +337,20 @@ void DrawCurve(Canvas& canvas, const Score& score, int stave, int index, Colour 
         const double x0 = pts.front().x, x1 = pts.back().x, width = x1 - x0;
         const double t = thickness, end = std::min(t, 0.1 * SpacingOf(st));
         const int steps = std::max(2, static_cast<int>(std::ceil(width * 2)));
+        // Clear of the notes it passes, by as much as they need and no more.
+        bool up = true;
+        const double lift = SlurLift(score, stave, pts, m, t, up);
+        auto at = [&](double x, double u) { return SplineAt(pts, m, x) + (up ? -lift : lift) * LiftAt(u); };
         std::vector<PointF> outline;
         outline.reserve(2 * static_cast<size_t>(steps) + 2);
         for (int i = 0; i <= steps; ++i) {
-            const double x = x0 + width * i / steps;
-            outline.push_back({x, SplineAt(pts, m, x)});
+            const double u = double(i) / steps, x = x0 + width * u;
+            outline.push_back({x, at(x, u)});
         }
         for (int i = steps; i >= 0; --i) {
             const double u = double(i) / steps, x = x0 + width * u;
             const double e = pts.size() == 2 || width <= 0 ? t : end + (t - end) * 4 * u * (1 - u);
-            outline.push_back({x, SplineAt(pts, m, x) + e});
+            outline.push_back({x, at(x, u) + e});
         }
         canvas.polygon(outline.data(), static_cast<int>(outline.size()), c, xorMode);
     } else {
@@ -319,6 +382,14 @@ void StoreCurveExtents(Score& score, int stave) {
             top = std::min(top, col.top);
             bottom = std::max(bottom, col.bottom - 1);
         }
+        // Drawn clear of the notes it passes, a slur reaches further in the middle.
+        bool up = true;
+        const int lift = static_cast<int>(std::ceil(SlurLift(score, stave, pts, SplineSecondDerivatives(pts),
+                                                             std::max<int>(o.curve.Thickness, 1), up)));
+        if (up)
+            top -= lift;
+        else
+            bottom += lift;
         o.curve.Top = static_cast<int16_t>(std::clamp(top - st.Ycoord - 7, -32768, 32767));
         o.curve.Bottom = static_cast<int16_t>(std::clamp(bottom - st.Ycoord + 7, -32768, 32767));
         // The stave reaches over the curve, its thickness and a margin.

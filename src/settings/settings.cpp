@@ -432,8 +432,15 @@ Settings ReadSettings(const IniFile& ini, const SettingsContext& ctx) {
         f.font.size = size == 0 ? 0 : std::max(size, kFontSizeMin);
         if (auto style = r.maybe("FavouriteFonts", "Style" + n)) f.font.style = StyleFromLetters(*style);
         f.font.charset = r.integer("FavouriteFonts", "Charset" + n, 1, 0, 255);
-        if (auto used = r.maybe("FavouriteFonts", "Usedfor" + n))
-            f.usedFor = used->substr(0, kMaxFavouriteTitle);
+        if (auto used = r.maybe("FavouriteFonts", "Usedfor" + n)) {
+            // Cut to its longest; blanks the cut leaves at the end go, as they would at the next
+            // read of the file (which drops a value's closing blanks), so the title stays as read.
+            std::string title = used->substr(0, kMaxFavouriteTitle);
+            while (!title.empty() && (title.back() == ' ' || title.back() == '\t' || title.back() == '\r' ||
+                                      title.back() == '\v' || title.back() == '\f'))
+                title.pop_back();
+            f.usedFor = title;
+        }
     }
 
     for (int i = 1; i <= kHistoryEntries; ++i) {
@@ -573,8 +580,13 @@ void WriteSettings(const Settings& s, IniFile& ini) {
     ini.clearSection("FavouriteFonts");
     for (int i = 0; i < kFavouriteFonts; ++i) {
         const FavouriteFont& f = s.favouriteFonts[static_cast<size_t>(i)];
-        if (f.font.size == 0) continue;
         std::string n = std::to_string(i + 1);
+        // An unused favourite keeps only its size of 0: with no entry at all it would read back
+        // as its default font, in use again.
+        if (f.font.size == 0) {
+            ini.set("FavouriteFonts", "Size" + n, "0");
+            continue;
+        }
         ini.set("FavouriteFonts", "Name" + n, f.font.name);
         ini.set("FavouriteFonts", "Size" + n, num(f.font.size));
         ini.set("FavouriteFonts", "Style" + n, StyleLetters(f.font.style));

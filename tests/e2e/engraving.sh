@@ -57,3 +57,56 @@ keys alt+a
 wait_screen_change "the list checked again"
 screenshot engraving-again.png
 echo "engraving: $before collisions, $after after deleting the first one listed"
+
+# A song as a user writes it, then lays it out: chord symbols over the notes, two verses under
+# them, dynamics, a title and a composer, two lines imported as they stand (crowded, without the
+# neaten), and a hairpin dragged under the first line in Hairpin mode. "Neaten whole score" makes
+# room for the words across (the hairpin goes above the stave, over the chord symbols),
+# "Repaginate" down the page: the second system clear of the first one's verses, the first clear
+# under the composer, which stays where it is. Nothing printed collides (before: the verses on the
+# second system's chord symbols and dynamic, the composer on the last chord symbol).
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+cat >"$WORK/song.abc" <<'ABC'
+X:1
+T:Evening Song
+C:Trad. arr. J. Smith
+M:3/4
+L:1/4
+K:G
+!p!"G"G A B | "C"c2 B | "Am"A G A | d2 "D7"c |
+w:Sleep, my dar-ling, sleep, the night is com-ing
+w:Rest, my trea-sure, rest, the stars are shin-ing
+!mf!"G"B c d | "Em"e2 d | "C"c B A | "G"G3 |]
+w:Close your eyes and dream, the moon is near
+w:Soft the wind, still the hill, owls are here
+ABC
+"$NVL" abc-import "$WORK/song.abc" -o "$WORK/song.nvl" --keep-lines --no-neaten >/dev/null || fail "the song was not imported"
+composer() { "$NVL" info "$1" --json | python3 -c '
+import json, sys
+for s in json.load(sys.stdin)["staves"]:
+    for o in s["objects"]:
+        if o["type"] == 16 and o["piece"].startswith("Trad. arr"): print(o["x"], o["y"])'; }
+where=$(composer "$WORK/song.nvl")
+start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n' "$WORK/song.nvl"
+wait_title_is "Notavel 5 - $WORK/song.nvl"
+wait_page
+keys ctrl+F11
+xdotool mousemove $((px + 300)) $((py + 192)) mousedown 1
+xdotool mousemove $((px + 360)) $((py + 194))
+xdotool mousemove $((px + 420)) $((py + 195)) mouseup 1
+keys F7
+screenshot song-before.png
+keys ctrl+F6
+wait_title_is "Notavel 5 - $WORK/song.nvl(modified)"
+keys ctrl+F5
+refocus
+screenshot song-after.png
+keys ctrl+s
+wait_title_is "Notavel 5 - $WORK/song.nvl"
+wait_saved "$WORK/song.nvl"
+cp "$WORK/song.nvl" "$OUT/engraving-song.nvl"
+[ "$("$NVL" info "$WORK/song.nvl" | awk '$1 == "Hairpin" { print $3 }')" = 1 ] || fail "the hairpin was not saved"
+[ "$(composer "$WORK/song.nvl")" = "$where" ] || fail "the composer moved from $where to $(composer "$WORK/song.nvl")"
+"$NVL" lint "$WORK/song.nvl" >"$WORK/song-lint.txt" 2>&1 || fail "the laid out song still collides: $(cat "$WORK/song-lint.txt")"
+echo "engraving: the song laid out by Neaten whole score and Repaginate has no collisions"

@@ -240,7 +240,7 @@ TEST_F(Structure, MultiBarRestCountAndGotoBarRefuseWhatTheirFieldsCannotHold) {
         h.dialogs.popupChoices.push_back("Change multi-bar rest value");
         h.press(stave(1).Objects[rest].X, stave(1).Objects[rest].Y, edit::Button::Right);
         h.release(stave(1).Objects[rest].X, stave(1).Objects[rest].Y, edit::Button::Right);
-        EXPECT_EQ(stave(1).Objects[rest].dataU16(kMultiBarRestCountOffset), c.count) << c.typed;
+        EXPECT_EQ(int(stave(1).Objects[rest].tilde.Bars), c.count) << c.typed;
         EXPECT_EQ(h.sawText(std::string(MessageText(msg::BadNumberFormat))), c.refused) << c.typed;
         h->Execute(Act::ToggleEdit);
     }
@@ -538,9 +538,9 @@ TEST_F(Structure, BarMaintenanceRefreshesFromItsNumberAndRefusesWhatABarCannotHo
     });
     h->Execute(Act::BarMaintenance);
     EXPECT_EQ(stave(1).StartBar, 10);
-    EXPECT_EQ(stave(1).Objects[2].dataU16(barline::Number), 11);
-    EXPECT_EQ(stave(1).Objects[4].dataU16(barline::Number), 12);
-    EXPECT_EQ(stave(2).Objects[2].dataU16(barline::Number), 13);
+    EXPECT_EQ(int(stave(1).Objects[2].barline.Number), 11);
+    EXPECT_EQ(int(stave(1).Objects[4].barline.Number), 12);
+    EXPECT_EQ(int(stave(2).Objects[2].barline.Number), 13);
     EXPECT_EQ(score().header.BarNumberPosition, 3);
     EXPECT_EQ(stave(1).ShowBarNumbers, 1);
     EXPECT_EQ(stave(2).ShowBarNumbers, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,33 @@ TEST(PlaceDynamics, MarksGoWhereTheyAreReadClearOfNotesAndWords) {
             EXPECT_GE(p->Y + box.top, notesBottom + 4) << c.name;
         }
         if (c.words) EXPECT_LT(pin->Y, centre - 16) << c.name << ": the hairpin was left under the stave";
+    }
+}
+
+// A hairpin taken above a voice's stave goes over a chord symbol standing where it would land
+// (seen: the hairpin's upper line through the letters of "C"), and only there.
+TEST(PlaceDynamics, AHairpinTakenAboveGoesOverTheChordSymbolsThere) {
+    int usual = 0;
+    for (const int chordX : {400, 110}) {
+        test::ScoreBuilder b;
+        b.system(1).at(30).clef(0);
+        const int centre = b.score().staves[1].Ycoord;
+        for (int i = 0; i < 4; ++i) b.at(80 + 20 * i).note(2, 2, 0);
+        for (int i = 0; i < 4; ++i) b.at(74 + 20 * i).textAt("la", centre + 44, ObjectType::Text);
+        b.at(chordX).textAt("Am", centre - 52, ObjectType::Text);
+        b.at(100).hairpin(40, 4, 30);
+        auto score = b.build();
+        PlaceDynamics(*score, 1, 1);
+        const ScoreObject* pin = first(*score, ObjectType::Hairpin);
+        ASSERT_TRUE(pin);
+        const int spread = std::abs(int{pin->hairpin.HalfOpening}) + pin->hairpin.Width;
+        if (chordX == 400) {
+            usual = pin->Y;
+            EXPECT_LT(usual, centre - 16);
+        } else {
+            EXPECT_LE(pin->Y + spread, centre - 52 - 2);
+            EXPECT_LT(pin->Y, usual);
+        }
     }
 }
 

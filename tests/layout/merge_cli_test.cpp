@@ -82,7 +82,7 @@ TEST(RenumberCommand, NumbersTheBarsOfAFile) {
     for (int s = 1; s <= out.Nstaves(); ++s)
         for (int k = 1; k <= out.staves[s].Nobjec; ++k)
             if (out.staves[s].Objects[k].Type == ObjectType::Barline)
-                numbers.push_back(out.staves[s].Objects[k].dataU16(barline::Number));
+                numbers.push_back(int(out.staves[s].Objects[k].barline.Number));
     EXPECT_EQ(numbers, (std::vector<int>{10, 11, 12})); // a pickup, then whole bars
     EXPECT_EQ(out.staves[2].StartBar, 11);
     EXPECT_EQ(test::RunNvl("renumber " + dir + "/in.nvl -o " + dir + "/x.nvl --first 0").exitCode, 2);

@@ -10,6 +10,7 @@
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
 #include "model/credits.h"
+#include "model/engraving.h"
 #include "model/strings.h"
 #include "model/text_width.h"
 #include "model/user_dialogs.h"
@@ -552,6 +553,31 @@ TEST(Neaten, SyllablesStayUnderTheirNotesAndClearOfEachOther) {
         }
     ASSERT_EQ(spans.size(), 4u);
     for (size_t i = 1; i < spans.size(); ++i) EXPECT_GE(spans[i].first, spans[i - 1].second + 3) << words[i];
+}
+
+// Four bars of semiquavers on one stave: two tied ones get the distance a tie of its shortest
+// length needs, whichever pair it is.
+TEST(Neaten, TiedNotesStandFarEnoughApartForTheirTie) {
+    for (const int tied : {1, 21, 45}) {
+        test::ScoreBuilder b;
+        b.system(1).at(30).clef(0).at(50).time(4, 4);
+        for (int bar = 0; bar < 4; ++bar) {
+            for (int i = 0; i < 16; ++i) {
+                const int n = 16 * bar + i;
+                b.at(80 + 220 * bar + 12 * i).note(n == tied + 1 ? n % 5 - 1 : n % 5, 4);
+                if (n == tied + 1) b.tie();
+            }
+            b.at(280 + 220 * bar).barline(bar == 3 ? 5 : 0);
+        }
+        auto score = b.build();
+        RecordingDialogs ui;
+        NeatenNotices notices;
+        ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
+        const std::vector<int> x = noteXs(*score, 1);
+        ASSERT_EQ(x.size(), 64u);
+        const auto t = static_cast<size_t>(tied);
+        EXPECT_GE(x[t + 1] - x[t], MinTiedNoteDistance(false)) << tied;
+    }
 }
 
 // A sign just before the barline that closes a bar without notes stays in that bar, however much

@@ -10,9 +10,11 @@
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
 #include "layout/page_texts.h"
+#include "layout/pagination.h"
 #include "layout/spacing.h"
 #include "layout/systems.h"
 #include "model/credits.h"
+#include "model/text_width.h"
 #include "model/user_dialogs.h"
 #include "support/score_builder.h"
 
@@ -140,6 +142,39 @@ TEST(PageTexts, LayoutCommandsLeaveThePagesWordsAlone) {
         const Stave& second = score->staves[2];
         for (int k = 1; k <= second.Nobjec; ++k)
             EXPECT_NE(second.Objects[k].Type, ObjectType::Text) << c.name << ": " << ChainText(second, k);
+    }
+}
+
+// The composer sat on the last chord symbol of the first system: the user's Repaginate moves the
+// music down until the chord symbols under the page's words stand clear of them, and leaves the
+// words where they are. Music already clear stays.
+TEST(PageTexts, RepaginateGivesTheFirstSystemRoomUnderThem) {
+    const std::string composer = "Trad. arr. J. Smith";
+    for (const bool under : {true, false}) {
+        test::ScoreBuilder b;
+        b.system(1).at(30).clef(0);
+        const int y1 = b.score().staves[1].Ycoord;
+        for (int i = 0; i < 8; ++i) b.at(80 + 100 * i).note(i % 3);
+        const FontRecord& font = b.score().fonts[1];
+        const int w = DrawnTextWidth(font, composer);
+        b.at(440).textAt("Song of the Morning", y1 - 90, ObjectType::Text);
+        b.at(955 - w).textAt(composer, y1 - 56, ObjectType::Text);
+        // Under: less than six spaces over the stave (the music's), reaching the composer's letters.
+        const int chordY = under ? y1 - 46 : y1 - 30;
+        b.at(955 - w + 10).textAt("D7", chordY, ObjectType::Text);
+        b.system(1).at(30).clef(0).at(80).note(0);
+        auto score = b.build();
+        const std::vector<PageText> before = pageTexts(*score);
+        ASSERT_EQ(before.size(), 2u) << under;
+        const int gap = score->staves[2].Ycoord - y1;
+        RecordingDialogs ui;
+        RepaginateMakingRoom(*score, 1000, ui);
+        EXPECT_EQ(pageTexts(*score), before) << under;
+        const int moved = score->staves[1].Ycoord - y1;
+        const int bottom = y1 - 56 + static_cast<int>(DrawnTextEm(font) * 0.8);
+        EXPECT_EQ(moved, under ? bottom + 4 - chordY : 0);
+        EXPECT_EQ(score->staves[2].Ycoord - score->staves[1].Ycoord, gap)
+            << "the systems kept their distance";
     }
 }
 

@@ -120,6 +120,32 @@ TEST(Paginate, ALongScoreNeverOverflowsObjectPositions) {
     }
 }
 
+// The user's Repaginate: a system whose ink reaches into the next (verses under it, chord symbols
+// over the next) pushes the next down, and those after it, to half a space clear; clear systems
+// keep their places, and no gap shrinks.
+TEST(Paginate, TheUsersRepaginateMovesASystemClearOfTheOneAbove) {
+    struct Case {
+        int firstBottom; // how far the first system's ink reaches down (stave 2's top is 152)
+        int second, third;
+    };
+    for (const Case& c :
+         std::vector<Case>{{76, 174, 294}, {148, 174, 294}, {150, 176, 296}, {180, 206, 326}}) {
+        auto score = systems(3);
+        score->staves[1].MaxY = c.firstBottom;
+        RecordingDialogs ui;
+        EXPECT_EQ(RepaginateMakingRoom(*score, 1000, ui), 1);
+        EXPECT_EQ(score->staves[1].Ycoord, 54) << c.firstBottom;
+        EXPECT_EQ(score->staves[2].Ycoord, c.second) << c.firstBottom;
+        EXPECT_EQ(score->staves[3].Ycoord, c.third) << c.firstBottom;
+    }
+    // Pushed past the page, the last system starts the next.
+    auto score = systems(3);
+    score->staves[1].MaxY = 180;
+    RecordingDialogs ui;
+    EXPECT_EQ(RepaginateMakingRoom(*score, 330, ui), 2);
+    EXPECT_EQ(score->staves[3].PageNum, 2);
+}
+
 TEST(InsertStave, AboveTheFirstStaveMovesEveryOtherDown) {
     auto score = systems(2);
     RecordingDialogs ui;

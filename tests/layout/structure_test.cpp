@@ -29,8 +29,7 @@ std::vector<int> barNumbers(const Score& score) {
     for (int s = 1; s <= score.Nstaves(); s = score.staves.SystemOf(s).last + 1) {
         const Stave& st = score.staves[s];
         for (int k = 1; k <= st.Nobjec; ++k)
-            if (st.Objects[k].Type == ObjectType::Barline)
-                out.push_back(st.Objects[k].dataU16(barline::Number));
+            if (st.Objects[k].Type == ObjectType::Barline) out.push_back(int(st.Objects[k].barline.Number));
     }
     return out;
 }
@@ -38,7 +37,7 @@ std::vector<int> barNumbers(const Score& score) {
 std::vector<int> barStyles(const Stave& st) {
     std::vector<int> out;
     for (int k = 1; k <= st.Nobjec; ++k)
-        if (st.Objects[k].Type == ObjectType::Barline) out.push_back(st.Objects[k].Data[barline::Style]);
+        if (st.Objects[k].Type == ObjectType::Barline) out.push_back(st.Objects[k].barline.Style);
     return out;
 }
 
@@ -85,7 +84,7 @@ TEST(BarNumbers, CountAlongTheTopStaveOfEachSystem) {
         {"four-bar rest",
          [](ScoreBuilder& b) {
              b.system(1).time(4, 4).note(0, 1).barline();
-             b.lastObject().setDataU16(barline::Forced, 5);
+             b.lastObject().barline.ForcedNumber = 5;
              b.barRest(4).barline().note(0, 1).barline();
          },
          {5, 9, 10},
@@ -93,7 +92,7 @@ TEST(BarNumbers, CountAlongTheTopStaveOfEachSystem) {
         {"forced 20 continues from there",
          [](ScoreBuilder& b) {
              b.system(1).time(4, 4).note(0, 1).barline();
-             b.lastObject().setDataU16(barline::Forced, 20);
+             b.lastObject().barline.ForcedNumber = 20;
              b.note(0, 1).barline().note(0, 1).barline();
          },
          {20, 21, 22},
@@ -115,10 +114,10 @@ TEST(BarNumbers, CountAlongTheTopStaveOfEachSystem) {
 TEST(BarNumbers, ForcingAnotherBarlineAsksAboutTheOlderOne) {
     ScoreBuilder b;
     b.system(1).time(4, 4).note(0, 1).barline();
-    b.lastObject().setDataU16(barline::Forced, 20);
+    b.lastObject().barline.ForcedNumber = 20;
     b.note(0, 1).barline();
     int second = b.last();
-    b.lastObject().setDataU16(barline::Forced, 50);
+    b.lastObject().barline.ForcedNumber = 50;
     b.note(0, 1).barline();
     auto score = b.build();
     RecordingDialogs ui;
@@ -130,7 +129,7 @@ TEST(BarNumbers, ForcingAnotherBarlineAsksAboutTheOlderOne) {
     RenumberBars(*score, r, ui);
     ASSERT_TRUE(ui.saw(Message(msg::ForcedBarNumbers, 1)));
     EXPECT_EQ(barNumbers(*score), (std::vector<int>{2, 50, 51}));
-    EXPECT_EQ(score->staves[1].Objects[second].dataU16(barline::Forced), 50);
+    EXPECT_EQ(int(score->staves[1].Objects[second].barline.ForcedNumber), 50);
 }
 
 TEST(BarNumbers, EveryFifthShownAndAClosingBarlineLeavesItToTheNextSystem) {
@@ -145,8 +144,8 @@ TEST(BarNumbers, EveryFifthShownAndAClosingBarlineLeavesItToTheNextSystem) {
     const Stave& st = score->staves[1];
     std::vector<int> shown;
     for (int k = 1; k <= st.Nobjec; ++k)
-        if (st.Objects[k].Type == ObjectType::Barline && st.Objects[k].Data[barline::Shown])
-            shown.push_back(st.Objects[k].dataU16(barline::Number));
+        if (st.Objects[k].Type == ObjectType::Barline && st.Objects[k].barline.NumberShown)
+            shown.push_back(int(st.Objects[k].barline.Number));
     EXPECT_EQ(shown, std::vector<int>{5});
     EXPECT_EQ(ClosingBarline(score->staves, 1), st.Nobjec);
     EXPECT_EQ(score->staves[2].ShowStartBarNumber, 1);

@@ -67,6 +67,9 @@ TEST(MusicXmlOutsideFiles, PlayAsMuseScorePlaysThem) {
         std::vector<Onset> played;
         bool asMuseScore = true;
         std::vector<std::pair<double, int>> tempi = {{0, 120}};
+        // MuseScore reads our export as we play it (not where it reads the file's own words
+        // otherwise: they are exported as written).
+        bool exportAsOurs = true;
     };
     const std::vector<Case> cases = {
         // The second voice begins with <forward>: its quaver D4 is on beat 2½, not after the minim.
@@ -131,6 +134,26 @@ TEST(MusicXmlOutsideFiles, PlayAsMuseScorePlaysThem) {
           {3, 76},
           {4, 48},
           {4, 72}}},
+        // "D.S. al Fine." after the last bar's notes, Fine at the end of a bar: back to the
+        // segno and on to Fine (MuseScore follows Fine only after the exact words "D.S. al Fine"
+        // or "D.C. al Fine" and plays on to the end here, as in a Handel aria and two quartet
+        // minuets of the corpus).
+        {"ds-al-fine-after-last-note",
+         {{0, 72}, {4, 74}, {8, 76}, {12, 77}, {16, 74}, {20, 76}},
+         false,
+         {{0, 120}},
+         false},
+        // Two voices on one key: struck once while it sounds (the minim C5 holds through the
+        // crotchet C5 of the other voice), so that the first note off does not silence both.
+        {"unison-between-voices", {{0, 72}, {2, 67}, {2, 76}, {2.5, 67}, {3, 67}}},
+        // Quavers drawn with a white head where they share a minim's head in the other voice:
+        // they do not sound, but keep their voice's time (a song's accompaniment drifted a
+        // minim a bar).
+        {"white-head-unison",
+         {{0, 57}, {0.5, 60}, {1, 64}, {1.5, 60}, {2, 48}, {2.5, 52}, {3, 55}, {3.5, 52}}},
+        // A first ending of passes 1 and 2 ("1, 2") before a repeat played three times, then
+        // the third ending.
+        {"endings-named-passes", {{0, 60}, {4, 62}, {8, 64}, {12, 62}, {16, 64}, {20, 62}, {24, 65}}},
         // A piano part of two staves: a third voice whose first note sounds with the first
         // voice's and whose second fills a gap of the second voice; triplets and quintuplets; a
         // cue note not drawn, which does not sound (MuseScore plays it: E3 on beat 7).
@@ -166,7 +189,7 @@ TEST(MusicXmlOutsideFiles, PlayAsMuseScorePlaysThem) {
             EXPECT_EQ(CompareOnsets(c.played, got), "") << (neaten ? "neatened" : "not neatened");
             EXPECT_EQ(TempoChanges(dir + (neaten ? "/neat.nvl.mid" : "/raw.nvl.mid")), c.tempi);
         }
-        if (!HaveTool("musescore3")) continue;
+        if (!HaveTool("musescore3") || !c.exportAsOurs) continue;
         // Exported again, the score plays the same in MuseScore (repeats, jumps and tempo marks
         // written as it reads them).
         NvlResult ex = RunNvl("musicxml-export '" + dir + "/neat.nvl' -o '" + dir + "/out.musicxml'");

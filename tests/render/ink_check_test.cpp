@@ -85,6 +85,13 @@ const Case kCases[] = {
          b.at(100).textAt("Allegro", 0, ObjectType::Text).at(110).textAt("Andante", 4, ObjectType::Text);
      },
      {{"text/text", 1}}},
+    {"PageNumberOnTheMusic",
+     [](ScoreBuilder& b) {
+         // No header margin: the header's page number, "1" once printed, stands on the head.
+         b.score().page.Header = 0;
+         b.at(100).note(0, 1).onStave(0).at(100).textAt("@P", 46, ObjectType::Headertext);
+     },
+     {{"head/text", 1}}},
     {"OnlyIntendedContact",
      [](ScoreBuilder& b) {
          // Stems on their heads, a beam on its stems, a tie on its notes, an accidental before
@@ -96,6 +103,9 @@ const Case kCases[] = {
          Lyrics(b, {{60, "hap"}, {100, "-"}, {150, "py"}, {190, "day"}}, 100);
          b.at(260).symbol(glyph::kP, 60);
          b.at(300).textAt("boxed", 0, ObjectType::Text, 1, textflag::Boxed);
+         // A running title in its header, above the music.
+         b.score().page.Header = 0.5;
+         b.onStave(0).at(100).textAt("Running title, page @P", 4, ObjectType::Headertext);
      },
      {}},
 };

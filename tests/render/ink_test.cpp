@@ -12,9 +12,11 @@
 #include "model/engraving.h"
 #include "model/score.h"
 #include "render/barlines.h"
+#include "render/chord_layout.h"
 #include "render/fixtures.h"
 #include "render/lines_curves.h"
 #include "render/notes.h"
+#include "render/page.h"
 #include "render/recording_canvas.h"
 #include "support/score_builder.h"
 
@@ -28,6 +30,14 @@ using Kind = RecordingCanvas::Kind;
 // One stave at Ycoord 54: lines at 38, 46, 54, 62 and 70, eight units to the line space.
 constexpr int kLines[] = {38, 46, 54, 62, 70};
 constexpr double kSpace = 8;
+
+// The slot of the note at x on stave 1.
+int NoteSlotAt(const Score& score, int x) {
+    const Stave& st = score.staves[1];
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].isNote() && st.Objects[k].X == x) return k;
+    return 0;
+}
 
 std::unique_ptr<Score> OneStave() {
     ScoreBuilder b;
@@ -162,6 +172,66 @@ TEST(CurveShape, ASlurTapersToATenthOfASpaceAtItsEnds) {
     ASSERT_EQ(through.size(), 3u);
     EXPECT_DOUBLE_EQ(p[n / 2].x, through[1].x);
     EXPECT_NEAR(p[n / 2].y, through[1].y, 1e-9);
+}
+
+// A slur drawn from its points bows further where the notes it passes would poke through it: over
+// a rising arpeggio it clears the high heads (and the stems on its side), under a falling one the
+// low heads; one that already clears its notes passes through its points as before.
+TEST(CurveShape, ASlurClearsTheNotesItPasses) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> notes; // pitch, stem (0 up, 1 down) at x 100, 125 ... 200
+        int bow;                                // the middle point's offset from the ends'
+        int ends;                               // the ends' y offset from the centre line
+        bool clearAlready;
+    };
+    const std::vector<Case> cases = {
+        {"over high heads", {{0, 1}, {4, 1}, {7, 1}, {4, 1}, {0, 1}}, -6, -14, false},
+        {"over a stem up", {{0, 1}, {-2, 0}, {3, 1}, {2, 1}, {0, 1}}, -6, -14, false},
+        {"under low heads", {{0, 0}, {-4, 0}, {-7, 0}, {-4, 0}, {0, 0}}, 6, 14, false},
+        {"clear over low notes", {{0, 1}, {-2, 1}, {-3, 1}, {-2, 1}, {0, 1}}, -6, -14, true},
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder b;
+        b.system(1);
+        for (size_t i = 0; i < c.notes.size(); ++i)
+            b.at(100 + 25 * static_cast<int>(i)).note(c.notes[i].first, 2, c.notes[i].second);
+        b.curve({{100, c.ends}, {150, c.ends + c.bow}, {210, c.ends}}, 2);
+        auto score = b.build();
+        LayoutPage(*score, 1);
+        int slot = 0;
+        for (int k = 1; k <= score->staves[1].Nobjec; ++k)
+            if (score->staves[1].Objects[k].Type == ObjectType::Curve && !slot) slot = k;
+        RecordingCanvas rec;
+        DrawCurve(rec, *score, 1, slot, Colour::Ink, false);
+        const auto polygons = rec.ofKind(Kind::Polygon);
+        ASSERT_EQ(polygons.size(), 1u) << c.name;
+        const std::vector<PointF>& p = polygons[0].points;
+        const size_t n = p.size() / 2;
+        auto edge = [&](double x, bool top) {
+            size_t best = 0;
+            for (size_t i = 0; i < n; ++i)
+                if (std::abs(p[i].x - x) < std::abs(p[best].x - x)) best = i;
+            return top ? p[best].y : p[p.size() - 1 - best].y;
+        };
+        if (c.clearAlready) {
+            EXPECT_NEAR(edge(150, true), 54 + c.ends + c.bow, 0.5) << c.name;
+            continue;
+        }
+        const bool over = c.bow < 0;
+        for (size_t i = 1; i + 1 < c.notes.size(); ++i) {
+            const NoteLayout l =
+                LayoutOf(score->staves, 1, NoteSlotAt(*score, 100 + 25 * static_cast<int>(i)));
+            const double x = 100 + 25 * static_cast<double>(i) + 5;
+            if (over) {
+                double top = l.headY - 4;
+                if (l.stemEndY < l.headY) top = std::min<double>(top, l.stemEndY);
+                EXPECT_LE(edge(x, false), top) << c.name << " note " << i;
+            } else {
+                EXPECT_GE(edge(x, true), l.headY + 4) << c.name << " note " << i;
+            }
+        }
+    }
 }
 
 // The bars and dots a barline of each style draws, in line spaces: widths from left to right, the

@@ -275,7 +275,8 @@ TEST(Settings, FavouriteFontsWriteOnlyUsedEntries) {
     EXPECT_EQ(s.favouriteFonts[1].font.size, 0);
     EXPECT_EQ(s.favouriteFonts[2].font,
               (SettingsFont{"Courier New", 4, fontstyle::Underline | fontstyle::StrikeOut, 0}));
-    EXPECT_EQ(s.favouriteFonts[2].usedFor, "A title that is far longer than ");
+    // Cut to 32 bytes; the space the cut leaves at the end goes (a file cannot keep it).
+    EXPECT_EQ(s.favouriteFonts[2].usedFor, "A title that is far longer than");
 
     IniFile ini = IniFile::parse("[FavouriteFonts]\nJunk=1\n");
     WriteSettings(s, ini);
@@ -285,6 +286,31 @@ TEST(Settings, FavouriteFontsWriteOnlyUsedEntries) {
     EXPECT_EQ(ini.get("FavouriteFonts", "Charset3").value(), "0");
     EXPECT_FALSE(ini.get("FavouriteFonts", "Charset1").has_value());
     EXPECT_EQ(ini.get("FavouriteFonts", "Style11").value(), "BI");
+}
+
+TEST(Settings, AFileWrittenFromWhatWasReadReadsTheSame) {
+    // Written, read and written again, a file must come out the same: a favourite whose size is 0
+    // or below (unused) was left out of the file, so the next start brought its default back; a
+    // title cut to 32 bytes just after a space was written with the space, which the next read
+    // dropped.
+    const char* files[] = {
+        "[FavouriteFonts]\nName16=Times New Roman\nSize16=-1\n",
+        "[FavouriteFonts]\nName2=Arial\nSize2=0\nUsedfor2=Heading\n",
+        "[FavouriteFonts]\nSize1=0\nSize5=0\nSize16=0\n",
+        "[FavouriteFonts]\nUsedfor4=Names of the instruments on the first page\n",
+    };
+    for (const char* text : files) {
+        IniFile ini = IniFile::parse(text);
+        Settings first = ReadSettings(ini, context(false));
+        WriteSettings(first, ini);
+        const std::string once = ini.text();
+        IniFile again = IniFile::parse(once);
+        Settings second = ReadSettings(again, context(false));
+        WriteSettings(second, again);
+        EXPECT_EQ(again.text(), once) << text;
+        for (size_t i = 0; i < first.favouriteFonts.size(); ++i)
+            EXPECT_EQ(second.favouriteFonts[i].font.size, first.favouriteFonts[i].font.size) << text << i;
+    }
 }
 
 TEST(Settings, RoundTripKeepsEveryKeyAndUnknownLines) {

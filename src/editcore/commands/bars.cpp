@@ -14,10 +14,10 @@ void EditorController::forceBarNumber(int stave, int slot, int number) {
     if (!m_score->staves.exists(stave) || stave < 1) return;
     ScoreObject& o = m_score->staves[stave].Objects[slot];
     if (o.Type != ObjectType::Barline || number < 0 || number > barline::kMaxNumber) return;
-    if (o.dataU16(barline::Forced) == number) return;
+    if (o.barline.ForcedNumber == number) return;
     // The renumbering changes the first stave of every system, so every stave is kept.
     takeSnapshot(1, m_score->Nstaves());
-    o.setDataU16(barline::Forced, static_cast<uint16_t>(number));
+    o.barline.ForcedNumber = static_cast<uint16_t>(number);
     RenumberRequest r;
     r.firstStave = 1;
     r.lastStave = m_score->Nstaves();
@@ -38,7 +38,7 @@ void EditorController::askForcedBarNumber() {
     if (!o || o->Type != ObjectType::Barline) return;
     int s = m_state.FocusStave;
     int slot = m_state.FocusIndex;
-    int forced = o->dataU16(barline::Forced);
+    int forced = o->barline.ForcedNumber;
     std::string text = forced ? std::to_string(forced) : std::string();
     std::string word = m_options.american ? "Measure" : "Bar";
     std::string refused;

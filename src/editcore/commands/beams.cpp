@@ -342,8 +342,9 @@ void cmd::crossStaveBeam(EditContext& ctx) {
     if (!CanCrossStaveBeam(ctx.score, ctx.state.Mode, ctx.selection)) return;
     std::vector<std::pair<int, int>> n;
     SelectedNotes(ctx.score, ctx.selection, n);
-    auto [s1, k1] = n[0]; // the earlier
-    auto [s2, k2] = n[1];
+    // Plain names rather than a structured binding: the lambda below captures them.
+    const int s1 = n[0].first, k1 = n[0].second; // the earlier
+    const int s2 = n[1].first, k2 = n[1].second;
     ctx.change(StaveScope::range(std::min(s1, s2), std::max(s1, s2)), [&] {
         if (s1 == s2) {
             NoteData& e = ctx.score.staves[s1].Objects[k1].note;
@@ -384,8 +385,9 @@ void cmd::tremoloBeam(EditContext& ctx) {
     if (!CanTremoloBeam(ctx.score, ctx.state.Mode, ctx.selection)) return;
     std::vector<std::pair<int, int>> n;
     SelectedNotes(ctx.score, ctx.selection, n);
-    auto [s1, k1] = n[0];
-    auto [s2, k2] = n[1];
+    // Plain names rather than a structured binding: the lambda below captures them.
+    const int s1 = n[0].first, k1 = n[0].second;
+    const int s2 = n[1].first, k2 = n[1].second;
     StaveTable& staves = ctx.score.staves;
     int preset = std::max(staves[s1].Objects[k1].note.Tremulobars, staves[s2].Objects[k2].note.Tremulobars);
     std::optional<int> count = ctx.ports.dialogs.tremoloBeams(std::min(preset, 4));
@@ -433,7 +435,7 @@ void cmd::makeTriplets(EditContext& ctx) {
     for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
         const ScoreObject& o = st.Objects[k];
         if (o.Type == ObjectType::Line && std::abs(o.X - firstX) <= 20 &&
-            std::abs(o.X + o.dataI16(0) - lastX) <= 20)
+            std::abs(o.X + o.line.Dx - lastX) <= 20)
             old.push_back(k);
         else if (IsTupletDigit(o) && o.X >= firstX - 20 && o.X <= lastX + 20)
             old.push_back(k);

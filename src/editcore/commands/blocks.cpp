@@ -12,6 +12,7 @@
 #include "model/kinds.h"
 #include "model/score.h"
 #include "model/strings.h"
+#include "model/text.h"
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
@@ -65,16 +66,9 @@ bool EditorController::collectBlock(PagePoint a, PagePoint b) {
             }
             if (!CollectedByAnchor(o.Type) || !box.contains(o.X, o.Y)) continue;
             taken.insert(k);
-            if (o.isTextPiece()) {
-                // A text continued over several objects goes whole.
-                std::set<int> seen{k};
-                for (int n = o.text.NextPiece;
-                     n >= 1 && n <= st.Nobjec && !seen.count(n) && st.Objects[n].isTextPiece();
-                     n = st.Objects[n].text.NextPiece) {
-                    seen.insert(n);
-                    taken.insert(n);
-                }
-            }
+            // A text continued over several objects goes whole.
+            if (o.isTextPiece())
+                for (int n : TextPieceSlots(st, k)) taken.insert(n);
         }
         // Curve points left out above were only marked so that they are considered once.
         for (int k : taken) {
@@ -354,12 +348,12 @@ void EditorController::blockaccept(EditMode mode) {
             break;
         }
         case ObjectType::Tie:
-            link(o.Data[0]);
-            link(o.Data[1]);
+            link(o.tie.From);
+            link(o.tie.To);
             break;
         case ObjectType::Curve:
-            link(o.Data[1]);
-            link(o.Data[2]);
+            link(o.curve.Next);
+            link(o.curve.Previous);
             break;
         case ObjectType::Text:
         case ObjectType::Headertext:

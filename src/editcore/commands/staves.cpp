@@ -153,7 +153,7 @@ void EditorController::multiBarRestValue() {
     ScoreObject* o = focusObject();
     if (!o || !IsMultiBarRest(*o)) return;
     bool us = m_options.american;
-    std::string text = std::to_string(o->dataU16(kMultiBarRestCountOffset));
+    std::string text = std::to_string(o->tilde.Bars);
     if (!m_ports.ui.input(std::string(MessageText(us ? msg::MultiRestCaptionUS : msg::MultiRestCaption)),
                           std::string(MessageText(us ? msg::MultiRestPromptUS : msg::MultiRestPrompt)), text))
         return;
@@ -165,7 +165,7 @@ void EditorController::multiBarRestValue() {
     }
     int s = m_state.FocusStave;
     takeSnapshot(s, s);
-    o->setDataU16(kMultiBarRestCountOffset, static_cast<uint16_t>(v));
+    o->tilde.Bars = static_cast<uint16_t>(v);
     requestRedrawPage();
 }
 

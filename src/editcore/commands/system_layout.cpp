@@ -41,12 +41,13 @@ void systemEnd(EditContext& ctx, bool left) {
 
 } // namespace
 
-// "Repaginate": whole systems on pages from the top; one undo step puts every stave back.
+// "Repaginate": whole systems on pages from the top, each clear of the one before and the first
+// clear under the title; one undo step puts every stave back.
 void cmd::repaginate(EditContext& ctx) {
     if (!layoutAllowed(ctx)) return;
     Score& score = ctx.score;
     ctx.change(StaveScope::range(1, score.Nstaves()),
-               [&] { Repaginate(score, MusicHeightUnits(score), ctx.ports.ui); });
+               [&] { RepaginateMakingRoom(score, MusicHeightUnits(score), ctx.ports.ui); });
     ctx.goToPage(ctx.pageOfStave(std::clamp(ctx.state.CurrentStave, 1, score.Nstaves())));
     ctx.redrawPage();
 }

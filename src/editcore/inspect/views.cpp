@@ -211,7 +211,7 @@ std::vector<FillText> BarFillPercentages(const Score& score, int page, const Gly
                 int left = o.X;
                 int right = o.X + 1;
                 if (o.Type == ObjectType::Keysig) {
-                    right = o.X + 8 * std::max(1, std::abs(static_cast<int8_t>(o.Data[0])));
+                    right = o.X + 8 * std::max(1, std::abs(o.keysig.Key));
                 } else if (o.Glyph != kNoGlyph) {
                     bool small = st.isSmall() || (o.Type == ObjectType::Note && o.note.Size == 1);
                     right = o.X + metrics.inkRight(o.Glyph, small);

@@ -1,0 +1,79 @@
+// The page an import gives: systems filled by width, the source's system breaks followed where
+// they fit, no more pages than MuseScore 3 prints the same file on (give or take one), and no bar
+// left alone on a system after a full one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/load.h"
+#include "model/score.h"
+#include "model/user_dialogs.h"
+#include "run_nvl.h"
+
+namespace nv::test {
+namespace {
+
+class Quiet : public UserDialogs {
+public:
+    void show(MsgKind, const std::string&) override {}
+    Answer ask(MsgKind, const std::string&, Buttons, Answer fallback) override { return fallback; }
+    Answer suppressible(int, int, bool, bool) override { return Answer::Ok; }
+};
+
+// The bars of each system: the barlines of its first stave (a repeat start at its head not counted).
+std::vector<int> BarsPerSystem(const Score& score) {
+    std::vector<int> bars;
+    for (int s = 1; s <= score.Nstaves(); ++s) {
+        if (s > 1 && score.staves[s - 1].JoinNext) continue;
+        const Stave& st = score.staves[s];
+        int n = 0, firstNote = 0;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            if (st.Objects[k].Type == ObjectType::Note && !firstNote) firstNote = k;
+            n += st.Objects[k].Type == ObjectType::Barline && firstNote;
+        }
+        bars.push_back(n);
+    }
+    return bars;
+}
+
+TEST(MusicXmlPageLayout, PagesAsManyAsMuseScoreNeedsAndNoBarLeftAlone) {
+    // MuseScore 3.6's pages for each file (mscore3 -o file.pdf, counted by pdfinfo), recorded in
+    // tests/musicxml/README.md.
+    struct Case {
+        std::string file;
+        int museScorePages;
+    };
+    const std::vector<Case> cases = {
+        {"corpus/asap-bach-fugue-bwv846.mxl", 4},
+        {"corpus/asap-bach-prelude-bwv846.mxl", 3},
+        {"corpus/bach-bwv10.7.mxl", 2},
+        {"corpus/bach-bwv101.7.mxl", 2},
+        {"corpus/bach-bwv26.6.mxl", 1},
+        {"corpus/demos-voices_with_chords.xml", 1},
+        {"corpus/handel-rinaldo-Lascia_chio_pianga.mxl", 4},
+        {"corpus/haydn-opus1no1-movement4.mxl", 3},
+        {"corpus/haydn-opus74no1-movement3.mxl", 5},
+        {"corpus/joplin-maple_leaf_rag.mxl", 4},
+        {"corpus/liliuokalani-aloha_oe.mxl", 6},
+        {"corpus/schumann-dichterliebe-1.mxl", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string dir = TempDir("mx-pages-" + c.file.substr(c.file.find('/') + 1));
+        NvlResult im = RunNvl("musicxml-import '" + std::string(NOTAVEL_SOURCE_DIR) + "/tests/musicxml/" +
+                              c.file + "' -o '" + dir + "/a.nvl'");
+        ASSERT_EQ(im.exitCode, 0) << im.err;
+        Quiet quiet;
+        Score score;
+        ASSERT_TRUE(LoadScore(dir + "/a.nvl", score, quiet));
+        const int pages = score.staves[score.Nstaves()].PageNum;
+        EXPECT_LE(pages, c.museScorePages + 1);
+        const std::vector<int> bars = BarsPerSystem(score);
+        for (size_t i = 1; i < bars.size(); ++i)
+            EXPECT_GT(bars[i], 1) << "system " << i + 1 << " holds one bar after one of " << bars[i - 1];
+    }
+}
+
+} // namespace
+} // namespace nv::test
