@@ -18,6 +18,7 @@
 #include "abc/abc_parts.h"
 #include "abc/abc_text.h"
 #include "abc/abc_tunes.h"
+#include "abc/abc_voices.h"
 #include "abc/key_field.h"
 #include "model/credits.h"
 #include "model/encoding.h"
@@ -56,6 +57,21 @@ struct Frac {
     double value() const { return static_cast<double>(n) / static_cast<double>(d); }
 };
 
+// How many steps above its treble stave position a pitch stands on a stave of the clef: the
+// centre line is B for treble, D for bass, C for alto, A for tenor.
+int ClefShift(int clef) {
+    switch (clef) {
+    case Bass:
+        return 12;
+    case Alto:
+        return 6;
+    case Tenor:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 bool powerOfTwo(long v) {
     return v > 0 && (v & (v - 1)) == 0;
 }
@@ -69,7 +85,8 @@ constexpr uint8_t kTieElsewhere = 255;
 constexpr int kNoAcc = 99;
 constexpr int kFirstStaveY = 158;
 constexpr int kStaveGap = 112;
-constexpr int kEndingRoom = 24; // more room above a stave with an ending's bracket
+constexpr int kEndingRoom = 24;    // more room above a stave with an ending's bracket
+constexpr int kRoomOverStave = 56; // what a stave's chord symbols need above it, and a gap
 constexpr int kTopStaveY = 70;
 constexpr int kLeftX = 17;
 constexpr int kClefX = 37;
@@ -1264,7 +1281,21 @@ bool Converter::newStave(int roomAbove) {
     if (t.Nstaves() == 0) {
         m_y = kFirstStaveY + roomAbove;
     } else {
-        m_y += kStaveGap + roomAbove;
+        // Below the stave before: its verses may reach further down than the usual gap allows.
+        const Stave& prev = t[m_stave];
+        int depth = 0;
+        for (int k = 1; k <= prev.Nobjec; ++k) {
+            const ScoreObject& o = prev.Objects[k];
+            if (o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Continuation)) {
+                const FontRecord& f = m_score->fonts[o.text.FontNumber];
+                const int height = static_cast<int>(
+                    std::lround((f.Size > 0 ? f.Size : 12) / 72.0 * m_score->unitsPerInch()));
+                depth = std::max(depth, o.Y + height - prev.Ycoord);
+            } else if (o.Type == ObjectType::Line) {
+                depth = std::max(depth, o.Y - prev.Ycoord);
+            }
+        }
+        m_y += std::max(kStaveGap, depth + kRoomOverStave) + roomAbove;
         if (m_y + 60 > m_pageBottom) {
             if (m_page >= kMaxPages) return tooLong();
             ++m_page;
@@ -1328,6 +1359,8 @@ void Converter::addNotes(const Event& e, int x) {
     }
 
     const bool grace = e.grace;
+    // Pitches are read as treble stave positions; another clef puts them elsewhere on the stave.
+    const int shift = ClefShift(m_opt.clef);
     const int step = grace ? std::max(11, RoomPerNote(m_opt) * 3 / 4) : RoomPerNote(m_opt);
     // The accidental each head needs: its own, else that of the key field for its letter where
     // the bar has none yet.
@@ -1368,17 +1401,18 @@ void Converter::addNotes(const Event& e, int x) {
             if (p == 0) {
                 int want = wants[hi];
                 if (want != kNoAcc) {
-                    ScoreObject& a = add(ObjectType::Accidental, px - 8, y0 - 4 * h.pitch, kNoGlyph);
-                    a.accidental.Step = static_cast<int8_t>(h.pitch);
+                    ScoreObject& a =
+                        add(ObjectType::Accidental, px - 8, y0 - 4 * (h.pitch + shift), kNoGlyph);
+                    a.accidental.Step = static_cast<int8_t>(h.pitch + shift);
                     a.accidental.Kind = static_cast<int8_t>(want);
                     m_barAcc[h.pitch] = want;
                 }
             }
-            ScoreObject& o = add(ObjectType::Note, px, y0 - 4 * h.pitch, 25);
+            ScoreObject& o = add(ObjectType::Note, px, y0 - 4 * (h.pitch + shift), 25);
             NoteData& n = o.note;
             n.Duration = static_cast<uint8_t>(pc.code);
             n.Dots = static_cast<uint8_t>(pc.dots);
-            n.Pitch = static_cast<int8_t>(h.pitch);
+            n.Pitch = static_cast<int8_t>(std::clamp(h.pitch + shift, -127, 127));
             // Grace notes point up; the others are set by chord and beam group when the stave is
             // done (engraveStave).
             n.Stem = grace ? 0 : 3;
@@ -1477,6 +1511,26 @@ void Converter::engraveStave() {
         const FontRecord& f = m_score->fonts[font];
         return (f.Size > 0 ? f.Size : 12) * 4 / 3;
     };
+    // A chord symbol stands clear of the stems and beams of the notes under it, however high.
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        ScoreObject& t = st.Objects[k];
+        if (t.Type != ObjectType::Text || (t.text.TextFlags & textflag::Continuation) ||
+            t.text.FontNumber != m_chordFont || t.Y >= y0 - 16)
+            continue;
+        std::string text = t.text.Piece.str();
+        for (int j = t.text.NextPiece, n = 0; j > k && j <= st.Nobjec && n < kMaxTextPieces;
+             j = st.Objects[j].text.NextPiece, ++n)
+            text += st.Objects[j].text.Piece.str();
+        const int height = textHeight(t.text.FontNumber);
+        const int right = t.X + static_cast<int>(text.size()) * 11;
+        int top = t.Y + height + 3;
+        for (int j = 1; j <= st.Nobjec; ++j) {
+            const ScoreObject& o = st.Objects[j];
+            if (o.Type != ObjectType::Note || o.note.Rest || o.X + 8 < t.X || o.X > right) continue;
+            top = std::min(top, o.Y - (o.note.Stem == 0 ? (o.note.Size ? 22 : 32) : 8));
+        }
+        if (top < t.Y + height + 3) t.Y = static_cast<int16_t>(top - height - 3);
+    }
     std::set<int> endingObjects;
     for (auto [line, number] : m_staveEndings) endingObjects.insert(line), endingObjects.insert(number);
     for (auto [line, number] : m_staveEndings) {
@@ -1642,7 +1696,9 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     Stave& st = m_score->staves[m_stave];
     const int y0 = st.Ycoord;
     ScoreObject& clef = add(ObjectType::Clef, kClefX, y0, kTrebleGlyph);
-    clef.clef.Clef = Treble;
+    clef.clef.Clef = static_cast<uint8_t>(std::clamp(m_opt.clef, 0, kClefCount - 1));
+    clef.clef.OctaveDown = m_opt.clefOctave < 0 ? 1 : 0;
+    clef.clef.OctaveUp = m_opt.clefOctave > 0 ? 1 : 0;
     // A written-out part is marked with its letter above its first stave.
     if (!m_partLabel.empty()) {
         addText(m_partLabel, m_chordFont, kLeftX, y0 - 44, 0);
@@ -2255,7 +2311,7 @@ void Converter::buildLine(std::vector<Event>& events) {
                 m_ok = false;
                 return;
             }
-            if (!first && (used + cost > budget || width + w > available)) {
+            if (!first && (used + cost > budget || (!m_opt.wholeLines && width + w > available))) {
                 if (used + cost > budget) m_result.linesSplit = true;
                 break;
             }
@@ -2615,8 +2671,13 @@ int RoomPerNote(const AbcImportOptions& options) {
     return options.lowDensity ? 22 : 15;
 }
 
-AbcImportResult ConvertAbcTune(const std::vector<std::string>& lines, const AbcImportOptions& options) {
+AbcImportResult ConvertSingleVoice(const std::vector<std::string>& lines, const AbcImportOptions& options) {
     return Converter(options).run(lines);
+}
+
+AbcImportResult ConvertAbcTune(const std::vector<std::string>& lines, const AbcImportOptions& options) {
+    if (HasSeveralVoices(lines)) return ConvertVoicedTune(lines, options, false);
+    return ConvertSingleVoice(lines, options);
 }
 
 std::vector<ImportWarning> ImportWarnings(const AbcImportResult& r) {
@@ -2629,8 +2690,22 @@ std::vector<ImportWarning> ImportWarnings(const AbcImportResult& r) {
     }
     if (!r.partsOrder.empty()) out.push_back({0, Message(msg::AbcPartsWrittenOut, r.partsOrder)});
     if (r.linesSplit) out.push_back({0, std::string(MessageText(msg::AbcLineSplit))});
-    if (r.voices)
+    if (r.voiceCount >= 2) {
+        std::string more;
+        if (!r.voicesPadded.empty()) {
+            std::string list;
+            for (const std::string& p : r.voicesPadded) list += (list.empty() ? "" : ", ") + p;
+            more += "\n" + Message(msg::AbcVoicesPadded, list);
+        }
+        if (!r.notCarried.empty()) {
+            std::string list;
+            for (const std::string& p : r.notCarried) list += (list.empty() ? "" : "; ") + p;
+            more += "\n" + Message(msg::AbcVoicesNotCarried, list);
+        }
+        out.push_back({0, Message(msg::AbcVoicesAsStaves, std::to_string(r.voiceCount)) + more});
+    } else if (r.voices) {
         out.push_back({msg::AbcPartsUnsupported, std::string(MessageText(msg::AbcPartsUnsupported))});
+    }
     if (r.words)
         out.push_back({msg::AbcLyricsUnsupported, std::string(MessageText(msg::AbcLyricsUnsupported))});
     return out;

@@ -29,6 +29,12 @@ struct AbcImportOptions {
     FontRecord composerFont;  // empty name: Times New Roman 12
     FontRecord chordFont;     // empty name: Arial 12 bold
     bool keepLines = false;   // each music line of the tune a system of its own, not re-broken
+    // One voice of a tune of several, converted on its own: the clef of its staves (a ClefCode),
+    // the octave mark under (-1) or over (1) it, and each music line kept on one stave (the
+    // voices' staves must hold the same bars), drawn closer together where it is too wide.
+    int clef = 0;
+    int clefOctave = 0;
+    bool wholeLines = false;
 };
 
 // Room per note in page units: 15 (high density) or 22 (low).
@@ -61,6 +67,11 @@ struct AbcImportResult {
     std::vector<ImportedTuplet> tuplets;  // the marks the score is given when it is finished
     int chordFont = 0;                    // the font of chord symbols and annotations
     int tupletsRead = 0;                  // tuplets of notes read (one on two staves is not marked)
+    // A tune of several voices set as systems of staves: how many voices, those filled with bar
+    // rests to the longest ("V:2 3": three bars), and what of the voices the score does not carry.
+    int voiceCount = 0;
+    std::vector<std::string> voicesPadded;
+    std::vector<std::string> notCarried;
 };
 
 // Limits that keep any input within what a score holds.
@@ -68,7 +79,14 @@ constexpr int kMaxImportStaves = 2000;
 constexpr int kMaxPages = 255;          // a stave's page number is one byte
 constexpr int kStaveObjectBudget = 240; // objects per stave before a line is split
 
+// One tune as a score, each music line a stave (split at a barline where it does not fit); a tune
+// of several voices as systems of a stave per voice (ConvertVoicedTune), its systems breaking
+// where the first voice's lines do.
 AbcImportResult ConvertAbcTune(const std::vector<std::string>& lines, const AbcImportOptions& options);
+
+// The tune as one voice: V: fields and [V:] markers only mark it (the result's `voices`), its
+// music lines following one another.
+AbcImportResult ConvertSingleVoice(const std::vector<std::string>& lines, const AbcImportOptions& options);
 
 // The warnings the editor shows after a conversion, in order, as (message number or 0, text):
 // unsupported keys, gathered field errors, the parts written out in their order, a split line,

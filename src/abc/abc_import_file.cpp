@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "abc/abc_reflow.h"
+#include "abc/abc_voices.h"
 #include "files/save.h"
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
@@ -246,7 +247,8 @@ AbcImportOptions NewScoreImportOptions(const NewScoreDefaults& defaults) {
 }
 
 AbcImportResult ConvertTuneForPage(const std::vector<std::string>& tune, const AbcImportOptions& options) {
-    return ConvertAbcTune(options.keepLines ? tune : ReflowLines(tune, options), options);
+    if (HasSeveralVoices(tune)) return ConvertVoicedTune(tune, options, !options.keepLines);
+    return ConvertSingleVoice(options.keepLines ? tune : ReflowLines(tune, options), options);
 }
 
 void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metrics, int chordFont) {

@@ -8,10 +8,7 @@
 
 namespace nv::abc {
 
-namespace {
-
-// Joins lines ended by a backslash with the next.
-std::vector<std::string> joined(const std::vector<std::string>& lines) {
+std::vector<std::string> JoinContinuedLines(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     std::string pending;
     bool continuing = false;
@@ -49,6 +46,8 @@ std::vector<std::string> joined(const std::vector<std::string>& lines) {
     return out;
 }
 
+namespace {
+
 // How far a text, decoration or inline field starting at i runs (one past its end), or i.
 size_t skipEnclosed(const std::string& s, size_t i) {
     char c = s[i];
@@ -74,15 +73,11 @@ size_t skipEnclosed(const std::string& s, size_t i) {
     return i;
 }
 
-struct Bar {
-    std::string text;
-    int notes = 0;
-    bool forced = false;
-};
+} // namespace
 
-std::vector<Bar> cutBars(const std::string& line, char endLine) {
-    std::vector<Bar> bars;
-    Bar cur;
+std::vector<MusicBar> CutMusicBars(const std::string& line, char endLine) {
+    std::vector<MusicBar> bars;
+    MusicBar cur;
     for (size_t i = 0; i < line.size();) {
         size_t skip = skipEnclosed(line, i);
         if (skip != i) {
@@ -118,7 +113,7 @@ std::vector<Bar> cutBars(const std::string& line, char endLine) {
             cur.text += line.substr(i, j - i);
             i = j;
             bars.push_back(cur);
-            cur = Bar{};
+            cur = MusicBar{};
             // An ending number after the barline opens the next bar as "[1".
             if (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) cur.text += '[';
             continue;
@@ -131,6 +126,8 @@ std::vector<Bar> cutBars(const std::string& line, char endLine) {
     if (!blank || cur.forced) bars.push_back(cur);
     return bars;
 }
+
+namespace {
 
 std::string trimmed(const std::string& s) {
     size_t a = s.find_first_not_of(" \t");
@@ -174,7 +171,7 @@ double SuggestedStaveSize(const std::vector<std::string>& lines, const AbcImport
     const int room = RoomPerNote(options);
     double widest = 0;
     bool body = false, text = false;
-    for (const std::string& line : joined(lines)) {
+    for (const std::string& line : JoinContinuedLines(lines)) {
         if (TextBlockLine(line, text)) continue;
         if (line.size() >= 2 && (line[0] == 'K' || line[0] == 'k') && line[1] == ':') body = true;
         if (!body || !IsMusicLine(line)) continue;
@@ -247,14 +244,14 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
     auto available = [&](int sharps) { return right - 8 - (37 + 24 + 8 + 8 * std::abs(sharps) + 22 + 8); };
     int sharps = 0;
     std::vector<std::string> out;
-    std::vector<Bar> bars;
+    std::vector<MusicBar> bars;
     auto flush = [&]() {
         const double room = available(sharps);
         std::vector<std::string> made;
         std::string line;
         double width = 0;
         bool forcedBefore = false;
-        for (const Bar& b : bars) {
+        for (const MusicBar& b : bars) {
             double w = BarWidth(b.text, options);
             // A barline with no music before it ("[|" after "|]") opens a line, as written: after
             // another barline it would make an empty bar.
@@ -298,7 +295,7 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
     // Words are set under the notes of the line they follow, as written: a song keeps its lines.
     for (const std::string& line : lines)
         if (line.size() >= 2 && line[0] == 'w' && line[1] == ':') return lines;
-    const std::vector<std::string> all = joined(lines);
+    const std::vector<std::string> all = JoinContinuedLines(lines);
     bool body = false, text = false;
     for (size_t n = 0; n < all.size(); ++n) {
         const std::string& line = all[n];
@@ -312,7 +309,7 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
         if (body && !text && !bars.empty() && line.size() >= 2 && line[1] == ':' &&
             std::string("KMLQ").find(line[0]) != std::string::npos && line.find(']') == std::string::npos &&
             line.find('%') == std::string::npos) {
-            Bar field;
+            MusicBar field;
             field.text = "[" + trimmed(line) + "]";
             bars.push_back(field);
             keyOf(line);
@@ -339,7 +336,7 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
             continue;
         }
         // "!" as the end-line character counts only where it encloses no decoration name.
-        for (Bar& b : cutBars(line, options.endLineChar)) bars.push_back(std::move(b));
+        for (MusicBar& b : CutMusicBars(line, options.endLineChar)) bars.push_back(std::move(b));
         // A key change holds from where it stands; the signature of later systems follows it.
         keyOf(line);
     }

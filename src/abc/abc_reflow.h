@@ -16,6 +16,19 @@ bool IsMusicLine(const std::string& line);
 // included); `inBlock` carries the answer from line to line.
 bool TextBlockLine(const std::string& line, bool& inBlock);
 
+// The lines with every music line continued by a backslash joined to the next; a key, meter,
+// length or tempo field between continued lines goes on in the line as an inline field.
+std::vector<std::string> JoinContinuedLines(const std::vector<std::string>& lines);
+
+// A bar of a music line: its text up to and with the barline ending it, the notes and rests it
+// holds, and whether the end-line character follows it (a line break the tune asks for).
+struct MusicBar {
+    std::string text;
+    int notes = 0;
+    bool forced = false;
+};
+std::vector<MusicBar> CutMusicBars(const std::string& line, char endLine);
+
 // The notes and rests of a line of music (texts, decorations and inline fields aside).
 int CountNotes(const std::string& music);
 

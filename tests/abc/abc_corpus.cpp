@@ -1,5 +1,5 @@
-// abc_corpus [--roundtrip] [--no-neaten] [--keep DIR] [FILE.abc | FOLDER]...: how far the scores `nvl
-// abc-import` makes from public tunebooks sound like abc2midi's reading of the same tunes.
+// abc_corpus [--roundtrip] [--together] [--no-neaten] [--keep DIR] [FILE.abc | FOLDER]...: how far the scores
+// `nvl abc-import` makes from public tunebooks sound like abc2midi's reading of the same tunes.
 //
 // Each single-voice tune is written alone to a file, imported with `nvl abc-import`, played with
 // `nvl midi`, and compared with what abc2midi makes of the same text (grace notes left out on both
@@ -7,6 +7,8 @@
 // of the same key starting at the same time (in crotchets from the start, so tempo and the
 // tools' ticks per crotchet do not matter). With --roundtrip the imported score is exported again
 // with `nvl abc-export` and abc2midi's reading of that is compared with the score's own playback.
+// With --together a tune of several voices (no overlays) is compared whole, its voices sounding
+// together; without, voice by voice.
 // Prints one line per tune and the totals.
 #include <algorithm>
 #include <cctype>
@@ -357,7 +359,7 @@ const Excluded kExcluded[] = {
 };
 const Excluded* excluded(const std::string& file, int tune, const std::string& voice) {
     for (const Excluded& e : kExcluded)
-        if (file == e.file && tune == e.tune && voice == e.voice) return &e;
+        if (file == e.file && tune == e.tune && (voice == e.voice || voice == "*")) return &e;
     return nullptr;
 }
 
@@ -365,7 +367,8 @@ const Excluded* excluded(const std::string& file, int tune, const std::string& v
 
 int main(int argc, char** argv) {
     bool roundtrip = false;
-    std::string keep; // a folder that receives each tune or voice as compared, numbered
+    bool together = false; // tunes of several voices compared whole, as the import sets them
+    std::string keep;      // a folder that receives each tune or voice as compared, numbered
     int kept = 0;
     std::string importFlags;
     std::vector<fs::path> inputs;
@@ -375,6 +378,8 @@ int main(int argc, char** argv) {
             roundtrip = true;
         else if (a == "--keep" && i + 1 < argc)
             keep = argv[++i];
+        else if (a == "--together")
+            together = true;
         else if (a == "--no-neaten")
             importFlags = " --no-neaten";
         else
@@ -412,6 +417,10 @@ int main(int argc, char** argv) {
             std::vector<std::string> whole = abc::TuneSource(lines, t);
             bool overlays = false;
             std::vector<VoiceTune> voices = splitVoices(whole, overlays);
+            // With --together, a tune of several voices is compared whole: the import sets its
+            // voices as the staves of each system, and playback plays them together as abc2midi
+            // does. Overlays are still compared voice by voice.
+            if (together && voices.size() > 1 && !overlays) voices = {{"*", whole}};
             if (voices.size() > 1 || (voices.size() == 1 && !voices.front().id.empty())) ++multiVoiceTunes;
             if (overlays)
                 std::printf("%-50.50s  (overlays after \"&\" left out)\n",
@@ -419,7 +428,10 @@ int main(int argc, char** argv) {
             for (const VoiceTune& voice : voices) {
                 const std::vector<std::string>& tune = voice.lines;
                 std::string name = file.filename().string() + " " + t.label();
-                if (!voice.id.empty()) name = name.substr(0, 40) + " V:" + voice.id;
+                if (voice.id == "*")
+                    name = name.substr(0, 38) + " (voices)";
+                else if (!voice.id.empty())
+                    name = name.substr(0, 40) + " V:" + voice.id;
                 // abc2midi's own playing instructions (%%MIDI: accompaniment, drones, drums, the
                 // ratio of broken rhythm) are not notation; the importer passes them over as comments.
                 std::string text;

@@ -9,6 +9,7 @@
 
 #include "abc/abc_export.h"
 #include "abc/abc_import.h"
+#include "abc/abc_import_file.h"
 #include "abc/abc_reflow.h"
 #include "abc/abc_text.h"
 #include "abc/abc_tunes.h"
@@ -503,10 +504,10 @@ TEST(AbcImportWarnings, VoicesWordsAndFieldErrorsGathered) {
     EXPECT_EQ(w[2].suppressible, 1080);
 }
 
-// Voices and the words after the tune are not separated or set: voices (V: fields, [V:]
-// markers) and words (W:) mark the tune for the warnings, and the music is played as it is
-// written, line after line; an "&" overlay plays with the bar it overlays; w: lines are set
-// under their notes, without a warning; P: fields and blocks of free text make no notes.
+// The words after the tune are not set: words (W:) mark the tune for the warnings, and the
+// music is played as it is written; voices (V: fields, [V:] markers) play together, each on its
+// stave; an "&" overlay plays with the bar it overlays; w: lines are set under their notes,
+// without a warning; P: fields and blocks of free text make no notes.
 TEST(AbcImportWarnings, VoicesWordsAndPartsMarkTheTune) {
     using Heard = std::vector<std::pair<long, int>>;
     struct Case {
@@ -515,12 +516,12 @@ TEST(AbcImportWarnings, VoicesWordsAndPartsMarkTheTune) {
         bool voices, words;
         Heard notes;
     } cases[] = {
-        {"voice fields", "K:C\nV:1\nC D|\nV:2\nE F|", true, false, {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
+        {"voice fields", "K:C\nV:1\nC D|\nV:2\nE F|", false, false, {{0, 60}, {0, 64}, {96, 62}, {96, 65}}},
         {"a voice marker",
          "K:C\n[V:1] C D|\n[V:2] E F|",
-         true,
          false,
-         {{0, 60}, {96, 62}, {192, 64}, {288, 65}}},
+         false,
+         {{0, 60}, {0, 64}, {96, 62}, {96, 65}}},
         {"an overlay", "K:C\nC D & E F|", false, false, {{0, 60}, {0, 64}, {96, 62}, {96, 65}}},
         {"words under the notes", "K:C\nC D|\nw:la-la", false, false, {{0, 60}, {96, 62}}},
         {"words at the end", "K:C\nC D|\nW:Verse two", false, true, {{0, 60}, {96, 62}}},
@@ -835,6 +836,138 @@ std::string exported(const Score& score) {
     abc::AbcExportOptions o = abc::DefaultAbcOptions(score);
     o.versionText = "test";
     return abc::ExportAbc(score, o);
+}
+
+// A tune of several voices: a system of a stave per voice, bar by bar together, each stave in
+// the clef its voice names (in its V: field or in the K: field after it), named by it, joined as
+// the score line says (else bracketed); it plays as abc2midi plays it, and so does our export of
+// it. A voice short of bars is filled with bar rests and the notice says so.
+TEST(AbcImportVoices, StavesOfOneSystemTogether) {
+    struct Case {
+        const char* what;
+        const char* tune;
+        int systems;            // as the tune's lines are (the page may fill fewer)
+        std::vector<int> clefs; // of the first system's staves; 10 + clef for an "8" under it
+        std::vector<std::string> names;
+        std::vector<std::string> joins; // by stave: "b" bracket on, "B" bracket to the next, "{" brace
+        const char* notice;
+        std::vector<std::pair<long, int>> firstNotes; // (onset, key) of the notes at the start
+    } cases[] = {
+        {"a chorale in blocks",
+         "X:1\nT:Chorale\nM:4/4\nL:1/4\n%%score [S A] {T B}\nV:S clef=treble name=\"Soprano\" snm=\"S.\"\n"
+         "V:A name=\"Alto\" snm=\"A.\"\nV:T clef=treble-8 name=\"Tenor\"\nV:B bass nm=\"Bass\"\nK:G\n"
+         "V:S\nG A B c|d2 B2|\nV:A\nD D G A|B2 G2|\nV:T\nB, C D E|F2 D2|\nV:B\nG,, A,, B,, C,|D,2 G,,2|]\n",
+         1,
+         {Treble, Treble, 10 + Treble, Bass},
+         {"Soprano", "Alto", "Tenor", "Bass"},
+         {"bB", "b", "{", ""},
+         "4 voices",
+         {{0, 43}, {0, 59}, {0, 62}, {0, 67}}},
+        {"interleaved inline voices, two systems",
+         "X:2\nT:Inline\nM:3/4\nL:1/8\nV:1\nV:2 clef=bass\nK:F\n[V:1] c2 d2 e2|f6|\n[V:2] F,2 G,2 A,2|B,6|\n"
+         "[V:1] f2 e2 d2|c6|]\n[V:2] B,2 A,2 G,2|F,6|]\n",
+         2,
+         {Treble, Bass},
+         {"", ""},
+         {"bB", "b"},
+         "2 voices",
+         {{0, 53}, {0, 72}, {96, 55}, {96, 74}}},
+        {"the clef in the key field after the voice, a repeat",
+         "X:3\nT:Key\nM:2/4\nL:1/8\nK:D\nV:1\n|:d e f g:|\nV:2\nK:D clef=alto\n|:D E F G:|\n",
+         1,
+         {Treble, Alto},
+         {"", ""},
+         {"bB", "b"},
+         "2 voices",
+         {{0, 62}, {0, 74}, {48, 64}, {48, 76}}},
+        {"a voice short of bars",
+         "X:4\nT:Short\nM:4/4\nL:1/4\nK:C\nV:1\nC4|D4|E4|]\nV:2\nE,4|\n",
+         1,
+         {Treble, Treble},
+         {"", ""},
+         {"bB", "b"},
+         "V:2 2",
+         {{0, 52}, {0, 60}, {384, 62}}},
+        {"voices of different rhythms",
+         "X:5\nT:Rhythms\nM:4/4\nL:1/4\nK:C\nV:1\nC D E F|G4|\nV:2\nE,4|C,2 G,,2|\n",
+         1,
+         {Treble, Treble},
+         {"", ""},
+         {"bB", "b"},
+         "2 voices",
+         {{0, 52}, {0, 60}, {96, 62}, {192, 64}, {288, 65}, {384, 48}, {384, 67}, {576, 43}}},
+        {"triplets, dots, rests and words against other rhythms",
+         "X:6\nT:Mixed\nM:3/4\nL:1/8\nK:D\nV:1\n\"D\"A2 B>c d2|(3efg a4|z6|^c3 d e2|\nw:la la la la la la la "
+         "la la\n"
+         "V:2 clef=bass\nD,6|F,2 _G,2 A,B,|C,4 D,2|z2 E,,4|\n",
+         1,
+         {Treble, Bass},
+         {"", ""},
+         {"bB", "b"},
+         "2 voices",
+         {{0, 50}, {0, 69}, {96, 71}, {168, 73}, {192, 74}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool page : {false, true}) {
+            AbcImportResult r = page ? abc::ConvertTuneForPage(abc::SplitLines(c.tune), {})
+                                     : abc::ConvertAbcTune(abc::SplitLines(c.tune), {});
+            ASSERT_TRUE(r.score) << r.error;
+            const Score& sc = *r.score;
+            const size_t n = c.clefs.size();
+            // The page fills its systems with bars; the tune's lines are kept otherwise.
+            const int systems = sc.staves.NumberOfSystems();
+            EXPECT_TRUE(page ? systems <= c.systems : systems == c.systems) << systems;
+            ASSERT_EQ(sc.Nstaves(), static_cast<int>(n) * systems);
+            std::string notices;
+            for (const abc::ImportWarning& w : abc::ImportWarnings(r)) notices += w.text + "\n";
+            EXPECT_NE(notices.find(c.notice), std::string::npos) << notices;
+            EXPECT_EQ(notices.find("'parts'"), std::string::npos) << notices;
+            for (size_t v = 0; v < n; ++v) {
+                const int s = static_cast<int>(v) + 1;
+                const Stave& st = sc.staves[s];
+                const ScoreObject* clef = first(sc, ObjectType::Clef, s);
+                ASSERT_NE(clef, nullptr);
+                EXPECT_EQ(clef->clef.Clef + (clef->clef.OctaveDown ? 10 : 0), c.clefs[v]) << s;
+                EXPECT_EQ(st.StaveName.str(), c.names[v]);
+                std::string joins;
+                if (st.Bracket) joins += "b";
+                if (st.BracketNext) joins += "B";
+                if (st.BraceNext) joins += "{";
+                EXPECT_EQ(joins, c.joins[v]) << s;
+                // Every stave of a system holds its bars: as many barlines, at the same places.
+                std::vector<int> bars, topBars;
+                for (int k = 1; k <= st.Nobjec; ++k)
+                    if (st.Objects[k].Type == ObjectType::Barline) bars.push_back(st.Objects[k].X);
+                for (int k = 1; k <= sc.staves[1].Nobjec; ++k)
+                    if (sc.staves[1].Objects[k].Type == ObjectType::Barline)
+                        topBars.push_back(sc.staves[1].Objects[k].X);
+                EXPECT_EQ(bars, topBars) << s;
+                // The names stand before their staves on the first system, inside the page.
+                if (!c.names[v].empty()) {
+                    bool named = false;
+                    for (int k = 1; k <= st.Nobjec; ++k)
+                        named = named || (st.Objects[k].Type == ObjectType::Text &&
+                                          st.Objects[k].text.Piece.str() == c.names[v].substr(0, 10) &&
+                                          st.Objects[k].X < st.LeftX);
+                    EXPECT_TRUE(named) << c.names[v];
+                }
+            }
+            // Staves one under the other, systems in order down the page.
+            for (int s = 2; s <= sc.Nstaves(); ++s)
+                if (sc.staves[s].PageNum == sc.staves[s - 1].PageNum)
+                    EXPECT_GT(sc.staves[s].Ycoord, sc.staves[s - 1].MaxY - 8) << s;
+            std::vector<std::pair<long, int>> start = heard(r);
+            start.resize(std::min(start.size(), c.firstNotes.size()));
+            EXPECT_EQ(start, c.firstNotes);
+            if (!OracleToolsPresent()) continue;
+            std::string messages;
+            const std::vector<SoundingNote> ours = PlaybackNotes(sc, messages);
+            EXPECT_EQ(CompareNotes(ours, PlayWithAbc2Midi(c.tune, "", "-NGRA -NGUI -NFER").notes), "");
+            const std::string text = exported(sc);
+            EXPECT_EQ(CompareNotes(ours, PlayWithAbc2Midi(text, "", "-NGRA -NGUI -NFER").notes), "") << text;
+        }
+    }
 }
 
 TEST(AbcRoundTrip, ExportKeepsWhatImportReads) {
