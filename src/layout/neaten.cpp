@@ -1115,6 +1115,19 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
     // columns share what the distance between their notes lacks.
     std::vector<int> timedIndex(m_alias.size(), -1);
     for (size_t z = 0; z < k; ++z) timedIndex[static_cast<size_t>(m_cols[timed[z]].Id)] = static_cast<int>(z);
+    // Two notes in timed columns za < zb lack `lacking` units between them beyond what their own
+    // columns reach: the columns between give their widths, the gaps share the rest.
+    auto shareLack = [&](int za, int zb, int lacking) {
+        for (int z = za + 1; z < zb; ++z) {
+            const NeatenColumn& c = m_cols[timed[static_cast<size_t>(z)]];
+            lacking -= c.Right - c.Left;
+        }
+        if (lacking <= 0) return;
+        const int gaps = zb - za;
+        const int each = (lacking + gaps - 1) / gaps;
+        for (int z = za + 1; z <= zb; ++z)
+            if (each > need[static_cast<size_t>(z)]) need[static_cast<size_t>(z)] = each, needs = true;
+    };
     std::vector<size_t> line(m_sung.size());
     for (size_t i = 0; i < line.size(); ++i) line[i] = i;
     std::sort(line.begin(), line.end(), [&](size_t a, size_t b) {
@@ -1135,16 +1148,7 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
         // columns between, and what the last column reaches before its note.
         const NeatenColumn& ca = m_cols[timed[static_cast<size_t>(za)]];
         const NeatenColumn& cb = m_cols[timed[static_cast<size_t>(zb)]];
-        int lacking = x.right + y.left + space - (ca.Right - x.note) - (y.note - cb.Left);
-        for (int z = za + 1; z < zb; ++z) {
-            const NeatenColumn& c = m_cols[timed[static_cast<size_t>(z)]];
-            lacking -= c.Right - c.Left;
-        }
-        if (lacking <= 0) continue;
-        const int gaps = zb - za;
-        const int each = (lacking + gaps - 1) / gaps;
-        for (int z = za + 1; z <= zb; ++z)
-            if (each > need[static_cast<size_t>(z)]) need[static_cast<size_t>(z)] = each, needs = true;
+        shareLack(za, zb, x.right + y.left + space - (ca.Right - x.note) - (y.note - cb.Left));
     }
     // Tied notes stand far enough apart for a tie of its shortest length between them: closer, it
     // shrinks to a smile. The gaps between their columns share what their distance lacks.
@@ -1170,16 +1174,7 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
             if (za < 0 || zb <= za) continue;
             const NeatenColumn& ca = m_cols[timed[static_cast<size_t>(za)]];
             const NeatenColumn& cb = m_cols[timed[static_cast<size_t>(zb)]];
-            int lacking = least - (ca.Right - xa) - (xb - cb.Left);
-            for (int z = za + 1; z < zb; ++z) {
-                const NeatenColumn& c = m_cols[timed[static_cast<size_t>(z)]];
-                lacking -= c.Right - c.Left;
-            }
-            if (lacking <= 0) continue;
-            const int gaps = zb - za;
-            const int each = (lacking + gaps - 1) / gaps;
-            for (int z = za + 1; z <= zb; ++z)
-                if (each > need[static_cast<size_t>(z)]) need[static_cast<size_t>(z)] = each, needs = true;
+            shareLack(za, zb, least - (ca.Right - xa) - (xb - cb.Left));
         }
     }
     bool grown = false;
