@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -76,6 +78,15 @@ NotavelApplication::~NotavelApplication() {
 
 bool NotavelApplication::notify(QObject* receiver, QEvent* event) {
     try {
+        // A mnemonic on a radio button or a check box chooses it at once. Qt presses it on screen
+        // and clicks it a tenth of a second later, so a quick Enter after Alt+W acted on the choice
+        // before it: a keyboard user's "whole score" transposed one stave.
+        if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(event)->isAmbiguous())
+            if (auto* button = qobject_cast<QAbstractButton*>(receiver); button && button->isCheckable()) {
+                button->setFocus(Qt::ShortcutFocusReason);
+                button->click();
+                return true;
+            }
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         handle(e.what());

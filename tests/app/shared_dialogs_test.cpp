@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include "app/dialog_colour.h"
@@ -149,6 +151,30 @@ public:
         return QObject::event(e);
     }
 };
+
+TEST(Mnemonics, ChooseARadioOrCheckBoxBeforeTheNextKey) {
+    // Enter straight after Alt+W must act on the button Alt+W chose, not on the one before it.
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* stave = new QRadioButton("Current &stave", &dialog);
+    auto* whole = new QRadioButton("&Whole score", &dialog);
+    auto* stems = new QCheckBox("&Adjust stems", &dialog);
+    for (QWidget* w : {static_cast<QWidget*>(stave), static_cast<QWidget*>(whole), static_cast<QWidget*>(stems)})
+        layout->addWidget(w);
+    stave->setChecked(true);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_W, Qt::AltModifier);
+    EXPECT_TRUE(whole->isChecked());
+    EXPECT_TRUE(whole->hasFocus());
+    QTest::keyClick(&dialog, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(stems->isChecked());
+    // The press Qt would have finished later does not undo the choice.
+    QTest::qWait(200);
+    EXPECT_TRUE(whole->isChecked());
+    EXPECT_TRUE(stems->isChecked());
+}
 
 TEST(BadNews, AnUnexpectedErrorIsShownAndTheProgramCarriesOn) {
     auto* app = qobject_cast<NotavelApplication*>(QCoreApplication::instance());

@@ -148,7 +148,7 @@ step "the verse"
 # Transpose the whole score down a tone to C, then save.
 press alt+t c
 wait_window "^Transposing$"
-# Under load the window can take keys before its choices are ready: alt+w was lost once.
+# Alt+W chooses the whole score at once, so the Enter typed soon after acts on it.
 wait_screen_still "the Transposing window drawn"
 press alt+w alt+s ctrl+a
 words "-2"
