@@ -8,8 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/dialog_colour.h"
 #include "app/error_window.h"
@@ -159,7 +159,8 @@ TEST(Mnemonics, ChooseARadioOrCheckBoxBeforeTheNextKey) {
     auto* stave = new QRadioButton("Current &stave", &dialog);
     auto* whole = new QRadioButton("&Whole score", &dialog);
     auto* stems = new QCheckBox("&Adjust stems", &dialog);
-    for (QWidget* w : {static_cast<QWidget*>(stave), static_cast<QWidget*>(whole), static_cast<QWidget*>(stems)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(stave), static_cast<QWidget*>(whole), static_cast<QWidget*>(stems)})
         layout->addWidget(w);
     stave->setChecked(true);
     dialog.show();
