@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include <QBuffer>
 #include <QImage>
 #include <QString>
 
@@ -118,11 +117,9 @@ int Run(const Args& args) {
                        : render::RenderPage(*score, page, false, glyphs, render::Palette{}, ui, &print);
     if (image.isNull()) return kRefused;
     // The picture is made in memory and written by the safe writer.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
+    const QByteArray png = output::EncodePng(image);
     WriteError e =
-        image.save(&buffer, "PNG")
+        !png.isEmpty()
             ? WriteOutputFile(out, std::string_view(png.constData(), static_cast<size_t>(png.size())), write)
             : WriteError{OutputFault::Write, EIO};
     if (e) {

@@ -120,6 +120,18 @@ QImage PagePicture(Score& score, int page, const std::optional<PageBox>& box, re
     return mono;
 }
 
+QByteArray EncodePng(const QImage& picture) {
+    const QImage written = picture.format() != QImage::Format_Mono &&
+                                   picture.format() != QImage::Format_Grayscale8 && picture.allGray()
+                               ? picture.convertToFormat(QImage::Format_Grayscale8)
+                               : picture;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!written.save(&buffer, "PNG")) return {};
+    return bytes;
+}
+
 QByteArray EncodePcx(const QImage& picture, int dotsPerInch) {
     const QImage mono =
         picture.format() == QImage::Format_Mono
@@ -234,9 +246,16 @@ bool WritePagePicture(Score& score, int page, const std::optional<PageBox>& box,
             ui.status(std::string(MessageText(msg::PicSavingPcx)));
             bytes = EncodePcx(picture, kPrinterBitmapDpi);
         } else {
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            if (!picture.save(&buffer, kind == PictureKind::Bmp ? "BMP" : "PNG")) {
+            bool saved = false;
+            if (kind == PictureKind::Png) {
+                bytes = EncodePng(picture);
+                saved = !bytes.isEmpty();
+            } else {
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                saved = picture.save(&buffer, "BMP");
+            }
+            if (!saved) {
                 ui.show(MsgKind::Error, std::string(MessageText(msg::PicCannotSave)));
                 return false;
             }

@@ -45,6 +45,10 @@ QImage PagePicture(Score& score, int page, const std::optional<PageBox>& box, re
 // resolution in the header.
 QByteArray EncodePcx(const QImage& picture, int dotsPerInch);
 
+// A picture as a PNG file; empty when it cannot be encoded. A picture in black, white and greys
+// only is written as a grey image: a third of the bytes to filter and compress, a smaller file.
+QByteArray EncodePng(const QImage& picture);
+
 // The page or box as an SVG document of filled outlines, in printer-bitmap pixels.
 QByteArray PageSvg(Score& score, int page, const std::optional<PageBox>& box, const render::PrintInfo& info);
 

@@ -1,15 +1,15 @@
 #include "render/smufl.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
-
-#include <QByteArray>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include "model/strings.h"
 
@@ -26,10 +26,160 @@ bool HasFont(const fs::path& dir) {
     return fs::is_regular_file(dir / "bravura.otf", ec) && fs::is_regular_file(dir / "metadata.json", ec);
 }
 
-SpPoint ToPoint(const QJsonValue& v) {
-    QJsonArray a = v.toArray();
-    return {a.size() > 0 ? a[0].toDouble() : 0.0, a.size() > 1 ? a[1].toDouble() : 0.0};
-}
+// Reads the font's metadata, a JSON document, without building a tree of it: each member is
+// handed to the caller, which reads the values it wants and skips the rest. The music font is
+// read by every command that draws, and the document is large (about 700 KB) of which a page
+// needs a small part, so the numbers are read straight from the bytes.
+class JsonReader {
+public:
+    JsonReader(const char* begin, const char* end) : m_p(begin), m_begin(begin), m_end(end) {}
+
+    bool failed() const { return m_failed; }
+    size_t offset() const { return static_cast<size_t>(m_p - m_begin); }
+    bool atEnd() {
+        space();
+        return m_p == m_end;
+    }
+
+    // Calls member(key) for each member of an object; member reads or skips its value.
+    template <class F> void object(F&& member) {
+        if (!take('{')) return;
+        if (take('}', false)) return;
+        std::string key;
+        do {
+            if (!string(key) || !take(':')) return;
+            member(key);
+            if (m_failed) return;
+        } while (take(',', false));
+        take('}');
+    }
+
+    // A number, or 0 with the value skipped when it is not one (`isNumber` says which).
+    double number(bool* isNumber = nullptr) {
+        space();
+        double v = 0;
+        const auto [next, ec] = std::from_chars(m_p, m_end, v);
+        const bool ok = ec == std::errc() && next != m_p;
+        if (isNumber) *isNumber = ok;
+        if (ok)
+            m_p = next;
+        else
+            skip();
+        return ok ? v : 0.0;
+    }
+
+    // [x, y], or what there is of it.
+    SpPoint point() {
+        SpPoint pt;
+        if (!take('[')) return pt;
+        if (take(']', false)) return pt;
+        int i = 0;
+        do {
+            const double v = number();
+            if (i == 0) pt.x = v;
+            if (i == 1) pt.y = v;
+            ++i;
+        } while (!m_failed && take(',', false));
+        take(']');
+        return pt;
+    }
+
+    bool string(std::string& out) {
+        out.clear();
+        if (!take('"')) return false;
+        while (m_p < m_end && *m_p != '"') {
+            if (*m_p == '\\') {
+                if (++m_p == m_end) break;
+                const char e = *m_p++;
+                switch (e) {
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'u':
+                    // Names and code points in the metadata are ASCII; an escaped character
+                    // elsewhere only needs to be passed over.
+                    if (m_end - m_p < 4) return fail();
+                    m_p += 4;
+                    out += '?';
+                    break;
+                default:
+                    out += e;
+                    break;
+                }
+            } else {
+                out += *m_p++;
+            }
+        }
+        return take('"');
+    }
+
+    // Passes over any value.
+    void skip(int depth = 0) {
+        space();
+        if (m_p == m_end || depth > 64) {
+            fail();
+            return;
+        }
+        std::string ignored;
+        switch (*m_p) {
+        case '"':
+            string(ignored);
+            break;
+        case '{':
+            object([&](const std::string&) { skip(depth + 1); });
+            break;
+        case '[':
+            ++m_p;
+            if (take(']', false)) break;
+            do skip(depth + 1);
+            while (!m_failed && take(',', false));
+            take(']');
+            break;
+        default: {
+            const char* start = m_p;
+            while (m_p < m_end &&
+                   (std::isalnum(static_cast<unsigned char>(*m_p)) || std::strchr("+-.", *m_p)))
+                ++m_p;
+            if (m_p == start) fail();
+        }
+        }
+    }
+
+private:
+    void space() {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
+    }
+    bool take(char c, bool required = true) {
+        space();
+        if (m_p < m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        if (required) fail();
+        return false;
+    }
+    bool fail() {
+        m_failed = true;
+        return false;
+    }
+
+    const char* m_p;
+    const char* m_begin;
+    const char* m_end;
+    bool m_failed = false;
+};
 
 } // namespace
 
@@ -94,44 +244,68 @@ std::unique_ptr<SmuflFont> SmuflFont::LoadFrom(const std::string& dir, std::stri
         error = Message(msg::MusicFontMissing, dir);
         return nullptr;
     }
-    QFile file(QString::fromStdString((fs::path(dir) / "metadata.json").string()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = Message(msg::MusicFontUnreadable, dir, file.errorString().toStdString());
-        return nullptr;
-    }
-    QJsonParseError perr;
-    QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &perr);
-    if (doc.isNull() || !doc.isObject()) {
-        error = Message(msg::MusicFontUnreadable, dir, "metadata.json: " + perr.errorString().toStdString());
+    const fs::path metadata = fs::path(dir) / "metadata.json";
+    std::ifstream in(metadata, std::ios::binary);
+    std::string bytes;
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        error = Message(msg::MusicFontUnreadable, dir, std::strerror(errno));
         return nullptr;
     }
     auto font = std::unique_ptr<SmuflFont>(new SmuflFont);
     font->m_dir = dir;
     font->m_otf = (fs::path(dir) / "bravura.otf").string();
-    QJsonObject root = doc.object();
-    QJsonObject boxes = root.value("glyphBBoxes").toObject();
-    for (auto it = boxes.begin(); it != boxes.end(); ++it) {
-        QJsonObject b = it.value().toObject();
-        SpPoint sw = ToPoint(b.value("bBoxSW")), ne = ToPoint(b.value("bBoxNE"));
-        font->m_glyphs[it.key().toStdString()].box = {sw.x, sw.y, ne.x, ne.y};
-    }
-    QJsonObject widths = root.value("glyphAdvanceWidths").toObject();
-    for (auto it = widths.begin(); it != widths.end(); ++it)
-        font->m_glyphs[it.key().toStdString()].advance = it.value().toDouble();
-    QJsonObject anchors = root.value("glyphsWithAnchors").toObject();
-    for (auto it = anchors.begin(); it != anchors.end(); ++it) {
-        Info& info = font->m_glyphs[it.key().toStdString()];
-        QJsonObject a = it.value().toObject();
-        for (auto jt = a.begin(); jt != a.end(); ++jt)
-            info.anchors[jt.key().toStdString()] = ToPoint(jt.value());
-    }
-    QJsonObject defaults = root.value("engravingDefaults").toObject();
-    for (auto it = defaults.begin(); it != defaults.end(); ++it)
-        if (it.value().isDouble()) font->m_defaults[it.key().toStdString()] = it.value().toDouble();
-    QJsonObject optional = root.value("optionalGlyphs").toObject();
-    for (auto it = optional.begin(); it != optional.end(); ++it) {
-        QString cp = it.value().toObject().value("codepoint").toString();
-        if (cp.startsWith("U+")) font->m_optional[it.key().toStdString()] = cp.mid(2).toUInt(nullptr, 16);
+    JsonReader json(bytes.data(), bytes.data() + bytes.size());
+    json.object([&](const std::string& section) {
+        if (section == "glyphBBoxes") {
+            json.object([&](const std::string& g) {
+                SpPoint sw, ne;
+                json.object([&](const std::string& corner) {
+                    if (corner == "bBoxSW")
+                        sw = json.point();
+                    else if (corner == "bBoxNE")
+                        ne = json.point();
+                    else
+                        json.skip();
+                });
+                font->m_glyphs[g].box = {sw.x, sw.y, ne.x, ne.y};
+            });
+        } else if (section == "glyphAdvanceWidths") {
+            json.object([&](const std::string& g) { font->m_glyphs[g].advance = json.number(); });
+        } else if (section == "glyphsWithAnchors") {
+            json.object([&](const std::string& g) {
+                Info& info = font->m_glyphs[g];
+                json.object([&](const std::string& a) { info.anchors[a] = json.point(); });
+            });
+        } else if (section == "engravingDefaults") {
+            json.object([&](const std::string& key) {
+                bool isNumber = false;
+                const double v = json.number(&isNumber);
+                if (isNumber) font->m_defaults[key] = v;
+            });
+        } else if (section == "optionalGlyphs") {
+            json.object([&](const std::string& g) {
+                json.object([&](const std::string& field) {
+                    if (field != "codepoint") {
+                        json.skip();
+                        return;
+                    }
+                    std::string cp;
+                    json.string(cp);
+                    unsigned value = 0;
+                    if (cp.size() > 2 && cp.compare(0, 2, "U+") == 0 &&
+                        std::from_chars(cp.data() + 2, cp.data() + cp.size(), value, 16).ec == std::errc())
+                        font->m_optional[g] = value;
+                });
+            });
+        } else {
+            json.skip();
+        }
+    });
+    if (json.failed() || !json.atEnd()) {
+        error = Message(msg::MusicFontUnreadable, dir,
+                        "metadata.json: not valid JSON at byte " + std::to_string(json.offset()));
+        return nullptr;
     }
     if (font->m_glyphs.empty()) {
         error = Message(msg::MusicFontUnreadable, dir, "metadata.json has no glyph boxes");

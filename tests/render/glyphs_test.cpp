@@ -1,8 +1,17 @@
 // The glyph set: codes and names, the drawn size of small and squeezed pictures, centring on the
 // reference point, printing in ink, and the sizes the extents take from the font.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "model/extent.h"
 #include "model/score.h"
@@ -210,6 +219,83 @@ TEST(SmuflData, LocatesAndReadsTheFont) {
     EXPECT_FALSE(font->anchor("noteheadBlack", "noSuchAnchor").has_value());
     EXPECT_NEAR(font->engravingDefault("beamThickness", 0), 0.5, 1e-9);
     EXPECT_EQ(font->optionalCodepoint("flag8thUpShort"), 0xF410u);
+}
+
+TEST(SmuflData, ReadsWhatAJsonTreeReads) {
+    // Every box, advance, anchor, default and optional code point of the metadata, read by the
+    // font's own reader, against Qt's JSON document of the same file.
+    const SmuflFont* font = SmuflFont::Shared();
+    ASSERT_NE(font, nullptr);
+    QFile file(QString::fromStdString(font->folder() + "/metadata.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    auto point = [](const QJsonValue& v) {
+        return SpPoint{v.toArray()[0].toDouble(), v.toArray()[1].toDouble()};
+    };
+    int checked = 0;
+    const QJsonObject boxes = root.value("glyphBBoxes").toObject();
+    for (auto it = boxes.begin(); it != boxes.end(); ++it, ++checked) {
+        const SpBox b = font->bbox(it.key().toStdString());
+        const SpPoint sw = point(it.value().toObject().value("bBoxSW")),
+                      ne = point(it.value().toObject().value("bBoxNE"));
+        ASSERT_TRUE(b.left == sw.x && b.bottom == sw.y && b.right == ne.x && b.top == ne.y)
+            << it.key().toStdString();
+    }
+    const QJsonObject widths = root.value("glyphAdvanceWidths").toObject();
+    for (auto it = widths.begin(); it != widths.end(); ++it, ++checked)
+        ASSERT_EQ(font->advance(it.key().toStdString()), it.value().toDouble()) << it.key().toStdString();
+    const QJsonObject anchors = root.value("glyphsWithAnchors").toObject();
+    for (auto it = anchors.begin(); it != anchors.end(); ++it) {
+        const QJsonObject a = it.value().toObject();
+        for (auto jt = a.begin(); jt != a.end(); ++jt, ++checked) {
+            const auto p = font->anchor(it.key().toStdString(), jt.key().toStdString());
+            ASSERT_TRUE(p && p->x == point(jt.value()).x && p->y == point(jt.value()).y)
+                << it.key().toStdString();
+        }
+    }
+    const QJsonObject defaults = root.value("engravingDefaults").toObject();
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        if (it.value().isDouble())
+            EXPECT_EQ(font->engravingDefault(it.key().toStdString(), -1), it.value().toDouble());
+    const QJsonObject optional = root.value("optionalGlyphs").toObject();
+    for (auto it = optional.begin(); it != optional.end(); ++it, ++checked)
+        ASSERT_EQ(font->optionalCodepoint(it.key().toStdString()),
+                  it.value().toObject().value("codepoint").toString().mid(2).toUInt(nullptr, 16));
+    EXPECT_GT(checked, 5000);
+}
+
+TEST(SmuflData, DamagedMetadataIsRefusedWithItsPlace) {
+    // Every cut of a small document, and a few broken ones, are refused with a message, never read
+    // as half a font.
+    const std::string whole = R"({"engravingDefaults": {"beamThickness": 0.5, "textFontFamily": ["a", "b"]},
+        "glyphBBoxes": {"noteheadBlack": {"bBoxNE": [1.18, 0.5], "bBoxSW": [0, -0.5]}},
+        "glyphAdvanceWidths": {"noteheadBlack": 1.18},
+        "optionalGlyphs": {"x": {"codepoint": "U+F410", "description": "a \"quoted\" word"}}})";
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("nv-smufl-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "bravura.otf") << "font";
+    auto load = [&](const std::string& text, std::string& error) {
+        std::ofstream(dir / "metadata.json", std::ios::trunc) << text;
+        return SmuflFont::LoadFrom(dir.string(), error);
+    };
+    std::string error;
+    auto font = load(whole, error);
+    ASSERT_NE(font, nullptr) << error;
+    EXPECT_EQ(font->bbox("noteheadBlack").top, 0.5);
+    EXPECT_EQ(font->optionalCodepoint("x"), 0xF410u);
+    for (size_t cut = 0; cut + 1 < whole.size(); ++cut) {
+        error.clear();
+        EXPECT_EQ(load(whole.substr(0, cut), error), nullptr) << cut;
+        EXPECT_NE(error.find("metadata.json"), std::string::npos) << cut;
+    }
+    for (const char* broken : {"{\"glyphBBoxes\": {\"a\": {\"bBoxNE\": [1, }}}", "{} {}", "[1, 2]",
+                               "{\"a\": tru e}", "{\"glyphBBoxes\": {}}"}) {
+        error.clear();
+        EXPECT_EQ(load(broken, error), nullptr) << broken;
+        EXPECT_FALSE(error.empty()) << broken;
+    }
+    fs::remove_all(dir);
 }
 
 TEST(Composites, NotesAreBuiltAboutTheHead) {
