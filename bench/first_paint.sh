@@ -10,6 +10,14 @@
 set -euo pipefail
 NOTAVEL=$(realpath "$1") GRAB=$(realpath "$2") SCORE=${3:+$(realpath "$3")} RUNS=${4:-5}
 here=$(cd "$(dirname "$0")/.." && pwd)
+# Without the music font the editor shows bare staves, which would be timed: refuse. (nvl is built
+# beside the editor.)
+check=$(mktemp -d)
+if ! "$(dirname "$NOTAVEL")/../cli/nvl" render "$here/resources/samples/minuet-one-page.nvl" -o "$check/font.png" >/dev/null; then
+  echo "error: no music font to draw with: run scripts/setup first" >&2
+  exit 1
+fi
+rm -rf "$check"
 # The end-to-end scripts' private X server, work folder and clean-up; the editor is started here
 # afresh for each run rather than by the library's start_editor.
 source "$here/tests/e2e/lib.sh" "$NOTAVEL" "" "$GRAB" "${TMPDIR:-/tmp}"

@@ -8,6 +8,13 @@
 set -euo pipefail
 build=$(realpath "$1") score=$(realpath "$2") zoom=${3:-200} runs=${4:-40}
 here=$(cd "$(dirname "$0")/.." && pwd)
+# Without the music font the editor shows bare staves, which would be timed: refuse.
+check=$(mktemp -d)
+if ! "$build/src/cli/nvl" render "$here/resources/samples/minuet-one-page.nvl" -o "$check/font.png" >/dev/null; then
+  echo "error: no music font to draw with: run scripts/setup first" >&2
+  exit 1
+fi
+rm -rf "$check"
 source "$here/tests/e2e/lib.sh" "$build/src/app/notavel" "$build/src/cli/nvl" "$build/tests/edit/screen_grab" "$(mktemp -d)"
 WAIT_SECONDS=60
 start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n' "$score"

@@ -6,6 +6,7 @@
 // the 99th percentile over many keystrokes, and how many pixels of the window each key painted.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,8 +115,16 @@ void key(QWidget* w, int code, const QString& text) {
     QCoreApplication::processEvents();
 }
 
+// The CPU time of this thread, which handles the key, edits, draws and paints, in milliseconds:
+// on a machine shared with other work the wall-clock time also holds the waits for a core.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Each iteration times the letter and the Space separately; the figures are their medians and
-// 99th percentiles in milliseconds.
+// 99th percentiles in milliseconds, wall-clock and CPU.
 void runKeystrokes(benchmark::State& state, int zoom) {
     Fixture& f = fixture();
     auto child = f.open(f.write(static_cast<int>(state.range(0))));
@@ -133,6 +142,7 @@ void runKeystrokes(benchmark::State& state, int zoom) {
     QWidget* page = child->pageView();
     std::vector<double> letter;
     std::vector<double> space;
+    std::vector<double> letterCpu, spaceCpu;
     std::vector<double> painted; // window pixels painted by the letter and Space together
     using Clock = std::chrono::steady_clock;
     int typed = 0;
@@ -147,13 +157,18 @@ void runKeystrokes(benchmark::State& state, int zoom) {
             state.ResumeTiming();
         }
         const double before = counter.pixels;
+        const double c0 = ThreadCpuMs();
         auto t0 = Clock::now();
         key(page, Qt::Key_C, "c");
         auto t1 = Clock::now();
+        const double c1 = ThreadCpuMs();
         key(page, Qt::Key_Space, " ");
         auto t2 = Clock::now();
+        const double c2 = ThreadCpuMs();
         letter.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         space.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        letterCpu.push_back(c1 - c0);
+        spaceCpu.push_back(c2 - c1);
         painted.push_back(counter.pixels - before);
         // Back to the start of the stave now and then, so the cursor never reaches its end.
         if (++typed % 25 == 0) key(page, Qt::Key_Home, "");
@@ -167,6 +182,10 @@ void runKeystrokes(benchmark::State& state, int zoom) {
     state.counters["letter_p99_ms"] = percentile(letter, 0.99);
     state.counters["space_median_ms"] = percentile(space, 0.5);
     state.counters["space_p99_ms"] = percentile(space, 0.99);
+    state.counters["letter_cpu_median_ms"] = percentile(letterCpu, 0.5);
+    state.counters["letter_cpu_p99_ms"] = percentile(letterCpu, 0.99);
+    state.counters["space_cpu_median_ms"] = percentile(spaceCpu, 0.5);
+    state.counters["space_cpu_p99_ms"] = percentile(spaceCpu, 0.99);
     const QRect sharp = child->pageView()->highResRect();
     state.counters["sharp_units"] = sharp.width() * sharp.height();
     state.counters["painted_px_median"] = percentile(painted, 0.5);

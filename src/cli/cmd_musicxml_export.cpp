@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cli/cli_dialogs.h"
 #include "cli/command.h"
@@ -38,15 +39,27 @@ int runMusicXmlExport(const Args& args) {
     if (!LoadInput(in, *score, ui)) return kRefused;
 
     musicxml::ExportReport report;
-    std::string bytes, error;
-    if (!musicxml::MusicXmlFileBytes(out, *score, bytes, error, &report)) {
-        ui.show(MsgKind::Error, Message(msg::MxlWriteFailed, out, error));
-        return kRefused;
-    }
-    if (WriteError e = WriteOutputFile(out, bytes, write)) {
-        ui.show(MsgKind::Error,
-                out == "-" ? OutputErrorMessage(out, e) : Message(msg::MxlWriteFailed, out, e.reason()));
-        return kRefused;
+    std::string error;
+    if (out != "-") {
+        // Written to the file as it is made.
+        if (!musicxml::WriteMusicXmlFile(out, *score, error, &report, write.inputs)) {
+            ui.show(MsgKind::Error, Message(msg::MxlWriteFailed, out, error));
+            return kRefused;
+        }
+    } else {
+        WriteError fault;
+        musicxml::ExportMusicXml(
+            *score,
+            [&](std::string_view piece) {
+                fault = WriteStandardOutput(piece);
+                return !fault;
+            },
+            &report);
+        if (!fault) fault = FlushStandardOutput();
+        if (fault) {
+            ui.show(MsgKind::Error, OutputErrorMessage(out, fault));
+            return kRefused;
+        }
     }
     if (!report.leftOut.empty())
         ui.show(MsgKind::Warning, Message(msg::MxlExportLeftOut, leftOutList(report.leftOut)));

@@ -248,39 +248,87 @@ bool PageMark::operator==(const PageMark& o) const {
 void PageRedraw::forget() {
     m_marks.clear();
     m_imageKey = 0;
+    m_uncovered = QRegion();
+}
+
+void PageRedraw::scroll(QImage& image, QPoint by) {
+    if (by.isNull()) return;
+    const QRect whole = image.rect();
+    const QRect kept = whole & whole.translated(by);
+    if (m_marks.empty() || image.cacheKey() != m_imageKey || kept.isEmpty()) {
+        forget();
+        return;
+    }
+    // Rows are moved in the order that never reads a row already written.
+    const int bytes = image.depth() / 8;
+    const int height = kept.height();
+    const size_t length = static_cast<size_t>(kept.width() * bytes);
+    for (int i = 0; i < height; ++i) {
+        const int y = by.y() > 0 ? kept.bottom() - i : kept.top() + i;
+        std::memmove(image.scanLine(y) + kept.x() * bytes,
+                     image.constScanLine(y - by.y()) + (kept.x() - by.x()) * bytes, length);
+    }
+    for (PageMark& m : m_marks)
+        if (m.kind != PageMark::Kind::Clear) m.box.translate(by);
+    m_originX = static_cast<int16_t>(m_originX + by.x());
+    m_originY = static_cast<int16_t>(m_originY + by.y());
+    m_uncovered = m_uncovered.translated(by) + (QRegion(whole) - QRegion(kept));
+    m_imageKey = image.cacheKey();
 }
 
 QRegion PageRedraw::changed(const std::vector<PageMark>& now) const {
-    // Most marks stand where they stood in the list: the same marks at the start and at the end
-    // of both lists are passed over at once.
+    // Most marks stand where they stood in the list: the same marks at the start and towards the
+    // end of both lists are passed over at once.
+    const std::vector<PageMark>& was = m_marks;
     size_t head = 0;
-    while (head < now.size() && head < m_marks.size() && now[head] == m_marks[head]) ++head;
-    size_t tailNow = now.size(), tailOld = m_marks.size();
-    while (tailNow > head && tailOld > head && now[tailNow - 1] == m_marks[tailOld - 1]) --tailNow, --tailOld;
-    // Between them marks are matched by what they draw, wherever they stand: an object added
-    // before others shifts the list but not their ink.
-    std::vector<uint32_t> old;
-    old.reserve(tailOld - head);
-    for (size_t i = head; i < tailOld; ++i) old.push_back(static_cast<uint32_t>(i));
-    std::sort(old.begin(), old.end(),
-              [&](uint32_t a, uint32_t b) { return m_marks[a].hash < m_marks[b].hash; });
-    std::vector<bool> used(m_marks.size(), false);
+    while (head < now.size() && head < was.size() && now[head] == was[head]) ++head;
+    // The longest run of the same marks ending a few marks short of either end at most: what is
+    // drawn last (the grey note of a key) may change while all before it stays as it was.
+    constexpr size_t kEndSlack = 8;
+    size_t runNow = now.size(), runWas = was.size(), run = 0;
+    for (size_t skipNow = 0; skipNow <= kEndSlack && skipNow <= now.size() - head; ++skipNow)
+        for (size_t skipWas = 0; skipWas <= kEndSlack && skipWas <= was.size() - head; ++skipWas) {
+            const size_t endNow = now.size() - skipNow, endWas = was.size() - skipWas;
+            // A run that goes on past these ends was measured from them already.
+            if (skipNow > 0 && skipWas > 0 && now[endNow] == was[endWas]) continue;
+            size_t length = 0;
+            while (endNow - length > head && endWas - length > head &&
+                   now[endNow - length - 1] == was[endWas - length - 1])
+                ++length;
+            if (length > run) run = length, runNow = endNow - length, runWas = endWas - length;
+        }
+    // The rest is matched by what the marks draw, wherever they stand: an object added before
+    // others shifts the list but not their ink.
+    struct Keyed {
+        size_t hash;
+        uint32_t index;
+    };
+    std::vector<Keyed> old;
+    old.reserve(was.size() - head - run);
+    for (size_t i = head; i < was.size(); ++i) {
+        if (i == runWas) i += run;
+        if (i < was.size()) old.push_back({was[i].hash, static_cast<uint32_t>(i)});
+    }
+    std::sort(old.begin(), old.end(), [](const Keyed& x, const Keyed& y) { return x.hash < y.hash; });
+    std::vector<bool> used(was.size(), false);
     QRegion damage;
-    for (size_t k = head; k < tailNow; ++k) {
+    for (size_t k = head; k < now.size(); ++k) {
+        if (k == runNow) k += run;
+        if (k >= now.size()) break;
         const PageMark& m = now[k];
         auto it = std::lower_bound(old.begin(), old.end(), m.hash,
-                                   [&](uint32_t i, size_t h) { return m_marks[i].hash < h; });
+                                   [](const Keyed& o, size_t h) { return o.hash < h; });
         bool found = false;
-        for (; it != old.end() && m_marks[*it].hash == m.hash; ++it)
-            if (!used[*it] && m_marks[*it] == m) {
-                used[*it] = true;
+        for (; it != old.end() && it->hash == m.hash; ++it)
+            if (!used[it->index] && was[it->index] == m) {
+                used[it->index] = true;
                 found = true;
                 break;
             }
         if (!found) damage += m.box;
     }
-    for (uint32_t i : old)
-        if (!used[i]) damage += m_marks[i].box;
+    for (const Keyed& o : old)
+        if (!used[o.index]) damage += was[o.index].box;
     return damage;
 }
 
@@ -303,7 +351,8 @@ QRegion PageRedraw::draw(QImage& image, render::GlyphSet& glyphs, const PageCanv
                       m_originY == cx.originY && m_colours == colours && clears == 1 &&
                       now.front().kind == PageMark::Kind::Clear;
     const QRect whole = image.rect();
-    QRegion damage = same ? changed(now) & whole : QRegion(whole);
+    QRegion damage = same ? (changed(now) + m_uncovered) & whole : QRegion(whole);
+    m_uncovered = QRegion();
     // Painting most of the page a piece at a time costs more than painting it at once.
     const auto area = [](const QRegion& r) {
         qint64 a = 0;
@@ -329,6 +378,9 @@ QRegion PageRedraw::draw(QImage& image, render::GlyphSet& glyphs, const PageCanv
                 make(part)->clear(now.front().colour);
             }
             std::unique_ptr<render::ImageCanvas> scratch = make(m_scratch);
+            // Only the changed part is copied across: a mark reaching beyond it (a stave line
+            // across the page, a glyph at its edge) is drawn only there.
+            scratch->setClip(damage.boundingRect());
             for (size_t i = 1; i < now.size(); ++i)
                 if (damage.intersects(now[i].box)) Replay(now[i], *scratch);
             const int bytes = image.depth() / 8;

@@ -56,6 +56,11 @@ public:
                  const std::function<void(render::Canvas&)>& draw, const render::Palette& palette);
     // The next drawing paints the whole image.
     void forget();
+    // The image now shows another part of the page, `by` device pixels from where it was (the
+    // canvas's origin moves by as much): what it holds of the last drawing is moved with it, and
+    // the next drawing paints only the part uncovered besides what changed. Anything but the
+    // last drawing in the image makes the next drawing whole.
+    void scroll(QImage& image, QPoint by);
     // Whether the last drawing painted the whole image.
     bool lastWasWhole() const { return m_lastWhole; }
 
@@ -69,7 +74,8 @@ private:
     int16_t m_originX = 0, m_originY = 0;
     std::vector<render::ColourValue> m_colours;
     bool m_lastWhole = true;
-    QImage m_scratch; // the changed part is drawn here, then copied
+    QRegion m_uncovered; // pixels a scroll left without the drawing: painted by the next one
+    QImage m_scratch;    // the changed part is drawn here, then copied
 };
 
 } // namespace nv::edit

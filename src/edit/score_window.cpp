@@ -881,10 +881,16 @@ void ScoreWindow::redrawPage() {
     if (m_zoom > 100) {
         // The sharp part stays where it is while the view is inside it, so that a redraw after a
         // small scroll still paints only what changed.
-        QRect units = m_page->highResRect();
+        const QRect before = m_page->highResRect();
+        QRect units = before;
         if (units.isEmpty() || !units.contains(visibleUnits(false))) units = visibleUnits(true);
         QImage& hires = m_page->highResImage(units);
         if (hires.isNull()) return; // no memory for it: the page image is shown magnified
+        // Moved as far as the view went, the sharp image keeps what it holds of the page: only
+        // the part uncovered is drawn, not the whole image.
+        units = m_page->highResRect();
+        if (!before.isEmpty() && before.size() == units.size() && before != units)
+            m_sharpRedraw.scroll(hires, 3 * (before.topLeft() - units.topLeft()));
         const QRegion sharpChanged = m_sharpRedraw.draw(
             hires, *m_glyphs,
             [&](QImage& image) {

@@ -38,43 +38,38 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &sb) == 0;
 }
 
-// Reads a whole file; false with errno set when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, size_t& size) {
+// Opens a regular file for reading; -1 with errno set when it cannot be opened or is no file.
+int openRegularFile(const std::string& path, size_t& size) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     struct stat sb;
     if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
         int e = errno;
         ::close(fd);
         errno = e ? e : EISDIR;
-        return false;
+        return -1;
     }
-    size = std::min(static_cast<size_t>(sb.st_size), kMaxFileBytes + kRecordSize);
-    data.reset(new uint8_t[size ? size : 1]); // left uninitialised: every byte is read over
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::read(fd, data.get() + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break; // shorter than it said: what was read is what there is
-        done += static_cast<size_t>(n);
-    }
-    int e = errno;
-    ::close(fd);
-    size = done;
-    errno = e;
-    return true;
+    size = static_cast<size_t>(sb.st_size);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
 }
 
-// Fixed 22-byte records over bytes in memory.
+// Fixed 22-byte records, over bytes in memory or read from a file a window at a time: a score
+// file is never held whole beside the score made of it.
 class RecordReader {
 public:
-    RecordReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    RecordReader(const uint8_t* data, size_t size) : m_data(data), m_size(size), m_have(size) {}
+    // `size`: what the file says it holds; a file that turns out shorter ends where its bytes do.
+    RecordReader(int fd, size_t size) : m_size(size), m_fd(fd), m_window(new uint8_t[kWindow]) {
+        m_data = m_window.get();
+    }
     bool atEnd() const { return m_pos >= m_size; }
     size_t remaining() const { return m_pos >= m_size ? 0 : (m_size - m_pos) / kRecordSize; }
     // The next whole record; false at the end or when only part of one is left.
     bool next(const uint8_t*& rec) {
-        if (m_size - m_pos < static_cast<size_t>(kRecordSize) || m_pos >= m_size) return false;
-        rec = m_data + m_pos;
+        if (m_pos >= m_size || m_size - m_pos < static_cast<size_t>(kRecordSize)) return false;
+        if (m_pos + kRecordSize > m_base + m_have && !refill()) return false;
+        rec = m_data + (m_pos - m_base);
         m_pos += kRecordSize;
         return true;
     }
@@ -86,9 +81,34 @@ public:
     }
 
 private:
-    const uint8_t* m_data;
+    static constexpr size_t kWindow = size_t{kRecordSize} << 15; // 704 KB
+
+    // The window moved on to the next unread byte and filled from the file.
+    bool refill() {
+        if (m_fd < 0) return false;
+        const size_t keep = m_base + m_have - m_pos;
+        std::memmove(m_window.get(), m_window.get() + (m_pos - m_base), keep);
+        m_base = m_pos;
+        m_have = keep;
+        const size_t want = std::min(kWindow, m_size - m_base);
+        while (m_have < want) {
+            ssize_t n = ::read(m_fd, m_window.get() + m_have, want - m_have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                m_size = m_base + m_have; // shorter than it said: what was read is what there is
+                break;
+            }
+            m_have += static_cast<size_t>(n);
+        }
+        return m_pos + kRecordSize <= m_base + m_have;
+    }
+
+    const uint8_t* m_data = nullptr;
     size_t m_size;
     size_t m_pos = 0;
+    size_t m_base = 0, m_have = 0; // the file's bytes m_data holds: from m_base, m_have of them
+    int m_fd = -1;
+    std::unique_ptr<uint8_t[]> m_window;
 };
 
 void resetScore(Score& score, const LoadOptions& options) {
@@ -226,6 +246,9 @@ public:
     Loader(const uint8_t* data, size_t size, const std::string& name, Score& score, UserDialogs& ui,
            const LoadOptions& options)
         : m_in(data, size), m_name(name), m_score(score), m_ui(ui), m_options(options) {}
+    Loader(int fd, size_t size, const std::string& name, Score& score, UserDialogs& ui,
+           const LoadOptions& options)
+        : m_in(fd, size), m_name(name), m_score(score), m_ui(ui), m_options(options) {}
 
     LoadResult run();
 
@@ -299,8 +322,12 @@ bool Loader::readObjects(uint16_t version) {
     for (int s = 0; s <= nstaves; ++s) declared[static_cast<size_t>(s)] = m_score.staves[s].Nobjec;
     std::vector<std::bitset<kSlots>> filled(static_cast<size_t>(nstaves) + 1);
     const uint8_t* rec;
+    bool whole = true;
     while (!m_in.atEnd()) {
-        if (!m_in.next(rec)) return false; // a part of a record at the end
+        if (!m_in.next(rec)) { // a part of a record at the end
+            whole = false;
+            break;
+        }
         const int s = staveOf.next(rec[0]);
         const int slot = rec[1];
         const uint8_t type = rec[7];
@@ -347,7 +374,8 @@ bool Loader::readObjects(uint16_t version) {
         default:
             break;
         }
-        st.Objects[slot] = o;
+        // The slots no record fills are emptied once all are read, not each before it is written.
+        st.Objects.uncleared(slot) = o;
         filled[static_cast<size_t>(s)].set(static_cast<size_t>(slot));
         if (slot > st.Nobjec) {
             // Shown for the first such record only: a damaged file can hold thousands.
@@ -361,6 +389,9 @@ bool Loader::readObjects(uint16_t version) {
             st.Nobjec = static_cast<uint8_t>(slot);
         }
     }
+    for (int s = 0; s <= nstaves; ++s)
+        m_score.staves[s].Objects.emptyUnwritten(filled[static_cast<size_t>(s)]);
+    if (!whole) return false;
     // A slot its stave claims that no record filled stays empty, and the file is damaged.
     for (int s = 0; s <= nstaves; ++s)
         for (int k = 1; k <= declared[static_cast<size_t>(s)]; ++k)
@@ -610,14 +641,24 @@ LoadResult LoadScoreFile(const std::string& path, Score& score, UserDialogs& ui,
         ui.show(MsgKind::Error, Message(msg::FileTooLarge, name));
         return LoadResult{};
     }
-    std::unique_ptr<uint8_t[]> data;
     size_t size = 0;
-    if (!readWholeFile(name, data, size)) {
+    const int fd = openRegularFile(name, size);
+    if (fd < 0) {
         resetScore(score, options);
         ui.show(MsgKind::Error, std::string(MessageText(msg::FileReadError)) + name);
         return LoadResult{};
     }
-    return LoadScoreBytes(data.get(), size, name, score, ui, options);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    resetScore(score, options);
+    if (size > kMaxFileBytes) {
+        ui.show(MsgKind::Error, Message(msg::FileTooLarge, name));
+        return LoadResult{};
+    }
+    Loader loader(fd, size, name, score, ui, options);
+    return loader.run();
 }
 
 void AskFontScale(Score& score, const LoadResult& result, UserDialogs& ui) {

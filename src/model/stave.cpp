@@ -129,9 +129,9 @@ void freeBlock(ScoreObject* block) {
 
 } // namespace
 
-ScoreObject* StaveSlots::makeBlock() {
+ScoreObject* StaveSlots::makeBlock(bool empty) {
     auto* block = static_cast<ScoreObject*>(kPooled ? pool().allocate() : ::operator new(kBlock));
-    std::uninitialized_fill_n(block, kBlockSlots, kEmptyObject);
+    if (empty) std::uninitialized_fill_n(block, kBlockSlots, kEmptyObject);
     return block;
 }
 

@@ -46,6 +46,22 @@ public:
         return block ? block[slot % kBlockSlots] : kEmptyObject;
     }
 
+    // For a reader that fills a stave's slots one by one (the loader): the slot, its block made
+    // without emptying its slots. Until EmptyUnwritten has run, a slot of such a block that was
+    // not written holds whatever the memory held.
+    ScoreObject& uncleared(int slot) {
+        assert(slot >= 0 && slot < kSlots);
+        ScoreObject*& block = m_blocks[static_cast<size_t>(slot / kBlockSlots)];
+        if (!block) block = makeBlock(false);
+        return block[slot % kBlockSlots];
+    }
+    // Empties every slot of a made block that `written` (a bit per slot) does not name.
+    template <typename Bits> void emptyUnwritten(const Bits& written) {
+        for (int k = 0; k < kSlots; ++k)
+            if (m_blocks[static_cast<size_t>(k / kBlockSlots)] && !written.test(static_cast<size_t>(k)))
+                m_blocks[static_cast<size_t>(k / kBlockSlots)][k % kBlockSlots] = kEmptyObject;
+    }
+
     // Every slot empty again (the blocks are kept).
     void clear();
     // Whether every slot holds the same bytes as the other's.
@@ -54,7 +70,7 @@ public:
     int blocksMade() const;
 
 private:
-    static ScoreObject* makeBlock();
+    static ScoreObject* makeBlock(bool empty = true);
 
     std::array<ScoreObject*, kBlocks> m_blocks{};
 };

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <sstream>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -103,11 +103,24 @@ std::pair<size_t, size_t> notesOf(const PartInfo& part, int v, const Measure& m)
     return {static_cast<size_t>(lo - part.notes.begin()), static_cast<size_t>(hi - part.notes.begin())};
 }
 
+// Collects what pugixml prints.
+class TextWriter : public pugi::xml_writer {
+public:
+    explicit TextWriter(std::string& out) : m_out(out) {}
+    void write(const void* data, size_t size) override { m_out.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& m_out;
+};
+
+// The document is made and handed on a measure of a part at a time: each measure is built as a
+// small tree, printed at its depth and dropped, so the whole tree is never held. The text is
+// what printing the whole document at once gives, byte for byte.
 class Writer {
 public:
-    Writer(const Score& score, const Timeline& t, ExportReport* report)
-        : m_score(score), m_t(t), m_report(report) {}
-    std::string run();
+    Writer(const Score& score, const Timeline& t, ExportReport* report, const TextSink& sink)
+        : m_score(score), m_t(t), m_report(report), m_sink(sink), m_printer(m_text) {}
+    bool run();
 
 private:
     // A part of the document: one stave position of the systems, or the braced staves of one
@@ -125,7 +138,11 @@ private:
     void groupParts();
     void header(pugi::xml_node root);
     void partList(pugi::xml_node root);
-    void part(pugi::xml_node root, size_t p);
+    bool part(size_t p);
+    // Prints `node` at `depth` (its indentation) after the text so far.
+    void print(pugi::xml_node node, unsigned depth);
+    // Hands the text so far to the sink once there is enough of it (all of it with `all`).
+    bool pass(bool all);
     void measure(pugi::xml_node mx, size_t p, size_t m);
     void staffMeasure(pugi::xml_node mx, const PartInfo& part, const Measure& m, size_t& attr, size_t& dir,
                       int64_t& cursor);
@@ -143,6 +160,9 @@ private:
     const Score& m_score;
     const Timeline& m_t;
     ExportReport* m_report;
+    const TextSink& m_sink;
+    std::string m_text; // made and not yet handed on
+    TextWriter m_printer;
     std::vector<OutPart> m_parts;
     const OutPart* m_part = nullptr; // the part being written
     int m_staff = 0;                 // the stave of it being written (1, 2 ...), 0 in a part of one stave
@@ -178,24 +198,40 @@ int Writer::slurNumber(int id) {
     return 0; // more than sixteen slurs open at once: this one is left out
 }
 
-std::string Writer::run() {
+void Writer::print(pugi::xml_node node, unsigned depth) {
+    node.print(m_printer, "  ", pugi::format_indent, pugi::encoding_utf8, depth);
+}
+
+bool Writer::pass(bool all) {
+    constexpr size_t kPiece = size_t{256} << 10;
+    if (m_text.empty() || (!all && m_text.size() < kPiece)) return true;
+    const bool ok = m_sink(m_text);
+    m_text.clear();
+    return ok;
+}
+
+bool Writer::run() {
     pugi::xml_document doc;
     auto decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
     decl.append_attribute("encoding") = "UTF-8";
-    doc.append_child(pugi::node_doctype)
-        .set_value("score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
-                   "\"http://www.musicxml.org/dtds/partwise.dtd\"");
+    pugi::xml_node doctype = doc.append_child(pugi::node_doctype);
+    doctype.set_value("score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+                      "\"http://www.musicxml.org/dtds/partwise.dtd\"");
     pugi::xml_node root = doc.append_child("score-partwise");
-    root.append_attribute("version") = "4.0";
     groupParts();
     if (m_report) m_report->parts = static_cast<int>(m_parts.size());
     header(root);
     partList(root);
-    for (size_t p = 0; p < m_parts.size(); ++p) part(root, p);
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
-    return out.str();
+    print(decl, 0);
+    print(doctype, 0);
+    m_text += "<score-partwise version=\"4.0\">\n";
+    for (pugi::xml_node child : root.children()) print(child, 1);
+    doc.reset();
+    for (size_t p = 0; p < m_parts.size(); ++p)
+        if (!part(p)) return false;
+    m_text += "</score-partwise>\n";
+    return pass(true);
 }
 
 void Writer::header(pugi::xml_node root) {
@@ -331,18 +367,23 @@ void Writer::partList(pugi::xml_node root) {
     }
 }
 
-void Writer::part(pugi::xml_node root, size_t p) {
+bool Writer::part(size_t p) {
     m_slurNumbers.clear();
     m_afterHidden = false;
     m_part = &m_parts[p];
-    pugi::xml_node px = root.append_child("part");
-    px.append_attribute("id") = ("P" + std::to_string(p + 1)).c_str();
+    m_text += "  <part id=\"P" + std::to_string(p + 1) + "\">\n";
+    pugi::xml_document scratch;
     for (size_t m = 0; m < m_t.measures.size(); ++m) {
-        pugi::xml_node mx = px.append_child("measure");
+        pugi::xml_node mx = scratch.append_child("measure");
         mx.append_attribute("number") = std::to_string(m + 1).c_str();
         measure(mx, p, m);
+        print(mx, 2);
+        scratch.reset();
+        if (!pass(false)) return false;
     }
+    m_text += "  </part>\n";
     m_part = nullptr;
+    return true;
 }
 
 void Writer::attributes(pugi::xml_node mx, const std::vector<StaffEvents>& staves, int64_t upTo, bool first) {
@@ -697,7 +738,9 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
     };
     if (e.tieStop) notations().append_child("tied").append_attribute("type") = "stop";
     if (e.tieStart) notations().append_child("tied").append_attribute("type") = "start";
-    for (auto [ids, type] : {std::pair{&e.slurStops, "stop"}, {&e.slurStarts, "start"}})
+    static const NoteExtras kNone;
+    const NoteExtras& extras = e.extra >= 0 ? m_t.extras[static_cast<size_t>(e.extra)] : kNone;
+    for (auto [ids, type] : {std::pair{&extras.slurStops, "stop"}, {&extras.slurStarts, "start"}})
         for (int id : *ids)
             if (int n = slurNumber(id)) {
                 pugi::xml_node sl = notations().append_child("slur");
@@ -761,7 +804,7 @@ void Writer::note(pugi::xml_node mx, const NoteEvent& e, bool chord, const char*
         tr.append_attribute("type") = e.tremoloPair == 1 ? "start" : e.tremoloPair == 2 ? "stop" : "single";
         tr.text().set(e.tremolo);
     }
-    for (const NoteEvent::Lyric& l : e.lyrics) {
+    for (const NoteEvent::Lyric& l : extras.lyrics) {
         static const char* const kSyllabic[] = {"single", "begin", "middle", "end"};
         pugi::xml_node lx = nx.append_child("lyric");
         lx.append_attribute("number") = std::to_string(l.verse).c_str();
@@ -1058,7 +1101,7 @@ void Writer::measure(pugi::xml_node mx, size_t p, size_t mi) {
 
 } // namespace
 
-std::string ExportMusicXml(const Score& score, ExportReport* report) {
+bool ExportMusicXml(const Score& score, const TextSink& sink, ExportReport* report) {
     Timeline t = BuildTimeline(score);
     if (t.parts.empty() || t.measures.empty()) {
         // A score without notes is still a document: one part of one empty measure.
@@ -1077,8 +1120,20 @@ std::string ExportMusicXml(const Score& score, ExportReport* report) {
         report->silent.clear();
         report->tremolos = t.tremolos;
     }
-    Writer w(score, t, report);
+    Writer w(score, t, report, sink);
     return w.run();
+}
+
+std::string ExportMusicXml(const Score& score, ExportReport* report) {
+    std::string document;
+    ExportMusicXml(
+        score,
+        [&](std::string_view piece) {
+            document += piece;
+            return true;
+        },
+        report);
+    return document;
 }
 
 bool IsCompressedName(const std::string& path) {
@@ -1102,14 +1157,34 @@ bool WriteMusicXmlFile(const std::string& path, const Score& score, std::string&
                        const std::vector<std::string>& inputs) {
     WriteOptions options;
     options.inputs = inputs;
-    if (WriteError e = CheckOutputTarget(path, options)) {
-        error = e.reason();
-        return false;
+    if (IsCompressedName(path)) {
+        if (WriteError e = CheckOutputTarget(path, options)) {
+            error = e.reason();
+            return false;
+        }
+        std::string bytes;
+        if (!MusicXmlFileBytes(path, score, bytes, error, report)) return false;
+        if (WriteError e = WriteOutputFile(path, bytes, options)) {
+            error = e.reason();
+            return false;
+        }
+        return true;
     }
-    std::string bytes;
-    if (!MusicXmlFileBytes(path, score, bytes, error, report)) return false;
-    if (WriteError e = WriteOutputFile(path, bytes, options)) {
-        error = e.reason();
+    // The plain document goes to the file as it is made.
+    OutputFile file;
+    WriteError fault = file.open(path, options);
+    if (!fault) {
+        ExportMusicXml(
+            score,
+            [&](std::string_view piece) {
+                fault = file.write(piece);
+                return !fault;
+            },
+            report);
+        if (!fault) fault = file.commit();
+    }
+    if (fault) {
+        error = fault.reason();
         return false;
     }
     return true;

@@ -1,8 +1,10 @@
 // A score as a MusicXML 4.0 partwise document, plain (.musicxml) or compressed (.mxl).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "musicxml/timeline.h"
@@ -30,7 +32,15 @@ struct ExportReport {
     int parts = 0;
 };
 
-// The document's text (UTF-8).
+// Takes the document's text a piece at a time; answering false stops the export.
+using TextSink = std::function<bool(std::string_view)>;
+
+// Hands the document's text (UTF-8) to `sink` as it is made, in pieces of about a quarter of a
+// megabyte, so that little more than a measure of it is held at once. False when the sink
+// stopped it.
+bool ExportMusicXml(const Score& score, const TextSink& sink, ExportReport* report = nullptr);
+
+// The document's text (UTF-8) whole.
 std::string ExportMusicXml(const Score& score, ExportReport* report = nullptr);
 
 // Whether a file name asks for the compressed form.
@@ -42,7 +52,8 @@ bool MusicXmlFileBytes(const std::string& path, const Score& score, std::string&
                        ExportReport* report = nullptr);
 
 // Writes the score to `path` (.mxl compressed, anything else plain) through the program's safe
-// writer: a temporary file beside it, renamed over the target only when complete; `inputs` are
+// writer: a temporary file beside it, renamed over the target only when complete (the plain
+// document is written as it is made, never held whole); `inputs` are
 // files the target may not be. On failure answers false with the reason in `error`.
 bool WriteMusicXmlFile(const std::string& path, const Score& score, std::string& error,
                        ExportReport* report = nullptr, const std::vector<std::string>& inputs = {});

@@ -65,6 +65,13 @@ private:
     void makeMeasures();
     void cutAtBarlines();
     int partOf(int stave) const { return stave - m_staves.SystemOf(stave).first + 1; }
+    NoteExtras& extrasOf(NoteEvent& e) {
+        if (e.extra < 0) {
+            e.extra = static_cast<int>(m_t.extras.size());
+            m_t.extras.emplace_back();
+        }
+        return m_t.extras[static_cast<size_t>(e.extra)];
+    }
     int systemOf(int stave) const { return m_systemNumber[static_cast<size_t>(stave)]; }
 
     const Score& m_score;
@@ -168,13 +175,14 @@ void Builder::chooseDivisions() {
 }
 
 void Builder::collectNotes() {
-    std::map<NoteKey, const PerformanceItem*> played;
+    std::vector<NoteKey> played; // the places of the notes playback sounds, sorted below
     std::vector<const PerformanceItem*> items;
     for (const PerformanceItem& it : m_play.items) {
         if (it.Kind != 0 || it.IsMarker) continue;
         items.push_back(&it);
-        if (it.ObjectIndex) played[{it.StaveIndex, it.ObjectIndex}] = &it;
+        if (it.ObjectIndex) played.push_back({it.StaveIndex, it.ObjectIndex});
     }
+    std::sort(played.begin(), played.end());
     // A note tied from an earlier one goes on sounding that note's pitch, whatever its own stave
     // position would give after a barline (a sharp tied over the barline stays sharp); it is
     // written as that pitch, as the tie asks.
@@ -231,6 +239,13 @@ void Builder::collectNotes() {
         return e;
     };
     const int parts = static_cast<int>(m_t.parts.size());
+    // Each part's notes are made in a list of their number (a little over, for the notes playback
+    // leaves out), never grown twice over.
+    std::vector<size_t> counts(static_cast<size_t>(parts), 0);
+    for (const PerformanceItem* it : items)
+        if (int p = (it->PartNumber + 1) / 2; p >= 1 && p <= parts) ++counts[static_cast<size_t>(p - 1)];
+    for (int p = 0; p < parts; ++p)
+        m_t.parts[static_cast<size_t>(p)].notes.reserve(counts[static_cast<size_t>(p)] * 17 / 16 + 16);
     for (const PerformanceItem* it : items) {
         int p = (it->PartNumber + 1) / 2;
         if (p < 1 || p > parts) continue;
@@ -246,7 +261,8 @@ void Builder::collectNotes() {
     // a grace note before the note it leads to, a special head in the chord it stands in.
     for (const PerformanceItem& it : m_timing.items) {
         if (it.Kind != 0 || it.IsMarker || it.Note.Rest || it.Letter == 'Z' || !it.ObjectIndex) continue;
-        if (played.count({it.StaveIndex, it.ObjectIndex})) continue;
+        if (std::binary_search(played.begin(), played.end(), NoteKey{it.StaveIndex, it.ObjectIndex}))
+            continue;
         const ScoreObject& obj = m_staves[it.StaveIndex].obj(it.ObjectIndex);
         const bool grace = obj.note.Size == 1 || obj.note.Size == 5;
         const int sys = PositionKeySystem(it.Key);
@@ -337,8 +353,7 @@ void Builder::addTremoloPair(const PerformanceItem& it, const NoteEvent& first, 
             e.written = e.midi - st.Transpose;
             e.letter = NoteLetter(clef, o.note.Pitch);
             e.tremoloPair = pair;
-            if (pair == 2 || k != it.ObjectIndex)
-                e.tieStart = e.tieStop = false, e.slurStarts.clear(), e.slurStops.clear();
+            if (pair == 2 || k != it.ObjectIndex) e.tieStart = e.tieStop = false, e.extra = -1;
             if (k == it.ObjectIndex) e.letter = first.letter, e.written = first.written;
             out.push_back(e);
         }
@@ -600,8 +615,8 @@ void Builder::collectSlursAndLyrics() {
         for (size_t i = 0; i < std::min(a->size(), b->size()); ++i) {
             if ((*a)[i].first != (*b)[i].first) continue; // the ends must share a part
             ++nextSlur;
-            m_t.parts[(*a)[i].first].notes[(*a)[i].second].slurStarts.push_back(nextSlur);
-            m_t.parts[(*b)[i].first].notes[(*b)[i].second].slurStops.push_back(nextSlur);
+            extrasOf(m_t.parts[(*a)[i].first].notes[(*a)[i].second]).slurStarts.push_back(nextSlur);
+            extrasOf(m_t.parts[(*b)[i].first].notes[(*b)[i].second]).slurStops.push_back(nextSlur);
         }
         return true;
     };
@@ -729,7 +744,7 @@ void Builder::collectSlursAndLyrics() {
                                  : after         ? NoteEvent::Lyric::Begin
                                                  : NoteEvent::Lyric::Single;
                 if (const auto* ev = events(s, line[i]->note))
-                    for (auto [p, e] : *ev) m_t.parts[p].notes[e].lyrics.push_back(lyric);
+                    for (auto [p, e] : *ev) extrasOf(m_t.parts[p].notes[e]).lyrics.push_back(lyric);
             }
         }
     }
@@ -916,10 +931,7 @@ void Builder::cutAtBarlines() {
                 }
                 if (!first) {
                     p.crotchets = static_cast<double>(from) / static_cast<double>(m_div);
-                    // A slur or a syllable belongs to the note's start.
-                    p.slurStarts.clear();
-                    p.slurStops.clear();
-                    p.lyrics.clear();
+                    p.extra = -1; // a slur or a syllable belongs to the note's start
                 }
                 out.push_back(p);
                 from += p.length;
@@ -994,13 +1006,15 @@ Timeline Builder::run() {
 
     chooseDivisions();
     collectNotes();
+    m_timing = Performance{}; // what is left is read from the playback and the notes made
     collectBoundaries();
     collectAttributes();
     collectSlursAndLyrics();
     collectDirections();
+    m_play = Performance{};
     makeMeasures();
     cutAtBarlines();
-    return m_t;
+    return std::move(m_t); // not copied: on the largest scores the notes are most of the memory
 }
 
 } // namespace

@@ -15,35 +15,42 @@ struct Score;
 
 namespace nv::musicxml {
 
-// One note or rest as written: onset and length in divisions of a crotchet.
+// One note or rest as written: onset and length in divisions of a crotchet. The largest scores
+// hold millions of them, so what few notes have (slurs, syllables) is kept aside in the
+// timeline's `extras`.
 struct NoteEvent {
     int64_t start = 0;
-    int64_t length = 0; // 0 for grace notes
-    int stave = 0;      // where it stands in the score
-    int slot = 0;       // 0 for the bar rests playback makes of empty bars
-    int voice = 1;      // 1 main voice, 2 the stave's second voice
+    int64_t length = 0;   // 0 for grace notes
+    double crotchets = 0; // onset in crotchets, for reports
+    int stave = 0;        // where it stands in the score
+    int slot = 0;         // 0 for the bar rests playback makes of empty bars
+    int voice = 1;        // 1 main voice, 2 the stave's second voice
+    int midi = 60;        // the sounding key (without the stave's transposition: see written)
+    int written = 60;     // the key as written: the sounding key less the stave's transposition
+    int tremolo = 0;      // strokes of a tremolo
+    int tremoloPair =
+        0;             // a two-note tremolo: 1 its first chord, 2 its second (each written at half the time)
+    int extra = -1;    // its slurs and syllables: an index of Timeline::extras, -1 none
+    char letter = 'C'; // the letter of its stave position
     bool rest = false;
     bool measureRest = false; // a rest lasting the whole measure
     bool grace = false;       // written before the note it leads to, taking no time
     bool sounding = true;     // our playback sounds it (grace notes are left out unless asked for)
-    int midi = 60;            // the sounding key (without the stave's transposition: see written)
-    int written = 60;         // the key as written: the sounding key less the stave's transposition
-    char letter = 'C';        // the letter of its stave position
     bool tieStart = false;
     bool tieStop = false;
-    int tremolo = 0; // strokes of a tremolo
-    int tremoloPair =
-        0;              // a two-note tremolo: 1 its first chord, 2 its second (each written at half the time)
     bool piece = false; // a part of a note cut at a barline: its value comes from its length
-    double crotchets = 0;        // onset in crotchets, for reports
-    std::vector<int> slurStarts; // slurs (by their number in the timeline) that start here
-    std::vector<int> slurStops;  // and that end here
     struct Lyric {
         int verse = 1;
         std::string text; // UTF-8
         enum Syllabic { Single, Begin, Middle, End } syllabic = Single;
     };
-    std::vector<Lyric> lyrics;
+};
+
+// The slurs and syllables of a note.
+struct NoteExtras {
+    std::vector<int> slurStarts; // slurs (by their number in the timeline) that start here
+    std::vector<int> slurStops;  // and that end here
+    std::vector<NoteEvent::Lyric> lyrics;
 };
 
 // A clef, key or time signature change of a part, at its time.
@@ -127,6 +134,7 @@ struct Timeline {
     std::vector<PartGroup> groups;
     int tempo = 120;
     std::vector<TremoloSpan> tremolos;
+    std::vector<NoteExtras> extras; // by NoteEvent::extra
     // What the exchange file cannot carry, by kind, with counts.
     std::map<std::string, int> leftOut;
 };

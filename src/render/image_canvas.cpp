@@ -105,9 +105,9 @@ uint32_t ImageCanvas::pixel(Colour c) const {
 }
 
 void ImageCanvas::runs(int y, int x0, int x1, uint32_t value, bool xorMode) {
-    if (y < 0 || y >= m_image.height()) return;
-    x0 = std::max(x0, 0);
-    x1 = std::min(x1, m_image.width());
+    if (y < rowsFrom() || y >= rowsTo()) return;
+    x0 = std::max({x0, 0, m_clipLeft});
+    x1 = std::min({x1, m_image.width(), m_clipRight});
     if (x0 >= x1) return;
     if (m_grey) {
         std::memset(m_image.scanLine(y) + x0, static_cast<int>(value), static_cast<size_t>(x1 - x0));
@@ -124,14 +124,17 @@ void ImageCanvas::runs(int y, int x0, int x1, uint32_t value, bool xorMode) {
 }
 
 void ImageCanvas::blend(int y, int x0, const uchar* coverage, int count, uint32_t value) {
-    if (y < 0 || y >= m_image.height()) return;
+    if (y < rowsFrom() || y >= rowsTo()) return;
+    // The part of the run inside the image and the clip.
+    const int from = std::max({0, -x0, m_clipLeft - x0});
+    const int to = std::min({count, m_image.width() - x0, m_clipRight - x0});
+    if (from >= to) return;
     uint32_t* row = reinterpret_cast<uint32_t*>(m_image.scanLine(y));
-    const int width = m_image.width();
     const uint32_t r = (value >> 16) & 0xFF, g = (value >> 8) & 0xFF, b = value & 0xFF;
-    for (int i = 0; i < count; ++i) {
+    for (int i = from; i < to; ++i) {
         const int x = x0 + i;
         const uint32_t a = coverage[i];
-        if (a == 0 || x < 0 || x >= width) continue;
+        if (a == 0) continue;
         if (a == 255) {
             row[x] = value;
             continue;
@@ -148,8 +151,8 @@ void ImageCanvas::blend(int y, int x0, const uchar* coverage, int count, uint32_
 void ImageCanvas::fillDevice(int x0, int y0, int x1, int y1, Colour c, bool xorMode) {
     if (!paints(c)) return;
     const uint32_t v = pixel(c);
-    y0 = std::max(y0, 0);
-    y1 = std::min(y1, m_image.height());
+    y0 = std::max(y0, rowsFrom());
+    y1 = std::min(y1, rowsTo());
     for (int y = y0; y < y1; ++y) runs(y, x0, x1, v, xorMode && !m_grey);
 }
 
@@ -177,6 +180,9 @@ void ImageCanvas::shape(double left, double top, double right, double bottom, Co
     int x1 = std::min(m_image.width(), static_cast<int>(std::ceil(right)) + 3);
     int y1 = std::min(m_image.height(), static_cast<int>(std::ceil(bottom)) + 3);
     if (x0 >= x1 || y0 >= y1) return;
+    // Wholly outside the clip: nothing to write. (Inside, the shape is rasterised whole where it
+    // stands, so that the pixels written are the same as without a clip.)
+    if (x1 <= m_clipLeft || x0 >= m_clipRight || y1 <= m_clipTop || y0 >= m_clipBottom) return;
     const int w = x1 - x0, h = y1 - y0;
     if (m_scratch.width() < w || m_scratch.height() < h)
         m_scratch = QImage(std::max(w, m_scratch.width()), std::max(h, m_scratch.height()),

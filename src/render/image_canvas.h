@@ -3,6 +3,9 @@
 // (8-bit grey, three pixels per unit, ink only, whole pixels).
 #pragma once
 
+#include <algorithm>
+#include <limits>
+
 #include <string>
 
 #include <QImage>
@@ -37,6 +40,14 @@ public:
         m_context.originY = y;
     }
     void setSlopedLinesEnabled(bool on) { m_context.slopedLinesEnabled = on; }
+    // From here on only the device pixels inside `r` are written; inside it, every pixel is what
+    // drawing without the clip gives. For drawing a small part of a page again.
+    void setClip(const QRect& r) {
+        m_clipLeft = r.left();
+        m_clipTop = r.top();
+        m_clipRight = r.left() + r.width();
+        m_clipBottom = r.top() + r.height();
+    }
 
     int pixelsPerUnit() const override { return m_ppu; }
     const DrawContext& context() const override { return m_context; }
@@ -82,6 +93,12 @@ private:
     int m_ppu = 1;
     bool m_grey = false;
     QImage m_scratch;
+    // The pixels that may be written: columns m_clipLeft.. and rows m_clipTop.. up to, not
+    // including, m_clipRight and m_clipBottom (within the image).
+    int m_clipLeft = 0, m_clipTop = 0;
+    int m_clipRight = std::numeric_limits<int>::max(), m_clipBottom = std::numeric_limits<int>::max();
+    int rowsFrom() const { return std::max(m_clipTop, 0); }
+    int rowsTo() const { return std::min(m_clipBottom, m_image.height()); }
 };
 
 } // namespace nv::render

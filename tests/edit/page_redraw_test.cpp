@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "edit/page_view.h"
 #include "edit/score_window.h"
@@ -96,6 +98,16 @@ TEST_P(PageRedrawAtZoom, EditsPaintWhatAWholeDrawingPaints) {
     const auto type = [&](int code, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
         return [&, code, mods, text] { key(page, code, mods, text); };
     };
+    // The view moved by most of itself: beyond the sharp part of a zoomed page.
+    const auto scrollBy = [&](double across, double down) {
+        return [&, across, down] {
+            QScrollArea* box = window.scrollBox();
+            QScrollBar* h = box->horizontalScrollBar();
+            QScrollBar* v = box->verticalScrollBar();
+            h->setValue(h->value() + static_cast<int>(across * box->viewport()->width()));
+            v->setValue(v->value() + static_cast<int>(down * box->viewport()->height()));
+        };
+    };
     const Step steps[] = {
         {"a letter makes the grey note", type(Qt::Key_C, Qt::NoModifier, "c")},
         {"Space completes it", type(Qt::Key_Space, Qt::NoModifier, " ")},
@@ -117,6 +129,10 @@ TEST_P(PageRedrawAtZoom, EditsPaintWhatAWholeDrawingPaints) {
         {"the next object focused", type(Qt::Key_Right, Qt::AltModifier)},
         {"focus let go", type(Qt::Key_Escape)},
         {"undone", type(Qt::Key_Z, Qt::ControlModifier)},
+        {"the view scrolled right", scrollBy(0.6, 0)},
+        {"and down", scrollBy(0, 0.6)},
+        {"and back up and left", scrollBy(-0.3, -0.4)},
+        {"a note typed where the cursor is, out of view", type(Qt::Key_D, Qt::NoModifier, "d")},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);

@@ -102,6 +102,44 @@ TEST(RoundTrip, ThreeHundredStavesCrossTheLowByteOfTheStaveNumber) {
         ASSERT_EQ(again[i], bytes[i]) << "record " << i / kRecordSize << " byte " << i % kRecordSize;
 }
 
+// A file is read from disk a window at a time: a score of more records than a window holds loads
+// from its file as from its bytes, and a file cut inside a record (let past the pre-check) or
+// cut short of what its staves claim fails or is repaired the same way too.
+TEST(Load, AFileLargerThanTheReadingWindowLoadsAsItsBytesDo) {
+    ScoreBuilder b;
+    for (int s = 1; s <= 300; ++s) {
+        if (s % 8 == 1 && s > 1) b.page();
+        b.system(1).at(30).clef(s % 4);
+        for (int k = 0; k < 240; ++k) b.at(40 + 4 * k).note(k % 9 - 4, 4);
+    }
+    auto score = b.build();
+    score->staves[0].Lines = 5;
+    const Bytes bytes = SaveToBytes(*score);
+    ASSERT_GT(bytes.size(), size_t{kRecordSize} << 16); // two windows and more
+    const std::string dir = TempDir("window");
+    struct Case {
+        const char* what;
+        size_t size;
+    };
+    for (const Case& c : {Case{"whole", bytes.size()}, Case{"cut inside a record", bytes.size() - 9},
+                          Case{"cut by a stave's worth", bytes.size() - 200 * size_t{kRecordSize}}}) {
+        SCOPED_TRACE(c.what);
+        const Bytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.size));
+        WriteBytes(dir + "/s.nvl", part);
+        LoadOptions options;
+        options.skipCheck = true;
+        Score fromFile, fromBytes;
+        RecordingDialogs fileUi, bytesUi;
+        const LoadResult a = LoadScoreFile(dir + "/s.nvl", fromFile, fileUi, options);
+        const LoadResult b2 = loadBytes(part, fromBytes, bytesUi, dir + "/s.nvl", options);
+        ASSERT_EQ(a.loaded, b2.loaded);
+        EXPECT_EQ(fileUi.entries().size(), bytesUi.entries().size());
+        if (!a.loaded) continue;
+        EXPECT_EQ(fromFile.Nstaves(), 300);
+        EXPECT_TRUE(SaveToBytes(fromFile) == SaveToBytes(fromBytes));
+    }
+}
+
 TEST(Save, FontsAreRenumberedFromOne) {
     ScoreBuilder b;
     b.system(1).text("three", 3).text("seven", 7).text("three again", 3);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 #include <pugixml.hpp>
 
@@ -142,6 +146,65 @@ TEST(MusicXmlExport, IrregularBarsAndTwoNoteTremolos) {
                                         "T5/4h G4:1 A4:1 B4:1 C5:1 D5:1", "T4/4h D5:4", "T2/4h D5:2",
                                         "T3/4 F4:2 A4:1|none", "A4:1 F4:2|light-heavy"}));
     EXPECT_TRUE(report.leftOut.empty());
+}
+
+// A long score: systems of two staves, each stave bars of crotchets with a slur, a tie and words.
+std::unique_ptr<Score> LongScore(int systems) {
+    ScoreBuilder b;
+    for (int y = 0; y < systems; ++y) {
+        b.system(2);
+        for (int s = 1; s <= 2; ++s) {
+            b.onStave(b.score().Nstaves() - 2 + s).at(30).clef(s == 1 ? Treble : Bass).key(2).time(4, 4);
+            for (int bar = 0; bar < 4; ++bar) {
+                for (int n = 0; n < 4; ++n) b.note((n + bar + y) % 7 - 3, 3, n < 2 ? 0 : 1);
+                b.barline();
+            }
+            b.text("dolce");
+        }
+    }
+    return b.build();
+}
+
+// The document goes out a piece at a time as it is made, never whole, and the pieces together are
+// exactly what printing the whole document as one tree gives; a sink that fails stops it at once,
+// and the file written through the safe writer holds the same bytes.
+TEST(MusicXmlExport, TheDocumentIsHandedOnInPiecesAsItIsMade) {
+    std::unique_ptr<Score> score = LongScore(120);
+    std::vector<size_t> sizes;
+    std::string joined;
+    musicxml::ExportReport report;
+    ASSERT_TRUE(musicxml::ExportMusicXml(
+        *score,
+        [&](std::string_view piece) {
+            sizes.push_back(piece.size());
+            joined += piece;
+            return true;
+        },
+        &report));
+    ASSERT_GE(sizes.size(), 3u) << joined.size();
+    for (size_t n : sizes) EXPECT_LT(n, size_t{300} << 10);
+    EXPECT_EQ(report.measures, 120 * 4);
+
+    pugi::xml_document whole;
+    ASSERT_TRUE(whole.load_string(joined.c_str(),
+                                  pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype));
+    std::ostringstream printed;
+    whole.save(printed, "  ", pugi::format_indent, pugi::encoding_utf8);
+    EXPECT_TRUE(printed.str() == joined) << "the pieces differ from the whole tree printed";
+
+    int calls = 0;
+    EXPECT_FALSE(musicxml::ExportMusicXml(*score, [&](std::string_view) { return ++calls, false; }));
+    EXPECT_EQ(calls, 1);
+
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("nv-export-" + std::to_string(::getpid()) + ".musicxml"))
+            .string();
+    std::string error;
+    ASSERT_TRUE(musicxml::WriteMusicXmlFile(path, *score, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    EXPECT_TRUE(file == joined);
 }
 
 } // namespace
