@@ -102,6 +102,20 @@ public:
     // Staves were joined, separated or moved: what depends on the stave's neighbours is worked
     // out again.
     virtual void staveLayoutChanged() = 0;
+    // The grey object being entered is abandoned.
+    virtual void abandonProvisional() = 0;
+    // The mode machine's change of mode, with the work of leaving and entering modes.
+    virtual void setMode(EditMode mode) = 0;
+    // The hint numbered `number` (and its second line) for users below the top level.
+    virtual void showInstruction(int number) = 0;
+    // The stave of the grey object being entered, 0 when there is none.
+    virtual int provisionalStave() const = 0;
+    // The view scrolled so that a point of the page shows.
+    virtual void keepVisible(PagePoint point) = 0;
+    // Where the pointer was last seen on the page; a command that moves the pointer moves it.
+    virtual PagePoint& pointer() = 0;
+    // The text shown in the tool bar while it has no tools.
+    virtual void setToolBarText(std::string text) = 0;
 
 protected:
     ~CommandHost() = default;
@@ -110,7 +124,7 @@ protected:
 class EditContext {
 public:
     EditContext(Score& score, EditorState& state, EditPorts& ports, EditorOptions& options, Outputs& out,
-                const std::vector<std::pair<int, int>>& selection, const GlyphMetrics& metrics,
+                std::vector<std::pair<int, int>>& selection, const GlyphMetrics& metrics,
                 std::set<int>& changedStaves, CommandHost& host)
         : score(score), state(state), ports(ports), options(options), out(out), selection(selection),
           metrics(metrics), m_changed(changedStaves), m_host(host) {}
@@ -121,7 +135,7 @@ public:
     EditorOptions& options;
     Outputs& out;
     // The objects collected in Selecting mode, as (stave, slot).
-    const std::vector<std::pair<int, int>>& selection;
+    std::vector<std::pair<int, int>>& selection;
     const GlyphMetrics& metrics;
 
     // The one way a command changes the score: the staves of `scope` are kept for undo, the score
@@ -151,6 +165,21 @@ public:
     int pageOfStave(int stave) const { return m_host.pageOfStave(stave); }
     void setCurrentStave(int stave) { m_host.setCurrentStave(stave); }
     void staveLayoutChanged() { m_host.staveLayoutChanged(); }
+    void abandonProvisional() { m_host.abandonProvisional(); }
+    void setMode(EditMode mode) { m_host.setMode(mode); }
+    void showInstruction(int number) { m_host.showInstruction(number); }
+    int provisionalStave() const { return m_host.provisionalStave(); }
+    void keepVisible(PagePoint point) { m_host.keepVisible(point); }
+    PagePoint& pointer() { return m_host.pointer(); }
+    void setToolBarText(std::string text) { m_host.setToolBarText(std::move(text)); }
+    // The focus object changed by `body`, its stave kept for undo and drawn again.
+    template <class F> void changeFocus(F&& body) {
+        ScoreObject* f = focusObject();
+        if (!f) return;
+        const int s = state.FocusStave;
+        change(StaveScope::stave(s), [&] { body(*f); });
+        redrawStaves(s, s);
+    }
 
     // Tests turn this on: every change then checks that the staves outside its scope stayed as
     // they were, and counts the changes that reached further than they said.

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "editcore/commands/beaming.h"
+#include "editcore/commands/object_links.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
 #include "model/encoding.h"
@@ -101,9 +102,9 @@ static std::optional<Rect> hitRect(const Stave& st, const ScoreObject& o, const 
 int EditorController::textWidth(const Stave& st, int slot, int& height) const {
     const ScoreObject& o = st.Objects[slot];
     std::string text = JoinTextPieces(st, slot);
-    if (m_textMetrics && o.isTextPiece()) {
+    if (const TextMetrics* metrics = m_drawingTools.textMetrics(); metrics && o.isTextPiece()) {
         // The window's fonts measure the letters as they are drawn.
-        const TextSize size = m_textMetrics->measure(m_score->fonts[o.text.FontNumber], text);
+        const TextSize size = metrics->measure(m_score->fonts[o.text.FontNumber], text);
         height = std::max(4, size.height);
         return std::max(4, size.width);
     }
@@ -261,40 +262,9 @@ void EditorController::focusDuration(int duration) {
     Stave& st = m_score->staves[s];
     ScoreObject& o = st.Objects[slot];
     o.note.Duration = static_cast<uint8_t>(duration);
-    if (!o.note.Rest && duration <= 3) unbeam(s, slot);
+    if (!o.note.Rest && duration <= 3) UnbeamNote(m_score->staves, s, slot);
     SetNoteGlyph(o);
     requestRedrawStaves(first, last);
-}
-
-// The staves a note's beam partners live on, with its own.
-// Takes a note out of its beam: the partners on its stave lose their link to it, and so do
-// the partners of a beam across staves.
-void EditorController::unbeam(int stave, int slot) {
-    Stave& st = m_score->staves[stave];
-    NoteData& n = st.Objects[slot].note;
-    auto partner = [&](bool up, bool down) -> Stave* {
-        if (up && stave > 1) return &m_score->staves[stave - 1];
-        if (down && stave < m_score->Nstaves()) return &m_score->staves[stave + 1];
-        return &st;
-    };
-    Stave* back = partner(n.BeamBackUp, n.BeamBackDown);
-    if (n.BeamBack && n.BeamBack <= back->Nobjec) {
-        NoteData& b = back->Objects[n.BeamBack].note;
-        if (b.BeamOn == slot) {
-            b.BeamOn = 0;
-            b.BeamOnUp = b.BeamOnDown = 0;
-        }
-    }
-    Stave* on = partner(n.BeamOnUp, n.BeamOnDown);
-    if (n.BeamOn && n.BeamOn <= on->Nobjec) {
-        NoteData& b = on->Objects[n.BeamOn].note;
-        if (b.BeamBack == slot) {
-            b.BeamBack = 0;
-            b.BeamBackUp = b.BeamBackDown = 0;
-        }
-    }
-    n.BeamBack = n.BeamOn = 0;
-    n.BeamBackUp = n.BeamBackDown = n.BeamOnUp = n.BeamOnDown = 0;
 }
 
 void EditorController::focusUpDown(int direction, bool ctrl) {
@@ -334,30 +304,11 @@ void EditorController::focusUpDown(int direction, bool ctrl) {
         changeFocus([&](ScoreObject& o) { o.Y = static_cast<int16_t>(o.Y - 7 * direction); });
     } else if (FreelyPlaced(f->Type)) {
         int step = ctrl ? 5 : 1;
-        const std::vector<int> mates = groupMates(m_state.FocusStave, m_state.FocusIndex);
+        const std::vector<int> mates = GroupMates(m_score->staves, m_state.FocusStave, m_state.FocusIndex);
         changeFocus([&](ScoreObject& o) {
             o.Y = static_cast<int16_t>(o.Y - step * direction);
-            moveMates(m_state.FocusStave, mates, 0, -step * direction);
+            MoveMates(m_score->staves[m_state.FocusStave], mates, 0, -step * direction);
         });
-    }
-}
-
-// The objects that go with the one at `slot` wherever it goes: an ending's bracket and its number.
-std::vector<int> EditorController::groupMates(int s, int slot) const {
-    if (s < 1 || s > m_score->Nstaves()) return {};
-    const Stave& st = m_score->staves[s];
-    if (int label = VoltaLabel(st, slot)) return {label};
-    if (int bracket = VoltaOfLabel(st, slot)) return {bracket};
-    return {};
-}
-
-void EditorController::moveMates(int s, const std::vector<int>& mates, int dx, int dy) {
-    if (dx == 0 && dy == 0) return;
-    Stave& st = m_score->staves[s];
-    for (int k : mates) {
-        ScoreObject& o = st.Objects[k];
-        o.X = static_cast<int16_t>(std::clamp(o.X + dx, -32000, 32000));
-        o.Y = static_cast<int16_t>(std::clamp(o.Y + dy, -32000, 32000));
     }
 }
 
@@ -369,12 +320,12 @@ void EditorController::nudgeFocus(int dx) {
     int last = s;
     if (f->Type == ObjectType::Note)
         std::tie(first, last) = LinkedStaves(m_score->staves, s, m_state.FocusIndex);
-    const std::vector<int> mates = groupMates(s, m_state.FocusIndex);
+    const std::vector<int> mates = GroupMates(m_score->staves, s, m_state.FocusIndex);
     takeSnapshot(first, last);
     f = focusObject();
     const int oldX = f->X;
     f->X = static_cast<int16_t>(std::clamp(f->X + dx, -32000, 32000));
-    moveMates(s, mates, f->X - oldX, 0);
+    MoveMates(m_score->staves[s], mates, f->X - oldX, 0);
     if (f->Type == ObjectType::Note) f->note.Validated = 0;
     auto sys = m_score->staves.SystemOf(s);
     requestRedrawStaves(sys.first, sys.last);
@@ -402,57 +353,14 @@ void EditorController::acDelFocusobjectExecute() {
     if (f->Type == ObjectType::Note) std::tie(first, last) = LinkedStaves(m_score->staves, s, slot);
     takeSnapshot(first, last);
     std::set<int> touched{s};
-    const std::vector<int> mates = groupMates(s, slot);
-    clearSlot(s, slot, touched);
-    for (int k : mates) clearSlot(s, k, touched);
+    const std::vector<int> mates = GroupMates(m_score->staves, s, slot);
+    ClearSlot(m_score->staves, s, slot, touched);
+    for (int k : mates) ClearSlot(m_score->staves, s, k, touched);
     for (int t : touched) TidyStave(m_score->staves, t, false);
     m_state.FocusStave = -1;
     m_state.FocusIndex = -1;
     m_focusHandle = 0;
     requestRedrawStaves(first, last);
-}
-
-// Empties one slot, bridging its beam, unlinking its ties and curve neighbours and taking a
-// text's continuation pieces with it. The staves touched are added to `touched`.
-void EditorController::clearSlot(int s, int slot, std::set<int>& touched) {
-    Stave& st = m_score->staves[s];
-    if (slot < 1 || slot > st.Nobjec) return;
-    ScoreObject& o = st.Objects[slot];
-    if (o.Type == ObjectType::Note) {
-        NoteData& n = o.note;
-        bool crossBack = n.BeamBackUp || n.BeamBackDown;
-        bool crossOn = n.BeamOnUp || n.BeamOnDown;
-        if (n.BeamBack && n.BeamOn && !crossBack && !crossOn && n.BeamBack <= st.Nobjec &&
-            n.BeamOn <= st.Nobjec) {
-            // The beam goes on over the gap.
-            st.Objects[n.BeamBack].note.BeamOn = n.BeamOn;
-            st.Objects[n.BeamOn].note.BeamBack = n.BeamBack;
-            n.BeamBack = n.BeamOn = 0;
-        } else {
-            if (crossBack || crossOn) {
-                if (s > 1) touched.insert(s - 1);
-                if (s < m_score->Nstaves()) touched.insert(s + 1);
-            }
-            unbeam(s, slot);
-        }
-        if (n.TieLeft && n.TieLeft != 255 && n.TieLeft <= st.Nobjec &&
-            st.Objects[n.TieLeft].note.TieRight == slot)
-            st.Objects[n.TieLeft].note.TieRight = 0;
-        if (n.TieRight && n.TieRight != 255 && n.TieRight <= st.Nobjec &&
-            st.Objects[n.TieRight].note.TieLeft == slot)
-            st.Objects[n.TieRight].note.TieLeft = 0;
-    } else if (o.Type == ObjectType::Curve) {
-        int next = o.curve.Next;
-        int prev = o.curve.Previous;
-        if (prev && prev <= st.Nobjec)
-            st.Objects[prev].curve.Next = static_cast<uint8_t>(next <= st.Nobjec ? next : 0);
-        if (next && next <= st.Nobjec)
-            st.Objects[next].curve.Previous = static_cast<uint8_t>(prev <= st.Nobjec ? prev : 0);
-    } else if (o.isTextPiece()) {
-        const std::vector<int> pieces = TextPieceSlots(st, slot);
-        for (size_t i = 1; i < pieces.size(); ++i) ClearObject(st.Objects[pieces[i]]);
-    }
-    ClearObject(st.Objects[slot]);
 }
 
 void EditorController::acVisibleExecute() {
@@ -463,29 +371,11 @@ void EditorController::acVisibleExecute() {
     takeSnapshot(s, s);
     Stave& st = m_score->staves[s];
     if (f->Type == ObjectType::Curve) {
-        for (int k : curvePoints(st, m_state.FocusIndex)) st.Objects[k].Invisible = value;
+        for (int k : CurvePoints(st, m_state.FocusIndex)) st.Objects[k].Invisible = value;
     } else {
         f->Invisible = value;
     }
     requestRedrawStaves(s, s);
-}
-
-// Every point of the curve through `slot`, following the links both ways.
-std::vector<int> EditorController::curvePoints(const Stave& st, int slot) const {
-    std::vector<int> out{slot};
-    std::set<int> seen{slot};
-    for (bool forward : {true, false}) {
-        auto step = [forward](const ScoreObject& o) -> int {
-            return forward ? o.curve.Next : o.curve.Previous;
-        };
-        int k = step(st.Objects[slot]);
-        while (k >= 1 && k <= st.Nobjec && st.Objects[k].Type == ObjectType::Curve && !seen.count(k)) {
-            seen.insert(k);
-            out.push_back(k);
-            k = step(st.Objects[k]);
-        }
-    }
-    return out;
 }
 
 // Moving the focus object with the mouse.
@@ -515,7 +405,7 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
     int s = m_state.FocusStave;
     Stave& st = m_score->staves[s];
     const int oldX = f->X, oldY = f->Y;
-    const std::vector<int> mates = groupMates(s, m_state.FocusIndex);
+    const std::vector<int> mates = GroupMates(m_score->staves, s, m_state.FocusIndex);
     auto clampAdd = [](int16_t v, int d) { return static_cast<int16_t>(std::clamp(v + d, -32000, 32000)); };
     switch (f->Type) {
     case ObjectType::Line: {
@@ -601,7 +491,7 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
     }
     }
     if (f->Type == ObjectType::Note) f->note.Validated = 0;
-    moveMates(s, mates, f->X - oldX, f->Y - oldY);
+    MoveMates(m_score->staves[s], mates, f->X - oldX, f->Y - oldY);
     auto sys = m_score->staves.SystemOf(std::max(1, s));
     if (s == 0)
         requestRedrawPage();
@@ -654,7 +544,7 @@ void EditorController::moveSelectionBy(int dx, int dy, bool shift) {
     for (auto [s, k] : m_selection) {
         const ScoreObject& o = m_score->staves[s].Objects[k];
         const bool vertical = !shift && FreelyPlaced(o.Type);
-        for (int mate : groupMates(s, k)) move(s, mate, vertical);
+        for (int mate : GroupMates(m_score->staves, s, k)) move(s, mate, vertical);
         move(s, k, vertical);
     }
     requestRedrawPage();
@@ -703,7 +593,8 @@ void EditorController::DeleteSelection() {
     std::set<int> touched;
     for (auto [s, k] : m_selection) {
         touched.insert(s);
-        if (m_score->staves[s].Objects[k].Type != ObjectType::Nothing) clearSlot(s, k, touched);
+        if (m_score->staves[s].Objects[k].Type != ObjectType::Nothing)
+            ClearSlot(m_score->staves, s, k, touched);
     }
     for (int t : touched) TidyStave(m_score->staves, t, false);
     m_selection.clear();

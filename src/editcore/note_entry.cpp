@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "editcore/commands/beaming.h"
+#include "editcore/commands/object_links.h"
+#include "editcore/commands/structure.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
 #include "editcore/keymap.h"
@@ -198,7 +200,7 @@ bool EditorController::musicKeyPress(const KeyEvent& e) {
         barlineKey(focus);
         return true;
     case U'?':
-        acPropertiesExecute();
+        Execute(Act::Properties);
         return true;
     case U'@':
         atKey();
@@ -206,9 +208,11 @@ bool EditorController::musicKeyPress(const KeyEvent& e) {
     case U'*':
         m_options.cursorType = (m_options.cursorType + 1) % 3;
         return true;
-    case U'+':
-        sizeKey();
+    case U'+': {
+        EditContext ctx = context();
+        ToggleStaveSize(ctx);
         return true;
+    }
     case U'{':
         braceKey(true);
         return true;
@@ -250,7 +254,7 @@ void EditorController::musicKeyRelease(const KeyEvent& e) {
     char32_t c = upper(e.ch);
     if (e.mods.ctrl) {
         if (c == U'X') headKey();
-        if (c == U'M' && e.mods.shift) randomTuneKey();
+        if (c == U'M' && e.mods.shift) Execute(Act::RandomTune);
         return;
     }
     if (isLetter(c)) {
@@ -281,21 +285,6 @@ int EditorController::maxDots() const {
     return m_options.threeDot ? 3 : 1;
 }
 
-// Notes of the stave standing at x with the given resolved stem (any stem for -1), not
-// counting the pending object.
-std::vector<int> EditorController::notesAt(int stave, int x, int stem, int except) const {
-    std::vector<int> out;
-    const Stave& st = m_score->staves[stave];
-    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-        if (k == except) continue;
-        const ScoreObject& o = st.Objects[k];
-        if (!o.isNote() || o.X != x) continue;
-        if (stem >= 0 && o.note.Stem != stem) continue;
-        out.push_back(k);
-    }
-    return out;
-}
-
 void EditorController::letterKey(char letter, bool shift, bool focus) {
     if (focus) {
         focusLetter(letter);
@@ -324,7 +313,7 @@ void EditorController::letterKey(char letter, bool shift, bool focus) {
         } else {
             NoteData probe = n;
             ResolveStem(probe);
-            if (notesAt(m_provisional->stave, p->X, probe.Stem, st.Nobjec).empty()) {
+            if (NotesAt(m_score->staves[m_provisional->stave], p->X, probe.Stem, st.Nobjec).empty()) {
                 n.Duration = static_cast<uint8_t>(shift ? (n.Duration + 7) % 8 : (n.Duration + 1) % 8);
                 m_state.noteDefaults.duration = n.Duration;
             }
@@ -347,7 +336,8 @@ void EditorController::letterKey(char letter, bool shift, bool focus) {
     // A note at a place where notes already stand joins their chord and takes its values.
     NoteData probe = n;
     ResolveStem(probe);
-    std::vector<int> chord = notesAt(m_state.CurrentStave, m_state.CursorX, d.stem == 3 ? -1 : probe.Stem, 0);
+    std::vector<int> chord =
+        NotesAt(m_score->staves[m_state.CurrentStave], m_state.CursorX, d.stem == 3 ? -1 : probe.Stem, 0);
     if (!chord.empty()) {
         const NoteData& c = st.Objects[chord.front()].note;
         n.Duration = c.Duration;
@@ -367,7 +357,7 @@ void EditorController::letterKey(char letter, bool shift, bool focus) {
         NoteData r = n;
         ResolveStem(r);
         bool clash = false;
-        for (int k : notesAt(m_state.CurrentStave, m_state.CursorX, -1, 0))
+        for (int k : NotesAt(m_score->staves[m_state.CurrentStave], m_state.CursorX, -1, 0))
             if (st.Objects[k].note.Pitch == n.Pitch && st.Objects[k].note.Stem == r.Stem) clash = true;
         if (!clash || oneLine) break;
         n.Pitch = static_cast<int8_t>(n.Pitch + (n.Stem == 0 ? -7 : 7));
@@ -533,7 +523,8 @@ void EditorController::hashKey(bool focus) {
 ScoreObject* EditorController::pendingNote(bool articulation) {
     ScoreObject* p = pending();
     if (!p || p->Type != ObjectType::Note) return nullptr;
-    if (articulation && !notesAt(m_provisional->stave, p->X, -1, currentStave().Nobjec).empty())
+    if (articulation &&
+        !NotesAt(m_score->staves[m_provisional->stave], p->X, -1, currentStave().Nobjec).empty())
         return nullptr;
     return p;
 }
@@ -627,49 +618,6 @@ void EditorController::stemKey(int code, bool focus) {
     redrawPending();
 }
 
-// Links `slot` to the nearest earlier note of the stave, of the same pitch for a tie or of the
-// same voice for a slur; with none, a tie comes from the previous system. A stem left to the
-// program says nothing about the voice (a B points down, the A after it up, and both are one
-// line of melody), so a slur from such a note goes to the note just before it; only a stem set
-// by hand keeps a slur within the notes whose stems point its way.
-void EditorController::linkTie(Stave& st, int slot, bool over, bool slur) {
-    ScoreObject& o = st.Objects[slot];
-    NoteData me = o.note;
-    const bool anyVoice = me.Stem == 3;
-    ResolveStem(me);
-    int best = 0;
-    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-        if (k == slot) continue;
-        const ScoreObject& q = st.Objects[k];
-        if (!q.isNote() || q.X >= o.X) continue;
-        if (slur ? !anyVoice && q.note.Stem != me.Stem : q.note.Pitch != me.Pitch) continue;
-        if (!best || q.X > st.Objects[best].X) best = k;
-    }
-    o.note.TieOver = over ? 1 : 0;
-    if (best) {
-        if (st.Objects[best].note.TieRight != 0 && st.Objects[best].note.TieRight != 255) {
-            int other = st.Objects[best].note.TieRight;
-            if (other <= st.Nobjec && st.Objects[other].note.TieLeft == best)
-                st.Objects[other].note.TieLeft = 0;
-        }
-        o.note.TieLeft = static_cast<uint8_t>(best);
-        // A grey note's partner learns of it when it is stored (attachPendingLinks).
-        bool grey = m_state.ProvisionalPending && slot == st.Nobjec;
-        st.Objects[best].note.TieRight = static_cast<uint8_t>(slot);
-        if (!grey) st.Objects[best].note.TieOver = over ? 1 : 0;
-    } else if (!slur) {
-        o.note.TieLeft = 255;
-    }
-}
-
-void EditorController::unlinkTie(Stave& st, int slot) {
-    ScoreObject& o = st.Objects[slot];
-    int left = o.note.TieLeft;
-    if (left != 0 && left != 255 && left <= st.Nobjec && st.Objects[left].note.TieRight == slot)
-        st.Objects[left].note.TieRight = 0;
-    o.note.TieLeft = 0;
-}
-
 void EditorController::tieKey(bool upperCase, bool slur, bool focus) {
     if (focus) {
         ScoreObject* f = focusObject();
@@ -679,10 +627,10 @@ void EditorController::tieKey(bool upperCase, bool slur, bool focus) {
         takeSnapshot(stave, stave);
         Stave& st = m_score->staves[stave];
         if (st.Objects[slot].note.TieLeft) {
-            unlinkTie(st, slot);
+            UnlinkTie(st, slot);
         } else {
             // With the focus the other case gives the other side.
-            linkTie(st, slot, !upperCase, slur);
+            LinkTie(st, slot, !upperCase, slur, m_state.ProvisionalPending);
         }
         requestRedrawStaves(stave, stave);
         return;
@@ -691,9 +639,9 @@ void EditorController::tieKey(bool upperCase, bool slur, bool focus) {
     if (!p || p->note.Rest) return;
     Stave& st = m_score->staves[m_provisional->stave];
     if (p->note.TieLeft)
-        unlinkTie(st, st.Nobjec);
+        UnlinkTie(st, st.Nobjec);
     else
-        linkTie(st, st.Nobjec, upperCase, slur);
+        LinkTie(st, st.Nobjec, upperCase, slur, m_state.ProvisionalPending);
     redrawPending();
 }
 
@@ -743,12 +691,6 @@ void EditorController::smallKey(bool focus) {
     redrawPending();
 }
 
-// The nearest earlier note of the stave a pending note can beam back to.
-int EditorController::beamPartner(const Stave& st, int slot) const {
-    // The same partner as "Beam to previous" finds.
-    return BeamToPreviousPartner(st, slot);
-}
-
 void EditorController::unbeamPending() {
     ScoreObject* p = pending();
     if (!p || p->Type != ObjectType::Note) return;
@@ -777,7 +719,7 @@ void EditorController::backspaceKey(bool ctrl, bool focus) {
         Stave& st = m_score->staves[m_provisional->stave];
         if (p->note.BeamBack) {
             unbeamPending();
-        } else if (int partner = beamPartner(st, st.Nobjec)) {
+        } else if (int partner = BeamToPreviousPartner(st, st.Nobjec)) {
             p->note.BeamBack = static_cast<uint8_t>(partner);
             st.Objects[partner].note.BeamOn = static_cast<uint8_t>(st.Nobjec);
         }
@@ -927,19 +869,6 @@ void EditorController::atKey() {
     setFocus(m_state.CurrentStave, best, 0);
 }
 
-void EditorController::sizeKey() {
-    int s = m_state.CurrentStave;
-    if (s < 1) return;
-    if (m_state.ProvisionalPending) AbandonProvisional();
-    takeSnapshot(s, s);
-    Stave& st = currentStave();
-    // Positions stay in normal geometry: making a stave small and normal again changes nothing.
-    st.SizeCode = st.SizeCode ? 0 : 1;
-    recomputeAttachRange();
-    requestRedrawPage();
-    if (st.SizeCode) m_ports.ui.suppressible(msg::SmallStaveWarning, 3, false, false);
-}
-
 void EditorController::braceKey(bool brace) {
     int s = m_state.CurrentStave;
     if (s < 1) return;
@@ -972,7 +901,8 @@ void EditorController::joinKey() {
         m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::JoinLastStave)));
         return;
     }
-    changeJoin(s, !m_score->staves[s].JoinNext);
+    EditContext ctx = context();
+    SetJoinBelow(ctx, s, !m_score->staves[s].JoinNext);
 }
 
 // Add menu: the clef, key signature and time signature with their dialogs. The object stays
@@ -987,18 +917,8 @@ void EditorController::AddClef() {
     a.type = p->clef.Clef;
     a.size = p->clef.Small ? 1 : 0;
     a.octave = p->clef.OctaveDown ? 1 : p->clef.OctaveUp ? 2 : 0;
-    if (m_ports.dialogs.clef(a)) applyClef(*p, a);
+    if (m_ports.dialogs.clef(a)) ApplyClefAttributes(*p, a);
     redrawPending();
-}
-
-void EditorController::applyClef(ScoreObject& o, const ClefAttributes& a) {
-    if (a.type != kNoChange) o.clef.Clef = static_cast<uint8_t>(std::clamp(a.type, 0, 3));
-    if (a.size != kNoChange) o.clef.Small = a.size ? 1 : 0;
-    if (a.octave != kNoChange) {
-        o.clef.OctaveUp = a.octave == 2 ? 1 : 0;
-        o.clef.OctaveDown = a.octave == 1 ? 1 : 0;
-    }
-    o.Glyph = static_cast<uint8_t>(ClefGlyphCode(o.clef.Clef, o.clef.Small != 0));
 }
 
 void EditorController::AddKeysig() {
@@ -1021,44 +941,6 @@ void EditorController::AddKeysig() {
     redrawPending();
 }
 
-// A time signature's values from the dialog; false with the message when the lower number is
-// not one.
-bool EditorController::applyTimesig(ScoreObject& o, const TimesigAttributes& a) {
-    int lower = 0;
-    bool number = !a.lower.empty() && a.lower.size() <= 3 &&
-                  std::all_of(a.lower.begin(), a.lower.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (number) lower = std::stoi(a.lower);
-    if (a.kind == 0 && (!number || lower > 998)) {
-        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::BadLowerNumber)));
-        return false;
-    }
-    // The numerator is a byte: larger numbers are refused, never wrapped.
-    if ((a.kind == 0 || a.kind == 3) && (a.upper < 1 || a.upper > 255 || lower > 255)) {
-        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TimesigTooLarge)));
-        return false;
-    }
-    o.timesig.SingleNumber = 0;
-    o.timesig.Display = 0;
-    switch (a.kind) {
-    case 1:
-    case 2:
-        o.timesig.Numerator = 4;
-        o.timesig.Denominator = 4;
-        o.timesig.Display = static_cast<uint8_t>(a.kind);
-        break;
-    case 3:
-        o.timesig.Numerator = static_cast<uint8_t>(a.upper);
-        o.timesig.Denominator = 1;
-        o.timesig.SingleNumber = 1;
-        break;
-    default:
-        o.timesig.Numerator = static_cast<uint8_t>(a.upper);
-        o.timesig.Denominator = static_cast<uint8_t>(lower);
-        break;
-    }
-    return true;
-}
-
 void EditorController::AddTimesig() {
     if (m_state.Mode != EditMode::Music || m_state.CurrentStave < 1) return;
     if (refuseSmallStave(true)) return;
@@ -1076,7 +958,7 @@ void EditorController::AddTimesig() {
     a.lower = std::to_string(p->timesig.Denominator);
     for (int tries = 0; tries < 5; ++tries) {
         if (!m_ports.dialogs.timeSignature(a)) break;
-        if (applyTimesig(*p, a)) break;
+        if (ApplyTimesigAttributes(*p, a, m_ports.ui)) break;
     }
     redrawPending();
 }

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "editcore/commands/object_links.h"
+#include "editcore/commands/properties.h"
+#include "editcore/commands/structure.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
 #include "layout/bars.h"
@@ -323,8 +326,10 @@ void EditorController::rightClick(PagePoint p) {
             DeleteSelection();
         else if (*chosen == kGuide)
             notationGuide();
-        else if (*chosen == kProperties)
-            selectionProperties();
+        else if (*chosen == kProperties) {
+            EditContext ctx = context();
+            SelectionProperties(ctx);
+        }
         return;
     }
     if (*chosen >= kActBase) {
@@ -334,10 +339,12 @@ void EditorController::rightClick(PagePoint p) {
     }
     if (stave || !focusObject()) {
         switch (*chosen) {
-        case kStaveSize:
+        case kStaveSize: {
             SetCurrentStave(stave);
-            sizeKey();
+            EditContext ctx = context();
+            ToggleStaveSize(ctx);
             break;
+        }
         case kStaveBrace:
             SetCurrentStave(stave);
             braceKey(true);
@@ -386,7 +393,7 @@ void EditorController::focusMenuChoice(int id) {
     ScoreObject& b = m_focusBuffer;
     switch (id) {
     case kProperties:
-        acPropertiesExecute();
+        Execute(Act::Properties);
         return;
     case kVisible:
         acVisibleExecute();
@@ -398,10 +405,10 @@ void EditorController::focusMenuChoice(int id) {
         notationGuide();
         return;
     case kMultiRestValue:
-        multiBarRestValue();
+        Execute(Act::MultiRestValue);
         return;
     case kBarForceNumber:
-        askForcedBarNumber();
+        Execute(Act::ForcedBarNumber);
         return;
     case kBeamPrevious:
         Execute(Act::BeamToPrevious);
@@ -512,7 +519,7 @@ void EditorController::focusMenuChoice(int id) {
             b.hairpin.Width = static_cast<uint8_t>(id - kHairpinThickness);
         } else if (id >= kShapeKind && id < kShapeKind + 4) {
             static constexpr int kinds[] = {1, 2, 0, 3};
-            changeShapeKind(b, kinds[id - kShapeKind]);
+            ChangeShapeKind(b, kinds[id - kShapeKind]);
         } else {
             return;
         }
@@ -521,35 +528,11 @@ void EditorController::focusMenuChoice(int id) {
     ApplyFocusBuffer();
 }
 
-// Changing between the shape kinds keeps the shape where it is: a corner anchor becomes the
-// centre and the other way round.
-void EditorController::changeShapeKind(ScoreObject& b, int kind) {
-    int old = b.shape.Kind;
-    bool wasCentred = old <= 1;
-    bool centred = kind <= 1;
-    if (wasCentred && !centred) {
-        int r = b.shape.Size;
-        b.X = static_cast<int16_t>(b.X - r);
-        b.Y = static_cast<int16_t>(b.Y - r);
-        b.shape.Size = static_cast<int16_t>(2 * r);
-        b.shape.Height = static_cast<int16_t>(2 * r);
-    } else if (!wasCentred && centred) {
-        int w = b.shape.Size;
-        int h = b.shape.Height;
-        int r = std::min(w, h) / 2;
-        b.X = static_cast<int16_t>(b.X + w / 2);
-        b.Y = static_cast<int16_t>(b.Y + h / 2);
-        b.shape.Size = static_cast<int16_t>(r);
-        b.shape.Height = 0;
-    }
-    b.shape.Kind = static_cast<uint8_t>(kind);
-}
-
 // Every point of a curve takes the thickness or style (-1: unchanged).
 void EditorController::setCurve(int s, int slot, int thickness, int style) {
     takeSnapshot(s, s);
     Stave& st = m_score->staves[s];
-    for (int k : curvePoints(st, slot)) {
+    for (int k : CurvePoints(st, slot)) {
         if (thickness >= 0) st.Objects[k].curve.Thickness = static_cast<uint8_t>(thickness);
         if (style >= 0) st.Objects[k].curve.Style = static_cast<uint8_t>(style);
     }

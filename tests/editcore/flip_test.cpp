@@ -116,6 +116,14 @@ struct NoHost : edit::CommandHost {
     int pageOfStave(int) const override { return 1; }
     void setCurrentStave(int) override {}
     void staveLayoutChanged() override {}
+    void abandonProvisional() override {}
+    void setMode(edit::EditMode) override {}
+    void showInstruction(int) override {}
+    int provisionalStave() const override { return 0; }
+    void keepVisible(edit::PagePoint) override {}
+    edit::PagePoint& pointer() override { return where; }
+    void setToolBarText(std::string) override {}
+    edit::PagePoint where;
 };
 
 TEST(EditContextScope, AChangeReachingPastItsScopeIsCaught) {
