@@ -17,6 +17,7 @@
 #include "editcore/commands/blocks.h"
 #include "editcore/commands/drawing.h"
 #include "editcore/commands/layout.h"
+#include "editcore/commands/note_entry.h"
 #include "editcore/edit_context.h"
 #include "editcore/edit_mode.h"
 #include "editcore/input.h"
@@ -36,30 +37,6 @@ class UserDialogs;
 } // namespace nv
 
 namespace nv::edit {
-
-// Provisional kind codes: what the grey object being entered is.
-namespace provisional {
-constexpr int Clef = 0;
-constexpr int Keysig = 1;
-constexpr int Timesig = 2;
-constexpr int Barline = 4;
-constexpr int Note = 5;
-constexpr int Accidental = 7;
-constexpr int Other = 14; // the arpeggiando
-constexpr int Symbol = 13;
-constexpr int Shape = 18;
-} // namespace provisional
-
-// The grey object being entered: it is the last object of its stave while it exists.
-struct ProvisionalObject {
-    ScoreObject object;
-    int kind = 0;
-    int stave = 0;
-    // Dots typed on it so far: a note that joined a chord shows the chord's dots until then.
-    int dotsTyped = 0;
-    // Beamed or unbeamed by hand (Backspace): completion leaves its beam as it is.
-    bool beamChosen = false;
-};
 
 class EditorController : private CommandHost {
 public:
@@ -158,9 +135,6 @@ public:
     bool SaveScoreAs();
 
     // The Add menu: a provisional clef, key or time signature set up in its dialog.
-    void AddClef();
-    void AddKeysig();
-    void AddTimesig();
 
     // The object under a point of the page, and which of its handles: 0 its anchor (a line's
     // start), 1 a line's middle or a hairpin's start side, 2 a line's or hairpin's end.
@@ -173,10 +147,7 @@ public:
     // Glyph sizes for hit-testing; the window hands in the music font's.
     void SetGlyphMetrics(const GlyphMetrics& metrics);
     // The focus object: deleted, made (in)visible, its attributes edited, its buffer applied.
-    void acDelFocusobjectExecute();
-    void acVisibleExecute();
     void ApplyFocusBuffer();
-    int focusHandle() const { return m_focusHandle; }
     // The objects collected in Selecting mode, as (stave, slot).
     const std::vector<std::pair<int, int>>& selection() const { return m_selection; }
     void DeleteSelection();
@@ -223,6 +194,13 @@ private:
     void keepVisible(PagePoint point) override { KeepVisible(point); }
     PagePoint& pointer() override { return m_mouse; }
     void setToolBarText(std::string text) override { m_emptyToolBarText = std::move(text); }
+    ProvisionalObject* provisional() override { return m_provisional ? &*m_provisional : nullptr; }
+    bool beginProvisional(int kind, const ScoreObject& object) override {
+        return BeginProvisional(kind, object);
+    }
+    bool completeProvisional(bool spaceOn) override { return CompleteProvisional(spaceOn); }
+    void setFocus(int stave, int slot) override { setFocus(stave, slot, 0); }
+    bool requestMode(EditMode mode) override { return RequestMode(mode); }
     int provisionalStave() const override {
         return m_state.ProvisionalPending && m_provisional ? m_provisional->stave : 0;
     }
@@ -269,39 +247,7 @@ private:
     static uint32_t keyIdentity(const KeyEvent& e);
     bool musicKeyPress(const KeyEvent& e);
     void musicKeyRelease(const KeyEvent& e);
-    ScoreObject* pending();
-    ScoreObject* pendingNote(bool articulation);
-    Stave& currentStave();
     ScoreObject* focusObject();
-    bool refuseSmallStave(bool signature);
-    ScoreObject* makePending(int kind, ObjectType type, int y, int glyph);
-    void redrawPending();
-    int maxDots() const;
-    void letterKey(char letter, bool shift, bool focus);
-    void durationKey(int duration, bool focus);
-    void restKey(bool shift);
-    void octaveKey(int direction);
-    void accidentalKey(int value, bool focus);
-    void hashKey(bool focus);
-    void dotKey(bool focus);
-    void emphasisKey(char key, bool focus);
-    void staccatoKey(bool focus);
-    void graceKey(bool focus);
-    void stemKey(int code, bool focus);
-    void tieKey(bool upperCase, bool slur, bool focus);
-    void smallKey(bool focus);
-    void unbeamPending();
-    void backspaceKey(bool ctrl, bool focus);
-    void stepToObject(int direction);
-    void tabKey(bool back);
-    void arpeggioKey(int change, bool focus);
-    void barlineKey(bool focus);
-    void keysigKey(bool sharp, bool focus);
-    void clefKey();
-    void headKey();
-    void atKey();
-    void braceKey(bool brace);
-    void joinKey();
 
 public:
     // Command lines an importer leaves for the score it made ("TUPLET s n [i,j,...]",
@@ -312,7 +258,6 @@ public:
 private:
     std::vector<std::string> m_postLoad;
 
-    void propagateSignature(int stave, const ScoreObject& obj);
     void settleEnteredNote(const ProvisionalObject& p, int s, int slot, bool automaticStem);
     void stepPastFullBar(int s, const ScoreObject& barline);
     void startMovingSelection(const MouseEvent& e);
@@ -324,10 +269,6 @@ private:
     void setFocus(int stave, int slot, int handle);
     void hover(PagePoint p);
     void changeFocus(const std::function<void(ScoreObject&)>& change);
-    void focusLetter(char letter);
-    void focusDuration(int duration);
-    void focusUpDown(int direction, bool ctrl);
-    void nudgeFocus(int dx);
     void focusStep(int direction);
     void startMoving(const MouseEvent& e);
     void moveFocusBy(int dx, int dy, bool shift);
@@ -394,7 +335,6 @@ private:
     const GlyphMetrics* m_metrics = nullptr;
     // The focus object: its handle, a copy that popup items change before it is applied, and
     // the state of a drag.
-    int m_focusHandle = 0;
     ScoreObject m_focusBuffer{};
     bool m_cursorHiddenByFocus = false;
     PagePoint m_moveLast;

@@ -22,6 +22,8 @@ class UserDialogs;
 
 namespace nv::edit {
 
+struct ProvisionalObject;
+
 constexpr int kUnboundedTop = -2147483647;
 constexpr int kUnboundedBottom = 2147483647;
 
@@ -40,6 +42,9 @@ struct EditorState {
     int CursorX = 0;
     int FocusStave = -1;
     int FocusIndex = -1;
+    // Which handle of the focus object the pointer holds: 0 its anchor (a line's start), 1 a
+    // line's middle or a hairpin's start side, 2 a line's or hairpin's end.
+    int FocusHandle = 0;
     bool ProvisionalPending = false;
     int CurrentPage = 0;
     std::string FileName;
@@ -110,6 +115,16 @@ public:
     virtual void showInstruction(int number) = 0;
     // The stave of the grey object being entered, 0 when there is none.
     virtual int provisionalStave() const = 0;
+    // The grey object being entered (null when there is none), made at the cursor of the
+    // current stave (false when the stave is full), completed into the score (false when it
+    // could not be).
+    virtual ProvisionalObject* provisional() = 0;
+    virtual bool beginProvisional(int kind, const ScoreObject& object) = 0;
+    virtual bool completeProvisional(bool spaceOn) = 0;
+    // The focus given to an object (its anchor handle).
+    virtual void setFocus(int stave, int slot) = 0;
+    // A mode change that is refused, with a warning, while a grey object exists.
+    virtual bool requestMode(EditMode mode) = 0;
     // The view scrolled so that a point of the page shows.
     virtual void keepVisible(PagePoint point) = 0;
     // Where the pointer was last seen on the page; a command that moves the pointer moves it.
@@ -169,6 +184,13 @@ public:
     void setMode(EditMode mode) { m_host.setMode(mode); }
     void showInstruction(int number) { m_host.showInstruction(number); }
     int provisionalStave() const { return m_host.provisionalStave(); }
+    ProvisionalObject* provisional() { return m_host.provisional(); }
+    bool beginProvisional(int kind, const ScoreObject& object) {
+        return m_host.beginProvisional(kind, object);
+    }
+    bool completeProvisional(bool spaceOn) { return m_host.completeProvisional(spaceOn); }
+    void setFocus(int stave, int slot) { m_host.setFocus(stave, slot); }
+    bool requestMode(EditMode mode) { return m_host.requestMode(mode); }
     void keepVisible(PagePoint point) { m_host.keepVisible(point); }
     PagePoint& pointer() { return m_host.pointer(); }
     void setToolBarText(std::string text) { m_host.setToolBarText(std::move(text)); }

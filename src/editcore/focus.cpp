@@ -182,10 +182,10 @@ std::optional<EditorController::Hit> EditorController::FindObjectAt(PagePoint p)
 }
 
 void EditorController::setFocus(int stave, int slot, int handle) {
-    if (m_state.FocusStave == stave && m_state.FocusIndex == slot && m_focusHandle == handle) return;
+    if (m_state.FocusStave == stave && m_state.FocusIndex == slot && m_state.FocusHandle == handle) return;
     m_state.FocusStave = stave;
     m_state.FocusIndex = slot;
-    m_focusHandle = handle;
+    m_state.FocusHandle = handle;
     // The stave cursor hides while an object has the focus.
     if (m_state.CursorShown) m_cursorHiddenByFocus = true;
     requestRedrawStaves(stave, stave);
@@ -197,7 +197,7 @@ void EditorController::clearFocus() {
     int s = m_state.FocusStave;
     m_state.FocusStave = -1;
     m_state.FocusIndex = -1;
-    m_focusHandle = 0;
+    m_state.FocusHandle = 0;
     m_cursorHiddenByFocus = false;
     if (m_score && s <= m_score->Nstaves()) requestRedrawStaves(s, s);
     refreshMouseCursor();
@@ -229,108 +229,6 @@ void EditorController::changeFocus(const std::function<void(ScoreObject&)>& chan
     requestRedrawStaves(s, s);
 }
 
-void EditorController::focusLetter(char letter) {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    Stave& st = m_score->staves[m_state.FocusStave];
-    if (f->isNote()) {
-        int pitch = PitchOfLetter(ClefInForce(st, f->X), letter, f->note.Pitch);
-        if (OffPaper(*m_score, st, pitch)) {
-            m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
-            return;
-        }
-        changeFocus([&](ScoreObject& o) {
-            o.note.Pitch = static_cast<int8_t>(pitch);
-            o.Y = static_cast<int16_t>(PitchY(st, pitch));
-        });
-    } else if (f->Type == ObjectType::Accidental) {
-        int pitch = PitchOfLetter(ClefInForce(st, f->X), letter, f->accidental.Step);
-        changeFocus([&](ScoreObject& o) {
-            o.accidental.Step = static_cast<int8_t>(pitch);
-            o.Y = static_cast<int16_t>(PitchY(st, pitch));
-        });
-    }
-}
-
-void EditorController::focusDuration(int duration) {
-    ScoreObject* f = focusObject();
-    if (!f || f->Type != ObjectType::Note || f->note.Duration == duration) return;
-    int s = m_state.FocusStave;
-    int slot = m_state.FocusIndex;
-    auto [first, last] = LinkedStaves(m_score->staves, s, slot);
-    takeSnapshot(first, last);
-    Stave& st = m_score->staves[s];
-    ScoreObject& o = st.Objects[slot];
-    o.note.Duration = static_cast<uint8_t>(duration);
-    if (!o.note.Rest && duration <= 3) UnbeamNote(m_score->staves, s, slot);
-    SetNoteGlyph(o);
-    requestRedrawStaves(first, last);
-}
-
-void EditorController::focusUpDown(int direction, bool ctrl) {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    Stave& st = m_score->staves[m_state.FocusStave];
-    if (f->Type == ObjectType::Note) {
-        int pitch = f->note.Pitch;
-        if (f->note.Rest)
-            pitch += 2 * direction;
-        else if (st.Lines == 1)
-            pitch = std::clamp(pitch + direction, -1, 1);
-        else
-            pitch += 7 * direction;
-        if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
-            m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
-            return;
-        }
-        changeFocus([&](ScoreObject& o) {
-            o.note.Pitch = static_cast<int8_t>(pitch);
-            o.Y = static_cast<int16_t>(PitchY(st, pitch));
-            // Ties to and from other systems belong to the old pitch.
-            if (o.note.TieLeft == 255) o.note.TieLeft = 0;
-            if (o.note.TieRight == 255) o.note.TieRight = 0;
-        });
-    } else if (f->Type == ObjectType::Accidental) {
-        int pitch = f->accidental.Step + 7 * direction;
-        if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
-            m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
-            return;
-        }
-        changeFocus([&](ScoreObject& o) {
-            o.accidental.Step = static_cast<int8_t>(pitch);
-            o.Y = static_cast<int16_t>(PitchY(st, pitch));
-        });
-    } else if (f->Type == ObjectType::Other) {
-        changeFocus([&](ScoreObject& o) { o.Y = static_cast<int16_t>(o.Y - 7 * direction); });
-    } else if (FreelyPlaced(f->Type)) {
-        int step = ctrl ? 5 : 1;
-        const std::vector<int> mates = GroupMates(m_score->staves, m_state.FocusStave, m_state.FocusIndex);
-        changeFocus([&](ScoreObject& o) {
-            o.Y = static_cast<int16_t>(o.Y - step * direction);
-            MoveMates(m_score->staves[m_state.FocusStave], mates, 0, -step * direction);
-        });
-    }
-}
-
-void EditorController::nudgeFocus(int dx) {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    int s = m_state.FocusStave;
-    int first = s;
-    int last = s;
-    if (f->Type == ObjectType::Note)
-        std::tie(first, last) = LinkedStaves(m_score->staves, s, m_state.FocusIndex);
-    const std::vector<int> mates = GroupMates(m_score->staves, s, m_state.FocusIndex);
-    takeSnapshot(first, last);
-    f = focusObject();
-    const int oldX = f->X;
-    f->X = static_cast<int16_t>(std::clamp(f->X + dx, -32000, 32000));
-    MoveMates(m_score->staves[s], mates, f->X - oldX, 0);
-    if (f->Type == ObjectType::Note) f->note.Validated = 0;
-    auto sys = m_score->staves.SystemOf(s);
-    requestRedrawStaves(sys.first, sys.last);
-}
-
 void EditorController::focusStep(int direction) {
     if (m_state.FocusStave < 0) return;
     const Stave& st = m_score->staves[m_state.FocusStave];
@@ -340,42 +238,6 @@ void EditorController::focusStep(int direction) {
         KeepVisible({st.Objects[k].X, st.Objects[k].Y});
         return;
     }
-}
-
-// Delete: the object's slot is emptied after its links are mended, then the stave tidied.
-void EditorController::acDelFocusobjectExecute() {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    int s = m_state.FocusStave;
-    int slot = m_state.FocusIndex;
-    int first = s;
-    int last = s;
-    if (f->Type == ObjectType::Note) std::tie(first, last) = LinkedStaves(m_score->staves, s, slot);
-    takeSnapshot(first, last);
-    std::set<int> touched{s};
-    const std::vector<int> mates = GroupMates(m_score->staves, s, slot);
-    ClearSlot(m_score->staves, s, slot, touched);
-    for (int k : mates) ClearSlot(m_score->staves, s, k, touched);
-    for (int t : touched) TidyStave(m_score->staves, t, false);
-    m_state.FocusStave = -1;
-    m_state.FocusIndex = -1;
-    m_focusHandle = 0;
-    requestRedrawStaves(first, last);
-}
-
-void EditorController::acVisibleExecute() {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    uint8_t value = f->Invisible ? 0 : 1;
-    int s = m_state.FocusStave;
-    takeSnapshot(s, s);
-    Stave& st = m_score->staves[s];
-    if (f->Type == ObjectType::Curve) {
-        for (int k : CurvePoints(st, m_state.FocusIndex)) st.Objects[k].Invisible = value;
-    } else {
-        f->Invisible = value;
-    }
-    requestRedrawStaves(s, s);
 }
 
 // Moving the focus object with the mouse.
@@ -411,13 +273,13 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
     case ObjectType::Line: {
         int ldx = f->line.Dx;
         int ldy = f->line.Dy;
-        if (m_focusHandle == 0) {
+        if (m_state.FocusHandle == 0) {
             // The start moves, the end stays.
             f->X = clampAdd(f->X, dx);
             f->Y = clampAdd(f->Y, dy);
             f->line.Dx = static_cast<int16_t>(ldx - dx);
             f->line.Dy = static_cast<int16_t>(ldy - dy);
-        } else if (m_focusHandle == 1) {
+        } else if (m_state.FocusHandle == 1) {
             f->X = clampAdd(f->X, dx);
             f->Y = clampAdd(f->Y, dy);
         } else {
@@ -438,11 +300,11 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
         break;
     }
     case ObjectType::Hairpin:
-        if (m_focusHandle == 1) {
+        if (m_state.FocusHandle == 1) {
             f->X = clampAdd(f->X, dx);
             f->hairpin.Dx = static_cast<int16_t>(f->hairpin.Dx - dx);
             f->Y = clampAdd(f->Y, dy);
-        } else if (m_focusHandle == 2) {
+        } else if (m_state.FocusHandle == 2) {
             // The open end: its distance from the point and its opening.
             f->hairpin.Dx = static_cast<int16_t>(f->hairpin.Dx + dx);
             f->hairpin.HalfOpening =

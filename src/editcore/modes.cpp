@@ -392,15 +392,6 @@ void EditorController::Execute(Act action) {
             }
         }
         break;
-    case Act::AddClef:
-        AddClef();
-        break;
-    case Act::AddKeysig:
-        AddKeysig();
-        break;
-    case Act::AddTimesig:
-        AddTimesig();
-        break;
     case Act::Transpose:
         if (m_state.Mode == EditMode::Music && !refuseWhilePending() && m_state.CurrentStave > 0) {
             class SnapshotHooks : public TransposeHooks {

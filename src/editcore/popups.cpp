@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "editcore/commands/note_entry.h"
 #include "editcore/commands/object_links.h"
 #include "editcore/commands/properties.h"
 #include "editcore/commands/structure.h"
@@ -345,14 +346,18 @@ void EditorController::rightClick(PagePoint p) {
             ToggleStaveSize(ctx);
             break;
         }
-        case kStaveBrace:
+        case kStaveBrace: {
             SetCurrentStave(stave);
-            braceKey(true);
+            EditContext ctx = context();
+            BraceKey(ctx, true);
             break;
-        case kStaveJoin:
+        }
+        case kStaveJoin: {
             SetCurrentStave(stave);
-            joinKey();
+            EditContext ctx = context();
+            JoinKey(ctx);
             break;
+        }
         case kGuide:
             notationGuide();
             break;
@@ -396,10 +401,10 @@ void EditorController::focusMenuChoice(int id) {
         Execute(Act::Properties);
         return;
     case kVisible:
-        acVisibleExecute();
+        Execute(Act::ToggleVisible);
         return;
     case kDelete:
-        acDelFocusobjectExecute();
+        Execute(Act::DeleteFocusObject);
         return;
     case kGuide:
         notationGuide();
@@ -442,7 +447,7 @@ void EditorController::focusMenuChoice(int id) {
         b.barline.Independent = 0;
         break;
     case kCurveDeletePoint:
-        acDelFocusobjectExecute();
+        Execute(Act::DeleteFocusObject);
         return;
     case kTextBold:
     case kTextItalic:

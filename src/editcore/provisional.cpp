@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editcore/commands/beaming.h"
+#include "editcore/commands/note_entry.h"
 #include "editcore/commands/object_links.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
@@ -36,11 +37,13 @@ bool EditorController::BeginProvisional(int kind, const ScoreObject& object) {
 }
 
 void EditorController::MoveProvisional(int x) {
-    ScoreObject* p = pending();
+    if (!m_score) return;
+    EditContext ctx = context();
+    ScoreObject* p = Pending(ctx);
     if (!p) return;
     p->X = static_cast<int16_t>(x);
     m_state.CursorX = x;
-    redrawPending();
+    RedrawPending(ctx);
 }
 
 void EditorController::AbandonProvisional() {
@@ -121,7 +124,10 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
                                                   ? FullBarEnd(m_score->staves, target, dest.Nobjec)
                                                   : std::nullopt;
     TidyStave(m_score->staves, target, false);
-    if (obj.Type == ObjectType::Keysig || obj.Type == ObjectType::Timesig) propagateSignature(target, obj);
+    if (obj.Type == ObjectType::Keysig || obj.Type == ObjectType::Timesig) {
+        EditContext ctx = context();
+        PropagateSignature(ctx, target, obj);
+    }
     auto sys = m_score->staves.SystemOf(s);
     requestRedrawStaves(sys.first, sys.last);
 
@@ -136,7 +142,8 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
         n.Pitch = static_cast<int8_t>(pitch);
         int saved = m_state.CursorX;
         m_state.CursorX = obj.X;
-        ScoreObject* made = makePending(provisional::Note, ObjectType::Note, PitchY(st, pitch), 0);
+        EditContext ctx = context();
+        ScoreObject* made = MakePending(ctx, provisional::Note, ObjectType::Note, PitchY(st, pitch), 0);
         m_state.CursorX = saved;
         if (made) {
             made->note = n;

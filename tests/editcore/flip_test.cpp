@@ -120,6 +120,11 @@ struct NoHost : edit::CommandHost {
     void setMode(edit::EditMode) override {}
     void showInstruction(int) override {}
     int provisionalStave() const override { return 0; }
+    edit::ProvisionalObject* provisional() override { return nullptr; }
+    bool beginProvisional(int, const ScoreObject&) override { return false; }
+    bool completeProvisional(bool) override { return false; }
+    void setFocus(int, int) override {}
+    bool requestMode(edit::EditMode) override { return false; }
     void keepVisible(edit::PagePoint) override {}
     edit::PagePoint& pointer() override { return where; }
     void setToolBarText(std::string) override {}
