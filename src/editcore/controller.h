@@ -147,7 +147,6 @@ public:
     // Glyph sizes for hit-testing; the window hands in the music font's.
     void SetGlyphMetrics(const GlyphMetrics& metrics);
     // The focus object: deleted, made (in)visible, its attributes edited, its buffer applied.
-    void ApplyFocusBuffer();
     // The objects collected in Selecting mode, as (stave, slot).
     const std::vector<std::pair<int, int>>& selection() const { return m_selection; }
     void DeleteSelection();
@@ -201,6 +200,7 @@ private:
     bool completeProvisional(bool spaceOn) override { return CompleteProvisional(spaceOn); }
     void setFocus(int stave, int slot) override { setFocus(stave, slot, 0); }
     bool requestMode(EditMode mode) override { return RequestMode(mode); }
+    void execute(Act action) override { Execute(action); }
     int provisionalStave() const override {
         return m_state.ProvisionalPending && m_provisional ? m_provisional->stave : 0;
     }
@@ -275,16 +275,8 @@ private:
     void finishMoving(const MouseEvent& e);
     void toggleSelection(int stave, int slot);
 
-    // Popup menus and attribute dialogs (popups.cpp, properties.cpp).
-    MenuItem visibilityItem(const ScoreObject& o) const;
-    std::vector<MenuItem> focusMenu() const;
-    std::vector<MenuItem> staveMenu(int stave) const;
-    std::vector<MenuItem> pageMenu() const;
+    // A right click: its popup menu (commands/popups.cpp).
     void rightClick(PagePoint p);
-    void notationGuide();
-    void focusMenuChoice(int id);
-    void setCurve(int s, int slot, int thickness, int style);
-    void setTextFont(int s, int slot, const FontRecord& font);
     // The note dialog's beam settings over the notes given as (stave, slot).
 
     Ports m_ports;
@@ -333,9 +325,7 @@ private:
     // Keys whose press the view saw: only their release is acted on.
     std::map<uint32_t, Mods> m_keysDown;
     const GlyphMetrics* m_metrics = nullptr;
-    // The focus object: its handle, a copy that popup items change before it is applied, and
-    // the state of a drag.
-    ScoreObject m_focusBuffer{};
+    // The focus object: whether it hid the stave cursor, and the state of a drag.
     bool m_cursorHiddenByFocus = false;
     PagePoint m_moveLast;
     PagePoint m_lineEnd;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "editcore/actions.h"
 #include "editcore/edit_mode.h"
 #include "editcore/outputs.h"
 #include "editcore/ports.h"
@@ -125,6 +126,8 @@ public:
     virtual void setFocus(int stave, int slot) = 0;
     // A mode change that is refused, with a warning, while a grey object exists.
     virtual bool requestMode(EditMode mode) = 0;
+    // One of the window's own commands (a popup menu offers them).
+    virtual void execute(Act action) = 0;
     // The view scrolled so that a point of the page shows.
     virtual void keepVisible(PagePoint point) = 0;
     // Where the pointer was last seen on the page; a command that moves the pointer moves it.
@@ -191,6 +194,7 @@ public:
     bool completeProvisional(bool spaceOn) { return m_host.completeProvisional(spaceOn); }
     void setFocus(int stave, int slot) { m_host.setFocus(stave, slot); }
     bool requestMode(EditMode mode) { return m_host.requestMode(mode); }
+    void execute(Act action) { m_host.execute(action); }
     void keepVisible(PagePoint point) { m_host.keepVisible(point); }
     PagePoint& pointer() { return m_host.pointer(); }
     void setToolBarText(std::string text) { m_host.setToolBarText(std::move(text)); }

@@ -7,7 +7,9 @@
 #include <set>
 
 #include "editcore/commands/beaming.h"
+#include "editcore/commands/blocks.h"
 #include "editcore/commands/object_links.h"
+#include "editcore/commands/popups.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
 #include "model/encoding.h"
@@ -441,28 +443,15 @@ void EditorController::endSelecting() {
     requestRedrawPage();
 }
 
-// Deleting several objects: every slot is emptied first, then each stave tidied once, so the
-// later objects keep their numbers while the earlier ones go.
 void EditorController::DeleteSelection() {
-    if (m_selection.empty()) return;
-    int first = kMaxStaves;
-    int last = 0;
-    for (auto [s, k] : m_selection) {
-        first = std::min(first, s > 1 ? s - 1 : s);
-        last = std::max(last, std::min(s + 1, m_score->Nstaves()));
-    }
-    takeSnapshot(first, last);
-    std::set<int> touched;
-    for (auto [s, k] : m_selection) {
-        touched.insert(s);
-        if (m_score->staves[s].Objects[k].Type != ObjectType::Nothing)
-            ClearSlot(m_score->staves, s, k, touched);
-    }
-    for (int t : touched) TidyStave(m_score->staves, t, false);
-    m_selection.clear();
-    clearFocus();
-    SetMode(EditMode::Music);
-    requestRedrawPage();
+    if (!m_score) return;
+    EditContext ctx = context();
+    nv::edit::DeleteSelection(ctx);
+}
+
+void EditorController::rightClick(PagePoint p) {
+    EditContext ctx = context();
+    RightClick(ctx, staveUnder(p.y), [this] { return Snapshot(); });
 }
 
 } // namespace nv::edit

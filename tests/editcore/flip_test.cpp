@@ -128,6 +128,7 @@ struct NoHost : edit::CommandHost {
     void keepVisible(edit::PagePoint) override {}
     edit::PagePoint& pointer() override { return where; }
     void setToolBarText(std::string) override {}
+    void execute(edit::Act) override {}
     edit::PagePoint where;
 };
 

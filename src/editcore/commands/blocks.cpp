@@ -652,6 +652,31 @@ void SetBlockActions(UiSnapshot& snap, const Score& score, const EditorState& st
     set(Act::FormatGHB, false);
 }
 
+// Deleting several objects: every slot is emptied first, then each stave tidied once, so the
+// later objects keep their numbers while the earlier ones go.
+void DeleteSelection(EditContext& ctx) {
+    if (ctx.selection.empty()) return;
+    int first = kMaxStaves;
+    int last = 0;
+    for (auto [s, k] : ctx.selection) {
+        first = std::min(first, s > 1 ? s - 1 : s);
+        last = std::max(last, std::min(s + 1, ctx.score.Nstaves()));
+    }
+    ctx.change(StaveScope::range(first, last), [&] {
+        std::set<int> touched;
+        for (auto [s, k] : ctx.selection) {
+            touched.insert(s);
+            if (ctx.score.staves[s].Objects[k].Type != ObjectType::Nothing)
+                ClearSlot(ctx.score.staves, s, k, touched);
+        }
+        for (int t : touched) TidyStave(ctx.score.staves, t, false);
+    });
+    ctx.selection.clear();
+    ctx.clearFocus();
+    ctx.setMode(EditMode::Music);
+    ctx.redrawPage();
+}
+
 // The block actions of Selecting mode, from the menu.
 void cmd::deleteBlock(EditContext& ctx) {
     if (ctx.state.Mode == EditMode::Selecting) DeleteBlock(ctx);

@@ -69,6 +69,9 @@ void DeleteBlock(EditContext& ctx);
 void ChangeBlockAttributes(EditContext& ctx);
 void AlignBlockHorizontally(EditContext& ctx);
 void AlignBlockVertically(EditContext& ctx);
+// The objects of the selection deleted at once: every slot is emptied first, then each stave
+// tidied once; back to Music.
+void DeleteSelection(EditContext& ctx);
 // Which block actions the menus offer.
 void SetBlockActions(UiSnapshot& snap, const Score& score, const EditorState& state,
                      const std::vector<std::pair<int, int>>& selection);
