@@ -33,7 +33,7 @@ void EditorController::FormCreate() {
     // "With objects unlocked": editing starts released.
     m_state.EditingReleased = m_options.objectsUnlocked;
     m_rulers = m_options.rulers;
-    m_neatenFactor = std::clamp(m_options.neatenFactor, 0, 1000);
+    m_neatening = Neatening(std::clamp(m_options.neatenFactor, 0, 1000));
     m_out.startTimers.push_back({Timer::Activate, kActivateDelayMs});
     if (m_options.autoBackup && !m_options.programFolderReadOnly)
         m_out.startTimers.push_back({Timer::Backup, backupInterval()});

@@ -335,11 +335,8 @@ private:
     std::vector<std::pair<int, int>> m_selection;
     std::set<int> m_changedStaves;
     CompressDrag m_compress;
-    // The layout commands of the Page and System menus (commands/layout.cpp).
-    EditorLayoutHooks layoutHooks();
-    void neatenCommand(int extent); // -1: the "Neaten Stave(s)" dialog first
-    int m_neatenLeftSpacing = 1;    // kept per window
-    int m_neatenFactor = 500;       // thousandths: 0 durational .. 1000 equal
+    // The neaten commands of the Page and System menus (commands/layout.cpp).
+    Neatening m_neatening{500};
 
     // Block mode: the box and the placing of its copy.
     BlockMode m_blockMode;

@@ -436,17 +436,18 @@ void EditorController::Execute(Act action) {
         }
         break;
     case Act::NeatenSystem:
-        neatenCommand(NeatenThisSystem);
-        break;
     case Act::NeatenPage:
-        neatenCommand(NeatenThisPage);
-        break;
     case Act::NeatenScore:
-        neatenCommand(NeatenAllButLast);
+    case Act::NeatenBars: {
+        // -1: the "Neaten Stave(s)" dialog first.
+        const int extent = action == Act::NeatenSystem  ? NeatenThisSystem
+                           : action == Act::NeatenPage  ? NeatenThisPage
+                           : action == Act::NeatenScore ? NeatenAllButLast
+                                                        : -1;
+        EditContext ctx = context();
+        m_neatening.run(ctx, extent);
         break;
-    case Act::NeatenBars:
-        neatenCommand(-1);
-        break;
+    }
     case Act::Compress:
         // A drag from the cursor then squeezes or stretches the system (commands/layout.cpp).
         if (m_state.Mode == EditMode::Music && !refuseWhilePending()) SetMode(EditMode::Compressing);
