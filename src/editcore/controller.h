@@ -243,7 +243,7 @@ private:
     void compressMove(int x);
     void compressRelease(int x);
 
-    // Note entry (note_entry.cpp).
+    // The keys of Music mode, each handed to its note-entry function (keys.cpp).
     static uint32_t keyIdentity(const KeyEvent& e);
     bool musicKeyPress(const KeyEvent& e);
     void musicKeyRelease(const KeyEvent& e);
@@ -268,7 +268,6 @@ private:
     int textWidth(const Stave& st, int slot, int& height) const;
     void setFocus(int stave, int slot, int handle);
     void hover(PagePoint p);
-    void changeFocus(const std::function<void(ScoreObject&)>& change);
     void focusStep(int direction);
     void startMoving(const MouseEvent& e);
     void moveFocusBy(int dx, int dy, bool shift);
@@ -277,7 +276,6 @@ private:
 
     // A right click: its popup menu (commands/popups.cpp).
     void rightClick(PagePoint p);
-    // The note dialog's beam settings over the notes given as (stave, slot).
 
     Ports m_ports;
     EditorOptions m_options;

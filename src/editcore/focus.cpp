@@ -221,16 +221,6 @@ void EditorController::hover(PagePoint p) {
     }
 }
 
-// Keeps the focus object's stave for undo, changes the object and redraws its stave.
-void EditorController::changeFocus(const std::function<void(ScoreObject&)>& change) {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    int s = m_state.FocusStave;
-    takeSnapshot(s, s);
-    change(*f);
-    requestRedrawStaves(s, s);
-}
-
 void EditorController::focusStep(int direction) {
     if (m_state.FocusStave < 0) return;
     const Stave& st = m_score->staves[m_state.FocusStave];
