@@ -29,7 +29,6 @@ namespace {
 
 constexpr int kSpace = 8; // the normal line spacing
 constexpr int kGrab = 5;  // half the side of a point's hit box
-constexpr int kAlwaysShown = 5;
 
 struct Rect {
     int left, top, right, bottom;

@@ -485,7 +485,9 @@ void ChangeBlockAttributes(EditContext& ctx) {
         if (static_cast<int>(ctx.score.staves[t.first].Objects[t.second].Type) == kind) targets.push_back(t);
     ctx.selection = targets;
     ctx.redrawPage();
-    auto [first, last] = SelectionRange(ctx, true);
+    const std::pair<int, int> range = SelectionRange(ctx, true);
+    const int first = range.first;
+    const int last = range.second;
     ctx.change(StaveScope::range(first, last), [&] {
         if (EditAttributes(ctx, targets))
             for (int t = first; t <= last; ++t) TidyStave(ctx.score.staves, t, false);
@@ -509,7 +511,9 @@ void AlignBlockHorizontally(EditContext& ctx) {
     double sum = 0;
     for (auto [s, k] : eligible) sum += ctx.score.staves[s].Objects[k].X;
     int x = static_cast<int>(std::lround(sum / static_cast<double>(eligible.size())));
-    auto [first, last] = SelectionRange(ctx, false);
+    const std::pair<int, int> range = SelectionRange(ctx, false);
+    const int first = range.first;
+    const int last = range.second;
     ctx.change(StaveScope::range(first, last), [&] {
         for (auto [s, k] : eligible) {
             ScoreObject& o = ctx.score.staves[s].Objects[k];
