@@ -1,5 +1,7 @@
 // The score window's life: creation, the deferred load, saving, the automatic save, closing.
 #include "editcore/controller.h"
+#include "editcore/commands/object_links.h"
+#include "editcore/commands/structure.h"
 #include "editcore/new_score.h"
 
 #include <algorithm>
@@ -31,7 +33,7 @@ void EditorController::FormCreate() {
     // "With objects unlocked": editing starts released.
     m_state.EditingReleased = m_options.objectsUnlocked;
     m_rulers = m_options.rulers;
-    m_neatenFactor = std::clamp(m_options.neatenFactor, 0, 1000);
+    m_neatening = Neatening(std::clamp(m_options.neatenFactor, 0, 1000));
     m_out.startTimers.push_back({Timer::Activate, kActivateDelayMs});
     if (m_options.autoBackup && !m_options.programFolderReadOnly)
         m_out.startTimers.push_back({Timer::Backup, backupInterval()});
@@ -227,7 +229,7 @@ void EditorController::autoBackupTick() {
         m_score->staves[pendingStave].Nobjec >= 1) {
         Stave& st = m_score->staves[pendingStave];
         kept = st;
-        detachPendingLinks(st, st.Nobjec);
+        DetachPendingLinks(st, st.Nobjec);
         ClearObject(st.Objects[st.Nobjec]);
         --st.Nobjec;
     }
@@ -269,6 +271,40 @@ namespace nv::edit {
 
 void UndoPort::saveTail(const Score& score, int first, Place place) {
     saveStaves(score, first, score.Nstaves(), place);
+}
+
+void EditorController::SetPostLoadCommands(std::vector<std::string> lines) {
+    m_postLoad = std::move(lines);
+    if (m_state.Loaded) playmacrocommands();
+}
+
+void EditorController::playmacrocommands() {
+    std::vector<std::string> lines = std::move(m_postLoad);
+    m_postLoad.clear();
+    if (!m_score) return;
+    EditContext ctx = context();
+    RunImportCommands(ctx, lines);
+}
+
+// The drawing modes' tools and font, for the window.
+void EditorController::SetTextMetrics(const TextMetrics& metrics) {
+    m_drawingTools.setTextMetrics(metrics);
+}
+
+void EditorController::DrawingTool(Tool tool, int value) {
+    if (!m_score) return;
+    EditContext ctx = context();
+    m_drawingTools.tool(ctx, tool, value);
+}
+
+void EditorController::SetTextFont(const FontRecord& font) {
+    if (!m_score) return;
+    EditContext ctx = context();
+    m_drawingTools.setFont(ctx, font);
+}
+
+const FontRecord& EditorController::textFont() const {
+    return m_drawingTools.font();
 }
 
 } // namespace nv::edit

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "editcore/actions.h"
+#include "editcore/commands/blocks.h"
+#include "editcore/commands/drawing.h"
 #include "editcore/commands/layout.h"
+#include "editcore/commands/note_entry.h"
 #include "editcore/edit_context.h"
 #include "editcore/edit_mode.h"
 #include "editcore/input.h"
@@ -34,93 +37,6 @@ class UserDialogs;
 } // namespace nv
 
 namespace nv::edit {
-
-// Provisional kind codes: what the grey object being entered is.
-namespace provisional {
-constexpr int Clef = 0;
-constexpr int Keysig = 1;
-constexpr int Timesig = 2;
-constexpr int Barline = 4;
-constexpr int Note = 5;
-constexpr int Accidental = 7;
-constexpr int Other = 14; // the arpeggiando
-constexpr int Symbol = 13;
-constexpr int Shape = 18;
-} // namespace provisional
-
-// The tools of the drawing modes' tool bars.
-enum class Tool : uint8_t {
-    TextComplete,
-    TextAbort,
-    TextCentre,
-    Bold,
-    Italic,
-    Underline,
-    Transposable,
-    Immobile,
-    Boxed,
-    Global,
-    FontSize, // value: points
-    LyricToggle,
-    LineThickness, // value 0..5
-    LineStyle,     // value 0 solid, 1 dashed, 2 wavy, 3 with break
-    LineLegs,
-    DotSpacing, // value 3..50
-    CurveThickness,
-    CurveSolid,
-    CurveDotted,
-    CurveEditorial,
-    CurveEnd,
-    HairpinThickness, // value 0..3
-    EndMode,
-};
-
-// The settings of the drawing modes, kept between uses, and what is being drawn.
-struct DrawingState {
-    // Text: the top left of the text's line box, its font and attribute byte.
-    PagePoint origin;
-    int lineStartX = 0;
-    FontRecord font;
-    bool fontChosen = false;
-    uint8_t flags = 0;
-    // Lyrics: syllables stored so far, where the last ended, whether it asked for a hyphen.
-    int lyricSyllables = 0;
-    int previousEnd = 0;
-    bool previousHyphen = false;
-    bool hyphenPending = false;
-    // The stave the verse being typed was kept for Undo on (0: not yet).
-    int lyricUndoStave = 0;
-    // Lines and hairpins being dragged; shapes between their clicks.
-    bool dragging = false;
-    PagePoint start;
-    PagePoint end;
-    std::optional<PagePoint> shapeAnchor;
-    int lineThickness = 1;
-    int lineStyle = 0;
-    int dotSpacing = 5;
-    int legDirection = 0; // 0 down, 1 up, 2 left, 3 right
-    int legEnds = 0;      // 0 neither, 1 both, 2 left, 3 right
-    int legLength = 10;
-    // Curves: the points clicked so far.
-    std::vector<PagePoint> points;
-    int curveThickness = 1;
-    int curveStyle = 0;
-    int hairpinThickness = 1;
-    // Symbols follow the pointer; the trill's repeats.
-    PagePoint symbolAt;
-    int symbolRepeats = 0;
-};
-
-// The grey object being entered: it is the last object of its stave while it exists.
-struct ProvisionalObject {
-    ScoreObject object;
-    int kind = 0;
-    int stave = 0;
-    // Dots typed on it so far: a note that joined a chord shows the chord's dots until then.
-    int dotsTyped = 0;
-    // Beamed or unbeamed by hand (Backspace): completion leaves its beam as it is.
-    bool beamChosen = false;
-};
 
 class EditorController : private CommandHost {
 public:
@@ -180,7 +96,7 @@ public:
     const Score* score() const { return m_score.get(); }
     const Viewport& viewport() const { return m_view; }
     const std::optional<ProvisionalObject>& provisionalObject() const { return m_provisional; }
-    const std::string& typedText() const { return m_typedText; }
+    const std::string& typedText() const { return m_drawingTools.typedText(); }
 
     // Operations the editing commands share.
     void SetMode(EditMode mode);
@@ -219,9 +135,6 @@ public:
     bool SaveScoreAs();
 
     // The Add menu: a provisional clef, key or time signature set up in its dialog.
-    void AddClef();
-    void AddKeysig();
-    void AddTimesig();
 
     // The object under a point of the page, and which of its handles: 0 its anchor (a line's
     // start), 1 a line's middle or a hairpin's start side, 2 a line's or hairpin's end.
@@ -234,51 +147,19 @@ public:
     // Glyph sizes for hit-testing; the window hands in the music font's.
     void SetGlyphMetrics(const GlyphMetrics& metrics);
     // The focus object: deleted, made (in)visible, its attributes edited, its buffer applied.
-    void acDelFocusobjectExecute();
-    void acVisibleExecute();
-    void acPropertiesExecute();
-    void ApplyFocusBuffer();
-    int focusHandle() const { return m_focusHandle; }
     // The objects collected in Selecting mode, as (stave, slot).
     const std::vector<std::pair<int, int>>& selection() const { return m_selection; }
     void DeleteSelection();
 
-    // The drawing modes (drawing.cpp): text sizes from the window, the tool bars' tools, the
-    // chosen text font, and what is being drawn, as objects to show grey after the last of
-    // `stave`.
+    // The drawing modes (commands/drawing.cpp): text sizes from the window, the tool bars' tools
+    // and the chosen text font.
     void SetTextMetrics(const TextMetrics& metrics);
     void DrawingTool(Tool tool, int value = 0);
     void SetTextFont(const FontRecord& font);
     const FontRecord& textFont() const;
-    const DrawingState& drawing() const { return m_drawing; }
-    std::vector<ScoreObject> previewObjects(int& stave) const;
 
-    // ---- Block mode (commands/blocks.cpp) ----
-    // Block mode: the box outlined, its objects collected, the action chosen, the target placed.
-    struct BlockTarget {
-        int srcFirst = 0, srcLast = 0; // staves holding selected objects
-        int tgtFirst = 0, tgtLast = 0;
-        int left = 0, top = 0, right = 0, bottom = 0; // the source box
-        int dx = 0;                                   // the target box's horizontal offset
-        int freeDy = 0; // its vertical offset beyond the stave change (vertical-free blocks)
-        bool many = false;
-        bool verticalFree = false;
-        PagePoint grab; // the pointer's offset from the target box's corner
-    };
-    const BlockTarget& blockTarget() const { return m_block; }
-    // Collects the objects whose anchors lie in the box; false when nothing was enclosed.
-    bool collectBlock(PagePoint a, PagePoint b);
-    void blockAction(BlockAction action);
-    void blockStep(int direction, bool system, bool page);
-    void blockMoveTo(PagePoint pointer, bool shift);
-    void blockNudge(int dx, int dy);
-    void blockaccept(EditMode mode);
-    void blockreject();
-    void acDeleteBlkExecute();
-    void acChgAttrExecute();
-    void acAlignHExecute();
-    void acAlignVExecute();
-    // ---- end of block mode ----
+    // Block mode (commands/blocks.cpp): the box outlined and where its copy goes.
+    const BlockTarget& blockTarget() const { return m_blockMode.target(); }
 
     // ---- Looking at the score: note alignment, rulers, the inspection buttons (inspect/commands.cpp) ----
     // "Fixup note Alignment": the dialog, then the alignment as one undo step. No event is
@@ -306,6 +187,23 @@ private:
     int pageOfStave(int stave) const override { return PageOfStave(stave); }
     void setCurrentStave(int stave) override { SetCurrentStave(stave); }
     void staveLayoutChanged() override { recomputeAttachRange(); }
+    void abandonProvisional() override { AbandonProvisional(); }
+    void setMode(EditMode mode) override { SetMode(mode); }
+    void showInstruction(int number) override { ShowInstruction(number); }
+    void keepVisible(PagePoint point) override { KeepVisible(point); }
+    PagePoint& pointer() override { return m_mouse; }
+    void setToolBarText(std::string text) override { m_emptyToolBarText = std::move(text); }
+    ProvisionalObject* provisional() override { return m_provisional ? &*m_provisional : nullptr; }
+    bool beginProvisional(int kind, const ScoreObject& object) override {
+        return BeginProvisional(kind, object);
+    }
+    bool completeProvisional(bool spaceOn) override { return CompleteProvisional(spaceOn); }
+    void setFocus(int stave, int slot) override { setFocus(stave, slot, 0); }
+    bool requestMode(EditMode mode) override { return RequestMode(mode); }
+    void execute(Act action) override { Execute(action); }
+    int provisionalStave() const override {
+        return m_state.ProvisionalPending && m_provisional ? m_provisional->stave : 0;
+    }
 
     void enterMusicFrom(EditMode old);
     void enterMode(EditMode mode, EditMode old);
@@ -322,7 +220,6 @@ private:
     void finishMovestave(const MouseEvent& e);
     void escapeKey();
     void enterKey();
-    void abandonText();
     void headFootCommand();
     void modeCommand(EditMode mode);
     void pageCommand(Act action);
@@ -346,174 +243,39 @@ private:
     void compressMove(int x);
     void compressRelease(int x);
 
-    // Note entry (note_entry.cpp).
+    // The keys of Music mode, each handed to its note-entry function (keys.cpp).
     static uint32_t keyIdentity(const KeyEvent& e);
     bool musicKeyPress(const KeyEvent& e);
     void musicKeyRelease(const KeyEvent& e);
-    ScoreObject* pending();
-    ScoreObject* pendingNote(bool articulation);
-    Stave& currentStave();
     ScoreObject* focusObject();
-    bool refuseSmallStave(bool signature);
-    ScoreObject* makePending(int kind, ObjectType type, int y, int glyph);
-    void redrawPending();
-    int maxDots() const;
-    std::vector<int> notesAt(int stave, int x, int stem, int except) const;
-    void letterKey(char letter, bool shift, bool focus);
-    void durationKey(int duration, bool focus);
-    void restKey(bool shift);
-    void octaveKey(int direction);
-    void accidentalKey(int value, bool focus);
-    void hashKey(bool focus);
-    void dotKey(bool focus);
-    void emphasisKey(char key, bool focus);
-    void staccatoKey(bool focus);
-    void graceKey(bool focus);
-    void stemKey(int code, bool focus);
-    void linkTie(Stave& st, int slot, bool over, bool slur);
-    void unlinkTie(Stave& st, int slot);
-    void tieKey(bool upperCase, bool slur, bool focus);
-    void smallKey(bool focus);
-    int beamPartner(const Stave& st, int slot) const;
-    void unbeamPending();
-    void backspaceKey(bool ctrl, bool focus);
-    void stepToObject(int direction);
-    void tabKey(bool back);
-    void arpeggioKey(int change, bool focus);
-    void barlineKey(bool focus);
-    void keysigKey(bool sharp, bool focus);
-    void clefKey();
-    void headKey();
-    void atKey();
-    void sizeKey();
-    void braceKey(bool brace);
-    void joinKey();
-    void applyClef(ScoreObject& o, const ClefAttributes& a);
 
-    // ---- Staves, systems and bars (commands/staves.cpp, commands/bars.cpp) ----
 public:
-    // The commands that change the structure of the score; false for other commands.
-    bool structureCommand(Act action);
-    void changeStaveSize();
-    void deleteStave();
-    void newStave(bool above);
-    void newSystem();
-    // "Move last bar down" / "Move first bar up" on the current system.
-    void moveBar(bool down);
-    // The multi-bar rest count of the focus object, asked for in an input box.
-    void multiBarRestValue();
-    // Merges a file after stave `after`; answers whether it was merged.
-    bool MergeScoreFile(int after, const std::string& path);
-    void mergeCommand(Act action);
-    // Forces the number of the barline `slot` of stave `stave` (0: follows the sequence).
-    void forceBarNumber(int stave, int slot, int number);
-    // The forced number of the focus barline, asked for in an input box (empty: the barline
-    // follows the sequence).
-    void askForcedBarNumber();
-    // The random tune on the current (empty) stave.
-    void randomTune(bool bass, int length, int complexity, const std::function<int(int, int)>& random);
-    // Ctrl+Shift+M: the "Random Tune Generator" dialog, then the tune, on an empty stave.
-    void randomTuneKey();
-    // The Bar Maintenance dialog and what it asks for.
-    void barMaintenance();
     // Command lines an importer leaves for the score it made ("TUPLET s n [i,j,...]",
     // "NEATEN n", "GHB"): run once the score has been loaded and drawn, then forgotten.
     void SetPostLoadCommands(std::vector<std::string> lines);
     void playmacrocommands();
 
 private:
-    void takeTailSnapshot(int first);
-    EditorLayoutHooks tailHooks(int first);
     std::vector<std::string> m_postLoad;
-    void repaginate();
-    void changeJoin(int s, bool join);
-    // ---- end of staves, systems and bars ----
 
-    bool applyTimesig(ScoreObject& o, const TimesigAttributes& a);
-    void propagateSignature(int stave, const ScoreObject& obj);
     void settleEnteredNote(const ProvisionalObject& p, int s, int slot, bool automaticStem);
     void stepPastFullBar(int s, const ScoreObject& barline);
-    void detachPendingLinks(Stave& st, int slot);
     void startMovingSelection(const MouseEvent& e);
     void moveSelectionBy(int dx, int dy, bool shift);
     void finishMovingSelection(const MouseEvent& e);
-    std::vector<int> groupMates(int s, int slot) const;
-    void moveMates(int s, const std::vector<int>& mates, int dx, int dy);
-    void attachPendingLinks(Stave& st, int slot);
 
     // The focus object and the selection (focus.cpp).
     int textWidth(const Stave& st, int slot, int& height) const;
     void setFocus(int stave, int slot, int handle);
     void hover(PagePoint p);
-    void changeFocus(const std::function<void(ScoreObject&)>& change);
-    void focusLetter(char letter);
-    void focusDuration(int duration);
-    void unbeam(int stave, int slot);
-    void focusUpDown(int direction, bool ctrl);
-    void nudgeFocus(int dx);
     void focusStep(int direction);
-    void clearSlot(int s, int slot, std::set<int>& touched);
-    std::vector<int> curvePoints(const Stave& st, int slot) const;
     void startMoving(const MouseEvent& e);
     void moveFocusBy(int dx, int dy, bool shift);
     void finishMoving(const MouseEvent& e);
     void toggleSelection(int stave, int slot);
 
-    // The drawing modes (drawing.cpp).
-    TextSize measure(const FontRecord& font, std::string_view cp1252) const;
-    // Where a text typed at `baseline` has its top: the caret and the click mark the baseline.
-    PagePoint textTopAt(PagePoint baseline) const;
-    PagePoint clampToStave(PagePoint p) const;
-    void startDrawingMode(EditMode mode);
-    void startLyric();
-    void typeCharacter(char32_t c, const Mods& mods);
-    void redrawText();
-    std::vector<ScoreObject> textPieces(const std::string& text, PagePoint at, int fontNumber,
-                                        ObjectType type, int firstSlot) const;
-    bool storeText(const std::string& text, PagePoint at);
-    void completeText(bool newLine);
-    void storeSyllable();
-    void moveText(int dx, int dy);
-    void centreText();
-    void textKey(const KeyEvent& e);
-    bool drawingPress(const MouseEvent& e);
-    void drawingMove(const MouseEvent& e);
-    void drawingRelease(const MouseEvent& e);
-    ScoreObject lineObject() const;
-    ScoreObject hairpinObject() const;
-    ScoreObject shapeObject() const;
-    ScoreObject symbolObject() const;
-    bool appendDrawn(const ScoreObject& o);
-    void placeSymbol();
-    void addCurvePoint(PagePoint p);
-    std::vector<ScoreObject> curveObjects(int firstSlot) const;
-    void storeCurve();
-    void storeShape();
-    bool drawingKey(const KeyEvent& e);
-    void applyToFocusLine();
-    void explainSymbol(SymbolChoice& choice);
-
-    // Popup menus and attribute dialogs (popups.cpp, properties.cpp).
-    MenuItem visibilityItem(const ScoreObject& o) const;
-    std::vector<MenuItem> focusMenu() const;
-    std::vector<MenuItem> staveMenu(int stave) const;
-    std::vector<MenuItem> pageMenu() const;
+    // A right click: its popup menu (commands/popups.cpp).
     void rightClick(PagePoint p);
-    void notationGuide();
-    void focusMenuChoice(int id);
-    void changeShapeKind(ScoreObject& b, int kind);
-    void setCurve(int s, int slot, int thickness, int style);
-    void setTextFont(int s, int slot, const FontRecord& font);
-    void applyNoteAttributes(int stave, int slot, const NoteAttributes& a);
-    bool checkDurMod(const NoteAttributes& a);
-    bool editAttributes(const std::vector<std::pair<int, int>>& targets);
-    // The note dialog's beam settings over the notes given as (stave, slot).
-    bool hasDuplicateNotes(const std::vector<std::pair<int, int>>& notes) const;
-    bool principalBeamEligible(const std::vector<std::pair<int, int>>& notes) const;
-    void beamTogether(const std::vector<std::pair<int, int>>& notes);
-    bool editTextAttributes(const std::vector<std::pair<int, int>>& targets);
-    bool replaceText(int s, int slot, const std::string& bytes);
-    void selectionProperties();
 
     Ports m_ports;
     EditorOptions m_options;
@@ -543,13 +305,8 @@ private:
     int m_movestave = 0;
     int m_movestaveY = 0;
     PagePoint m_boxCorner;
-    // Text mode.
-    std::string m_typedText;
-    PagePoint m_caret;
-    bool m_lyric = false;
-    // Symbol and shape modes: what the dialog chose.
-    std::optional<SymbolChoice> m_symbol;
-    std::optional<ShapeChoice> m_shape;
+    // The drawing modes: their settings and what is being drawn.
+    DrawingTools m_drawingTools;
     // The music view put aside while the header or footer screen is shown.
     struct SavedView {
         int stave = 1;
@@ -566,10 +323,7 @@ private:
     // Keys whose press the view saw: only their release is acted on.
     std::map<uint32_t, Mods> m_keysDown;
     const GlyphMetrics* m_metrics = nullptr;
-    // The focus object: its handle, a copy that popup items change before it is applied, and
-    // the state of a drag.
-    int m_focusHandle = 0;
-    ScoreObject m_focusBuffer{};
+    // The focus object: whether it hid the stave cursor, and the state of a drag.
     bool m_cursorHiddenByFocus = false;
     PagePoint m_moveLast;
     PagePoint m_lineEnd;
@@ -578,27 +332,12 @@ private:
     bool m_movingSelection = false; // the drag moves the objects of the selection
     std::vector<std::pair<int, int>> m_selection;
     std::set<int> m_changedStaves;
-    const TextMetrics* m_textMetrics = nullptr;
-    DrawingState m_drawing;
     CompressDrag m_compress;
-    // The layout commands of the Page and System menus (commands/layout.cpp).
-    EditorLayoutHooks layoutHooks();
-    void neatenCommand(int extent); // -1: the "Neaten Stave(s)" dialog first
-    int m_neatenLeftSpacing = 1;    // kept per window
-    int m_neatenFactor = 500;       // thousandths: 0 durational .. 1000 equal
+    // The neaten commands of the Page and System menus (commands/layout.cpp).
+    Neatening m_neatening{500};
 
-    // ---- Block mode (private) ----
-    bool blockKeyPress(const KeyEvent& e);
-    bool blockMousePress(const MouseEvent& e);
-    bool blockMouseMove(const MouseEvent& e);
-    bool blockMouseRelease(const MouseEvent& e);
-    void blockOverlay(std::vector<OverlayItem>& items) const;
-    void blockActions(UiSnapshot& snap) const;
-    std::string blockInfoText() const;
-    std::pair<int, int> selectionRange(bool withPartners) const;
-    void finishBlock(int stave);
-    BlockTarget m_block;
-    // ---- end of block mode ----
+    // Block mode: the box and the placing of its copy.
+    BlockMode m_blockMode;
 
     // ---- Looking at the score (private) ----
     void inspectOverlay(std::vector<OverlayItem>& items) const;

@@ -25,6 +25,21 @@ void EditContext::markModified() {
     state.Modified = true;
 }
 
+namespace {
+
+// A stave's image for the scope check, without what the stave table works out again from the
+// systems after every change and every undo (the system numbers and the links along a part).
+std::vector<unsigned char> ownImage(const Stave& stave) {
+    Stave own = stave;
+    own.SystemNumber = own.SystemPosition = 0;
+    own.NextInPart = own.PrevInPart = 0;
+    std::vector<unsigned char> image(kStaveImageSize);
+    WriteStaveImage(own, image.data());
+    return image;
+}
+
+} // namespace
+
 EditContext::ScopeCheck EditContext::beginChange(StaveScope scope) {
     keep(scope);
     ScopeCheck check{scope, score.Nstaves(), {}};
@@ -33,8 +48,7 @@ EditContext::ScopeCheck EditContext::beginChange(StaveScope scope) {
         bool inside = s >= scope.first && (scope.toEnd || s <= scope.last);
         if (inside) continue;
         check.images.resize(static_cast<size_t>(s) + 1);
-        check.images[static_cast<size_t>(s)].resize(kStaveImageSize);
-        WriteStaveImage(score.staves[s], check.images[static_cast<size_t>(s)].data());
+        check.images[static_cast<size_t>(s)] = ownImage(score.staves[s]);
     }
     return check;
 }
@@ -46,11 +60,9 @@ void EditContext::endChange(const ScopeCheck& check) {
         ++scopeViolations;
         return;
     }
-    std::vector<unsigned char> now(kStaveImageSize);
     for (size_t s = 0; s < check.images.size(); ++s) {
         if (check.images[s].empty()) continue;
-        WriteStaveImage(score.staves[static_cast<int>(s)], now.data());
-        if (now != check.images[s]) {
+        if (ownImage(score.staves[static_cast<int>(s)]) != check.images[s]) {
             ++scopeViolations;
             return;
         }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "editcore/actions.h"
 #include "editcore/edit_mode.h"
 #include "editcore/outputs.h"
 #include "editcore/ports.h"
@@ -21,6 +22,8 @@ class UserDialogs;
 } // namespace nv
 
 namespace nv::edit {
+
+struct ProvisionalObject;
 
 constexpr int kUnboundedTop = -2147483647;
 constexpr int kUnboundedBottom = 2147483647;
@@ -40,6 +43,9 @@ struct EditorState {
     int CursorX = 0;
     int FocusStave = -1;
     int FocusIndex = -1;
+    // Which handle of the focus object the pointer holds: 0 its anchor (a line's start), 1 a
+    // line's middle or a hairpin's start side, 2 a line's or hairpin's end.
+    int FocusHandle = 0;
     bool ProvisionalPending = false;
     int CurrentPage = 0;
     std::string FileName;
@@ -102,6 +108,32 @@ public:
     // Staves were joined, separated or moved: what depends on the stave's neighbours is worked
     // out again.
     virtual void staveLayoutChanged() = 0;
+    // The grey object being entered is abandoned.
+    virtual void abandonProvisional() = 0;
+    // The mode machine's change of mode, with the work of leaving and entering modes.
+    virtual void setMode(EditMode mode) = 0;
+    // The hint numbered `number` (and its second line) for users below the top level.
+    virtual void showInstruction(int number) = 0;
+    // The stave of the grey object being entered, 0 when there is none.
+    virtual int provisionalStave() const = 0;
+    // The grey object being entered (null when there is none), made at the cursor of the
+    // current stave (false when the stave is full), completed into the score (false when it
+    // could not be).
+    virtual ProvisionalObject* provisional() = 0;
+    virtual bool beginProvisional(int kind, const ScoreObject& object) = 0;
+    virtual bool completeProvisional(bool spaceOn) = 0;
+    // The focus given to an object (its anchor handle).
+    virtual void setFocus(int stave, int slot) = 0;
+    // A mode change that is refused, with a warning, while a grey object exists.
+    virtual bool requestMode(EditMode mode) = 0;
+    // One of the window's own commands (a popup menu offers them).
+    virtual void execute(Act action) = 0;
+    // The view scrolled so that a point of the page shows.
+    virtual void keepVisible(PagePoint point) = 0;
+    // Where the pointer was last seen on the page; a command that moves the pointer moves it.
+    virtual PagePoint& pointer() = 0;
+    // The text shown in the tool bar while it has no tools.
+    virtual void setToolBarText(std::string text) = 0;
 
 protected:
     ~CommandHost() = default;
@@ -110,7 +142,7 @@ protected:
 class EditContext {
 public:
     EditContext(Score& score, EditorState& state, EditPorts& ports, EditorOptions& options, Outputs& out,
-                const std::vector<std::pair<int, int>>& selection, const GlyphMetrics& metrics,
+                std::vector<std::pair<int, int>>& selection, const GlyphMetrics& metrics,
                 std::set<int>& changedStaves, CommandHost& host)
         : score(score), state(state), ports(ports), options(options), out(out), selection(selection),
           metrics(metrics), m_changed(changedStaves), m_host(host) {}
@@ -121,7 +153,7 @@ public:
     EditorOptions& options;
     Outputs& out;
     // The objects collected in Selecting mode, as (stave, slot).
-    const std::vector<std::pair<int, int>>& selection;
+    std::vector<std::pair<int, int>>& selection;
     const GlyphMetrics& metrics;
 
     // The one way a command changes the score: the staves of `scope` are kept for undo, the score
@@ -151,6 +183,29 @@ public:
     int pageOfStave(int stave) const { return m_host.pageOfStave(stave); }
     void setCurrentStave(int stave) { m_host.setCurrentStave(stave); }
     void staveLayoutChanged() { m_host.staveLayoutChanged(); }
+    void abandonProvisional() { m_host.abandonProvisional(); }
+    void setMode(EditMode mode) { m_host.setMode(mode); }
+    void showInstruction(int number) { m_host.showInstruction(number); }
+    int provisionalStave() const { return m_host.provisionalStave(); }
+    ProvisionalObject* provisional() { return m_host.provisional(); }
+    bool beginProvisional(int kind, const ScoreObject& object) {
+        return m_host.beginProvisional(kind, object);
+    }
+    bool completeProvisional(bool spaceOn) { return m_host.completeProvisional(spaceOn); }
+    void setFocus(int stave, int slot) { m_host.setFocus(stave, slot); }
+    bool requestMode(EditMode mode) { return m_host.requestMode(mode); }
+    void execute(Act action) { m_host.execute(action); }
+    void keepVisible(PagePoint point) { m_host.keepVisible(point); }
+    PagePoint& pointer() { return m_host.pointer(); }
+    void setToolBarText(std::string text) { m_host.setToolBarText(std::move(text)); }
+    // The focus object changed by `body`, its stave kept for undo and drawn again.
+    template <class F> void changeFocus(F&& body) {
+        ScoreObject* f = focusObject();
+        if (!f) return;
+        const int s = state.FocusStave;
+        change(StaveScope::stave(s), [&] { body(*f); });
+        redrawStaves(s, s);
+    }
 
     // Tests turn this on: every change then checks that the staves outside its scope stayed as
     // they were, and counts the changes that reached further than they said.

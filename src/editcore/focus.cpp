@@ -7,6 +7,9 @@
 #include <set>
 
 #include "editcore/commands/beaming.h"
+#include "editcore/commands/blocks.h"
+#include "editcore/commands/object_links.h"
+#include "editcore/commands/popups.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
 #include "model/encoding.h"
@@ -26,7 +29,6 @@ namespace {
 
 constexpr int kSpace = 8; // the normal line spacing
 constexpr int kGrab = 5;  // half the side of a point's hit box
-constexpr int kAlwaysShown = 5;
 
 struct Rect {
     int left, top, right, bottom;
@@ -101,9 +103,9 @@ static std::optional<Rect> hitRect(const Stave& st, const ScoreObject& o, const 
 int EditorController::textWidth(const Stave& st, int slot, int& height) const {
     const ScoreObject& o = st.Objects[slot];
     std::string text = JoinTextPieces(st, slot);
-    if (m_textMetrics && o.isTextPiece()) {
+    if (const TextMetrics* metrics = m_drawingTools.textMetrics(); metrics && o.isTextPiece()) {
         // The window's fonts measure the letters as they are drawn.
-        const TextSize size = m_textMetrics->measure(m_score->fonts[o.text.FontNumber], text);
+        const TextSize size = metrics->measure(m_score->fonts[o.text.FontNumber], text);
         height = std::max(4, size.height);
         return std::max(4, size.width);
     }
@@ -181,10 +183,10 @@ std::optional<EditorController::Hit> EditorController::FindObjectAt(PagePoint p)
 }
 
 void EditorController::setFocus(int stave, int slot, int handle) {
-    if (m_state.FocusStave == stave && m_state.FocusIndex == slot && m_focusHandle == handle) return;
+    if (m_state.FocusStave == stave && m_state.FocusIndex == slot && m_state.FocusHandle == handle) return;
     m_state.FocusStave = stave;
     m_state.FocusIndex = slot;
-    m_focusHandle = handle;
+    m_state.FocusHandle = handle;
     // The stave cursor hides while an object has the focus.
     if (m_state.CursorShown) m_cursorHiddenByFocus = true;
     requestRedrawStaves(stave, stave);
@@ -196,7 +198,7 @@ void EditorController::clearFocus() {
     int s = m_state.FocusStave;
     m_state.FocusStave = -1;
     m_state.FocusIndex = -1;
-    m_focusHandle = 0;
+    m_state.FocusHandle = 0;
     m_cursorHiddenByFocus = false;
     if (m_score && s <= m_score->Nstaves()) requestRedrawStaves(s, s);
     refreshMouseCursor();
@@ -218,168 +220,6 @@ void EditorController::hover(PagePoint p) {
     }
 }
 
-// Keeps the focus object's stave for undo, changes the object and redraws its stave.
-void EditorController::changeFocus(const std::function<void(ScoreObject&)>& change) {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    int s = m_state.FocusStave;
-    takeSnapshot(s, s);
-    change(*f);
-    requestRedrawStaves(s, s);
-}
-
-void EditorController::focusLetter(char letter) {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    Stave& st = m_score->staves[m_state.FocusStave];
-    if (f->isNote()) {
-        int pitch = PitchOfLetter(ClefInForce(st, f->X), letter, f->note.Pitch);
-        if (OffPaper(*m_score, st, pitch)) {
-            m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
-            return;
-        }
-        changeFocus([&](ScoreObject& o) {
-            o.note.Pitch = static_cast<int8_t>(pitch);
-            o.Y = static_cast<int16_t>(PitchY(st, pitch));
-        });
-    } else if (f->Type == ObjectType::Accidental) {
-        int pitch = PitchOfLetter(ClefInForce(st, f->X), letter, f->accidental.Step);
-        changeFocus([&](ScoreObject& o) {
-            o.accidental.Step = static_cast<int8_t>(pitch);
-            o.Y = static_cast<int16_t>(PitchY(st, pitch));
-        });
-    }
-}
-
-void EditorController::focusDuration(int duration) {
-    ScoreObject* f = focusObject();
-    if (!f || f->Type != ObjectType::Note || f->note.Duration == duration) return;
-    int s = m_state.FocusStave;
-    int slot = m_state.FocusIndex;
-    auto [first, last] = LinkedStaves(m_score->staves, s, slot);
-    takeSnapshot(first, last);
-    Stave& st = m_score->staves[s];
-    ScoreObject& o = st.Objects[slot];
-    o.note.Duration = static_cast<uint8_t>(duration);
-    if (!o.note.Rest && duration <= 3) unbeam(s, slot);
-    SetNoteGlyph(o);
-    requestRedrawStaves(first, last);
-}
-
-// The staves a note's beam partners live on, with its own.
-// Takes a note out of its beam: the partners on its stave lose their link to it, and so do
-// the partners of a beam across staves.
-void EditorController::unbeam(int stave, int slot) {
-    Stave& st = m_score->staves[stave];
-    NoteData& n = st.Objects[slot].note;
-    auto partner = [&](bool up, bool down) -> Stave* {
-        if (up && stave > 1) return &m_score->staves[stave - 1];
-        if (down && stave < m_score->Nstaves()) return &m_score->staves[stave + 1];
-        return &st;
-    };
-    Stave* back = partner(n.BeamBackUp, n.BeamBackDown);
-    if (n.BeamBack && n.BeamBack <= back->Nobjec) {
-        NoteData& b = back->Objects[n.BeamBack].note;
-        if (b.BeamOn == slot) {
-            b.BeamOn = 0;
-            b.BeamOnUp = b.BeamOnDown = 0;
-        }
-    }
-    Stave* on = partner(n.BeamOnUp, n.BeamOnDown);
-    if (n.BeamOn && n.BeamOn <= on->Nobjec) {
-        NoteData& b = on->Objects[n.BeamOn].note;
-        if (b.BeamBack == slot) {
-            b.BeamBack = 0;
-            b.BeamBackUp = b.BeamBackDown = 0;
-        }
-    }
-    n.BeamBack = n.BeamOn = 0;
-    n.BeamBackUp = n.BeamBackDown = n.BeamOnUp = n.BeamOnDown = 0;
-}
-
-void EditorController::focusUpDown(int direction, bool ctrl) {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    Stave& st = m_score->staves[m_state.FocusStave];
-    if (f->Type == ObjectType::Note) {
-        int pitch = f->note.Pitch;
-        if (f->note.Rest)
-            pitch += 2 * direction;
-        else if (st.Lines == 1)
-            pitch = std::clamp(pitch + direction, -1, 1);
-        else
-            pitch += 7 * direction;
-        if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
-            m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
-            return;
-        }
-        changeFocus([&](ScoreObject& o) {
-            o.note.Pitch = static_cast<int8_t>(pitch);
-            o.Y = static_cast<int16_t>(PitchY(st, pitch));
-            // Ties to and from other systems belong to the old pitch.
-            if (o.note.TieLeft == 255) o.note.TieLeft = 0;
-            if (o.note.TieRight == 255) o.note.TieRight = 0;
-        });
-    } else if (f->Type == ObjectType::Accidental) {
-        int pitch = f->accidental.Step + 7 * direction;
-        if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) {
-            m_ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
-            return;
-        }
-        changeFocus([&](ScoreObject& o) {
-            o.accidental.Step = static_cast<int8_t>(pitch);
-            o.Y = static_cast<int16_t>(PitchY(st, pitch));
-        });
-    } else if (f->Type == ObjectType::Other) {
-        changeFocus([&](ScoreObject& o) { o.Y = static_cast<int16_t>(o.Y - 7 * direction); });
-    } else if (FreelyPlaced(f->Type)) {
-        int step = ctrl ? 5 : 1;
-        const std::vector<int> mates = groupMates(m_state.FocusStave, m_state.FocusIndex);
-        changeFocus([&](ScoreObject& o) {
-            o.Y = static_cast<int16_t>(o.Y - step * direction);
-            moveMates(m_state.FocusStave, mates, 0, -step * direction);
-        });
-    }
-}
-
-// The objects that go with the one at `slot` wherever it goes: an ending's bracket and its number.
-std::vector<int> EditorController::groupMates(int s, int slot) const {
-    if (s < 1 || s > m_score->Nstaves()) return {};
-    const Stave& st = m_score->staves[s];
-    if (int label = VoltaLabel(st, slot)) return {label};
-    if (int bracket = VoltaOfLabel(st, slot)) return {bracket};
-    return {};
-}
-
-void EditorController::moveMates(int s, const std::vector<int>& mates, int dx, int dy) {
-    if (dx == 0 && dy == 0) return;
-    Stave& st = m_score->staves[s];
-    for (int k : mates) {
-        ScoreObject& o = st.Objects[k];
-        o.X = static_cast<int16_t>(std::clamp(o.X + dx, -32000, 32000));
-        o.Y = static_cast<int16_t>(std::clamp(o.Y + dy, -32000, 32000));
-    }
-}
-
-void EditorController::nudgeFocus(int dx) {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    int s = m_state.FocusStave;
-    int first = s;
-    int last = s;
-    if (f->Type == ObjectType::Note)
-        std::tie(first, last) = LinkedStaves(m_score->staves, s, m_state.FocusIndex);
-    const std::vector<int> mates = groupMates(s, m_state.FocusIndex);
-    takeSnapshot(first, last);
-    f = focusObject();
-    const int oldX = f->X;
-    f->X = static_cast<int16_t>(std::clamp(f->X + dx, -32000, 32000));
-    moveMates(s, mates, f->X - oldX, 0);
-    if (f->Type == ObjectType::Note) f->note.Validated = 0;
-    auto sys = m_score->staves.SystemOf(s);
-    requestRedrawStaves(sys.first, sys.last);
-}
-
 void EditorController::focusStep(int direction) {
     if (m_state.FocusStave < 0) return;
     const Stave& st = m_score->staves[m_state.FocusStave];
@@ -389,103 +229,6 @@ void EditorController::focusStep(int direction) {
         KeepVisible({st.Objects[k].X, st.Objects[k].Y});
         return;
     }
-}
-
-// Delete: the object's slot is emptied after its links are mended, then the stave tidied.
-void EditorController::acDelFocusobjectExecute() {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    int s = m_state.FocusStave;
-    int slot = m_state.FocusIndex;
-    int first = s;
-    int last = s;
-    if (f->Type == ObjectType::Note) std::tie(first, last) = LinkedStaves(m_score->staves, s, slot);
-    takeSnapshot(first, last);
-    std::set<int> touched{s};
-    const std::vector<int> mates = groupMates(s, slot);
-    clearSlot(s, slot, touched);
-    for (int k : mates) clearSlot(s, k, touched);
-    for (int t : touched) TidyStave(m_score->staves, t, false);
-    m_state.FocusStave = -1;
-    m_state.FocusIndex = -1;
-    m_focusHandle = 0;
-    requestRedrawStaves(first, last);
-}
-
-// Empties one slot, bridging its beam, unlinking its ties and curve neighbours and taking a
-// text's continuation pieces with it. The staves touched are added to `touched`.
-void EditorController::clearSlot(int s, int slot, std::set<int>& touched) {
-    Stave& st = m_score->staves[s];
-    if (slot < 1 || slot > st.Nobjec) return;
-    ScoreObject& o = st.Objects[slot];
-    if (o.Type == ObjectType::Note) {
-        NoteData& n = o.note;
-        bool crossBack = n.BeamBackUp || n.BeamBackDown;
-        bool crossOn = n.BeamOnUp || n.BeamOnDown;
-        if (n.BeamBack && n.BeamOn && !crossBack && !crossOn && n.BeamBack <= st.Nobjec &&
-            n.BeamOn <= st.Nobjec) {
-            // The beam goes on over the gap.
-            st.Objects[n.BeamBack].note.BeamOn = n.BeamOn;
-            st.Objects[n.BeamOn].note.BeamBack = n.BeamBack;
-            n.BeamBack = n.BeamOn = 0;
-        } else {
-            if (crossBack || crossOn) {
-                if (s > 1) touched.insert(s - 1);
-                if (s < m_score->Nstaves()) touched.insert(s + 1);
-            }
-            unbeam(s, slot);
-        }
-        if (n.TieLeft && n.TieLeft != 255 && n.TieLeft <= st.Nobjec &&
-            st.Objects[n.TieLeft].note.TieRight == slot)
-            st.Objects[n.TieLeft].note.TieRight = 0;
-        if (n.TieRight && n.TieRight != 255 && n.TieRight <= st.Nobjec &&
-            st.Objects[n.TieRight].note.TieLeft == slot)
-            st.Objects[n.TieRight].note.TieLeft = 0;
-    } else if (o.Type == ObjectType::Curve) {
-        int next = o.curve.Next;
-        int prev = o.curve.Previous;
-        if (prev && prev <= st.Nobjec)
-            st.Objects[prev].curve.Next = static_cast<uint8_t>(next <= st.Nobjec ? next : 0);
-        if (next && next <= st.Nobjec)
-            st.Objects[next].curve.Previous = static_cast<uint8_t>(prev <= st.Nobjec ? prev : 0);
-    } else if (o.isTextPiece()) {
-        const std::vector<int> pieces = TextPieceSlots(st, slot);
-        for (size_t i = 1; i < pieces.size(); ++i) ClearObject(st.Objects[pieces[i]]);
-    }
-    ClearObject(st.Objects[slot]);
-}
-
-void EditorController::acVisibleExecute() {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    uint8_t value = f->Invisible ? 0 : 1;
-    int s = m_state.FocusStave;
-    takeSnapshot(s, s);
-    Stave& st = m_score->staves[s];
-    if (f->Type == ObjectType::Curve) {
-        for (int k : curvePoints(st, m_state.FocusIndex)) st.Objects[k].Invisible = value;
-    } else {
-        f->Invisible = value;
-    }
-    requestRedrawStaves(s, s);
-}
-
-// Every point of the curve through `slot`, following the links both ways.
-std::vector<int> EditorController::curvePoints(const Stave& st, int slot) const {
-    std::vector<int> out{slot};
-    std::set<int> seen{slot};
-    for (bool forward : {true, false}) {
-        auto step = [forward](const ScoreObject& o) -> int {
-            return forward ? o.curve.Next : o.curve.Previous;
-        };
-        int k = step(st.Objects[slot]);
-        while (k >= 1 && k <= st.Nobjec && st.Objects[k].Type == ObjectType::Curve && !seen.count(k)) {
-            seen.insert(k);
-            out.push_back(k);
-            k = step(st.Objects[k]);
-        }
-    }
-    return out;
 }
 
 // Moving the focus object with the mouse.
@@ -515,19 +258,19 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
     int s = m_state.FocusStave;
     Stave& st = m_score->staves[s];
     const int oldX = f->X, oldY = f->Y;
-    const std::vector<int> mates = groupMates(s, m_state.FocusIndex);
+    const std::vector<int> mates = GroupMates(m_score->staves, s, m_state.FocusIndex);
     auto clampAdd = [](int16_t v, int d) { return static_cast<int16_t>(std::clamp(v + d, -32000, 32000)); };
     switch (f->Type) {
     case ObjectType::Line: {
         int ldx = f->line.Dx;
         int ldy = f->line.Dy;
-        if (m_focusHandle == 0) {
+        if (m_state.FocusHandle == 0) {
             // The start moves, the end stays.
             f->X = clampAdd(f->X, dx);
             f->Y = clampAdd(f->Y, dy);
             f->line.Dx = static_cast<int16_t>(ldx - dx);
             f->line.Dy = static_cast<int16_t>(ldy - dy);
-        } else if (m_focusHandle == 1) {
+        } else if (m_state.FocusHandle == 1) {
             f->X = clampAdd(f->X, dx);
             f->Y = clampAdd(f->Y, dy);
         } else {
@@ -548,11 +291,11 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
         break;
     }
     case ObjectType::Hairpin:
-        if (m_focusHandle == 1) {
+        if (m_state.FocusHandle == 1) {
             f->X = clampAdd(f->X, dx);
             f->hairpin.Dx = static_cast<int16_t>(f->hairpin.Dx - dx);
             f->Y = clampAdd(f->Y, dy);
-        } else if (m_focusHandle == 2) {
+        } else if (m_state.FocusHandle == 2) {
             // The open end: its distance from the point and its opening.
             f->hairpin.Dx = static_cast<int16_t>(f->hairpin.Dx + dx);
             f->hairpin.HalfOpening =
@@ -601,7 +344,7 @@ void EditorController::moveFocusBy(int dx, int dy, bool shift) {
     }
     }
     if (f->Type == ObjectType::Note) f->note.Validated = 0;
-    moveMates(s, mates, f->X - oldX, f->Y - oldY);
+    MoveMates(m_score->staves[s], mates, f->X - oldX, f->Y - oldY);
     auto sys = m_score->staves.SystemOf(std::max(1, s));
     if (s == 0)
         requestRedrawPage();
@@ -654,7 +397,7 @@ void EditorController::moveSelectionBy(int dx, int dy, bool shift) {
     for (auto [s, k] : m_selection) {
         const ScoreObject& o = m_score->staves[s].Objects[k];
         const bool vertical = !shift && FreelyPlaced(o.Type);
-        for (int mate : groupMates(s, k)) move(s, mate, vertical);
+        for (int mate : GroupMates(m_score->staves, s, k)) move(s, mate, vertical);
         move(s, k, vertical);
     }
     requestRedrawPage();
@@ -689,27 +432,15 @@ void EditorController::endSelecting() {
     requestRedrawPage();
 }
 
-// Deleting several objects: every slot is emptied first, then each stave tidied once, so the
-// later objects keep their numbers while the earlier ones go.
 void EditorController::DeleteSelection() {
-    if (m_selection.empty()) return;
-    int first = kMaxStaves;
-    int last = 0;
-    for (auto [s, k] : m_selection) {
-        first = std::min(first, s > 1 ? s - 1 : s);
-        last = std::max(last, std::min(s + 1, m_score->Nstaves()));
-    }
-    takeSnapshot(first, last);
-    std::set<int> touched;
-    for (auto [s, k] : m_selection) {
-        touched.insert(s);
-        if (m_score->staves[s].Objects[k].Type != ObjectType::Nothing) clearSlot(s, k, touched);
-    }
-    for (int t : touched) TidyStave(m_score->staves, t, false);
-    m_selection.clear();
-    clearFocus();
-    SetMode(EditMode::Music);
-    requestRedrawPage();
+    if (!m_score) return;
+    EditContext ctx = context();
+    nv::edit::DeleteSelection(ctx);
+}
+
+void EditorController::rightClick(PagePoint p) {
+    EditContext ctx = context();
+    RightClick(ctx, staveUnder(p.y), [this] { return Snapshot(); });
 }
 
 } // namespace nv::edit

@@ -14,15 +14,6 @@
 
 namespace nv::edit {
 
-namespace {
-
-// Text typed beyond this many characters is worth a question before it is thrown away.
-constexpr size_t kShortText = 6;
-// F9 from Music mode: the text's baseline a line space above the top stave line, clear of it.
-constexpr int kTextAboveStave = 24; // from the centre line, three normal line spaces
-
-} // namespace
-
 bool EditorController::refuseWhilePending() {
     if (!m_state.ProvisionalPending) return false;
     m_ports.ui.suppressible(msg::FinishProvisionalFirst, 3, false, false);
@@ -59,7 +50,10 @@ void EditorController::SetMode(EditMode mode) {
     if (mode != EditMode::MovingObject) m_pointer = InfoOf(mode).cursor;
     if (mode == EditMode::Music) enterMusicFrom(old);
     enterMode(mode, old);
-    if (m_state.Mode == mode) startDrawingMode(mode);
+    if (m_state.Mode == mode && m_score) {
+        EditContext ctx = context();
+        m_drawingTools.start(ctx, mode);
+    }
     refreshMouseCursor();
 }
 
@@ -75,8 +69,7 @@ void EditorController::enterMusicFrom(EditMode old) {
         break;
     case EditMode::Text:
         if (m_state.CurrentStave > 0) requestRedrawStaves(m_state.CurrentStave, m_state.CurrentStave);
-        m_typedText.clear();
-        m_lyric = false;
+        m_drawingTools.leave();
         break;
     case EditMode::Blocksoon:
     case EditMode::DefBlock:
@@ -92,8 +85,8 @@ void EditorController::enterMusicFrom(EditMode old) {
         break;
     }
     m_emptyToolBarText.clear();
-    m_symbol.reset();
-    m_shape.reset();
+    m_drawingTools.symbol().reset();
+    m_drawingTools.shape().reset();
     if (IsHeadFoot(old) && m_state.CurrentStave == 0) return;
     if (m_score && m_state.CurrentStave > 0 && m_score->staves.exists(m_state.CurrentStave))
         TidyStave(m_score->staves, m_state.CurrentStave, false);
@@ -111,24 +104,23 @@ void EditorController::enterMode(EditMode mode, EditMode old) {
         m_boxCorner = m_mouse;
         break;
     case EditMode::Text:
-        m_typedText.clear();
-        if (old == EditMode::Music && m_score && m_state.CurrentStave > 0)
-            m_caret = {m_state.CursorX, m_score->staves[m_state.CurrentStave].Ycoord - kTextAboveStave};
-        else
-            m_caret = m_mouse;
-        m_out.warpBy = std::pair{m_caret.x - m_mouse.x, m_caret.y - m_mouse.y};
-        ShowInstruction(msg::InstrText);
+        if (m_score) {
+            EditContext ctx = context();
+            m_drawingTools.enterText(ctx, old, m_mouse);
+        }
         break;
-    case EditMode::Symbol:
-        if (!m_symbol) {
-            m_symbol = m_ports.dialogs.chooseSymbol();
-            if (!m_symbol) {
+    case EditMode::Symbol: {
+        std::optional<SymbolChoice>& symbol = m_drawingTools.symbol();
+        if (!symbol) {
+            symbol = m_ports.dialogs.chooseSymbol();
+            if (!symbol) {
                 SetMode(EditMode::Music);
                 return;
             }
         }
-        if (m_symbol->instruction > 0) ShowInstruction(m_symbol->instruction);
+        if (symbol->instruction > 0) ShowInstruction(symbol->instruction);
         break;
+    }
     case EditMode::Line:
     case EditMode::Curve:
     case EditMode::Hairpin:
@@ -137,7 +129,8 @@ void EditorController::enterMode(EditMode mode, EditMode old) {
         break;
     case EditMode::Drawing:
         ShowCursor(false);
-        if (m_shape) ShowInstruction(msg::InstrShapeRectangle + 2 * (m_shape->kind / 2));
+        if (const auto& shape = m_drawingTools.shape())
+            ShowInstruction(msg::InstrShapeRectangle + 2 * (shape->kind / 2));
         break;
     case EditMode::BlockVb:
     case EditMode::BlockCpy:
@@ -171,9 +164,9 @@ bool EditorController::leavesFreely() const {
     case EditMode::Line:
     case EditMode::Hairpin:
     case EditMode::Drawing:
-        return !m_drawing.dragging && !m_drawing.shapeAnchor;
+        return !m_drawingTools.underWay();
     case EditMode::Curve:
-        return m_drawing.points.empty();
+        return !m_drawingTools.curveStarted();
     default:
         return false;
     }
@@ -189,14 +182,17 @@ void EditorController::modeCommand(EditMode mode) {
     if (!fromHere) return;
     if (refuseWhilePending()) return;
     switch (mode) {
-    case EditMode::Symbol:
-        m_symbol = m_ports.dialogs.chooseSymbol();
-        if (!m_symbol) return;
-        explainSymbol(*m_symbol);
+    case EditMode::Symbol: {
+        std::optional<SymbolChoice>& symbol = m_drawingTools.symbol();
+        symbol = m_ports.dialogs.chooseSymbol();
+        if (!symbol) return;
+        EditContext ctx = context();
+        m_drawingTools.explainSymbol(ctx, *symbol);
         break;
+    }
     case EditMode::Drawing:
-        m_shape = m_ports.dialogs.chooseShape();
-        if (!m_shape) return;
+        m_drawingTools.shape() = m_ports.dialogs.chooseShape();
+        if (!m_drawingTools.shape()) return;
         break;
     case EditMode::Blocksoon:
         ShowCursor(false);
@@ -228,16 +224,6 @@ void EditorController::headFootCommand() {
     SetMode(*choice == HeadFootChoice::Header ? EditMode::Head : EditMode::Foot);
 }
 
-void EditorController::abandonText() {
-    if (m_options.userLevel <= 2 && m_typedText.size() > kShortText) {
-        Answer a = m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::AbortTextMode)),
-                                  Buttons::YesNo, Answer::No);
-        if (a != Answer::Yes) return;
-    }
-    m_typedText.clear();
-    SetMode(IsHeadFoot(m_state.PreviousMode) ? m_state.PreviousMode : EditMode::Music);
-}
-
 void EditorController::escapeKey() {
     switch (m_state.Mode) {
     case EditMode::Music:
@@ -246,10 +232,12 @@ void EditorController::escapeKey() {
     case EditMode::Selecting:
         endSelecting();
         break;
-    case EditMode::Curve:
+    case EditMode::Curve: {
         // Esc finishes the curve with the points given.
-        storeCurve();
+        EditContext ctx = context();
+        m_drawingTools.storeCurve(ctx);
         break;
+    }
     case EditMode::Blocksoon:
     case EditMode::Symbol:
     case EditMode::Line:
@@ -260,9 +248,11 @@ void EditorController::escapeKey() {
     case EditMode::Preview:
         SetMode(EditMode::Music);
         break;
-    case EditMode::Text:
-        abandonText();
+    case EditMode::Text: {
+        EditContext ctx = context();
+        m_drawingTools.abandonText(ctx);
         break;
+    }
     default:
         break;
     }
@@ -313,22 +303,25 @@ void EditorController::Execute(Act action) {
         if (m_state.Mode == EditMode::Preview) SetMode(EditMode::Music);
         m_out.close = true;
         break;
-    case Act::Music:
+    case Act::Music: {
+        EditContext ctx = context();
         if (IsHeadFoot(m_state.Mode))
             headFootCommand();
         else if (m_state.Mode == EditMode::Text)
-            abandonText();
+            m_drawingTools.abandonText(ctx);
         else
             SetMode(EditMode::Music);
         break;
+    }
     case Act::TextMode:
         modeCommand(EditMode::Text);
         break;
     case Act::Lyric:
         modeCommand(EditMode::Text);
         if (m_state.Mode == EditMode::Text) {
-            m_lyric = true;
-            startLyric();
+            m_drawingTools.setLyric(true);
+            EditContext ctx = context();
+            m_drawingTools.startLyric(ctx);
         }
         break;
     case Act::SymbolMode:
@@ -399,15 +392,6 @@ void EditorController::Execute(Act action) {
             }
         }
         break;
-    case Act::AddClef:
-        AddClef();
-        break;
-    case Act::AddKeysig:
-        AddKeysig();
-        break;
-    case Act::AddTimesig:
-        AddTimesig();
-        break;
     case Act::Transpose:
         if (m_state.Mode == EditMode::Music && !refuseWhilePending() && m_state.CurrentStave > 0) {
             class SnapshotHooks : public TransposeHooks {
@@ -452,41 +436,25 @@ void EditorController::Execute(Act action) {
         }
         break;
     case Act::NeatenSystem:
-        neatenCommand(NeatenThisSystem);
-        break;
     case Act::NeatenPage:
-        neatenCommand(NeatenThisPage);
-        break;
     case Act::NeatenScore:
-        neatenCommand(NeatenAllButLast);
+    case Act::NeatenBars: {
+        // -1: the "Neaten Stave(s)" dialog first.
+        const int extent = action == Act::NeatenSystem  ? NeatenThisSystem
+                           : action == Act::NeatenPage  ? NeatenThisPage
+                           : action == Act::NeatenScore ? NeatenAllButLast
+                                                        : -1;
+        EditContext ctx = context();
+        m_neatening.run(ctx, extent);
         break;
-    case Act::NeatenBars:
-        neatenCommand(-1);
-        break;
+    }
     case Act::Compress:
         // A drag from the cursor then squeezes or stretches the system (commands/layout.cpp).
         if (m_state.Mode == EditMode::Music && !refuseWhilePending()) SetMode(EditMode::Compressing);
         break;
-    // The block actions of Selecting mode.
-    case Act::DeleteBlock:
-        if (m_state.Mode == EditMode::Selecting) acDeleteBlkExecute();
-        break;
-    case Act::ChangeAttributes:
-        if (m_state.Mode == EditMode::Selecting) acChgAttrExecute();
-        break;
-    case Act::AlignV:
-        if (m_state.Mode == EditMode::Selecting) acAlignVExecute();
-        break;
-    case Act::AlignH:
-        if (m_state.Mode == EditMode::Selecting) acAlignHExecute();
-        break;
-    case Act::AbandonSelecting:
-        if (m_state.Mode == EditMode::Selecting) endSelecting();
-        break;
     default:
-        // The structure commands; the rest belong to editing work this window does not do yet
-        // and their menu items are shown disabled.
-        structureCommand(action);
+        // The rest belong to editing work this window does not do yet and their menu items are
+        // shown disabled.
         break;
     }
 }

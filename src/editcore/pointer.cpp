@@ -52,7 +52,7 @@ void EditorController::KeyPress(const KeyEvent& e) {
     }
     // A key released later is acted on only when its press came here.
     m_keysDown[keyIdentity(e)] = e.mods;
-    if (blockKeyPress(e)) return;
+    if (EditContext ctx = context(); m_blockMode.keyPress(ctx, e)) return;
     if (auto action = ActionForKey(e, m_state.Mode == EditMode::Text)) {
         if (InfoOf(*action).ready) Execute(*action);
         return;
@@ -60,12 +60,14 @@ void EditorController::KeyPress(const KeyEvent& e) {
     EditMode mode = m_state.Mode;
     bool music = mode == EditMode::Music;
     switch (e.key) {
-    case Key::Enter:
+    case Key::Enter: {
+        EditContext ctx = context();
         if (mode == EditMode::Text)
-            completeText(e.mods.ctrl);
-        else if (!drawingKey(e))
+            m_drawingTools.completeText(ctx, e.mods.ctrl);
+        else if (!m_drawingTools.modeKey(ctx, e, m_mouse))
             enterKey();
         return;
+    }
     case Key::PageDown:
     case Key::PageUp: {
         int dir = e.key == Key::PageDown ? 1 : -1;
@@ -82,11 +84,12 @@ void EditorController::KeyPress(const KeyEvent& e) {
     default:
         break;
     }
+    EditContext ctx = context();
     if (mode == EditMode::Text) {
-        textKey(e);
+        m_drawingTools.key(ctx, e);
         return;
     }
-    if (drawingKey(e)) return;
+    if (m_drawingTools.modeKey(ctx, e, m_mouse)) return;
     if (!music || m_state.CurrentStave < 1) return;
     if (e.key == Key::F8) {
         if (e.mods.ctrl) pointToNearestObject();
@@ -168,7 +171,7 @@ void EditorController::MousePress(const MouseEvent& e) {
     if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     m_mouse = e.page;
     m_pressPage = e.page;
-    if (blockMousePress(e)) return;
+    if (EditContext ctx = context(); m_blockMode.mousePress(ctx, e)) return;
     EditMode mode = m_state.Mode;
     switch (mode) {
     case EditMode::Music:
@@ -223,9 +226,11 @@ void EditorController::MousePress(const MouseEvent& e) {
     case EditMode::Line:
     case EditMode::Curve:
     case EditMode::Hairpin:
-    case EditMode::Drawing:
-        drawingPress(e);
+    case EditMode::Drawing: {
+        EditContext ctx = context();
+        m_drawingTools.press(ctx, e);
         break;
+    }
     case EditMode::BlockVb:
     case EditMode::BlockCpy:
         if (e.button == Button::Right) SetMode(EditMode::Music);
@@ -238,7 +243,7 @@ void EditorController::MousePress(const MouseEvent& e) {
 void EditorController::MouseMove(const MouseEvent& e) {
     if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     m_mouse = e.page;
-    if (blockMouseMove(e)) return;
+    if (EditContext ctx = context(); m_blockMode.mouseMove(ctx, e)) return;
     switch (m_state.Mode) {
     case EditMode::Dragging:
         if (e.leftHeld || e.middleHeld) {
@@ -275,9 +280,11 @@ void EditorController::MouseMove(const MouseEvent& e) {
     case EditMode::Symbol:
     case EditMode::Line:
     case EditMode::Hairpin:
-    case EditMode::Drawing:
-        drawingMove(e);
+    case EditMode::Drawing: {
+        EditContext ctx = context();
+        m_drawingTools.move(ctx, e);
         break;
+    }
     case EditMode::MovingObject:
         if (e.leftHeld) {
             int dx = e.page.x - m_moveLast.x;
@@ -314,7 +321,7 @@ void EditorController::finishMovestave(const MouseEvent& e) {
 void EditorController::MouseRelease(const MouseEvent& e) {
     if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     m_mouse = e.page;
-    if (blockMouseRelease(e)) return;
+    if (EditContext ctx = context(); m_blockMode.mouseRelease(ctx, e, m_boxCorner)) return;
     switch (m_state.Mode) {
     case EditMode::Music:
         if (e.button == Button::Left && e.mods.shift && !e.mods.ctrl) {
@@ -346,9 +353,11 @@ void EditorController::MouseRelease(const MouseEvent& e) {
             finishMoving(e);
         break;
     case EditMode::Line:
-    case EditMode::Hairpin:
-        drawingRelease(e);
+    case EditMode::Hairpin: {
+        EditContext ctx = context();
+        m_drawingTools.release(ctx, e);
         break;
+    }
     case EditMode::Selecting:
         if (e.button == Button::Left) {
             auto hit = FindObjectAt(e.page);

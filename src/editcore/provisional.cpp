@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "editcore/commands/beaming.h"
+#include "editcore/commands/note_entry.h"
+#include "editcore/commands/object_links.h"
 #include "editcore/controller.h"
 #include "editcore/entry_rules.h"
 #include "editcore/new_score.h"
@@ -35,36 +37,13 @@ bool EditorController::BeginProvisional(int kind, const ScoreObject& object) {
 }
 
 void EditorController::MoveProvisional(int x) {
-    ScoreObject* p = pending();
+    if (!m_score) return;
+    EditContext ctx = context();
+    ScoreObject* p = Pending(ctx);
     if (!p) return;
     p->X = static_cast<int16_t>(x);
     m_state.CursorX = x;
-    redrawPending();
-}
-
-// The links other objects hold to the grey object's slot: taken away before the stave is kept
-// for undo or the object abandoned, and put back once it is stored.
-void EditorController::detachPendingLinks(Stave& st, int slot) {
-    for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
-        if (k == slot) continue;
-        ScoreObject& o = st.Objects[k];
-        if (o.Type != ObjectType::Note) continue;
-        if (o.note.BeamOn == slot) o.note.BeamOn = 0;
-        if (o.note.TieRight == slot) o.note.TieRight = 0;
-    }
-}
-
-void EditorController::attachPendingLinks(Stave& st, int slot) {
-    ScoreObject& o = st.Objects[slot];
-    if (o.Type != ObjectType::Note) return;
-    int back = o.note.BeamBack;
-    if (back >= 1 && back < slot && st.Objects[back].Type == ObjectType::Note)
-        st.Objects[back].note.BeamOn = static_cast<uint8_t>(slot);
-    int left = o.note.TieLeft;
-    if (left >= 1 && left < slot && left != 255 && st.Objects[left].Type == ObjectType::Note) {
-        st.Objects[left].note.TieRight = static_cast<uint8_t>(slot);
-        st.Objects[left].note.TieOver = o.note.TieOver;
-    }
+    RedrawPending(ctx);
 }
 
 void EditorController::AbandonProvisional() {
@@ -75,7 +54,7 @@ void EditorController::AbandonProvisional() {
     int s = m_provisional->stave;
     Stave& st = m_score->staves[s];
     if (st.Nobjec >= 1) {
-        detachPendingLinks(st, st.Nobjec);
+        DetachPendingLinks(st, st.Nobjec);
         ClearObject(st.Objects[st.Nobjec]);
         --st.Nobjec;
     }
@@ -90,7 +69,7 @@ void EditorController::AbandonProvisional() {
 void EditorController::settleEnteredNote(const ProvisionalObject& p, int s, int slot, bool automaticStem) {
     Stave& st = m_score->staves[s];
     const ScoreObject& o = st.Objects[slot];
-    const std::vector<int> chord = notesAt(s, o.X, automaticStem ? -1 : o.note.Stem, slot);
+    const std::vector<int> chord = NotesAt(m_score->staves[s], o.X, automaticStem ? -1 : o.note.Stem, slot);
     if (p.dotsTyped > 0)
         for (int k : chord) st.Objects[k].note.Dots = o.note.Dots;
     if (m_options.autoBeam && !p.beamChosen && chord.empty())
@@ -105,7 +84,7 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
     int slot = st.Nobjec;
     ScoreObject obj = st.Objects[slot];
     // Take the grey object off the stave: what is kept for undo is the stave without it.
-    detachPendingLinks(st, slot);
+    DetachPendingLinks(st, slot);
     ClearObject(st.Objects[slot]);
     --st.Nobjec;
     m_provisional.reset();
@@ -139,13 +118,16 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
     }
     ++dest.Nobjec;
     dest.Objects[dest.Nobjec] = obj;
-    if (target == s) attachPendingLinks(dest, dest.Nobjec);
+    if (target == s) AttachPendingLinks(dest, dest.Nobjec);
     if (obj.isNote()) settleEnteredNote(p, target, dest.Nobjec, automaticStem);
     const std::optional<ScoreObject> barEnd = spaceOn && obj.Type == ObjectType::Note
                                                   ? FullBarEnd(m_score->staves, target, dest.Nobjec)
                                                   : std::nullopt;
     TidyStave(m_score->staves, target, false);
-    if (obj.Type == ObjectType::Keysig || obj.Type == ObjectType::Timesig) propagateSignature(target, obj);
+    if (obj.Type == ObjectType::Keysig || obj.Type == ObjectType::Timesig) {
+        EditContext ctx = context();
+        PropagateSignature(ctx, target, obj);
+    }
     auto sys = m_score->staves.SystemOf(s);
     requestRedrawStaves(sys.first, sys.last);
 
@@ -160,7 +142,8 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
         n.Pitch = static_cast<int8_t>(pitch);
         int saved = m_state.CursorX;
         m_state.CursorX = obj.X;
-        ScoreObject* made = makePending(provisional::Note, ObjectType::Note, PitchY(st, pitch), 0);
+        EditContext ctx = context();
+        ScoreObject* made = MakePending(ctx, provisional::Note, ObjectType::Note, PitchY(st, pitch), 0);
         m_state.CursorX = saved;
         if (made) {
             made->note = n;

@@ -37,7 +37,7 @@ std::string EditorController::modeText() const {
         return m_selection.size() == 1 ? std::string(MessageText(msg::ModeSelectingOne))
                                        : Message(msg::ModeSelecting, static_cast<int>(m_selection.size()));
     case EditMode::Text:
-        if (m_lyric) return std::string(MessageText(msg::ModeLyric));
+        if (m_drawingTools.lyric()) return std::string(MessageText(msg::ModeLyric));
         break;
     case EditMode::MovingObject:
         return std::string(MessageText(msg::ModeMovingObject));
@@ -66,7 +66,8 @@ std::string EditorController::modeText() const {
 std::string EditorController::infoText(bool& italic) const {
     italic = false;
     if (!m_score || m_state.Mode == EditMode::Nothing) return {};
-    if (m_state.Mode == EditMode::BlockVb || m_state.Mode == EditMode::BlockCpy) return blockInfoText();
+    if (m_state.Mode == EditMode::BlockVb || m_state.Mode == EditMode::BlockCpy)
+        return m_blockMode.infoText(*m_score);
     if (m_state.CurrentStave == 0)
         return Message(msg::InfoHeadFoot, static_cast<int>(m_score->staves[0].Nobjec));
     int s = m_state.CurrentStave;
@@ -130,8 +131,8 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     }
 
     auto check = [&](Act a, bool on) { snap.actions[static_cast<size_t>(a)].checked = on; };
-    check(Act::TextMode, mode == EditMode::Text && !m_lyric);
-    check(Act::Lyric, mode == EditMode::Text && m_lyric);
+    check(Act::TextMode, mode == EditMode::Text && !m_drawingTools.lyric());
+    check(Act::Lyric, mode == EditMode::Text && m_drawingTools.lyric());
     check(Act::LineMode, mode == EditMode::Line);
     check(Act::SymbolMode, mode == EditMode::Symbol);
     check(Act::BlockMode, mode == EditMode::Blocksoon || mode == EditMode::DefBlock ||
@@ -154,7 +155,7 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     preview.hint = std::string(MessageText(inPreview ? msg::HintReturnNormal : msg::HintPreviewPage));
     snap.actions[static_cast<size_t>(Act::ToggleEdit)].hint =
         std::string(MessageText(m_state.EditingReleased ? msg::HintDisableEditing : msg::HintEnableEditing));
-    blockActions(snap);
+    if (m_score) SetBlockActions(snap, *m_score, m_state, m_selection);
 }
 
 UiSnapshot EditorController::Snapshot() const {
@@ -187,17 +188,17 @@ UiSnapshot EditorController::Snapshot() const {
     snap.selected = m_selection;
     if (m_score) {
         int stave = -1;
-        snap.preview = previewObjects(stave);
+        snap.preview = m_drawingTools.previewObjects(m_score.get(), m_state, stave);
         if (!snap.preview.empty()) snap.previewStave = stave;
-        snap.previewFont = m_drawing.font;
+        snap.previewFont = m_drawingTools.state().font;
     }
-    snap.lineThickness = m_drawing.lineThickness;
-    snap.lineStyle = m_drawing.lineStyle;
-    snap.curveThickness = m_drawing.curveThickness;
-    snap.curveStyle = m_drawing.curveStyle;
-    snap.hairpinThickness = m_drawing.hairpinThickness;
-    snap.textFlags = m_drawing.flags;
-    snap.lyric = m_lyric;
+    snap.lineThickness = m_drawingTools.state().lineThickness;
+    snap.lineStyle = m_drawingTools.state().lineStyle;
+    snap.curveThickness = m_drawingTools.state().curveThickness;
+    snap.curveStyle = m_drawingTools.state().curveStyle;
+    snap.hairpinThickness = m_drawingTools.state().hairpinThickness;
+    snap.textFlags = m_drawingTools.state().flags;
+    snap.lyric = m_drawingTools.lyric();
     computeActions(snap);
     return snap;
 }
@@ -252,7 +253,7 @@ std::vector<OverlayItem> EditorController::Overlay() const {
         cursor.thickness = std::max(1, m_options.cursorThickness);
         items.push_back(cursor);
     }
-    blockOverlay(items);
+    m_blockMode.overlay(*m_score, m_state.Mode, m_selection, items);
     inspectOverlay(items);
     return items;
 }

@@ -61,3 +61,25 @@ count() { echo "$info" | awk -v t="$1" '$1 == t { print $3 }'; }
 [ "$(count Text)" = 7 ] || fail "expected seven words: $info"
 "$NVL" render "$WORK/song.nvl" -o "$OUT/song-rendered.png" || fail "nvl render refused the saved score"
 echo "texts, lyrics, the slur and the hairpin were saved"
+
+# Reverse hairpin: Ctrl+H on the hairpin under the pointer turns the crescendo into a diminuendo
+# over the same span (its apex at the other end); the save keeps it.
+hairpin() {
+  "$NVL" info "$WORK/song.nvl" --json | python3 -c '
+import json, sys
+for s in json.load(sys.stdin)["staves"]:
+    for o in s["objects"]:
+        if o["type"] == 17:
+            print(o["x"], o["y"], int.from_bytes(bytes(o["data"][0:2]), "little", signed=True))'
+}
+read -r hx hy hdx < <(hairpin)
+[ "${hdx:-0}" -gt 0 ] || fail "the hairpin was not saved as a crescendo: $(hairpin)"
+before=$(md5sum <"$WORK/song.nvl")
+song_saved_again() { [ "$(md5sum <"$WORK/song.nvl")" != "$before" ] && saved_whole "$WORK/song.nvl"; }
+keys F10
+at "$hx" "$hy"
+keys ctrl+h ctrl+s
+wait_until "the reversed hairpin to be saved" song_saved_again
+want="$((hx + hdx)) $hy $((-hdx))"
+[ "$(hairpin)" = "$want" ] || fail "Ctrl+H left the hairpin at $(hairpin), not $want"
+echo "Reverse hairpin turned the crescendo into a diminuendo over the same span and the save kept it"

@@ -188,7 +188,7 @@ TEST_F(Editing, CurvePointsShareVisibilityAndTheArrowsNudgeAndStep) {
         b.at(300).note(0).note(1);
     }));
     hoverOn(obj(2).X, obj(2).Y);
-    h->acVisibleExecute();
+    h->Execute(edit::Act::ToggleVisible);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(obj(k).Invisible, 1) << k;
 
     int slot = 0;

@@ -94,16 +94,58 @@ TEST_F(Flip, ATiedNoteTurnsItsTieOnBothEndsAndUndoTakesItBack) {
 }
 
 TEST_F(Flip, OnTheToolsMenuWithAKeyNoOtherCommandTakes) {
-    const edit::ActionInfo& info = edit::InfoOf(Act::FlipStemOrTie);
-    EXPECT_EQ(info.menu, edit::Menu::Tools);
-    EXPECT_TRUE(info.ready);
-    auto key = edit::ParseShortcut(info.shortcut);
-    ASSERT_TRUE(key);
-    for (bool text : {false, true}) EXPECT_EQ(edit::ActionForKey(*key, text), Act::FlipStemOrTie);
-    for (const edit::ActionInfo& other : edit::AllActions()) {
-        if (other.id != Act::FlipStemOrTie) {
-            EXPECT_EQ(other.shortcut.find("Ctrl+D"), std::string_view::npos);
+    for (auto [act, shortcut] :
+         {std::pair{Act::FlipStemOrTie, "Ctrl+D"}, std::pair{Act::ReverseHairpin, "Ctrl+H"}}) {
+        SCOPED_TRACE(shortcut);
+        const edit::ActionInfo& info = edit::InfoOf(act);
+        EXPECT_EQ(info.menu, edit::Menu::Tools);
+        EXPECT_TRUE(info.ready);
+        EXPECT_EQ(info.shortcut, shortcut);
+        auto key = edit::ParseShortcut(info.shortcut);
+        ASSERT_TRUE(key);
+        for (bool text : {false, true}) EXPECT_EQ(edit::ActionForKey(*key, text), act);
+        for (const edit::ActionInfo& other : edit::AllActions()) {
+            if (other.id != act) {
+                EXPECT_EQ(other.shortcut.find(shortcut), std::string_view::npos);
+            }
         }
+    }
+}
+
+// "Reverse hairpin": the apex goes to the other end of the same span, and back; Ctrl+H on
+// anything else changes nothing and keeps nothing for undo.
+TEST_F(Flip, AHairpinTurnsRoundOverTheSameSpan) {
+    for (int length : {40, -40}) {
+        SCOPED_TRACE(length);
+        h.realUndo = std::make_unique<RingUndo>(h.ui, 100);
+        open([&](ScoreBuilder& b) { b.at(60).note(0, 3, 0).at(100).hairpin(length, 6, 30, 2); });
+        const ScoreObject pin = obj(2);
+        ASSERT_EQ(pin.Type, ObjectType::Hairpin);
+        const std::vector<uint8_t> before = ScoreFileBytes(*h->score());
+        focusOn(1);
+        edit::KeyEvent ctrlH{edit::Key::Character, Ctrl(), U'h'};
+        h->KeyPress(ctrlH);
+        h->KeyRelease(ctrlH);
+        EXPECT_EQ(ScoreFileBytes(*h->score()), before) << "a note is no hairpin";
+        EXPECT_FALSE(h.state().Modified);
+
+        focusOn(2);
+        h->KeyPress(ctrlH);
+        h->KeyRelease(ctrlH);
+        const ScoreObject& now = obj(2);
+        EXPECT_EQ(now.X, pin.X + length);
+        EXPECT_EQ(now.hairpin.Dx, -length);
+        EXPECT_EQ(now.X + now.hairpin.Dx, pin.X) << "the same span";
+        EXPECT_EQ(now.Y, pin.Y);
+        EXPECT_EQ(now.hairpin.HalfOpening, 6);
+        EXPECT_EQ(now.hairpin.Width, 2);
+        EXPECT_TRUE(h.state().Modified);
+        h->Execute(Act::ReverseHairpin);
+        EXPECT_EQ(ScoreFileBytes(*h->score()), before) << "reversed twice is as it was";
+        h->Execute(Act::Undo);
+        EXPECT_EQ(obj(2).X, pin.X + length) << "one undo takes back one reversal";
+        h->Execute(Act::Undo);
+        EXPECT_EQ(ScoreFileBytes(*h->score()), before);
     }
 }
 
@@ -116,6 +158,20 @@ struct NoHost : edit::CommandHost {
     int pageOfStave(int) const override { return 1; }
     void setCurrentStave(int) override {}
     void staveLayoutChanged() override {}
+    void abandonProvisional() override {}
+    void setMode(edit::EditMode) override {}
+    void showInstruction(int) override {}
+    int provisionalStave() const override { return 0; }
+    edit::ProvisionalObject* provisional() override { return nullptr; }
+    bool beginProvisional(int, const ScoreObject&) override { return false; }
+    bool completeProvisional(bool) override { return false; }
+    void setFocus(int, int) override {}
+    bool requestMode(edit::EditMode) override { return false; }
+    void keepVisible(edit::PagePoint) override {}
+    edit::PagePoint& pointer() override { return where; }
+    void setToolBarText(std::string) override {}
+    void execute(edit::Act) override {}
+    edit::PagePoint where;
 };
 
 TEST(EditContextScope, AChangeReachingPastItsScopeIsCaught) {

@@ -1,5 +1,9 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
+
+#include "editcore/edit_context.h"
+
 #include "support/score_builder.h"
 
 namespace nv::test {
@@ -66,7 +70,16 @@ Harness::Harness(std::unique_ptr<Score> score, int userLevel, std::string name) 
     open(std::move(name));
 }
 
+// Every command run through a harness is checked against the staves it keeps for undo.
+Harness::~Harness() {
+    if (c)
+        EXPECT_EQ(edit::EditContext::scopeViolations, 0)
+            << "a change reached a stave it did not keep for undo";
+}
+
 bool Harness::open(std::string name) {
+    edit::EditContext::checkScopes = true;
+    edit::EditContext::scopeViolations = 0;
     edit::UndoPort& history = realUndo ? *realUndo : static_cast<edit::UndoPort&>(undo);
     c = std::make_unique<EditorController>(EditorController::Ports{ui, dialogs, documents, history, clock},
                                            options, std::move(name), newScore);

@@ -215,7 +215,8 @@ public:
     double seconds() const override { return now; }
 };
 
-// Opens `score` in a controller and runs its deferred load.
+// Opens `score` in a controller and runs its deferred load. Every change a command makes is
+// checked against the staves it keeps for undo: one that reaches further fails the test.
 struct Harness {
     RecordingDialogs ui;
     FakeDialogs dialogs;
@@ -230,6 +231,7 @@ struct Harness {
     std::unique_ptr<edit::EditorController> c;
 
     explicit Harness(std::unique_ptr<Score> score, int userLevel = 2, std::string name = "/scores/test.nvl");
+    ~Harness();
     // Not opened yet: set options or realUndo, then open().
     Harness() = default;
     // Builds the controller and loads; false when the load failed.

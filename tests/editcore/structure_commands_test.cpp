@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "editcore/commands/structure.h"
 #include "editcore/ring_undo.h"
 #include "files/save.h"
 #include "key_script.h"
@@ -312,10 +313,11 @@ TEST_F(Structure, RandomTuneOnlyOnAnEmptyStave) {
     open(b.build());
     h->SetCurrentStave(1);
     auto zero = [](int, int) { return 0; };
-    h->randomTune(false, 8, 2, zero);
+    auto tune = [&](edit::EditContext& ctx) { edit::RandomTuneOn(ctx, false, 8, 2, zero); };
+    h->Run(tune);
     EXPECT_EQ(stave(1).Nobjec, 1);
     h->SetCurrentStave(2);
-    h->randomTune(false, 8, 2, zero);
+    h->Run(tune);
     EXPECT_EQ(stave(2).Nobjec, 10);
     EXPECT_EQ(h.undo.snapshots.back(), (std::pair<int, int>{2, 2}));
 }

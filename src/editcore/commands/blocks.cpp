@@ -8,7 +8,11 @@
 #include <set>
 
 #include "editcore/commands/beaming.h"
-#include "editcore/controller.h"
+#include "editcore/commands/blocks.h"
+#include "editcore/commands/commands.h"
+#include "editcore/commands/object_links.h"
+#include "editcore/commands/properties.h"
+#include "editcore/edit_context.h"
 #include "model/kinds.h"
 #include "model/score.h"
 #include "model/strings.h"
@@ -37,22 +41,43 @@ struct Box {
     bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
 
+int centre(const StaveTable& staves, int s) {
+    return staves[std::clamp(s, 1, staves.Nstaves())].Ycoord;
+}
+
+// The target box: the source box moved by the offset and by the change of staves.
+Box targetBox(const BlockTarget& b, const StaveTable& staves) {
+    int topShift = centre(staves, b.tgtFirst) - centre(staves, b.srcFirst);
+    int bottomShift = centre(staves, b.tgtLast) - centre(staves, b.srcLast);
+    return {b.left + b.dx, b.top + topShift + b.freeDy, b.right + b.dx, b.bottom + bottomShift + b.freeDy};
+}
+
+bool samePage(EditContext& ctx, int a, int b) {
+    return ctx.pageOfStave(a) != 0 && ctx.pageOfStave(a) == ctx.pageOfStave(b);
+}
+
+// The page shown (the header and footer screens keep theirs), drawn again.
+void showPage(EditContext& ctx, int page) {
+    if (!IsHeadFoot(ctx.state.Mode)) ctx.state.CurrentPage = page;
+    ctx.redrawPage();
+}
+
 } // namespace
 
-bool EditorController::collectBlock(PagePoint a, PagePoint b) {
-    m_selection.clear();
+bool BlockMode::collect(EditContext& ctx, PagePoint a, PagePoint b) {
+    ctx.selection.clear();
     Box box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     bool curveLeftOut = false;
-    for (int s = 1; s <= m_score->Nstaves(); ++s) {
-        const Stave& st = m_score->staves[s];
-        if (st.PageNum != m_state.CurrentPage) continue;
+    for (int s = 1; s <= ctx.score.Nstaves(); ++s) {
+        const Stave& st = ctx.score.staves[s];
+        if (st.PageNum != ctx.state.CurrentPage) continue;
         std::set<int> taken;
         for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
             const ScoreObject& o = st.Objects[k];
             if (taken.count(k) || continuationPiece(o)) continue;
             if (o.Type == ObjectType::Curve) {
                 if (!box.contains(o.X, o.Y)) continue;
-                std::vector<int> points = curvePoints(st, k);
+                std::vector<int> points = CurvePoints(st, k);
                 bool whole = std::all_of(points.begin(), points.end(), [&](int p) {
                     return box.contains(st.Objects[p].X, st.Objects[p].Y);
                 });
@@ -74,59 +99,59 @@ bool EditorController::collectBlock(PagePoint a, PagePoint b) {
         for (int k : taken) {
             const ScoreObject& o = st.Objects[k];
             if (o.Type == ObjectType::Curve) {
-                std::vector<int> points = curvePoints(st, k);
+                std::vector<int> points = CurvePoints(st, k);
                 bool whole = std::all_of(points.begin(), points.end(), [&](int p) {
                     return box.contains(st.Objects[p].X, st.Objects[p].Y);
                 });
                 if (!whole) continue;
             }
-            m_selection.push_back({s, k});
+            ctx.selection.push_back({s, k});
         }
     }
-    if (curveLeftOut && m_options.userLevel < kCurveMessageBelow)
-        m_ports.ui.suppressible(msg::BlockCurvesIncomplete, kCurveMessageBelow, false, true);
+    if (curveLeftOut && ctx.options.userLevel < kCurveMessageBelow)
+        ctx.ports.ui.suppressible(msg::BlockCurvesIncomplete, kCurveMessageBelow, false, true);
     m_block = BlockTarget{};
     m_block.left = box.left;
     m_block.top = box.top;
     m_block.right = box.right;
     m_block.bottom = box.bottom;
-    if (m_selection.empty()) return false;
-    m_block.srcFirst = m_selection.front().first;
-    m_block.srcLast = m_selection.back().first;
-    for (auto [s, k] : m_selection)
-        if (FreelyPlaced(m_score->staves[s].Objects[k].Type)) m_block.verticalFree = true;
+    if (ctx.selection.empty()) return false;
+    m_block.srcFirst = ctx.selection.front().first;
+    m_block.srcLast = ctx.selection.back().first;
+    for (auto [s, k] : ctx.selection)
+        if (FreelyPlaced(ctx.score.staves[s].Objects[k].Type)) m_block.verticalFree = true;
     m_block.tgtFirst = m_block.srcFirst;
     m_block.tgtLast = m_block.srcLast;
-    requestRedrawStaves(m_block.srcFirst, m_block.srcLast);
+    ctx.redrawStaves(m_block.srcFirst, m_block.srcLast);
     return true;
 }
 
 // The release that closes the box: its objects are collected and the action asked for.
-bool EditorController::blockMouseRelease(const MouseEvent& e) {
-    if (m_state.Mode != EditMode::DefBlock || e.button != Button::Left) return false;
-    if (!collectBlock(m_boxCorner, e.page)) {
-        m_state.CursorX = e.page.x;
-        if (m_options.userLevel < kNoBoxMessageBelow)
-            m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::BlockNothingEnclosed)));
-        SetMode(EditMode::Music);
-        requestRedrawPage();
+bool BlockMode::mouseRelease(EditContext& ctx, const MouseEvent& e, PagePoint boxCorner) {
+    if (ctx.state.Mode != EditMode::DefBlock || e.button != Button::Left) return false;
+    if (!collect(ctx, boxCorner, e.page)) {
+        ctx.state.CursorX = e.page.x;
+        if (ctx.options.userLevel < kNoBoxMessageBelow)
+            ctx.ports.ui.show(MsgKind::Information, std::string(MessageText(msg::BlockNothingEnclosed)));
+        ctx.setMode(EditMode::Music);
+        ctx.redrawPage();
         return true;
     }
-    m_emptyToolBarText = std::string(MessageText(msg::BlockSelectAction));
-    std::optional<BlockAction> action = m_ports.dialogs.blockAction();
+    ctx.setToolBarText(std::string(MessageText(msg::BlockSelectAction)));
+    std::optional<BlockAction> action = ctx.ports.dialogs.blockAction();
     if (!action) {
         // Cancel: the box goes, the staves are redrawn, back to Music.
-        m_selection.clear();
-        SetMode(EditMode::Music);
-        requestRedrawPage();
+        ctx.selection.clear();
+        ctx.setMode(EditMode::Music);
+        ctx.redrawPage();
         return true;
     }
-    blockAction(*action);
+    act(ctx, *action);
     return true;
 }
 
-void EditorController::blockAction(BlockAction action) {
-    if (m_selection.empty()) return;
+void BlockMode::act(EditContext& ctx, BlockAction action) {
+    if (ctx.selection.empty()) return;
     switch (action) {
     case BlockAction::CopyOnce:
     case BlockAction::CopyMany:
@@ -137,51 +162,36 @@ void EditorController::blockAction(BlockAction action) {
         m_block.tgtFirst = m_block.srcFirst;
         m_block.tgtLast = m_block.srcLast;
         // The pointer holds the box where it is, at its second corner after the outlining.
-        m_block.grab = {m_mouse.x - m_block.left, m_mouse.y - m_block.top};
-        SetMode(action == BlockAction::Move ? EditMode::BlockVb : EditMode::BlockCpy);
+        m_block.grab = {ctx.pointer().x - m_block.left, ctx.pointer().y - m_block.top};
+        ctx.setMode(action == BlockAction::Move ? EditMode::BlockVb : EditMode::BlockCpy);
         break;
     case BlockAction::Delete:
-        acDeleteBlkExecute();
+        DeleteBlock(ctx);
         break;
     case BlockAction::Attributes:
-        acChgAttrExecute();
+        ChangeBlockAttributes(ctx);
         break;
     case BlockAction::AlignH:
-        acAlignHExecute();
+        AlignBlockHorizontally(ctx);
         break;
     case BlockAction::AlignV:
-        acAlignVExecute();
+        AlignBlockVertically(ctx);
         break;
     case BlockAction::PictureFile:
     case BlockAction::PictureClipboard:
         // The picture is of the page as printed, cut to the box; the score is only read.
-        m_ports.dialogs.pagePicture(*m_score, std::max(1, m_state.CurrentPage),
-                                    PictureBox{m_block.left, m_block.top, m_block.right, m_block.bottom},
-                                    action == BlockAction::PictureClipboard, m_ports.ui);
-        m_selection.clear();
-        SetMode(EditMode::Music);
-        requestRedrawPage();
+        ctx.ports.dialogs.pagePicture(ctx.score, std::max(1, ctx.state.CurrentPage),
+                                      PictureBox{m_block.left, m_block.top, m_block.right, m_block.bottom},
+                                      action == BlockAction::PictureClipboard, ctx.ports.ui);
+        ctx.selection.clear();
+        ctx.setMode(EditMode::Music);
+        ctx.redrawPage();
         break;
     }
 }
 
-namespace {
-
-int centre(const StaveTable& staves, int s) {
-    return staves[std::clamp(s, 1, staves.Nstaves())].Ycoord;
-}
-
-} // namespace
-
-// The target box: the source box moved by the offset and by the change of staves.
-static Box targetBox(const EditorController::BlockTarget& b, const StaveTable& staves) {
-    int topShift = centre(staves, b.tgtFirst) - centre(staves, b.srcFirst);
-    int bottomShift = centre(staves, b.tgtLast) - centre(staves, b.srcLast);
-    return {b.left + b.dx, b.top + topShift + b.freeDy, b.right + b.dx, b.bottom + bottomShift + b.freeDy};
-}
-
-void EditorController::blockMoveTo(PagePoint pointer, bool shift) {
-    const StaveTable& staves = m_score->staves;
+void BlockMode::moveTo(EditContext& ctx, PagePoint pointer, bool shift) {
+    const StaveTable& staves = ctx.score.staves;
     m_block.dx = pointer.x - m_block.grab.x - m_block.left;
     if (m_block.verticalFree && !shift) {
         int topShift = centre(staves, m_block.tgtFirst) - centre(staves, m_block.srcFirst);
@@ -189,23 +199,23 @@ void EditorController::blockMoveTo(PagePoint pointer, bool shift) {
         // Kept within reach of the target staves: no further than their neighbours' centre lines.
         int lo = -1000;
         int hi = 1000;
-        if (m_block.tgtFirst > 1 && samePage(m_block.tgtFirst - 1, m_block.tgtFirst))
+        if (m_block.tgtFirst > 1 && samePage(ctx, m_block.tgtFirst - 1, m_block.tgtFirst))
             lo = staves[m_block.tgtFirst - 1].Ycoord - staves[m_block.tgtFirst].Ycoord;
-        if (m_block.tgtLast < staves.Nstaves() && samePage(m_block.tgtLast, m_block.tgtLast + 1))
+        if (m_block.tgtLast < staves.Nstaves() && samePage(ctx, m_block.tgtLast, m_block.tgtLast + 1))
             hi = staves[m_block.tgtLast + 1].Ycoord - staves[m_block.tgtLast].Ycoord;
         m_block.freeDy = std::clamp(dy, lo, hi);
     }
     Box t = targetBox(m_block, staves);
-    KeepVisible({t.left, t.top});
+    ctx.keepVisible({t.left, t.top});
 }
 
-void EditorController::blockNudge(int dx, int dy) {
+void BlockMode::nudge(int dx, int dy) {
     m_block.dx += dx;
     if (m_block.verticalFree) m_block.freeDy += dy;
 }
 
-void EditorController::blockStep(int direction, bool system, bool page) {
-    const StaveTable& staves = m_score->staves;
+void BlockMode::step(EditContext& ctx, int direction, bool system, bool page) {
+    const StaveTable& staves = ctx.score.staves;
     int n = staves.Nstaves();
     int span = m_block.tgtLast - m_block.tgtFirst;
     int nf = m_block.tgtFirst;
@@ -220,7 +230,7 @@ void EditorController::blockStep(int direction, bool system, bool page) {
         nf = found;
         nl = nf + span;
         if (nl > n) {
-            m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::BlockNoFit)));
+            ctx.ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::BlockNoFit)));
             return;
         }
     } else if (system) {
@@ -237,7 +247,7 @@ void EditorController::blockStep(int direction, bool system, bool page) {
         nf = start + pos;
         nl = nf + span;
         if (nl > n) {
-            m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::BlockNoFit)));
+            ctx.ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::BlockNoFit)));
             return;
         }
     } else {
@@ -248,7 +258,7 @@ void EditorController::blockStep(int direction, bool system, bool page) {
         } while (!onePage(nf, nl) && nf > 1 && nl < n);
     }
     if (!onePage(nf, nl)) {
-        m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::BlockSplitPages)));
+        ctx.ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::BlockSplitPages)));
         return;
     }
     Box before = targetBox(m_block, staves);
@@ -256,24 +266,26 @@ void EditorController::blockStep(int direction, bool system, bool page) {
     m_block.tgtLast = nl;
     Box after = targetBox(m_block, staves);
     // The pointer follows the box.
-    m_out.warpBy = std::pair{after.left - before.left, after.top - before.top};
-    m_mouse.y += after.top - before.top;
-    if (staves[nf].PageNum != m_state.CurrentPage) drawall(staves[nf].PageNum);
-    SetCurrentStave(nf);
+    ctx.out.warpBy = std::pair{after.left - before.left, after.top - before.top};
+    ctx.pointer().y += after.top - before.top;
+    if (staves[nf].PageNum != ctx.state.CurrentPage) showPage(ctx, staves[nf].PageNum);
+    ctx.setCurrentStave(nf);
 }
+
+namespace {
 
 // The staves the selection lies on; with `withPartners` also those holding the partners of
 // notes beamed across staves, which a deletion changes too.
-std::pair<int, int> EditorController::selectionRange(bool withPartners) const {
+std::pair<int, int> SelectionRange(EditContext& ctx, bool withPartners) {
     int first = kMaxStaves;
     int last = 0;
-    for (auto [s, k] : m_selection) {
+    for (auto [s, k] : ctx.selection) {
         int a = s, b = s;
-        const ScoreObject& o = m_score->staves[s].Objects[k];
+        const ScoreObject& o = ctx.score.staves[s].Objects[k];
         if (withPartners && o.Type == ObjectType::Note) {
             const NoteData& n = o.note;
             if ((n.BeamBackUp || n.BeamOnUp) && s > 1) a = s - 1;
-            if ((n.BeamBackDown || n.BeamOnDown) && s < m_score->Nstaves()) b = s + 1;
+            if ((n.BeamBackDown || n.BeamOnDown) && s < ctx.score.Nstaves()) b = s + 1;
         }
         first = std::min(first, a);
         last = std::max(last, b);
@@ -281,32 +293,17 @@ std::pair<int, int> EditorController::selectionRange(bool withPartners) const {
     return {first, last};
 }
 
-void EditorController::blockaccept(EditMode mode) {
-    if (m_selection.empty()) return;
-    bool move = mode == EditMode::BlockVb;
-    StaveTable& staves = m_score->staves;
-    const int shift = m_block.tgtFirst - m_block.srcFirst;
-    // Room on every target stave, before anything changes.
-    std::map<int, int> perStave;
-    for (auto [s, k] : m_selection) ++perStave[s];
-    for (auto [s, count] : perStave) {
-        int t = s + shift;
-        if (t < 1 || t > staves.Nstaves() || count + staves[t].Nobjec >= kSlots) {
-            m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::BlockTooMany)));
-            return;
-        }
-    }
-    if (move) {
-        auto [first, last] = selectionRange(true);
-        takeSnapshot(std::min(first, m_block.tgtFirst), std::max(last, m_block.tgtLast));
-    } else {
-        takeSnapshot(m_block.tgtFirst, m_block.tgtLast);
-    }
+} // namespace
 
+// The selection copied (or moved) to the target: links within the block follow it, links out of
+// it are cut; what stays selected for further copies is found again after tidying.
+void BlockMode::place(EditContext& ctx, bool move) {
+    StaveTable& staves = ctx.score.staves;
+    const int shift = m_block.tgtFirst - m_block.srcFirst;
     // The selected objects are marked so that they can be found again after tidying.
-    for (auto [s, k] : m_selection) staves[s].Objects[k].Work0 = 1;
+    for (auto [s, k] : ctx.selection) staves[s].Objects[k].Work0 = 1;
     std::map<std::pair<int, int>, int> moved; // (stave, old slot) -> slot on the target stave
-    std::vector<std::pair<int, int>> sorted = m_selection;
+    std::vector<std::pair<int, int>> sorted = ctx.selection;
     std::sort(sorted.begin(), sorted.end());
     for (auto [s, k] : sorted) {
         int t = s + shift;
@@ -370,175 +367,210 @@ void EditorController::blockaccept(EditMode mode) {
         std::set<int> touched;
         for (auto [s, k] : sorted) {
             touched.insert(s);
-            if (staves[s].Objects[k].Type != ObjectType::Nothing) clearSlot(s, k, touched);
+            if (staves[s].Objects[k].Type != ObjectType::Nothing) ClearSlot(ctx.score.staves, s, k, touched);
         }
         tidy.insert(touched.begin(), touched.end());
     }
     for (int t : tidy) TidyStave(staves, t, false);
     // What is still selected (the source of further copies) is found by its mark.
-    m_selection.clear();
+    ctx.selection.clear();
     for (int s = m_block.srcFirst; s <= m_block.srcLast; ++s) {
         Stave& st = staves[s];
         for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
             if (st.Objects[k].Work0) {
                 st.Objects[k].Work0 = 0;
-                if (!move) m_selection.push_back({s, k});
+                if (!move) ctx.selection.push_back({s, k});
             }
     }
+}
+
+void BlockMode::accept(EditContext& ctx, EditMode mode) {
+    if (ctx.selection.empty()) return;
+    bool move = mode == EditMode::BlockVb;
+    StaveTable& staves = ctx.score.staves;
+    const int shift = m_block.tgtFirst - m_block.srcFirst;
+    // Room on every target stave, before anything changes.
+    std::map<int, int> perStave;
+    for (auto [s, k] : ctx.selection) ++perStave[s];
+    for (auto [s, count] : perStave) {
+        int t = s + shift;
+        if (t < 1 || t > staves.Nstaves() || count + staves[t].Nobjec >= kSlots) {
+            ctx.ports.ui.show(MsgKind::Error, std::string(MessageText(msg::BlockTooMany)));
+            return;
+        }
+    }
+    StaveScope scope = StaveScope::range(m_block.tgtFirst, m_block.tgtLast);
+    if (move) {
+        auto [first, last] = SelectionRange(ctx, true);
+        scope = StaveScope::range(std::min(first, m_block.tgtFirst), std::max(last, m_block.tgtLast));
+    }
+    ctx.change(scope, [&] { place(ctx, move); });
+
     Box t = targetBox(m_block, staves);
-    m_state.CursorX = t.left;
+    ctx.state.CursorX = t.left;
     auto a = staves.SystemOf(std::min(m_block.tgtFirst, m_block.srcFirst));
     auto b = staves.SystemOf(std::max(m_block.tgtLast, m_block.srcLast));
-    requestRedrawStaves(a.first, b.last);
+    ctx.redrawStaves(a.first, b.last);
     if (!move && m_block.many) return;
-    m_selection.clear();
-    SetCurrentStave(m_block.tgtFirst);
-    drawall(staves[m_block.tgtFirst].PageNum);
-    SetMode(EditMode::Music);
+    ctx.selection.clear();
+    ctx.setCurrentStave(m_block.tgtFirst);
+    showPage(ctx, staves[m_block.tgtFirst].PageNum);
+    ctx.setMode(EditMode::Music);
 }
 
-void EditorController::blockreject() {
-    m_selection.clear();
-    if (m_block.srcFirst >= 1 && m_block.srcFirst <= m_score->Nstaves()) {
-        SetCurrentStave(m_block.srcFirst);
-        drawall(m_score->staves[m_block.srcFirst].PageNum);
+void BlockMode::reject(EditContext& ctx) {
+    ctx.selection.clear();
+    if (m_block.srcFirst >= 1 && m_block.srcFirst <= ctx.score.Nstaves()) {
+        ctx.setCurrentStave(m_block.srcFirst);
+        showPage(ctx, ctx.score.staves[m_block.srcFirst].PageNum);
     }
-    SetMode(EditMode::Music);
-    requestRedrawPage();
+    ctx.setMode(EditMode::Music);
+    ctx.redrawPage();
 }
+
+namespace {
 
 // The end of a block operation that did not copy or move: back to Music on the first stave.
-void EditorController::finishBlock(int stave) {
-    m_selection.clear();
-    (void)stave;
-    SetMode(EditMode::Music);
-    requestRedrawPage();
+void FinishBlock(EditContext& ctx) {
+    ctx.selection.clear();
+    ctx.setMode(EditMode::Music);
+    ctx.redrawPage();
 }
 
-void EditorController::acDeleteBlkExecute() {
-    if (m_selection.empty()) return;
-    bool barlines = std::any_of(m_selection.begin(), m_selection.end(), [&](auto p) {
-        return m_score->staves[p.first].Objects[p.second].Type == ObjectType::Barline;
+} // namespace
+
+void DeleteBlock(EditContext& ctx) {
+    if (ctx.selection.empty()) return;
+    bool barlines = std::any_of(ctx.selection.begin(), ctx.selection.end(), [&](auto p) {
+        return ctx.score.staves[p.first].Objects[p.second].Type == ObjectType::Barline;
     });
     bool keepBarlines = false;
     if (barlines)
         keepBarlines =
-            m_ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::BlockDeleteBarlines)),
-                           Buttons::YesNo, Answer::Yes) == Answer::No;
-    auto [first, last] = selectionRange(true);
-    takeSnapshot(first, last);
-    std::set<int> touched;
-    for (auto [s, k] : m_selection) {
-        touched.insert(s);
-        ScoreObject& o = m_score->staves[s].Objects[k];
-        if (o.Type == ObjectType::Nothing || (keepBarlines && o.Type == ObjectType::Barline)) continue;
-        clearSlot(s, k, touched);
-    }
-    for (int t : touched) TidyStave(m_score->staves, t, false);
-    clearFocus();
-    finishBlock(first);
+            ctx.ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::BlockDeleteBarlines)),
+                             Buttons::YesNo, Answer::Yes) == Answer::No;
+    auto [first, last] = SelectionRange(ctx, true);
+    ctx.change(StaveScope::range(first, last), [&] {
+        std::set<int> touched;
+        for (auto [s, k] : ctx.selection) {
+            touched.insert(s);
+            ScoreObject& o = ctx.score.staves[s].Objects[k];
+            if (o.Type == ObjectType::Nothing || (keepBarlines && o.Type == ObjectType::Barline)) continue;
+            ClearSlot(ctx.score.staves, s, k, touched);
+        }
+        for (int t : touched) TidyStave(ctx.score.staves, t, false);
+    });
+    ctx.clearFocus();
+    FinishBlock(ctx);
 }
 
-void EditorController::acChgAttrExecute() {
-    if (m_selection.empty()) return;
+void ChangeBlockAttributes(EditContext& ctx) {
+    if (ctx.selection.empty()) return;
     std::vector<int> kinds;
-    for (auto [s, k] : m_selection) {
-        int kind = static_cast<int>(m_score->staves[s].Objects[k].Type);
+    for (auto [s, k] : ctx.selection) {
+        int kind = static_cast<int>(ctx.score.staves[s].Objects[k].Type);
         if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
     }
     int kind = kinds.front();
     if (kinds.size() > 1) {
-        std::optional<int> chosen = m_ports.dialogs.objectTypeSelection(kinds);
+        std::optional<int> chosen = ctx.ports.dialogs.objectTypeSelection(kinds);
         if (!chosen || std::find(kinds.begin(), kinds.end(), *chosen) == kinds.end()) {
-            finishBlock(0);
+            FinishBlock(ctx);
             return;
         }
         kind = *chosen;
     }
     std::vector<std::pair<int, int>> targets;
-    for (auto t : m_selection)
-        if (static_cast<int>(m_score->staves[t.first].Objects[t.second].Type) == kind) targets.push_back(t);
-    m_selection = targets;
-    requestRedrawPage();
-    auto [first, last] = selectionRange(true);
-    takeSnapshot(first, last);
-    if (editAttributes(targets))
-        for (int t = first; t <= last; ++t) TidyStave(m_score->staves, t, false);
-    finishBlock(first);
+    for (auto t : ctx.selection)
+        if (static_cast<int>(ctx.score.staves[t.first].Objects[t.second].Type) == kind) targets.push_back(t);
+    ctx.selection = targets;
+    ctx.redrawPage();
+    const std::pair<int, int> range = SelectionRange(ctx, true);
+    const int first = range.first;
+    const int last = range.second;
+    ctx.change(StaveScope::range(first, last), [&] {
+        if (EditAttributes(ctx, targets))
+            for (int t = first; t <= last; ++t) TidyStave(ctx.score.staves, t, false);
+    });
+    FinishBlock(ctx);
 }
 
-void EditorController::acAlignHExecute() {
-    if (m_selection.empty()) return;
+void AlignBlockHorizontally(EditContext& ctx) {
+    if (ctx.selection.empty()) return;
     std::vector<std::pair<int, int>> eligible;
-    for (auto [s, k] : m_selection) {
-        const ScoreObject& o = m_score->staves[s].Objects[k];
+    for (auto [s, k] : ctx.selection) {
+        const ScoreObject& o = ctx.score.staves[s].Objects[k];
         if (o.Type == ObjectType::Curve || immobileText(o) || continuationPiece(o)) continue;
         eligible.push_back({s, k});
     }
     if (eligible.size() < 2) {
-        m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::BlockAlignTooFew)));
-        finishBlock(0);
+        ctx.ports.ui.show(MsgKind::Information, std::string(MessageText(msg::BlockAlignTooFew)));
+        FinishBlock(ctx);
         return;
     }
     double sum = 0;
-    for (auto [s, k] : eligible) sum += m_score->staves[s].Objects[k].X;
+    for (auto [s, k] : eligible) sum += ctx.score.staves[s].Objects[k].X;
     int x = static_cast<int>(std::lround(sum / static_cast<double>(eligible.size())));
-    auto [first, last] = selectionRange(false);
-    takeSnapshot(first, last);
-    for (auto [s, k] : eligible) {
-        ScoreObject& o = m_score->staves[s].Objects[k];
-        o.X = static_cast<int16_t>(x);
-        if (o.Type == ObjectType::Note) o.note.Validated = 0;
-    }
-    for (int t = first; t <= last; ++t) TidyStave(m_score->staves, t, false);
-    finishBlock(first);
+    const std::pair<int, int> range = SelectionRange(ctx, false);
+    const int first = range.first;
+    const int last = range.second;
+    ctx.change(StaveScope::range(first, last), [&] {
+        for (auto [s, k] : eligible) {
+            ScoreObject& o = ctx.score.staves[s].Objects[k];
+            o.X = static_cast<int16_t>(x);
+            if (o.Type == ObjectType::Note) o.note.Validated = 0;
+        }
+        for (int t = first; t <= last; ++t) TidyStave(ctx.score.staves, t, false);
+    });
+    FinishBlock(ctx);
 }
 
-void EditorController::acAlignVExecute() {
-    if (m_selection.empty()) return;
+void AlignBlockVertically(EditContext& ctx) {
+    if (ctx.selection.empty()) return;
     std::vector<std::pair<int, int>> eligible;
-    for (auto [s, k] : m_selection) {
-        const ScoreObject& o = m_score->staves[s].Objects[k];
+    for (auto [s, k] : ctx.selection) {
+        const ScoreObject& o = ctx.score.staves[s].Objects[k];
         if (!FreelyPlaced(o.Type) || o.Type == ObjectType::Curve || immobileText(o) || continuationPiece(o))
             continue;
         eligible.push_back({s, k});
     }
     if (eligible.size() < 2) {
-        m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::BlockAlignTooFew)));
-        finishBlock(0);
+        ctx.ports.ui.show(MsgKind::Information, std::string(MessageText(msg::BlockAlignTooFew)));
+        FinishBlock(ctx);
         return;
     }
     double sum = 0;
-    for (auto [s, k] : eligible) sum += m_score->staves[s].Objects[k].Y;
+    for (auto [s, k] : eligible) sum += ctx.score.staves[s].Objects[k].Y;
     int y = static_cast<int>(std::lround(sum / static_cast<double>(eligible.size())));
-    auto [first, last] = selectionRange(false);
-    takeSnapshot(first, last);
-    for (auto [s, k] : eligible) m_score->staves[s].Objects[k].Y = static_cast<int16_t>(y);
-    finishBlock(first);
+    auto [first, last] = SelectionRange(ctx, false);
+    ctx.change(StaveScope::range(first, last), [&] {
+        for (auto [s, k] : eligible) ctx.score.staves[s].Objects[k].Y = static_cast<int16_t>(y);
+    });
+    FinishBlock(ctx);
 }
 
 // Keys while the target is placed.
-bool EditorController::blockKeyPress(const KeyEvent& e) {
-    EditMode mode = m_state.Mode;
+bool BlockMode::keyPress(EditContext& ctx, const KeyEvent& e) {
+    EditMode mode = ctx.state.Mode;
     if (mode != EditMode::BlockVb && mode != EditMode::BlockCpy) return false;
     switch (e.key) {
     case Key::Enter:
-        blockaccept(mode);
+        accept(ctx, mode);
         break;
     case Key::Escape:
-        blockreject();
+        reject(ctx);
         break;
     case Key::PageDown:
     case Key::PageUp:
-        blockStep(e.key == Key::PageDown ? 1 : -1, e.mods.ctrl, e.mods.alt);
+        step(ctx, e.key == Key::PageDown ? 1 : -1, e.mods.ctrl, e.mods.alt);
         break;
     case Key::Left:
     case Key::Right:
-        blockNudge((e.key == Key::Right ? 1 : -1) * (e.mods.ctrl ? 10 : 1), 0);
+        nudge((e.key == Key::Right ? 1 : -1) * (e.mods.ctrl ? 10 : 1), 0);
         break;
     case Key::Up:
     case Key::Down:
-        blockNudge(0, (e.key == Key::Down ? 1 : -1) * (e.mods.ctrl ? 5 : 1));
+        nudge(0, (e.key == Key::Down ? 1 : -1) * (e.mods.ctrl ? 5 : 1));
         break;
     default:
         break;
@@ -546,27 +578,27 @@ bool EditorController::blockKeyPress(const KeyEvent& e) {
     return true;
 }
 
-bool EditorController::blockMousePress(const MouseEvent& e) {
-    EditMode mode = m_state.Mode;
+bool BlockMode::mousePress(EditContext& ctx, const MouseEvent& e) {
+    EditMode mode = ctx.state.Mode;
     if (mode != EditMode::BlockVb && mode != EditMode::BlockCpy) return false;
     if (e.button == Button::Left) {
-        blockMoveTo(e.page, e.mods.shift);
-        blockaccept(mode);
+        moveTo(ctx, e.page, e.mods.shift);
+        accept(ctx, mode);
     } else if (e.button == Button::Right) {
-        blockreject();
+        reject(ctx);
     }
     return true;
 }
 
-bool EditorController::blockMouseMove(const MouseEvent& e) {
-    EditMode mode = m_state.Mode;
+bool BlockMode::mouseMove(EditContext& ctx, const MouseEvent& e) {
+    EditMode mode = ctx.state.Mode;
     if (mode != EditMode::BlockVb && mode != EditMode::BlockCpy) return false;
-    blockMoveTo(e.page, e.mods.shift);
+    moveTo(ctx, e.page, e.mods.shift);
     return true;
 }
 
-void EditorController::blockOverlay(std::vector<OverlayItem>& items) const {
-    EditMode mode = m_state.Mode;
+void BlockMode::overlay(const Score& score, EditMode mode, const Selection& selection,
+                        std::vector<OverlayItem>& items) const {
     if (mode != EditMode::BlockVb && mode != EditMode::BlockCpy) return;
     OverlayItem source{OverlayItem::Kind::Box, Role::Block, true};
     source.x1 = m_block.left;
@@ -574,7 +606,7 @@ void EditorController::blockOverlay(std::vector<OverlayItem>& items) const {
     source.x2 = m_block.right;
     source.y2 = m_block.bottom;
     items.push_back(source);
-    Box t = targetBox(m_block, m_score->staves);
+    Box t = targetBox(m_block, score.staves);
     OverlayItem target{OverlayItem::Kind::Box, Role::Selecting, true};
     target.x1 = t.left;
     target.y1 = t.top;
@@ -583,11 +615,11 @@ void EditorController::blockOverlay(std::vector<OverlayItem>& items) const {
     items.push_back(target);
     // Each object of the moving block shows where its anchor lands.
     int shift = m_block.tgtFirst - m_block.srcFirst;
-    for (auto [s, k] : m_selection) {
-        const ScoreObject& o = m_score->staves[s].Objects[k];
-        if (continuationPiece(o) || s + shift < 1 || s + shift > m_score->Nstaves()) continue;
+    for (auto [s, k] : selection) {
+        const ScoreObject& o = score.staves[s].Objects[k];
+        if (continuationPiece(o) || s + shift < 1 || s + shift > score.Nstaves()) continue;
         int x = o.X + m_block.dx;
-        int y = o.Y + m_score->staves[s + shift].Ycoord - m_score->staves[s].Ycoord +
+        int y = o.Y + score.staves[s + shift].Ycoord - score.staves[s].Ycoord +
                 (FreelyPlaced(o.Type) ? m_block.freeDy : 0);
         OverlayItem mark{OverlayItem::Kind::Box, Role::Selecting, false};
         mark.x1 = x - kMarkHalf;
@@ -598,30 +630,76 @@ void EditorController::blockOverlay(std::vector<OverlayItem>& items) const {
     }
 }
 
-std::string EditorController::blockInfoText() const {
-    const StaveTable& staves = m_score->staves;
+std::string BlockMode::infoText(const Score& score) const {
+    const StaveTable& staves = score.staves;
     int s = std::clamp(m_block.tgtFirst, 1, staves.Nstaves());
     auto sys = staves.SystemOf(s);
-    return Message(msg::InfoCopyTo, static_cast<int>(staves[s].PageNum), PageCount(),
+    return Message(msg::InfoCopyTo, static_cast<int>(staves[s].PageNum), staves.NumberOfPages(),
                    staves.SystemNumberOf(s), staves.NumberOfSystems(), s - sys.first + 1,
                    sys.last - sys.first + 1);
 }
 
-void EditorController::blockActions(UiSnapshot& snap) const {
-    bool selecting = m_state.Mode == EditMode::Selecting && !m_selection.empty();
+void SetBlockActions(UiSnapshot& snap, const Score& score, const EditorState& state,
+                     const Selection& selection) {
+    bool selecting = state.Mode == EditMode::Selecting && !selection.empty();
     auto set = [&](Act a, bool on) { snap.actions[static_cast<size_t>(a)].enabled = on; };
     set(Act::DeleteBlock, selecting);
     set(Act::ChangeAttributes, selecting);
     set(Act::AlignV, selecting);
     set(Act::AlignH, selecting);
-    set(Act::AbandonSelecting, m_state.Mode == EditMode::Selecting);
-    const Score& score = *m_score;
-    set(Act::CrossStaveBeam, CanCrossStaveBeam(score, m_state.Mode, m_selection));
-    set(Act::TremoloBeam, CanTremoloBeam(score, m_state.Mode, m_selection));
-    set(Act::Triplets, CanMakeTriplets(score, m_state.Mode, m_selection));
-    set(Act::Tuplets, CanInsertTuplets(score, m_state.Mode, m_selection));
-    set(Act::OptimiseStems, m_state.Mode == EditMode::Music && m_state.CurrentStave >= 1);
+    set(Act::AbandonSelecting, state.Mode == EditMode::Selecting);
+    set(Act::CrossStaveBeam, CanCrossStaveBeam(score, state.Mode, selection));
+    set(Act::TremoloBeam, CanTremoloBeam(score, state.Mode, selection));
+    set(Act::Triplets, CanMakeTriplets(score, state.Mode, selection));
+    set(Act::Tuplets, CanInsertTuplets(score, state.Mode, selection));
+    set(Act::OptimiseStems, state.Mode == EditMode::Music && state.CurrentStave >= 1);
     set(Act::FormatGHB, false);
+}
+
+// Deleting several objects: every slot is emptied first, then each stave tidied once, so the
+// later objects keep their numbers while the earlier ones go.
+void DeleteSelection(EditContext& ctx) {
+    if (ctx.selection.empty()) return;
+    int first = kMaxStaves;
+    int last = 0;
+    for (auto [s, k] : ctx.selection) {
+        first = std::min(first, s > 1 ? s - 1 : s);
+        last = std::max(last, std::min(s + 1, ctx.score.Nstaves()));
+    }
+    ctx.change(StaveScope::range(first, last), [&] {
+        std::set<int> touched;
+        for (auto [s, k] : ctx.selection) {
+            touched.insert(s);
+            if (ctx.score.staves[s].Objects[k].Type != ObjectType::Nothing)
+                ClearSlot(ctx.score.staves, s, k, touched);
+        }
+        for (int t : touched) TidyStave(ctx.score.staves, t, false);
+    });
+    ctx.selection.clear();
+    ctx.clearFocus();
+    ctx.setMode(EditMode::Music);
+    ctx.redrawPage();
+}
+
+// The block actions of Selecting mode, from the menu.
+void cmd::deleteBlock(EditContext& ctx) {
+    if (ctx.state.Mode == EditMode::Selecting) DeleteBlock(ctx);
+}
+
+void cmd::changeBlockAttributes(EditContext& ctx) {
+    if (ctx.state.Mode == EditMode::Selecting) ChangeBlockAttributes(ctx);
+}
+
+void cmd::alignBlockVertically(EditContext& ctx) {
+    if (ctx.state.Mode == EditMode::Selecting) AlignBlockVertically(ctx);
+}
+
+void cmd::alignBlockHorizontally(EditContext& ctx) {
+    if (ctx.state.Mode == EditMode::Selecting) AlignBlockHorizontally(ctx);
+}
+
+void cmd::abandonSelecting(EditContext& ctx) {
+    if (ctx.state.Mode == EditMode::Selecting) ctx.endSelecting();
 }
 
 } // namespace nv::edit

@@ -45,6 +45,7 @@ std::optional<OverlayItem> CompressDrag::marker() const {
 #include <cmath>
 
 #include "editcore/controller.h"
+#include "editcore/edit_context.h"
 #include "layout/neaten.h"
 #include "layout/pagination.h"
 #include "layout/spacing.h"
@@ -72,57 +73,51 @@ void EditorController::compressRelease(int x) {
     SetMode(EditMode::Music);
 }
 
-EditorLayoutHooks EditorController::layoutHooks() {
-    return EditorLayoutHooks([this](int first, int last) { takeSnapshot(first, last); },
-                             [this] { SetModified(true); }, MusicWidthUnits(*m_score));
-}
-
 // "Neaten this system", "Neaten this page", "Neaten whole score" and "Neaten Bars...": one undo
 // step for the whole neaten (with right justify, one more per system justified).
-void EditorController::neatenCommand(int extent) {
-    if (m_state.Mode != EditMode::Music || refuseWhilePending() || !m_score || m_score->Nstaves() < 1) return;
+void Neatening::run(EditContext& ctx, int extent) {
+    if (ctx.state.Mode != EditMode::Music || ctx.refuseWhilePending() || ctx.score.Nstaves() < 1) return;
     NeatenSettings settings;
-    settings.proximity = std::clamp<int>(m_score->header.Granularity, 0, 99);
-    settings.leftSpacing = m_neatenLeftSpacing;
-    settings.factor = m_neatenFactor / 1000.0;
+    settings.proximity = std::clamp<int>(ctx.score.header.Granularity, 0, 99);
+    settings.leftSpacing = m_leftSpacing;
+    settings.factor = m_factor / 1000.0;
     bool withJustify = false;
     if (extent < 0) {
         NeatenRequest r;
         r.proximity = settings.proximity;
-        r.leftSpacing = m_neatenLeftSpacing;
-        r.factor = static_cast<int>(std::lround(m_neatenFactor / 10.0));
-        if (!m_ports.dialogs.neaten(r)) return;
+        r.leftSpacing = m_leftSpacing;
+        r.factor = static_cast<int>(std::lround(m_factor / 10.0));
+        if (!ctx.ports.dialogs.neaten(r)) return;
         extent = std::clamp(r.extent, 0, 3);
         withJustify = r.withJustify;
-        m_neatenLeftSpacing = std::clamp(r.leftSpacing, 0, 2);
+        m_leftSpacing = std::clamp(r.leftSpacing, 0, 2);
         const int factor = std::clamp(r.factor, 0, 100) * 10;
-        if (factor != m_neatenFactor) {
+        if (factor != m_factor) {
             // Kept in the settings for the next neaten, in this run and the next.
-            m_neatenFactor = m_options.neatenFactor = factor;
-            m_out.neatenFactor = factor;
+            m_factor = ctx.options.neatenFactor = factor;
+            ctx.out.neatenFactor = factor;
         }
-        settings.leftSpacing = m_neatenLeftSpacing;
-        settings.factor = m_neatenFactor / 1000.0;
+        settings.leftSpacing = m_leftSpacing;
+        settings.factor = m_factor / 1000.0;
         settings.proximity = std::clamp(r.proximity, 0, 99);
-        if (m_score->header.Granularity != settings.proximity) {
-            m_score->header.Granularity =
-                static_cast<decltype(m_score->header.Granularity)>(settings.proximity);
-            SetModified(true);
+        if (ctx.score.header.Granularity != settings.proximity) {
+            ctx.score.header.Granularity =
+                static_cast<decltype(ctx.score.header.Granularity)>(settings.proximity);
+            ctx.markModified();
         }
     } else if (extent == NeatenThisPage || extent == NeatenAllButLast) {
         const int notice = extent == NeatenThisPage ? msg::NeatenPageNotice : msg::NeatenWholeScoreNotice;
-        if (m_ports.ui.suppressible(notice, 3, true, false) == Answer::Cancel) return;
+        if (ctx.ports.ui.suppressible(notice, 3, true, false) == Answer::Cancel) return;
     }
-    EditorLayoutHooks hooks = layoutHooks();
-    if (!neatennotes(*m_score, extent, withJustify, std::max(1, m_state.CurrentStave),
-                     std::max(1, m_state.CurrentPage), settings, m_ports.ui, hooks,
-                     m_metrics ? *m_metrics : DefaultMetrics()))
+    EditorLayoutHooks hooks = LayoutHooksOf(ctx);
+    if (!neatennotes(ctx.score, extent, withJustify, std::max(1, ctx.state.CurrentStave),
+                     std::max(1, ctx.state.CurrentPage), settings, ctx.ports.ui, hooks, ctx.metrics))
         return;
     if (extent == NeatenThisSystem) {
-        const StaveTable::Range sys = m_score->staves.SystemOf(std::max(1, m_state.CurrentStave));
-        requestRedrawStaves(sys.first, sys.last);
+        const StaveTable::Range sys = ctx.score.staves.SystemOf(std::max(1, ctx.state.CurrentStave));
+        ctx.redrawStaves(sys.first, sys.last);
     } else {
-        requestRedrawPage();
+        ctx.redrawPage();
     }
 }
 

@@ -39,6 +39,19 @@ class EditContext;
 // score modified.
 EditorLayoutHooks LayoutHooksOf(EditContext& ctx);
 
+// "Neaten this system", "Neaten this page", "Neaten whole score" and "Neaten Bars...": the left
+// spacing and the durational factor the dialog last chose are kept for the window.
+class Neatening {
+public:
+    explicit Neatening(int factor) : m_factor(factor) {}
+    // `extent` is a neaten level, or -1 for the "Neaten Stave(s)" dialog first.
+    void run(EditContext& ctx, int extent);
+
+private:
+    int m_leftSpacing = 1;
+    int m_factor = 500; // thousandths: 0 durational .. 1000 equal
+};
+
 // A compress drag: once the pointer, with the left button held, is more than 5 units left or
 // right of the cursor, the direction is fixed and the compression starts; releasing the button
 // compresses towards the release point.

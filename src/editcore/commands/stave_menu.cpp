@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editcore/commands/commands.h"
+#include "editcore/commands/structure.h"
 #include "editcore/edit_context.h"
 #include "editcore/stave_form.h"
 #include "layout/pagination.h"
@@ -24,19 +25,6 @@ void repaginate(EditContext& ctx) {
     Repaginate(ctx.score, MusicHeightUnits(ctx.score), ctx.ports.ui);
 }
 
-void changeJoin(EditContext& ctx, int s, bool join) {
-    StaveTable& staves = ctx.score.staves;
-    StaveRange r = JoinRange(staves, s);
-    ctx.change(StaveScope::range(r.first, r.last), [&] {
-        bool crossesPage = staves[s].PageNum != staves[s + 1].PageNum;
-        ChangeJoin(staves, s, join);
-        // A system is never split over two pages.
-        if (crossesPage) repaginate(ctx);
-    });
-    ctx.staveLayoutChanged();
-    ctx.redrawPage();
-}
-
 void brace(EditContext& ctx, bool on) {
     if (!structureAllowed(ctx)) return;
     int s = ctx.state.CurrentStave;
@@ -49,13 +37,26 @@ void brace(EditContext& ctx, bool on) {
 
 } // namespace
 
+void SetJoinBelow(EditContext& ctx, int s, bool join) {
+    StaveTable& staves = ctx.score.staves;
+    StaveRange r = JoinRange(staves, s);
+    ctx.change(StaveScope::range(r.first, r.last), [&] {
+        bool crossesPage = staves[s].PageNum != staves[s + 1].PageNum;
+        ChangeJoin(staves, s, join);
+        // A system is never split over two pages.
+        if (crossesPage) repaginate(ctx);
+    });
+    ctx.staveLayoutChanged();
+    ctx.redrawPage();
+}
+
 void cmd::joinDown(EditContext& ctx) {
     if (!structureAllowed(ctx)) return;
     int s = ctx.state.CurrentStave;
     if (s < 1 || s >= ctx.score.Nstaves() || ctx.score.staves[s].JoinNext) return;
     // The last stave of a page is not joined from the menu.
     if (ctx.score.staves[s + 1].PageNum != ctx.score.staves[s].PageNum) return;
-    changeJoin(ctx, s, true);
+    SetJoinBelow(ctx, s, true);
 }
 
 void cmd::separateDown(EditContext& ctx) {

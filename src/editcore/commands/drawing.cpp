@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "editcore/controller.h"
+#include "editcore/commands/drawing.h"
+#include "editcore/edit_context.h"
 #include "editcore/entry_rules.h"
 #include "model/encoding.h"
 #include "model/fonts.h"
@@ -24,6 +25,10 @@ constexpr int kMaxCurvePoints = 100;
 constexpr int kLyricGap = 8;   // from the stave's lowest ink to the top of the lyric line
 constexpr int kLyricSpace = 8; // a line space of a normal stave
 constexpr int kTrillStep = 8;  // one repeat of the trill's wavy line
+// Text typed beyond this many characters is worth a question before it is thrown away.
+constexpr size_t kShortText = 6;
+// F9 from Music mode: the text's baseline a line space above the top stave line, clear of it.
+constexpr int kTextAboveStave = 24; // from the centre line, three normal line spaces
 
 // Glyph codes drawn centred on the stave: barline-like and whole-stave symbols.
 bool centredSymbol(int glyph) {
@@ -33,28 +38,28 @@ bool centredSymbol(int glyph) {
 } // namespace
 
 // A chosen symbol: its hint, and a word of warning for notes and accidentals placed as symbols.
-void EditorController::explainSymbol(SymbolChoice& choice) {
+void DrawingTools::explainSymbol(EditContext& ctx, SymbolChoice& choice) {
     int g = choice.glyph;
     bool note =
         (g >= 21 && g <= 35) || (g >= 57 && g <= 64) || (g >= 79 && g <= 102) || (g >= 148 && g <= 156);
     bool accidental = (g >= 44 && g <= 48) || (g >= 121 && g <= 123) || g == 228 || g == 229;
-    if (m_options.userLevel < 3 && note)
-        m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::SymbolIsNote)) +
-                                              std::string(MessageText(msg::SymbolIsNoteDetail)));
-    if (m_options.userLevel < 3 && accidental)
-        m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::SymbolIsAccidental)) +
-                                              std::string(MessageText(msg::SymbolIsAccidentalDetail)));
+    if (ctx.options.userLevel < 3 && note)
+        ctx.ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::SymbolIsNote)) +
+                                                std::string(MessageText(msg::SymbolIsNoteDetail)));
+    if (ctx.options.userLevel < 3 && accidental)
+        ctx.ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::SymbolIsAccidental)) +
+                                                std::string(MessageText(msg::SymbolIsAccidentalDetail)));
     if (choice.instruction < 0) return;
     choice.instruction = g == 180           ? msg::InstrSymbolTrill
                          : centredSymbol(g) ? msg::InstrSymbolCentred
                                             : msg::InstrSymbol;
 }
 
-void EditorController::SetTextMetrics(const TextMetrics& metrics) {
+void DrawingTools::setTextMetrics(const TextMetrics& metrics) {
     m_textMetrics = &metrics;
 }
 
-TextSize EditorController::measure(const FontRecord& font, std::string_view cp1252) const {
+TextSize DrawingTools::measure(const FontRecord& font, std::string_view cp1252) const {
     if (m_textMetrics) return m_textMetrics->measure(font, cp1252);
     // Without the window's fonts: an average letter of half an em.
     double em = std::max<int>(font.Size, 1) * 4.0 / 3.0;
@@ -62,25 +67,25 @@ TextSize EditorController::measure(const FontRecord& font, std::string_view cp12
             static_cast<int>(std::lround(em * 1.15)), static_cast<int>(std::lround(em * 0.9))};
 }
 
-PagePoint EditorController::textTopAt(PagePoint baseline) const {
+PagePoint DrawingTools::textTopAt(PagePoint baseline) const {
     const TextSize line = measure(m_drawing.font, "A");
     const int ascent = line.ascent > 0 ? line.ascent : line.height * 4 / 5;
     return {baseline.x, baseline.y - ascent};
 }
 
-const FontRecord& EditorController::textFont() const {
+const FontRecord& DrawingTools::font() const {
     return m_drawing.font;
 }
 
-PagePoint EditorController::clampToStave(PagePoint p) const {
-    if (m_state.CurrentStave == 0) return p;
-    return {p.x, std::clamp(p.y, m_state.AttachTop, m_state.AttachBottom)};
+PagePoint DrawingTools::clampToStave(const EditorState& state, PagePoint p) {
+    if (state.CurrentStave == 0) return p;
+    return {p.x, std::clamp(p.y, state.AttachTop, state.AttachBottom)};
 }
 
 // The drawing modes' entry work beyond the mode machine's.
-void EditorController::startDrawingMode(EditMode mode) {
+void DrawingTools::start(EditContext& ctx, EditMode mode) {
     DrawingState& d = m_drawing;
-    if (UsesAttachRange(mode)) recomputeAttachRange();
+    if (UsesAttachRange(mode)) ctx.staveLayoutChanged();
     d.points.clear();
     d.dragging = false;
     d.shapeAnchor.reset();
@@ -91,7 +96,7 @@ void EditorController::startDrawingMode(EditMode mode) {
     switch (mode) {
     case EditMode::Text: {
         if (!d.fontChosen) {
-            d.font = m_score && m_score->fonts.used(1) ? m_score->fonts[1] : DefaultFont();
+            d.font = ctx.score.fonts.used(1) ? ctx.score.fonts[1] : DefaultFont();
             d.fontChosen = true;
         }
         d.flags = 0;
@@ -100,10 +105,10 @@ void EditorController::startDrawingMode(EditMode mode) {
         break;
     }
     case EditMode::Line:
-        d.lineThickness = std::clamp(m_options.lineWidth, 0, 5);
+        d.lineThickness = std::clamp(ctx.options.lineWidth, 0, 5);
         break;
     case EditMode::Curve:
-        d.curveThickness = std::clamp(m_options.curveDepth, 0, 5);
+        d.curveThickness = std::clamp(ctx.options.curveDepth, 0, 5);
         break;
     default:
         break;
@@ -113,9 +118,9 @@ void EditorController::startDrawingMode(EditMode mode) {
 // Lyric mode starts under the stave's first note, just below the lowest ink of the stave: its
 // bottom line, the heads of its lowest notes and the stems pointing down. The caret's y is the top
 // of the lyric line, so the syllables hang under the stave they belong to, clear of the next.
-void EditorController::startLyric() {
-    if (!m_score || m_state.CurrentStave < 1) return;
-    const Stave& st = m_score->staves[m_state.CurrentStave];
+void DrawingTools::startLyric(EditContext& ctx) {
+    if (ctx.state.CurrentStave < 1) return;
+    const Stave& st = ctx.score.staves[ctx.state.CurrentStave];
     int firstX = -1;
     int lowest = st.Ycoord + 2 * kLyricSpace;
     for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
@@ -127,15 +132,16 @@ void EditorController::startLyric() {
         const int stemDown = n.Stem == 1 && n.Duration >= 2 ? 7 * kLyricSpace / 2 : 0;
         lowest = std::max<int>(lowest, o.Y + std::max(kLyricSpace / 2 + 1, stemDown));
     }
-    m_drawing.origin = clampToStave({firstX >= 0 ? firstX : m_state.CursorX, lowest + kLyricGap});
+    m_drawing.origin =
+        clampToStave(ctx.state, {firstX >= 0 ? firstX : ctx.state.CursorX, lowest + kLyricGap});
     m_drawing.lineStartX = m_drawing.origin.x;
     m_drawing.lyricSyllables = 0;
     m_drawing.lyricUndoStave = 0;
-    requestRedrawStaves(m_state.CurrentStave, m_state.CurrentStave);
+    ctx.redrawStaves(ctx.state.CurrentStave, ctx.state.CurrentStave);
 }
 
 // A character typed in Text mode, as Unicode; characters scores cannot store are refused.
-void EditorController::typeCharacter(char32_t c, const Mods& mods) {
+void DrawingTools::typeCharacter(EditContext& ctx, char32_t c, const Mods& mods) {
     DrawingState& d = m_drawing;
     if (mods.ctrl) {
         switch (c >= U'a' && c <= U'z' ? c - 32 : c) {
@@ -173,20 +179,20 @@ void EditorController::typeCharacter(char32_t c, const Mods& mods) {
         default:
             return;
         }
-        redrawText();
+        redrawText(ctx);
         return;
     }
     if (m_lyric && (c == U'-' || c == U' ')) {
         if (c == U'-') d.hyphenPending = true;
-        storeSyllable();
+        storeSyllable(ctx);
         return;
     }
     if (c == U' ') {
         // A hard space keeps words together: Ctrl gives the other kind than the option, and
         // boxed text has only hard spaces.
-        bool hard = m_options.hardSpace != mods.ctrl || (d.flags & textflag::Boxed);
+        bool hard = ctx.options.hardSpace != mods.ctrl || (d.flags & textflag::Boxed);
         m_typedText.push_back(hard ? kHardSpace : ' ');
-        redrawText();
+        redrawText(ctx);
         return;
     }
     std::string utf8;
@@ -208,25 +214,50 @@ void EditorController::typeCharacter(char32_t c, const Mods& mods) {
     }
     std::string bytes;
     if (c < 32 || !Utf8ToCp1252(utf8, bytes)) {
-        m_ports.ui.show(MsgKind::Warning, Message(msg::TextNotInCharacterSet, utf8));
+        ctx.ports.ui.show(MsgKind::Warning, Message(msg::TextNotInCharacterSet, utf8));
         return;
     }
     m_typedText += bytes;
-    redrawText();
+    redrawText(ctx);
 }
 
-void EditorController::redrawText() {
-    if (m_state.CurrentStave >= 1)
-        requestRedrawStaves(m_state.CurrentStave, m_state.CurrentStave);
+void DrawingTools::abandonText(EditContext& ctx) {
+    if (ctx.options.userLevel <= 2 && m_typedText.size() > kShortText) {
+        Answer a = ctx.ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(msg::AbortTextMode)),
+                                    Buttons::YesNo, Answer::No);
+        if (a != Answer::Yes) return;
+    }
+    m_typedText.clear();
+    ctx.setMode(IsHeadFoot(ctx.state.PreviousMode) ? ctx.state.PreviousMode : EditMode::Music);
+}
+
+void DrawingTools::enterText(EditContext& ctx, EditMode old, PagePoint mouse) {
+    m_typedText.clear();
+    if (old == EditMode::Music && ctx.state.CurrentStave > 0)
+        m_caret = {ctx.state.CursorX, ctx.score.staves[ctx.state.CurrentStave].Ycoord - kTextAboveStave};
     else
-        requestRedrawPage();
+        m_caret = mouse;
+    ctx.out.warpBy = std::pair{m_caret.x - mouse.x, m_caret.y - mouse.y};
+    ctx.showInstruction(msg::InstrText);
+}
+
+void DrawingTools::leave() {
+    m_typedText.clear();
+    m_lyric = false;
+}
+
+void DrawingTools::redrawText(EditContext& ctx) {
+    if (ctx.state.CurrentStave >= 1)
+        ctx.redrawStaves(ctx.state.CurrentStave, ctx.state.CurrentStave);
+    else
+        ctx.redrawPage();
 }
 
 // The pieces a text becomes: one text, however many words, is one object that drags, nudges and
 // deletes as one: a first piece at the start of its first word continued in linked pieces of ten
 // characters, its spaces kept. Slots are numbered from `firstSlot`.
-std::vector<ScoreObject> EditorController::textPieces(const std::string& text, PagePoint at, int fontNumber,
-                                                      ObjectType type, int firstSlot) const {
+std::vector<ScoreObject> DrawingTools::textPieces(const std::string& text, PagePoint at, int fontNumber,
+                                                  ObjectType type, int firstSlot) const {
     std::vector<ScoreObject> out;
     std::vector<int> starts;
     std::vector<std::string> words;
@@ -251,73 +282,78 @@ std::vector<ScoreObject> EditorController::textPieces(const std::string& text, P
 
 // Stores typed text on the current stave (the header stave in the header and footer screens).
 // The whole text must fit: nothing is stored when it does not.
-bool EditorController::storeText(const std::string& text, PagePoint at) {
-    int s = m_state.CurrentStave;
-    if (!m_score || s < 0 || s > m_score->Nstaves()) return false;
+bool DrawingTools::storeText(EditContext& ctx, const std::string& text, PagePoint at) {
+    int s = ctx.state.CurrentStave;
+    if (s < 0 || s > ctx.score.Nstaves()) return false;
     bool head = s == 0;
     ObjectType type =
         !head ? ObjectType::Text
-              : (m_state.PreviousMode == EditMode::Foot ? ObjectType::Footertext : ObjectType::Headertext);
-    Stave& st = m_score->staves[s];
+              : (ctx.state.PreviousMode == EditMode::Foot ? ObjectType::Footertext : ObjectType::Headertext);
+    Stave& st = ctx.score.staves[s];
     std::vector<ScoreObject> pieces = textPieces(text, at, 0, type, st.Nobjec + 1);
     if (pieces.empty()) return true;
     if (st.Nobjec + static_cast<int>(pieces.size()) > kMaxEditObjects) {
-        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TextTooComplex)));
+        ctx.ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TextTooComplex)));
         return false;
     }
+    auto store = [&] {
+        int font = ctx.score.fonts.AddFont(m_drawing.font, ctx.ports.ui);
+        ctx.score.fonts.setUsed(font);
+        for (ScoreObject& o : pieces) {
+            o.text.FontNumber = static_cast<uint8_t>(font);
+            st.Objects[++st.Nobjec] = o;
+        }
+        if (s >= 1) TidyStave(ctx.score.staves, s, false);
+    };
     // A verse of lyrics typed in one go is one step of Undo: its stave is kept once, before its
     // first syllable.
-    if (!m_lyric || m_drawing.lyricUndoStave != s) takeSnapshot(s, s);
+    if (!m_lyric || m_drawing.lyricUndoStave != s)
+        ctx.change(StaveScope::stave(s), store);
+    else
+        store();
     if (m_lyric) m_drawing.lyricUndoStave = s;
-    int font = m_score->fonts.AddFont(m_drawing.font, m_ports.ui);
-    m_score->fonts.setUsed(font);
-    for (ScoreObject& o : pieces) {
-        o.text.FontNumber = static_cast<uint8_t>(font);
-        st.Objects[++st.Nobjec] = o;
-    }
-    if (s >= 1) TidyStave(m_score->staves, s, false);
-    redrawText();
+    redrawText(ctx);
     return true;
 }
 
 // Enter (or the tick button): the text is stored and the mode ends; with Ctrl a new line starts
 // under it instead.
-void EditorController::completeText(bool newLine) {
+void DrawingTools::completeText(EditContext& ctx, bool newLine) {
     DrawingState& d = m_drawing;
     if (m_lyric) {
-        storeSyllable();
+        storeSyllable(ctx);
         if (!newLine) {
             m_typedText.clear();
-            SetMode(EditMode::Music);
+            ctx.setMode(EditMode::Music);
         }
         return;
     }
     std::string text = m_typedText;
-    bool ok = text.empty() || storeText(text, d.origin);
+    bool ok = text.empty() || storeText(ctx, text, d.origin);
     m_typedText.clear();
     if (newLine && ok) {
         int height = measure(d.font, text.empty() ? std::string("X") : text).height;
-        d.origin = clampToStave({d.lineStartX, d.origin.y + height});
-        redrawText();
+        d.origin = clampToStave(ctx.state, {d.lineStartX, d.origin.y + height});
+        redrawText(ctx);
         return;
     }
-    SetMode(IsHeadFoot(m_state.PreviousMode) ? m_state.PreviousMode : EditMode::Music);
+    ctx.setMode(IsHeadFoot(ctx.state.PreviousMode) ? ctx.state.PreviousMode : EditMode::Music);
 }
 
 // A lyric syllable ends at a space or hyphen: stored under its note, and the caret jumps to
 // the next note; a hyphen is set midway between a syllable and the next.
-void EditorController::storeSyllable() {
+void DrawingTools::storeSyllable(EditContext& ctx) {
     DrawingState& d = m_drawing;
-    int s = m_state.CurrentStave;
+    int s = ctx.state.CurrentStave;
     if (s < 1) return;
     if (!m_typedText.empty()) {
         int width = measure(d.font, m_typedText).width;
         PagePoint at{d.origin.x - width / 2, d.origin.y};
         if (d.previousHyphen && d.lyricSyllables > 0) {
             int mid = (d.previousEnd + at.x) / 2 - measure(d.font, "-").width / 2;
-            storeText("-", {mid, d.origin.y});
+            storeText(ctx, "-", {mid, d.origin.y});
         }
-        if (!storeText(m_typedText, at)) return;
+        if (!storeText(ctx, m_typedText, at)) return;
         d.previousEnd = at.x + width;
         d.previousHyphen = d.hyphenPending;
         ++d.lyricSyllables;
@@ -325,48 +361,48 @@ void EditorController::storeSyllable() {
     d.hyphenPending = false;
     m_typedText.clear();
     // The next note more than ten units to the right.
-    const Stave& st = m_score->staves[s];
+    const Stave& st = ctx.score.staves[s];
     int next = -1;
     for (int k = 1; k <= st.Nobjec && k < kSlots; ++k) {
         const ScoreObject& o = st.Objects[k];
         if (o.isNote() && o.X > d.origin.x + 10 && (next < 0 || o.X < next)) next = o.X;
     }
     d.origin.x = next >= 0 ? next : d.origin.x + 10;
-    redrawText();
+    redrawText(ctx);
 }
 
-void EditorController::moveText(int dx, int dy) {
-    m_drawing.origin = clampToStave({m_drawing.origin.x + dx, m_drawing.origin.y + dy});
-    redrawText();
+void DrawingTools::moveText(EditContext& ctx, int dx, int dy) {
+    m_drawing.origin = clampToStave(ctx.state, {m_drawing.origin.x + dx, m_drawing.origin.y + dy});
+    redrawText(ctx);
 }
 
-void EditorController::centreText() {
+void DrawingTools::centreText(EditContext& ctx) {
     int width = measure(m_drawing.font, m_typedText).width;
-    int pageWidth = static_cast<int>(std::lround(m_score->page.musicWidth() * m_score->unitsPerInch()));
+    int pageWidth = static_cast<int>(std::lround(ctx.score.page.musicWidth() * ctx.score.unitsPerInch()));
     m_drawing.origin.x = (pageWidth - width) / 2;
-    redrawText();
+    redrawText(ctx);
 }
 
 // The keys of Text mode.
-void EditorController::textKey(const KeyEvent& e) {
+void DrawingTools::key(EditContext& ctx, const KeyEvent& e) {
     switch (e.key) {
     case Key::Character:
-        typeCharacter(e.ch, e.mods);
+        typeCharacter(ctx, e.ch, e.mods);
         break;
     case Key::Space:
-        typeCharacter(U' ', e.mods);
+        typeCharacter(ctx, U' ', e.mods);
         break;
     case Key::Backspace:
         if (!m_typedText.empty()) m_typedText.pop_back();
-        redrawText();
+        redrawText(ctx);
         break;
     case Key::Left:
     case Key::Right:
-        moveText((e.key == Key::Right ? 1 : -1) * (e.mods.ctrl ? 10 : 1), 0);
+        moveText(ctx, (e.key == Key::Right ? 1 : -1) * (e.mods.ctrl ? 10 : 1), 0);
         break;
     case Key::Up:
     case Key::Down:
-        moveText(0, (e.key == Key::Down ? 1 : -1) * (e.mods.ctrl ? 5 : 1));
+        moveText(ctx, 0, (e.key == Key::Down ? 1 : -1) * (e.mods.ctrl ? 5 : 1));
         break;
     default:
         break;
@@ -374,31 +410,31 @@ void EditorController::textKey(const KeyEvent& e) {
 }
 
 // The pointer in the drawing modes.
-bool EditorController::drawingPress(const MouseEvent& e) {
+bool DrawingTools::press(EditContext& ctx, const MouseEvent& e) {
     DrawingState& d = m_drawing;
-    PagePoint p = clampToStave(e.page);
-    switch (m_state.Mode) {
+    PagePoint p = clampToStave(ctx.state, e.page);
+    switch (ctx.state.Mode) {
     case EditMode::Text:
         if (e.button == Button::Left) {
             // A text stands on the point clicked; a lyric line hangs from it.
             d.origin = m_lyric ? p : textTopAt(p);
             d.lineStartX = p.x;
-            redrawText();
+            redrawText(ctx);
         }
         return true;
     case EditMode::Symbol:
         if (e.button == Button::Left)
-            placeSymbol();
+            placeSymbol(ctx);
         else if (e.button == Button::Right)
-            SetMode(EditMode::Music);
+            ctx.setMode(EditMode::Music);
         return true;
     case EditMode::Line:
         if (e.button == Button::Left) {
             d.dragging = true;
             d.start = d.end = p;
-            ShowInstruction(msg::InstrLineDrag);
+            ctx.showInstruction(msg::InstrLineDrag);
         } else if (e.button == Button::Right) {
-            SetMode(EditMode::Music);
+            ctx.setMode(EditMode::Music);
         }
         return true;
     case EditMode::Hairpin:
@@ -407,27 +443,27 @@ bool EditorController::drawingPress(const MouseEvent& e) {
             d.start = d.end = p;
         } else if (e.button == Button::Right) {
             d.dragging = false;
-            SetMode(EditMode::Music);
+            ctx.setMode(EditMode::Music);
         }
         return true;
     case EditMode::Curve:
         if (e.button == Button::Left) {
-            addCurvePoint(p);
+            addCurvePoint(ctx, p);
         } else if (e.button == Button::Right) {
-            storeCurve();
+            storeCurve(ctx);
         }
         return true;
     case EditMode::Drawing:
         if (e.button == Button::Right) {
             d.shapeAnchor.reset();
-            SetMode(EditMode::Music);
+            ctx.setMode(EditMode::Music);
         } else if (e.button == Button::Left) {
             if (!d.shapeAnchor) {
                 d.shapeAnchor = p;
                 d.end = p;
             } else {
                 d.end = e.page;
-                storeShape();
+                storeShape(ctx);
             }
         }
         return true;
@@ -436,15 +472,15 @@ bool EditorController::drawingPress(const MouseEvent& e) {
     }
 }
 
-void EditorController::drawingMove(const MouseEvent& e) {
+void DrawingTools::move(EditContext& ctx, const MouseEvent& e) {
     DrawingState& d = m_drawing;
-    switch (m_state.Mode) {
+    switch (ctx.state.Mode) {
     case EditMode::Symbol: {
-        PagePoint p = clampToStave(e.page);
-        if (m_symbol && (e.mods.shift || centredSymbol(m_symbol->glyph)) && m_state.CurrentStave >= 1)
-            p.y = m_score->staves[m_state.CurrentStave].Ycoord;
+        PagePoint p = clampToStave(ctx.state, e.page);
+        if (m_symbol && (e.mods.shift || centredSymbol(m_symbol->glyph)) && ctx.state.CurrentStave >= 1)
+            p.y = ctx.score.staves[ctx.state.CurrentStave].Ycoord;
         d.symbolAt = p;
-        redrawText();
+        redrawText(ctx);
         break;
     }
     case EditMode::Line:
@@ -457,19 +493,19 @@ void EditorController::drawingMove(const MouseEvent& e) {
                 else
                     d.end.x = d.start.x;
             }
-            redrawText();
+            redrawText(ctx);
         }
         break;
     case EditMode::Hairpin:
         if (d.dragging && e.leftHeld) {
             d.end = e.page;
-            redrawText();
+            redrawText(ctx);
         }
         break;
     case EditMode::Drawing:
         if (d.shapeAnchor) {
             d.end = e.page;
-            redrawText();
+            redrawText(ctx);
         }
         break;
     default:
@@ -477,27 +513,27 @@ void EditorController::drawingMove(const MouseEvent& e) {
     }
 }
 
-void EditorController::drawingRelease(const MouseEvent& e) {
+void DrawingTools::release(EditContext& ctx, const MouseEvent& e) {
     DrawingState& d = m_drawing;
     if (e.button != Button::Left || !d.dragging) return;
     // The release point ends what is drawn, as the last move would have.
     MouseEvent last = e;
     last.leftHeld = true;
-    drawingMove(last);
+    move(ctx, last);
     d.dragging = false;
-    if (m_state.Mode == EditMode::Line) {
+    if (ctx.state.Mode == EditMode::Line) {
         if (d.end.x != d.start.x || d.end.y != d.start.y) {
             ScoreObject o = lineObject();
-            appendDrawn(o);
+            appendDrawn(ctx, o);
         }
-        ShowInstruction(msg::InstrLineMore);
-    } else if (m_state.Mode == EditMode::Hairpin) {
-        if (d.end.x != d.start.x) appendDrawn(hairpinObject());
-        SetMode(EditMode::Music);
+        ctx.showInstruction(msg::InstrLineMore);
+    } else if (ctx.state.Mode == EditMode::Hairpin) {
+        if (d.end.x != d.start.x) appendDrawn(ctx, hairpinObject());
+        ctx.setMode(EditMode::Music);
     }
 }
 
-ScoreObject EditorController::lineObject() const {
+ScoreObject DrawingTools::lineObject() const {
     const DrawingState& d = m_drawing;
     ScoreObject o = EmptyObject();
     o.Type = ObjectType::Line;
@@ -517,7 +553,7 @@ ScoreObject EditorController::lineObject() const {
     return o;
 }
 
-ScoreObject EditorController::hairpinObject() const {
+ScoreObject DrawingTools::hairpinObject() const {
     const DrawingState& d = m_drawing;
     ScoreObject o = EmptyObject();
     o.Type = ObjectType::Hairpin;
@@ -533,7 +569,7 @@ ScoreObject EditorController::hairpinObject() const {
     return o;
 }
 
-ScoreObject EditorController::shapeObject() const {
+ScoreObject DrawingTools::shapeObject() const {
     const DrawingState& d = m_drawing;
     ScoreObject o = EmptyObject();
     o.Type = ObjectType::Drawobject;
@@ -564,7 +600,7 @@ ScoreObject EditorController::shapeObject() const {
     return o;
 }
 
-ScoreObject EditorController::symbolObject() const {
+ScoreObject DrawingTools::symbolObject() const {
     ScoreObject o = EmptyObject();
     o.Type = ObjectType::Tilde;
     o.Glyph = static_cast<uint8_t>(m_symbol ? m_symbol->glyph : kNoGlyph);
@@ -576,43 +612,44 @@ ScoreObject EditorController::symbolObject() const {
 }
 
 // Appends one drawn object to the current stave: false when the stave is full.
-bool EditorController::appendDrawn(const ScoreObject& o) {
-    int s = m_state.CurrentStave;
-    if (s < 0 || s > m_score->Nstaves()) return false;
-    Stave& st = m_score->staves[s];
+bool DrawingTools::appendDrawn(EditContext& ctx, const ScoreObject& o) {
+    int s = ctx.state.CurrentStave;
+    if (s < 0 || s > ctx.score.Nstaves()) return false;
+    Stave& st = ctx.score.staves[s];
     if (st.Nobjec >= kMaxEditObjects) {
-        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::StaveTooComplex)));
-        SetMode(EditMode::Music);
+        ctx.ports.ui.show(MsgKind::Error, std::string(MessageText(msg::StaveTooComplex)));
+        ctx.setMode(EditMode::Music);
         return false;
     }
-    takeSnapshot(s, s);
-    st.Objects[++st.Nobjec] = o;
-    if (s >= 1) TidyStave(m_score->staves, s, false);
-    redrawText();
+    ctx.change(StaveScope::stave(s), [&] {
+        st.Objects[++st.Nobjec] = o;
+        if (s >= 1) TidyStave(ctx.score.staves, s, false);
+    });
+    redrawText(ctx);
     return true;
 }
 
-void EditorController::placeSymbol() {
+void DrawingTools::placeSymbol(EditContext& ctx) {
     if (!m_symbol) return;
-    if (!appendDrawn(symbolObject())) return;
+    if (!appendDrawn(ctx, symbolObject())) return;
     m_drawing.symbolRepeats = 0;
-    if (!m_symbol->moreThanOne) SetMode(EditMode::Music);
+    if (!m_symbol->moreThanOne) ctx.setMode(EditMode::Music);
 }
 
-void EditorController::addCurvePoint(PagePoint p) {
+void DrawingTools::addCurvePoint(EditContext& ctx, PagePoint p) {
     DrawingState& d = m_drawing;
     if (!d.points.empty() && d.points.back() == p) return;
-    int room = kMaxEditObjects - m_score->staves[m_state.CurrentStave].Nobjec;
+    int room = kMaxEditObjects - ctx.score.staves[ctx.state.CurrentStave].Nobjec;
     if (static_cast<int>(d.points.size()) >= std::min(kMaxCurvePoints, room)) {
-        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TooManyCurvePoints)));
+        ctx.ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TooManyCurvePoints)));
         return;
     }
     d.points.push_back(p);
-    if (d.points.size() >= 2) ShowInstruction(msg::InstrCurveMore);
-    redrawText();
+    if (d.points.size() >= 2) ctx.showInstruction(msg::InstrCurveMore);
+    redrawText(ctx);
 }
 
-std::vector<ScoreObject> EditorController::curveObjects(int firstSlot) const {
+std::vector<ScoreObject> DrawingTools::curveObjects(int firstSlot) const {
     const DrawingState& d = m_drawing;
     std::vector<ScoreObject> out;
     for (size_t i = 0; i < d.points.size(); ++i) {
@@ -631,47 +668,48 @@ std::vector<ScoreObject> EditorController::curveObjects(int firstSlot) const {
     return out;
 }
 
-void EditorController::storeCurve() {
+void DrawingTools::storeCurve(EditContext& ctx) {
     DrawingState& d = m_drawing;
-    int s = m_state.CurrentStave;
+    int s = ctx.state.CurrentStave;
     if (!d.points.empty() && s >= 0) {
-        Stave& st = m_score->staves[s];
+        Stave& st = ctx.score.staves[s];
         std::vector<ScoreObject> points = curveObjects(st.Nobjec + 1);
         if (st.Nobjec + static_cast<int>(points.size()) <= kMaxEditObjects) {
-            takeSnapshot(s, s);
-            for (const ScoreObject& o : points) st.Objects[++st.Nobjec] = o;
-            if (s >= 1) TidyStave(m_score->staves, s, false);
+            ctx.change(StaveScope::stave(s), [&] {
+                for (const ScoreObject& o : points) st.Objects[++st.Nobjec] = o;
+                if (s >= 1) TidyStave(ctx.score.staves, s, false);
+            });
         } else {
-            m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TooManyCurvePoints)));
+            ctx.ports.ui.show(MsgKind::Error, std::string(MessageText(msg::TooManyCurvePoints)));
         }
     }
     d.points.clear();
-    SetMode(EditMode::Music);
+    ctx.setMode(EditMode::Music);
 }
 
-void EditorController::storeShape() {
-    appendDrawn(shapeObject());
+void DrawingTools::storeShape(EditContext& ctx) {
+    appendDrawn(ctx, shapeObject());
     m_drawing.shapeAnchor.reset();
-    SetMode(EditMode::Music);
+    ctx.setMode(EditMode::Music);
 }
 
 // Keys of the mouse modes: Enter places or finishes, Space and Backspace lengthen the trill.
-bool EditorController::drawingKey(const KeyEvent& e) {
+bool DrawingTools::modeKey(EditContext& ctx, const KeyEvent& e, PagePoint mouse) {
     DrawingState& d = m_drawing;
-    switch (m_state.Mode) {
+    switch (ctx.state.Mode) {
     case EditMode::Symbol:
         if (e.key == Key::Enter) {
-            placeSymbol();
+            placeSymbol(ctx);
         } else if (e.key == Key::Space || e.key == Key::Backspace) {
             d.symbolRepeats = std::clamp(d.symbolRepeats + (e.key == Key::Space ? 1 : -1), 0, 255);
-            redrawText();
+            redrawText(ctx);
         } else {
             return false;
         }
         return true;
     case EditMode::Curve:
         if (e.key == Key::Enter) {
-            addCurvePoint(clampToStave(m_mouse));
+            addCurvePoint(ctx, clampToStave(ctx.state, mouse));
             return true;
         }
         return false;
@@ -681,17 +719,17 @@ bool EditorController::drawingKey(const KeyEvent& e) {
 }
 
 // The tools of the drawing modes' tool bars.
-void EditorController::DrawingTool(Tool tool, int value) {
+void DrawingTools::tool(EditContext& ctx, Tool which, int value) {
     DrawingState& d = m_drawing;
-    switch (tool) {
+    switch (which) {
     case Tool::TextComplete:
-        if (m_state.Mode == EditMode::Text) completeText(false);
+        if (ctx.state.Mode == EditMode::Text) completeText(ctx, false);
         return;
     case Tool::TextAbort:
-        if (m_state.Mode == EditMode::Text) abandonText();
+        if (ctx.state.Mode == EditMode::Text) abandonText(ctx);
         return;
     case Tool::TextCentre:
-        if (m_state.Mode == EditMode::Text) centreText();
+        if (ctx.state.Mode == EditMode::Text) centreText(ctx);
         return;
     case Tool::Bold:
         d.font.Style ^= fontstyle::Bold;
@@ -718,18 +756,18 @@ void EditorController::DrawingTool(Tool tool, int value) {
         d.font.Size = static_cast<uint16_t>(value >= 1 && value <= 1000 ? value : 12);
         break;
     case Tool::LyricToggle:
-        if (m_state.Mode == EditMode::Text) {
+        if (ctx.state.Mode == EditMode::Text) {
             m_lyric = !m_lyric;
-            if (m_lyric) startLyric();
+            if (m_lyric) startLyric(ctx);
         }
         return;
     case Tool::LineThickness:
         d.lineThickness = std::clamp(value, 0, 5);
-        applyToFocusLine();
+        applyToFocusLine(ctx);
         return;
     case Tool::LineStyle:
         d.lineStyle = std::clamp(value, 0, 3);
-        applyToFocusLine();
+        applyToFocusLine(ctx);
         return;
     case Tool::LineLegs: {
         LineAttributes a;
@@ -737,11 +775,11 @@ void EditorController::DrawingTool(Tool tool, int value) {
         a.legDirection = d.legDirection;
         a.legEnds = d.legEnds;
         a.legLength = d.legLength;
-        if (!m_ports.dialogs.line(a)) return;
+        if (!ctx.ports.dialogs.line(a)) return;
         if (a.legDirection != kNoChange) d.legDirection = std::clamp(a.legDirection, 0, 3);
         if (a.legEnds != kNoChange) d.legEnds = std::clamp(a.legEnds, 0, 3);
         if (a.legLength != kNoChange) d.legLength = std::clamp(a.legLength, 1, 50);
-        applyToFocusLine();
+        applyToFocusLine(ctx);
         return;
     }
     case Tool::DotSpacing:
@@ -760,30 +798,30 @@ void EditorController::DrawingTool(Tool tool, int value) {
         d.curveStyle ^= 2;
         return;
     case Tool::CurveEnd:
-        if (m_state.Mode == EditMode::Curve) storeCurve();
+        if (ctx.state.Mode == EditMode::Curve) storeCurve(ctx);
         return;
     case Tool::HairpinThickness:
         d.hairpinThickness = std::clamp(value, 0, 3);
         return;
     case Tool::EndMode:
-        if (m_state.Mode != EditMode::Music) SetMode(EditMode::Music);
+        if (ctx.state.Mode != EditMode::Music) ctx.setMode(EditMode::Music);
         return;
     }
-    redrawText();
+    redrawText(ctx);
 }
 
-void EditorController::SetTextFont(const FontRecord& font) {
+void DrawingTools::setFont(EditContext& ctx, const FontRecord& font) {
     m_drawing.font = font;
     m_drawing.fontChosen = true;
-    redrawText();
+    redrawText(ctx);
 }
 
 // A style or leg change with a line in focus changes that line too.
-void EditorController::applyToFocusLine() {
-    ScoreObject* f = focusObject();
+void DrawingTools::applyToFocusLine(EditContext& ctx) {
+    ScoreObject* f = ctx.focusObject();
     if (!f || f->Type != ObjectType::Line) return;
     const DrawingState& d = m_drawing;
-    changeFocus([&](ScoreObject& o) {
+    ctx.changeFocus([&](ScoreObject& o) {
         o.line.Thickness = static_cast<uint8_t>(d.lineThickness);
         o.line.Style = static_cast<uint8_t>(d.lineStyle);
         // Dashed lines take dashes of 5; a line with a break one gap of 20.
@@ -798,13 +836,14 @@ void EditorController::applyToFocusLine() {
 
 // What is being made, to be drawn grey: objects as they would be stored after the stave's
 // last one.
-std::vector<ScoreObject> EditorController::previewObjects(int& stave) const {
-    stave = m_state.CurrentStave;
+std::vector<ScoreObject> DrawingTools::previewObjects(const Score* score, const EditorState& state,
+                                                      int& stave) const {
+    stave = state.CurrentStave;
     std::vector<ScoreObject> out;
-    if (!m_score || stave < 0 || stave > m_score->Nstaves()) return out;
-    int next = m_score->staves[stave].Nobjec + 1;
+    if (!score || stave < 0 || stave > score->Nstaves()) return out;
+    int next = score->staves[stave].Nobjec + 1;
     const DrawingState& d = m_drawing;
-    switch (m_state.Mode) {
+    switch (state.Mode) {
     case EditMode::Text:
         if (!m_typedText.empty()) {
             std::string text = m_typedText;

@@ -4,7 +4,13 @@
 #include <cstdlib>
 #include <set>
 
-#include "editcore/controller.h"
+#include "editcore/commands/blocks.h"
+#include "editcore/commands/note_entry.h"
+#include "editcore/commands/object_links.h"
+#include "editcore/commands/popups.h"
+#include "editcore/commands/properties.h"
+#include "editcore/commands/structure.h"
+#include "editcore/edit_context.h"
 #include "editcore/entry_rules.h"
 #include "layout/bars.h"
 #include "model/encoding.h"
@@ -79,10 +85,8 @@ MenuItem item(int id, std::string caption, bool checked = false, bool enabled = 
     return m;
 }
 
-} // namespace
-
 // The caption and hint of "Make invisible" follow the object.
-MenuItem EditorController::visibilityItem(const ScoreObject& o) const {
+MenuItem visibilityItem(const ScoreObject& o) {
     MenuItem m =
         item(kVisible,
              std::string(MessageText(o.Invisible ? msg::CaptionMakeVisible : msg::CaptionMakeInvisible)));
@@ -90,8 +94,21 @@ MenuItem EditorController::visibilityItem(const ScoreObject& o) const {
     return m;
 }
 
-std::vector<MenuItem> EditorController::focusMenu() const {
-    const ScoreObject& o = m_score->staves[m_state.FocusStave].Objects[m_state.FocusIndex];
+std::vector<MenuItem> focusMenu(EditContext& ctx);
+std::vector<MenuItem> staveMenu(const Score& score, int stave, const UiSnapshot& snap);
+std::vector<MenuItem> pageMenu(const UiSnapshot& snap);
+void focusMenuChoice(EditContext& ctx, int id);
+void applyFocusBuffer(EditContext& ctx, const ScoreObject& buffer);
+void setCurve(EditContext& ctx, int s, int slot, int thickness, int style);
+void setTextFont(EditContext& ctx, int s, int slot, const FontRecord& font);
+
+} // namespace
+
+namespace {
+
+std::vector<MenuItem> focusMenu(EditContext& ctx) {
+    const Score& score = ctx.score;
+    const ScoreObject& o = ctx.score.staves[ctx.state.FocusStave].Objects[ctx.state.FocusIndex];
     std::vector<MenuItem> items;
     auto common = [&](const char* del) {
         items.push_back(item(kProperties, "Properties"));
@@ -170,7 +187,7 @@ std::vector<MenuItem> EditorController::focusMenu() const {
         items.push_back(visibilityItem(o));
         items.back().separatorBefore = true;
         items.push_back(item(kDelete, "Delete barline"));
-        bool joined = m_state.FocusStave >= 1 && m_score->staves[m_state.FocusStave].JoinNext;
+        bool joined = ctx.state.FocusStave >= 1 && score.staves[ctx.state.FocusStave].JoinNext;
         items.push_back(item(kBarIndependent, "Independent", o.barline.Independent != 0, joined, true));
         items.push_back(item(kBarSystem, "System barline", o.barline.Independent == 0, joined));
         items.push_back(item(kBarForceNumber, "Force bar number to be...", false, true, true));
@@ -213,7 +230,7 @@ std::vector<MenuItem> EditorController::focusMenu() const {
     case ObjectType::Headertext:
     case ObjectType::Footertext: {
         items.push_back(item(kProperties, "Properties"));
-        const FontRecord& f = m_score->fonts[o.text.FontNumber];
+        const FontRecord& f = score.fonts[o.text.FontNumber];
         items.push_back(item(kTextBold, "Bold", (f.Style & fontstyle::Bold) != 0, true, true));
         items.push_back(item(kTextItalic, "Italic", (f.Style & fontstyle::Italic) != 0));
         items.push_back(item(kTextUnderline, "Underline", (f.Style & fontstyle::Underline) != 0));
@@ -254,20 +271,19 @@ std::vector<MenuItem> EditorController::focusMenu() const {
 
 // The stave menu (a right click on a stave) and the page menu (on empty paper): the window's
 // own commands, enabled as its menus are.
-std::vector<MenuItem> EditorController::staveMenu(int stave) const {
+std::vector<MenuItem> staveMenu(const Score& score, int stave, const UiSnapshot& snap) {
     std::vector<MenuItem> items;
-    UiSnapshot snap = Snapshot();
     auto act = [&](Act a, std::string caption, bool separator = false) {
         items.push_back(item(kActBase + static_cast<int>(a), std::move(caption), false,
                              snap[a].enabled && InfoOf(a).ready, separator));
     };
-    const Stave& st = m_score->staves[stave];
+    const Stave& st = score.staves[stave];
     items.push_back(item(kStaveSize, st.isSmall() ? "Make stave normal size" : "Make stave small size"));
     act(Act::Play, "Play this stave only", true);
     items.push_back(item(kStaveBrace, st.BraceNext ? "No brace below" : "Brace below", false,
-                         stave < m_score->Nstaves(), true));
+                         stave < score.Nstaves(), true));
     items.push_back(item(kStaveJoin, st.JoinNext ? "Separate from stave below" : "Join to stave below", false,
-                         stave < m_score->Nstaves()));
+                         stave < score.Nstaves()));
     act(Act::StaveAttributes, "Properties", true);
     act(Act::DeleteStave, "Delete this stave");
     act(Act::NewStaveAbove, "Add new stave above");
@@ -283,9 +299,8 @@ std::vector<MenuItem> EditorController::staveMenu(int stave) const {
     return items;
 }
 
-std::vector<MenuItem> EditorController::pageMenu() const {
+std::vector<MenuItem> pageMenu(const UiSnapshot& snap) {
     std::vector<MenuItem> items;
-    UiSnapshot snap = Snapshot();
     auto act = [&](Act a, std::string caption, bool separator = false) {
         items.push_back(item(kActBase + static_cast<int>(a), std::move(caption), false,
                              snap[a].enabled && InfoOf(a).ready, separator));
@@ -302,121 +317,67 @@ std::vector<MenuItem> EditorController::pageMenu() const {
     return items;
 }
 
-// A right click: the focus object's menu, the selection's, the stave's or the page's.
-void EditorController::rightClick(PagePoint p) {
-    std::vector<MenuItem> items;
-    int stave = 0;
-    if (m_state.Mode == EditMode::Selecting) {
-        items = {item(kProperties, "Properties"), item(kDelete, "Delete object"),
-                 item(kGuide, "Notation Guide", false, true, true)};
-    } else if (focusObject()) {
-        items = focusMenu();
-    } else if ((stave = staveUnder(p.y)) > 0) {
-        items = staveMenu(stave);
-    } else {
-        items = pageMenu();
-    }
-    std::optional<int> chosen = m_ports.dialogs.popup(items);
-    if (!chosen) return;
-    if (m_state.Mode == EditMode::Selecting) {
-        if (*chosen == kDelete)
-            DeleteSelection();
-        else if (*chosen == kGuide)
-            notationGuide();
-        else if (*chosen == kProperties)
-            selectionProperties();
-        return;
-    }
-    if (*chosen >= kActBase) {
-        if (stave) SetCurrentStave(stave);
-        Execute(static_cast<Act>(*chosen - kActBase));
-        return;
-    }
-    if (stave || !focusObject()) {
-        switch (*chosen) {
-        case kStaveSize:
-            SetCurrentStave(stave);
-            sizeKey();
-            break;
-        case kStaveBrace:
-            SetCurrentStave(stave);
-            braceKey(true);
-            break;
-        case kStaveJoin:
-            SetCurrentStave(stave);
-            joinKey();
-            break;
-        case kGuide:
-            notationGuide();
-            break;
-        default:
-            break;
-        }
-        return;
-    }
-    focusMenuChoice(*chosen);
+void notationGuide(EditContext& ctx) {
+    if (ctx.ports.dialogs.notationGuide()) return;
+    ctx.ports.ui.show(MsgKind::Information, std::string(MessageText(msg::NotationGuideMissing)));
 }
 
-void EditorController::notationGuide() {
-    if (m_ports.dialogs.notationGuide()) return;
-    m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::NotationGuideMissing)));
-}
-
-void EditorController::ApplyFocusBuffer() {
-    ScoreObject* f = focusObject();
+// The focus object takes the values its popup item changed in a copy of it.
+void applyFocusBuffer(EditContext& ctx, const ScoreObject& buffer) {
+    ScoreObject* f = ctx.focusObject();
     if (!f) return;
-    int s = m_state.FocusStave;
-    takeSnapshot(s, s);
-    *focusObject() = m_focusBuffer;
+    int s = ctx.state.FocusStave;
+    ctx.change(StaveScope::stave(s), [&] {
+        *f = buffer;
+        if (s >= 1) TidyStave(ctx.score.staves, s, false);
+    });
     if (s >= 1) {
-        TidyStave(m_score->staves, s, false);
-        auto sys = m_score->staves.SystemOf(s);
-        requestRedrawStaves(sys.first, sys.last);
+        auto sys = ctx.score.staves.SystemOf(s);
+        ctx.redrawStaves(sys.first, sys.last);
     } else {
-        requestRedrawPage();
+        ctx.redrawPage();
     }
 }
 
-void EditorController::focusMenuChoice(int id) {
-    ScoreObject* f = focusObject();
+void focusMenuChoice(EditContext& ctx, int id) {
+    ScoreObject* f = ctx.focusObject();
     if (!f) return;
-    int s = m_state.FocusStave;
-    int slot = m_state.FocusIndex;
-    m_focusBuffer = *f;
-    ScoreObject& b = m_focusBuffer;
+    int s = ctx.state.FocusStave;
+    int slot = ctx.state.FocusIndex;
+    ScoreObject b = *f;
     switch (id) {
     case kProperties:
-        acPropertiesExecute();
+        ctx.execute(Act::Properties);
         return;
     case kVisible:
-        acVisibleExecute();
+        ctx.execute(Act::ToggleVisible);
         return;
     case kDelete:
-        acDelFocusobjectExecute();
+        ctx.execute(Act::DeleteFocusObject);
         return;
     case kGuide:
-        notationGuide();
+        notationGuide(ctx);
         return;
     case kMultiRestValue:
-        multiBarRestValue();
+        ctx.execute(Act::MultiRestValue);
         return;
     case kBarForceNumber:
-        askForcedBarNumber();
+        ctx.execute(Act::ForcedBarNumber);
         return;
     case kBeamPrevious:
-        Execute(Act::BeamToPrevious);
+        ctx.execute(Act::BeamToPrevious);
         return;
     case kUnbeam:
-        Execute(Act::Unbeam);
+        ctx.execute(Act::Unbeam);
         return;
     case kFlatBeam:
-        Execute(Act::FlatBeam);
+        ctx.execute(Act::FlatBeam);
         return;
     case kReverseStem:
-        Execute(Act::ReverseStem);
+        ctx.execute(Act::ReverseStem);
         return;
     case kTripletise:
-        Execute(Act::Tripletise);
+        ctx.execute(Act::Tripletise);
         return;
     case kAccNormal:
         b.accidental.Courtesy = 0;
@@ -435,17 +396,17 @@ void EditorController::focusMenuChoice(int id) {
         b.barline.Independent = 0;
         break;
     case kCurveDeletePoint:
-        acDelFocusobjectExecute();
+        ctx.execute(Act::DeleteFocusObject);
         return;
     case kTextBold:
     case kTextItalic:
     case kTextUnderline: {
-        FontRecord font = m_score->fonts[b.text.FontNumber];
+        FontRecord font = ctx.score.fonts[b.text.FontNumber];
         uint8_t bit = id == kTextBold     ? fontstyle::Bold
                       : id == kTextItalic ? fontstyle::Italic
                                           : fontstyle::Underline;
         font.Style = static_cast<uint8_t>(font.Style ^ bit);
-        setTextFont(s, slot, font);
+        setTextFont(ctx, s, slot, font);
         return;
     }
     case kShapeSolid:
@@ -503,66 +464,104 @@ void EditorController::focusMenuChoice(int id) {
         } else if (id >= kCurveStyle && id < kCurveStyle + 3) {
             int k = id - kCurveStyle;
             int style = k == 0 ? 0 : (b.curve.Style ^ (k == 1 ? 1 : 2)) & 3;
-            setCurve(s, slot, -1, style);
+            setCurve(ctx, s, slot, -1, style);
             return;
         } else if (id >= kCurveThickness && id <= kCurveThickness + 5) {
-            setCurve(s, slot, id - kCurveThickness, -1);
+            setCurve(ctx, s, slot, id - kCurveThickness, -1);
             return;
         } else if (id >= kHairpinThickness && id <= kHairpinThickness + 3) {
             b.hairpin.Width = static_cast<uint8_t>(id - kHairpinThickness);
         } else if (id >= kShapeKind && id < kShapeKind + 4) {
             static constexpr int kinds[] = {1, 2, 0, 3};
-            changeShapeKind(b, kinds[id - kShapeKind]);
+            ChangeShapeKind(b, kinds[id - kShapeKind]);
         } else {
             return;
         }
         break;
     }
-    ApplyFocusBuffer();
-}
-
-// Changing between the shape kinds keeps the shape where it is: a corner anchor becomes the
-// centre and the other way round.
-void EditorController::changeShapeKind(ScoreObject& b, int kind) {
-    int old = b.shape.Kind;
-    bool wasCentred = old <= 1;
-    bool centred = kind <= 1;
-    if (wasCentred && !centred) {
-        int r = b.shape.Size;
-        b.X = static_cast<int16_t>(b.X - r);
-        b.Y = static_cast<int16_t>(b.Y - r);
-        b.shape.Size = static_cast<int16_t>(2 * r);
-        b.shape.Height = static_cast<int16_t>(2 * r);
-    } else if (!wasCentred && centred) {
-        int w = b.shape.Size;
-        int h = b.shape.Height;
-        int r = std::min(w, h) / 2;
-        b.X = static_cast<int16_t>(b.X + w / 2);
-        b.Y = static_cast<int16_t>(b.Y + h / 2);
-        b.shape.Size = static_cast<int16_t>(r);
-        b.shape.Height = 0;
-    }
-    b.shape.Kind = static_cast<uint8_t>(kind);
+    applyFocusBuffer(ctx, b);
 }
 
 // Every point of a curve takes the thickness or style (-1: unchanged).
-void EditorController::setCurve(int s, int slot, int thickness, int style) {
-    takeSnapshot(s, s);
-    Stave& st = m_score->staves[s];
-    for (int k : curvePoints(st, slot)) {
-        if (thickness >= 0) st.Objects[k].curve.Thickness = static_cast<uint8_t>(thickness);
-        if (style >= 0) st.Objects[k].curve.Style = static_cast<uint8_t>(style);
-    }
-    requestRedrawStaves(s, s);
+void setCurve(EditContext& ctx, int s, int slot, int thickness, int style) {
+    Stave& st = ctx.score.staves[s];
+    ctx.change(StaveScope::stave(s), [&] {
+        for (int k : CurvePoints(st, slot)) {
+            if (thickness >= 0) st.Objects[k].curve.Thickness = static_cast<uint8_t>(thickness);
+            if (style >= 0) st.Objects[k].curve.Style = static_cast<uint8_t>(style);
+        }
+    });
+    ctx.redrawStaves(s, s);
 }
 
 // A text's pieces take another font of the score's table.
-void EditorController::setTextFont(int s, int slot, const FontRecord& font) {
-    takeSnapshot(s, s);
-    int number = m_score->fonts.AddFont(font, m_ports.ui);
-    Stave& st = m_score->staves[s];
-    for (int k : TextPieceSlots(st, slot)) st.Objects[k].text.FontNumber = static_cast<uint8_t>(number);
-    requestRedrawStaves(s, s);
+void setTextFont(EditContext& ctx, int s, int slot, const FontRecord& font) {
+    Stave& st = ctx.score.staves[s];
+    ctx.change(StaveScope::stave(s), [&] {
+        int number = ctx.score.fonts.AddFont(font, ctx.ports.ui);
+        for (int k : TextPieceSlots(st, slot)) st.Objects[k].text.FontNumber = static_cast<uint8_t>(number);
+    });
+    ctx.redrawStaves(s, s);
+}
+
+} // namespace
+
+// A right click: the focus object's menu, the selection's, the stave's or the page's.
+void RightClick(EditContext& ctx, int staveUnder, const std::function<UiSnapshot()>& snapshot) {
+    std::vector<MenuItem> items;
+    int stave = 0;
+    if (ctx.state.Mode == EditMode::Selecting) {
+        items = {item(kProperties, "Properties"), item(kDelete, "Delete object"),
+                 item(kGuide, "Notation Guide", false, true, true)};
+    } else if (ctx.focusObject()) {
+        items = focusMenu(ctx);
+    } else if ((stave = staveUnder) > 0) {
+        items = staveMenu(ctx.score, stave, snapshot());
+    } else {
+        items = pageMenu(snapshot());
+    }
+    std::optional<int> chosen = ctx.ports.dialogs.popup(items);
+    if (!chosen) return;
+    if (ctx.state.Mode == EditMode::Selecting) {
+        if (*chosen == kDelete)
+            DeleteSelection(ctx);
+        else if (*chosen == kGuide)
+            notationGuide(ctx);
+        else if (*chosen == kProperties)
+            SelectionProperties(ctx);
+        return;
+    }
+    if (*chosen >= kActBase) {
+        if (stave) ctx.setCurrentStave(stave);
+        ctx.execute(static_cast<Act>(*chosen - kActBase));
+        return;
+    }
+    if (stave || !ctx.focusObject()) {
+        switch (*chosen) {
+        case kStaveSize: {
+            ctx.setCurrentStave(stave);
+            ToggleStaveSize(ctx);
+            break;
+        }
+        case kStaveBrace: {
+            ctx.setCurrentStave(stave);
+            BraceKey(ctx, true);
+            break;
+        }
+        case kStaveJoin: {
+            ctx.setCurrentStave(stave);
+            JoinKey(ctx);
+            break;
+        }
+        case kGuide:
+            notationGuide(ctx);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    focusMenuChoice(ctx, *chosen);
 }
 
 } // namespace nv::edit

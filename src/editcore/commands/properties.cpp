@@ -7,7 +7,10 @@
 #include <tuple>
 
 #include "editcore/commands/beaming.h"
-#include "editcore/controller.h"
+#include "editcore/commands/commands.h"
+#include "editcore/commands/object_links.h"
+#include "editcore/commands/properties.h"
+#include "editcore/edit_context.h"
 #include "editcore/entry_rules.h"
 #include "model/encoding.h"
 #include "model/fonts.h"
@@ -84,8 +87,8 @@ NoteAttributes noteAttributesOf(const std::vector<const ScoreObject*>& notes) {
 
 // Writes the note dialog's answer into one note; false when the duration modification is out
 // of range (the caller says so once).
-void EditorController::applyNoteAttributes(int stave, int slot, const NoteAttributes& a) {
-    Stave& st = m_score->staves[stave];
+void ApplyNoteAttributes(EditContext& ctx, int stave, int slot, const NoteAttributes& a) {
+    Stave& st = ctx.score.staves[stave];
     ScoreObject& o = st.Objects[slot];
     NoteData& n = o.note;
     int oldDuration = n.Duration;
@@ -117,12 +120,12 @@ void EditorController::applyNoteAttributes(int stave, int slot, const NoteAttrib
     } else if (a.singleTremolo == 0 && a.beamTremolo == 0) {
         n.Tremulobars = n.BeamStemA = n.BeamStemB = 0;
     }
-    if (!n.Rest && oldDuration != n.Duration && n.Duration <= 3) unbeam(stave, slot);
+    if (!n.Rest && oldDuration != n.Duration && n.Duration <= 3) UnbeamNote(ctx.score.staves, stave, slot);
     if (!n.Rest) {
         for (auto [value, slur] : {std::pair{a.tie, false}, std::pair{a.slur, true}}) {
             if (value == kNoChange) continue;
-            unlinkTie(st, slot);
-            if (value) linkTie(st, slot, value == 1, slur);
+            UnlinkTie(st, slot);
+            if (value) LinkTie(st, slot, value == 1, slur, ctx.state.ProvisionalPending);
         }
     }
     o.Y = static_cast<int16_t>(n.Rest ? o.Y : PitchY(st, n.Pitch));
@@ -130,70 +133,12 @@ void EditorController::applyNoteAttributes(int stave, int slot, const NoteAttrib
     SetNoteGlyph(o);
 }
 
-// Two of the notes share a place and a pitch: beaming them together would be nonsense.
-bool EditorController::hasDuplicateNotes(const std::vector<std::pair<int, int>>& notes) const {
-    std::set<std::tuple<int, int, int>> seen;
-    for (auto [s, k] : notes) {
-        const ScoreObject& o = m_score->staves[s].Objects[k];
-        if (o.note.Rest) continue;
-        if (!seen.insert({s, int{o.X}, int{o.note.Pitch}}).second) return true;
-    }
-    return false;
-}
-
-// Only the principal beam may join a note to its predecessor when the note is beamed back, has
-// two beams or more, and its partner has too and is itself beamed back.
-bool EditorController::principalBeamEligible(const std::vector<std::pair<int, int>>& notes) const {
-    auto partnerStave = [&](int s, const NoteData& n) {
-        return n.BeamBackUp ? s - 1 : n.BeamBackDown ? s + 1 : s;
-    };
-    for (auto [s, k] : notes) {
-        const NoteData& n = m_score->staves[s].Objects[k].note;
-        if (n.Rest || !n.BeamBack || n.Duration < 5) return false;
-        const int ps = partnerStave(s, n);
-        if (ps < 1 || ps > m_score->Nstaves() || n.BeamBack > m_score->staves[ps].Nobjec) return false;
-        const NoteData& p = m_score->staves[ps].Objects[n.BeamBack].note;
-        if (p.Rest || p.Duration < 5 || !p.BeamBack) return false;
-    }
-    return true;
-}
-
-// "Beam back/together": on each stave the beamable notes of the selection are chained in the
-// order of their x, one note per place (the chord's beam holder), after their old links go.
-void EditorController::beamTogether(const std::vector<std::pair<int, int>>& notes) {
-    std::map<int, std::map<int, int>> byStave; // stave -> x -> slot
-    for (auto [s, k] : notes) {
-        const Stave& st = m_score->staves[s];
-        const ScoreObject& o = st.Objects[k];
-        if (!Beamable(o.note)) continue;
-        const int holder = ChordBeamHolder(st, k);
-        byStave[s].emplace(int{o.X}, holder ? holder : k);
-    }
-    for (auto& [s, places] : byStave) {
-        if (places.size() < 2) continue;
-        for (auto [x, k] : places) unbeam(s, k);
-        int previous = 0;
-        for (auto [x, k] : places) {
-            if (previous) LinkBeam(m_score->staves, s, previous, s, k);
-            previous = k;
-        }
-    }
-}
-
-bool EditorController::checkDurMod(const NoteAttributes& a) {
-    auto bad = [](int v) { return v != kNoChange && (v < 1 || v > 63); };
-    if (!bad(a.durModNum) && !bad(a.durModDen)) return true;
-    m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::DurModRange)));
-    m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::DurModNotChanged)));
-    return false;
-}
-
 // The attribute dialog of the objects `targets` (stave, slot), all of one kind, written back
 // into each. False when cancelled. The caller takes the undo snapshot.
-bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& targets) {
+bool EditAttributes(EditContext& ctx, const std::vector<std::pair<int, int>>& targets) {
     if (targets.empty()) return false;
     auto obj = [&](std::pair<int, int> t) -> ScoreObject& {
-        return m_score->staves[t.first].Objects[t.second];
+        return ctx.score.staves[t.first].Objects[t.second];
     };
     const ScoreObject& o = obj(targets.front());
     switch (o.Type) {
@@ -202,31 +147,31 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
         for (auto t : targets)
             if (obj(t).Type == ObjectType::Note) notes.push_back(&obj(t));
         NoteAttributes a = noteAttributesOf(notes);
-        if (!m_ports.dialogs.note(a)) return false;
-        if (!checkDurMod(a)) a.durModNum = a.durModDen = kNoChange;
+        if (!ctx.ports.dialogs.note(a)) return false;
+        if (!CheckDurMod(a, ctx.ports.ui)) a.durModNum = a.durModDen = kNoChange;
         std::vector<std::pair<int, int>> noteTargets;
         for (auto t : targets)
             if (obj(t).Type == ObjectType::Note) noteTargets.push_back(t);
-        if (a.beams == 1 && hasDuplicateNotes(noteTargets)) {
-            m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::BeamDuplicateNotes)));
-            m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::BeamFixDuplicates)));
+        if (a.beams == 1 && HasDuplicateNotes(ctx.score.staves, noteTargets)) {
+            ctx.ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::BeamDuplicateNotes)));
+            ctx.ports.ui.show(MsgKind::Information, std::string(MessageText(msg::BeamFixDuplicates)));
             return false;
         }
-        if (a.singleBeam == 1 && !principalBeamEligible(noteTargets)) {
-            m_ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::PrincipalNotEligible)));
-            m_ports.ui.show(MsgKind::Information, std::string(MessageText(msg::PrincipalRule)));
+        if (a.singleBeam == 1 && !PrincipalBeamEligible(ctx.score.staves, noteTargets)) {
+            ctx.ports.ui.show(MsgKind::Warning, std::string(MessageText(msg::PrincipalNotEligible)));
+            ctx.ports.ui.show(MsgKind::Information, std::string(MessageText(msg::PrincipalRule)));
             return false;
         }
-        for (auto t : noteTargets) applyNoteAttributes(t.first, t.second, a);
+        for (auto t : noteTargets) ApplyNoteAttributes(ctx, t.first, t.second, a);
         if (a.beams == 0)
-            for (auto t : noteTargets) unbeam(t.first, t.second);
+            for (auto t : noteTargets) UnbeamNote(ctx.score.staves, t.first, t.second);
         else if (a.beams == 1)
-            beamTogether(noteTargets);
+            BeamTogether(ctx.score.staves, noteTargets);
         int lengthened = 0;
         for (auto t : noteTargets) lengthened += LengthenStemForStrokes(obj(t).note);
         if (lengthened)
-            m_ports.ui.suppressible(lengthened == 1 ? msg::StemIncrementOne : msg::StemIncrementSome, 4,
-                                    false, true);
+            ctx.ports.ui.suppressible(lengthened == 1 ? msg::StemIncrementOne : msg::StemIncrementSome, 4,
+                                      false, true);
         return true;
     }
     case ObjectType::Clef: {
@@ -239,8 +184,8 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
             merge(a.octave, c.clef.OctaveDown ? 1 : c.clef.OctaveUp ? 2 : 0, first);
             first = false;
         }
-        if (!m_ports.dialogs.clef(a)) return false;
-        for (auto t : targets) applyClef(obj(t), a);
+        if (!ctx.ports.dialogs.clef(a)) return false;
+        for (auto t : targets) ApplyClefAttributes(obj(t), a);
         return true;
     }
     case ObjectType::Keysig: {
@@ -249,7 +194,7 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
         a.sharps = count >= 0;
         a.number = std::abs(count);
         a.naturals = o.keysig.Naturals != 0;
-        if (!m_ports.dialogs.keySignature(a)) return false;
+        if (!ctx.ports.dialogs.keySignature(a)) return false;
         int n = std::clamp(a.number, 0, 7);
         for (auto t : targets) {
             obj(t).keysig.Key = static_cast<int8_t>(a.sharps ? n : -n);
@@ -262,9 +207,9 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
         a.kind = o.timesig.Display ? o.timesig.Display : (o.timesig.SingleNumber ? 3 : 0);
         a.upper = o.timesig.Numerator;
         a.lower = std::to_string(o.timesig.Denominator);
-        if (!m_ports.dialogs.timeSignature(a)) return false;
+        if (!ctx.ports.dialogs.timeSignature(a)) return false;
         bool ok = true;
-        for (auto t : targets) ok = applyTimesig(obj(t), a) && ok;
+        for (auto t : targets) ok = ApplyTimesigAttributes(obj(t), a, ctx.ports.ui) && ok;
         return ok;
     }
     case ObjectType::Accidental: {
@@ -276,7 +221,7 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
             merge(a.courtesy, obj(t).accidental.Courtesy ? 1 : 0, first);
             first = false;
         }
-        if (!m_ports.dialogs.accidental(a)) return false;
+        if (!ctx.ports.dialogs.accidental(a)) return false;
         for (auto t : targets) {
             ScoreObject& c = obj(t);
             if (a.type != kNoChange) c.accidental.Kind = static_cast<int8_t>(std::clamp(a.type, -2, 2));
@@ -308,7 +253,7 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
             first = false;
         }
         a.allowLegChange = targets.size() == 1;
-        if (!m_ports.dialogs.line(a)) return false;
+        if (!ctx.ports.dialogs.line(a)) return false;
         for (auto t : targets) {
             ScoreObject& l = obj(t);
             set(l.line.Thickness, a.thickness, 0, 5);
@@ -336,10 +281,10 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
         a.thickness = o.curve.Thickness;
         a.dotted = o.curve.Style & 1;
         a.editorial = (o.curve.Style >> 1) & 1;
-        if (!m_ports.dialogs.curve(a)) return false;
+        if (!ctx.ports.dialogs.curve(a)) return false;
         for (auto t : targets) {
-            Stave& st = m_score->staves[t.first];
-            for (int k : curvePoints(st, t.second)) {
+            Stave& st = ctx.score.staves[t.first];
+            for (int k : CurvePoints(st, t.second)) {
                 ScoreObject& c = st.Objects[k];
                 set(c.curve.Thickness, a.thickness, 0, 5);
                 if (a.dotted != kNoChange)
@@ -355,7 +300,7 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
         a.bends = o.arpeggio.Bends;
         a.upArrow = o.arpeggio.ArrowUp ? 1 : 0;
         a.downArrow = o.arpeggio.ArrowDown ? 1 : 0;
-        if (!m_ports.dialogs.arpeggiando(a)) return false;
+        if (!ctx.ports.dialogs.arpeggiando(a)) return false;
         for (auto t : targets) {
             set(obj(t).arpeggio.Bends, a.bends, 1, 99);
             set(obj(t).arpeggio.ArrowUp, a.upArrow, 0, 1);
@@ -366,28 +311,28 @@ bool EditorController::editAttributes(const std::vector<std::pair<int, int>>& ta
     case ObjectType::Hairpin: {
         HairpinAttributes a;
         a.thickness = o.hairpin.Width;
-        if (!m_ports.dialogs.hairpin(a)) return false;
+        if (!ctx.ports.dialogs.hairpin(a)) return false;
         for (auto t : targets) set(obj(t).hairpin.Width, a.thickness, 0, 5);
         return true;
     }
     case ObjectType::Text:
     case ObjectType::Headertext:
     case ObjectType::Footertext:
-        return editTextAttributes(targets);
+        return EditTextAttributes(ctx, targets);
     default:
         return false;
     }
 }
 
-bool EditorController::editTextAttributes(const std::vector<std::pair<int, int>>& targets) {
+bool EditTextAttributes(EditContext& ctx, const std::vector<std::pair<int, int>>& targets) {
     TextAttributes a;
     auto [s0, k0] = targets.front();
-    const Stave& st0 = m_score->staves[s0];
+    const Stave& st0 = ctx.score.staves[s0];
     const ScoreObject& o = st0.Objects[k0];
     a.textEditable = targets.size() == 1;
     a.text = a.textEditable ? Cp1252ToUtf8(JoinTextPieces(st0, k0))
                             : std::string(MessageText(msg::SeveralTextsSelected));
-    const FontRecord& f = m_score->fonts[o.text.FontNumber];
+    const FontRecord& f = ctx.score.fonts[o.text.FontNumber];
     FontChoice font;
     font.face = Cp1252ToUtf8(f.Name);
     font.size = f.Size;
@@ -400,12 +345,12 @@ bool EditorController::editTextAttributes(const std::vector<std::pair<int, int>>
     a.boxed = (o.text.TextFlags & textflag::Boxed) ? 1 : 0;
     a.global = (o.text.TextFlags & textflag::Global) ? 1 : 0;
     std::string before = a.text;
-    if (!m_ports.dialogs.text(a)) return false;
+    if (!ctx.ports.dialogs.text(a)) return false;
     std::string bytes;
     if (a.textEditable && a.text != before) {
         std::string bad;
         if (!Utf8ToCp1252(a.text, bytes, &bad)) {
-            m_ports.ui.show(MsgKind::Error, Message(msg::TextNotInCharacterSet, bad));
+            ctx.ports.ui.show(MsgKind::Error, Message(msg::TextNotInCharacterSet, bad));
             return false;
         }
     }
@@ -417,10 +362,10 @@ bool EditorController::editTextAttributes(const std::vector<std::pair<int, int>>
         r.Style = static_cast<uint8_t>((a.font->bold ? fontstyle::Bold : 0) |
                                        (a.font->italic ? fontstyle::Italic : 0) |
                                        (a.font->underline ? fontstyle::Underline : 0));
-        fontNumber = m_score->fonts.AddFont(r, m_ports.ui);
+        fontNumber = ctx.score.fonts.AddFont(r, ctx.ports.ui);
     }
     for (auto [s, k] : targets) {
-        Stave& st = m_score->staves[s];
+        Stave& st = ctx.score.staves[s];
         for (int p : TextPieceSlots(st, k)) {
             uint8_t& flags = st.Objects[p].text.TextFlags;
             auto flag = [&](int value, uint8_t bit) {
@@ -433,88 +378,63 @@ bool EditorController::editTextAttributes(const std::vector<std::pair<int, int>>
             flag(a.global, textflag::Global);
             if (fontNumber >= 0) st.Objects[p].text.FontNumber = static_cast<uint8_t>(fontNumber);
         }
-        if (a.textEditable && a.text != before) replaceText(s, k, bytes);
+        if (a.textEditable && a.text != before) ReplaceText(ctx.score.staves[s], k, bytes, ctx.ports.ui);
     }
     return true;
 }
 
-// A text's words replaced: the chain is rebuilt in pieces of ten characters, after checking
-// that the stave has room for all of them.
-bool EditorController::replaceText(int s, int slot, const std::string& bytes) {
-    Stave& st = m_score->staves[s];
-    std::vector<int> chain = TextPieceSlots(st, slot);
-    const std::vector<ScoreObject> made = SplitTextPieces(st.Objects[slot], bytes);
-    const int pieces = static_cast<int>(made.size());
-    int extra = pieces - static_cast<int>(chain.size());
-    if (extra > 0 && st.Nobjec + extra > kMaxEditObjects) {
-        m_ports.ui.show(MsgKind::Error, std::string(MessageText(msg::StaveTooComplex)));
-        return false;
-    }
-    for (size_t i = 1; i < chain.size(); ++i) ClearObject(st.Objects[chain[i]]);
-    std::vector<int> slots{slot};
-    for (int i = 1; i < pieces; ++i) {
-        int free = 0;
-        for (size_t j = 1; j < chain.size() && !free; ++j)
-            if (st.Objects[chain[j]].Type == ObjectType::Nothing) {
-                free = chain[j];
-                chain[j] = 0;
-            }
-        if (!free) free = ++st.Nobjec;
-        slots.push_back(free);
-    }
-    for (size_t i = 0; i < slots.size(); ++i) st.Objects[slots[i]] = made[i];
-    LinkTextPieces(st, slots);
-    return true;
-}
-
-void EditorController::acPropertiesExecute() {
-    if (!m_score || m_state.Mode != EditMode::Music) return;
-    if (m_state.ProvisionalPending && m_provisional) {
+void cmd::properties(EditContext& ctx) {
+    if (ctx.state.Mode != EditMode::Music) return;
+    Score& score = ctx.score;
+    if (const int p = ctx.provisionalStave()) {
         // The grey object is edited in place and stays pending.
-        Stave& st = m_score->staves[m_provisional->stave];
-        editAttributes({{m_provisional->stave, st.Nobjec}});
-        redrawPending();
+        EditAttributes(ctx, {{p, score.staves[p].Nobjec}});
+        ctx.redrawStaves(p, p);
         return;
     }
-    if (focusObject()) {
-        int s = m_state.FocusStave;
-        int slot = m_state.FocusIndex;
+    if (ctx.focusObject()) {
+        int s = ctx.state.FocusStave;
+        int slot = ctx.state.FocusIndex;
         int first = s;
         int last = s;
-        if (m_score->staves[s].Objects[slot].Type == ObjectType::Note)
-            std::tie(first, last) = LinkedStaves(m_score->staves, s, slot);
-        takeSnapshot(first, last);
-        if (editAttributes({{s, slot}}) && s >= 1) {
-            for (int t = first; t <= last; ++t) TidyStave(m_score->staves, t, false);
-            m_state.FocusStave = -1;
-            m_state.FocusIndex = -1;
-        }
-        requestRedrawStaves(std::max(first, 0), last);
+        if (score.staves[s].Objects[slot].Type == ObjectType::Note)
+            std::tie(first, last) = LinkedStaves(score.staves, s, slot);
+        ctx.change(StaveScope::range(first, last), [&] {
+            if (EditAttributes(ctx, {{s, slot}}) && s >= 1) {
+                for (int t = first; t <= last; ++t) TidyStave(score.staves, t, false);
+                ctx.state.FocusStave = -1;
+                ctx.state.FocusIndex = -1;
+            }
+        });
+        ctx.redrawStaves(std::max(first, 0), last);
         return;
     }
     // Neither: the stave's own attributes.
-    Execute(Act::StaveAttributes);
+    cmd::staveAttributes(ctx);
 }
 
 // Properties in Selecting mode: the dialog of the selected objects' kind edits every one of
 // that kind.
-void EditorController::selectionProperties() {
-    if (m_selection.empty()) return;
-    ObjectType kind = m_score->staves[m_selection.front().first].Objects[m_selection.front().second].Type;
+void SelectionProperties(EditContext& ctx) {
+    const Selection& selection = ctx.selection;
+    if (selection.empty()) return;
+    Score& score = ctx.score;
+    ObjectType kind = score.staves[selection.front().first].Objects[selection.front().second].Type;
     std::vector<std::pair<int, int>> targets;
     int first = kMaxStaves;
     int last = 0;
-    for (auto t : m_selection)
-        if (m_score->staves[t.first].Objects[t.second].Type == kind) {
+    for (auto t : selection)
+        if (score.staves[t.first].Objects[t.second].Type == kind) {
             targets.push_back(t);
             first = std::min(first, t.first);
             last = std::max(last, t.first);
         }
-    takeSnapshot(first, last);
-    if (editAttributes(targets))
-        for (int t = first; t <= last; ++t)
-            if (t >= 1) TidyStave(m_score->staves, t, false);
-    endSelecting();
+    ctx.change(StaveScope::range(first, last), [&] {
+        if (EditAttributes(ctx, targets))
+            for (int t = first; t <= last; ++t)
+                if (t >= 1) TidyStave(score.staves, t, false);
+    });
+    ctx.endSelecting();
 }
 
 } // namespace nv::edit
