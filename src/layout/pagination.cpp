@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "layout/dynamics_place.h"
 #include "layout/edit_hooks.h"
 #include "layout/page_texts.h"
 #include "layout/spacing.h"
@@ -179,6 +180,10 @@ int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui, const GlyphMetric
     StaveTable& t = score.staves;
     const int N = t.Nstaves();
     if (N == 0) return 0;
+    // The marks first, as the neaten sets them: a sung stave's dynamics and hairpins above it,
+    // off its verses, and every dynamic off the notes it stands by; the room is then made for
+    // where they stand.
+    if (PlaceDynamics(score, 1, N, metrics) > 0) ComputeAllExtents(score, metrics);
     std::vector<long long> strip = currentStrip(score);
     // The first system goes down under the page's words; they stay on the page where they are.
     const int under = RoomUnderPageTexts(score, 1);

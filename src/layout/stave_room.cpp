@@ -104,8 +104,8 @@ void outlineOf(const Score& score, int s, const GlyphMetrics& m, Outline& out) {
             if (dir > 1 || nd.Duration < 2) break;
             const int tip = dir == 0 ? y - stem : y + stem;
             const int sx = dir == 0 ? o.X + 5 : o.X - 5;
-            const bool beamed = nd.BeamOn || nd.BeamBack || nd.BeamOnUp || nd.BeamOnDown || nd.BeamBackUp ||
-                                nd.BeamBackDown;
+            const bool beamed =
+                nd.BeamOn || nd.BeamBack || nd.BeamOnUp || nd.BeamOnDown || nd.BeamBackUp || nd.BeamBackDown;
             out.add(sx - 1, sx + 1 + (nd.Duration >= 4 && !beamed ? 8 : 0), y, tip, false);
             // The beam to the next note of the group, at the further of the two stems' tips.
             if (nd.BeamOn >= 1 && nd.BeamOn <= n && st.Objects[nd.BeamOn].isNote()) {

@@ -1,7 +1,8 @@
 // The user's Repaginate gives the staves of a system the room their words need between them,
 // judged by the engraving check on the drawn page: a verse under a voice over the piano's high
 // notes, a chord symbol over the lower stave under the upper one's low stems. Staves move apart
-// only where a word meets ink at its own x, and only as far as it must.
+// only where a word meets ink at its own x, and only as far as it must. The dynamics and hairpins
+// of a sung stave go above it first.
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "geometry/glyph_ink.h"
 #include "layout/pagination.h"
 #include "layout/stave_room.h"
+#include "model/glyph_codes.h"
 #include "model/user_dialogs.h"
 #include "render/ink_check.h"
 #include "render/page.h"
@@ -31,16 +33,18 @@ std::string Collisions(Score& score) {
 }
 
 // A system of a voice (stave 1, centre line 54) and a piano stave (134, its top line at 118),
-// then a one-stave system (254). `lower` adds the piano's notes, `words` the words between.
+// then a one-stave system (254). `upper` adds the voice's notes and words, `lower` the piano's.
 struct Case {
     const char* name;
     std::function<void(ScoreBuilder&)> upper, lower;
-    bool moves;      // the piano stave must go down
-    int mostMoved;   // and by no more than this
+    bool collides; // before
+    bool moves;    // the piano stave must go down
+    int mostMoved; // and by no more than this
 };
 
 void Verse(ScoreBuilder& b, int y) {
-    for (auto [x, w] : {std::pair{100, "sleep"}, {160, "my"}, {220, "dear"}}) b.at(x).textAt(w, y, ObjectType::Text);
+    for (auto [x, w] : {std::pair{100, "sleep"}, {160, "my"}, {220, "dear"}})
+        b.at(x).textAt(w, y, ObjectType::Text);
 }
 
 const Case kCases[] = {
@@ -49,23 +53,32 @@ const Case kCases[] = {
          b.at(100).step(60).note(0, 3, 1).note(0, 3, 1).note(0, 3, 1);
          Verse(b, 84);
      },
-     [](ScoreBuilder& b) { b.at(160).note(6, 3, 0); }, true, 40},
+     [](ScoreBuilder& b) { b.at(160).note(6, 3, 0); }, true, true, 40},
     {"TheSameNoteWhereNoWordStands",
      [](ScoreBuilder& b) {
          b.at(100).step(60).note(0, 3, 1).note(0, 3, 1).note(0, 3, 1);
          Verse(b, 84);
      },
-     [](ScoreBuilder& b) { b.at(400).note(6, 3, 0); }, false, 0},
+     [](ScoreBuilder& b) { b.at(400).note(6, 3, 0); }, false, false, 0},
     {"OnlyTheNoteUnderAWordCounts",
      [](ScoreBuilder& b) {
          b.at(100).step(60).note(0, 3, 1).note(0, 3, 1).note(0, 3, 1);
          Verse(b, 84);
      },
      // A far higher note beside the verse asks for nothing: the move is the one under "my".
-     [](ScoreBuilder& b) { b.at(160).note(6, 3, 0).at(420).note(12, 3, 0); }, true, 40},
-    {"AChordSymbolUnderTheStemsAbove",
-     [](ScoreBuilder& b) { b.at(100).note(-8, 3, 1); },
-     [](ScoreBuilder& b) { b.at(96).textAt("Am", 98, ObjectType::Text).at(100).note(0, 3, 1); }, true, 40},
+     [](ScoreBuilder& b) { b.at(160).note(6, 3, 0).at(420).note(12, 3, 0); }, true, true, 40},
+    {"AChordSymbolUnderTheStemsAbove", [](ScoreBuilder& b) { b.at(100).note(-8, 3, 1); },
+     [](ScoreBuilder& b) { b.at(96).textAt("Am", 98, ObjectType::Text).at(100).note(0, 3, 1); }, true, true,
+     40},
+    {"ADynamicAndAHairpinOnTheVerse",
+     // Set under the voice on its syllables, they go above it, as the neaten sets them; nothing
+     // reaches the piano stave.
+     [](ScoreBuilder& b) {
+         b.at(100).step(60).note(0, 3, 1).note(0, 3, 1).note(0, 3, 1);
+         Verse(b, 84);
+         b.at(96).symbol(glyph::kP, 36).at(150).hairpin(80, 4, 38);
+     },
+     [](ScoreBuilder& b) { b.at(100).note(0, 3, 1); }, true, false, 0},
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -86,7 +99,7 @@ TEST_P(StaveRoom, RepaginateMovesTheLowerStaveClearOfTheWords) {
     const int gap = score->staves[2].Ycoord - score->staves[1].Ycoord;
     const int systems = score->staves[3].Ycoord - score->staves[2].Ycoord;
     const std::string before = Collisions(*score);
-    EXPECT_EQ(!before.empty(), c.moves) << before;
+    EXPECT_EQ(!before.empty(), c.collides) << before;
 
     RecordingDialogs ui;
     ASSERT_EQ(RepaginateMakingRoom(*score, 1000, ui, geometry::MusicMetrics()), 1);
