@@ -183,7 +183,10 @@ int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui, const GlyphMetric
     // The marks first, as the neaten sets them: a sung stave's dynamics and hairpins above it,
     // off its verses, and every dynamic off the notes it stands by; the room is then made for
     // where they stand.
-    if (PlaceDynamics(score, 1, N, metrics) > 0) ComputeAllExtents(score, metrics);
+    // A verse set on the stems of its own stave's low notes goes down clear of them.
+    bool changed = PlaceDynamics(score, 1, N, metrics) > 0;
+    for (int s = 1; s <= N; ++s) changed |= LowerVersesClearOfNotes(score, s, metrics) > 0;
+    if (changed) ComputeAllExtents(score, metrics);
     std::vector<long long> strip = currentStrip(score);
     // The first system goes down under the page's words; they stay on the page where they are.
     const int under = RoomUnderPageTexts(score, 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
         const int none = below ? INT_MIN : INT_MAX;
         m_words.assign(n, none);
         m_all.assign(n, none);
+        m_music.assign(n, none);
     }
 
     // Ink from x0 to x1 reaching from y0 to y1 (relative to the centre line).
@@ -47,13 +49,17 @@ public:
         for (int i = a; i <= b; ++i) {
             const auto c = static_cast<size_t>(i);
             m_all[c] = m_below ? std::max(m_all[c], y) : std::min(m_all[c], y);
-            if (words) m_words[c] = m_below ? std::max(m_words[c], y) : std::min(m_words[c], y);
+            std::vector<int>& v = words ? m_words : m_music;
+            v[c] = m_below ? std::max(v[c], y) : std::min(v[c], y);
         }
     }
 
     bool has(const std::vector<int>& v, size_t i) const { return v[i] != (m_below ? INT_MIN : INT_MAX); }
+    size_t column(int x) const {
+        return static_cast<size_t>(std::clamp((x - m_left) / kColumn, 0, static_cast<int>(m_all.size()) - 1));
+    }
 
-    std::vector<int> m_words, m_all;
+    std::vector<int> m_words, m_all, m_music; // m_music: all but the words and marks
 
 private:
     int m_left;
@@ -159,6 +165,52 @@ void outlineOf(const Score& score, int s, const GlyphMetrics& m, Outline& out) {
 }
 
 } // namespace
+
+int LowerVersesClearOfNotes(Score& score, int s, const GlyphMetrics& metrics) {
+    if (s < 1 || s > score.Nstaves()) return 0;
+    Stave& st = score.staves[s];
+    const int bottomLine = st.Ycoord + (st.isSmall() ? 10 : 16);
+    // The verses: three or more words at one height under the stave, by the top of their line.
+    std::map<int, std::vector<int>> lines;
+    for (int k = 1; k <= lastSlot(st); ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Text &&
+            !(o.text.TextFlags & (textflag::Continuation | textflag::Immobile)) && o.Y > bottomLine)
+            lines[o.Y].push_back(k);
+    }
+    int first = INT_MAX;
+    for (const auto& [y, slots] : lines)
+        if (slots.size() >= 3) {
+            first = y;
+            break;
+        }
+    if (first == INT_MAX) return 0;
+    const int left = std::min<int>(st.LeftX, 0) - 64;
+    Outline under(left, std::max<int>(st.RightX, 0) + 256, true);
+    outlineOf(score, s, metrics, under);
+    // How far the first verse must go down for its words to stand clear of the notes over them.
+    int lacking = 0;
+    const int top = first - st.Ycoord;
+    for (int k : lines[first]) {
+        const ScoreObject& o = st.Objects[k];
+        const int width = DrawnTextWidth(score.fonts[o.text.FontNumber], JoinTextPieces(st, k));
+        for (size_t c = under.column(o.X); c <= under.column(o.X + width); ++c)
+            if (under.has(under.m_music, c))
+                lacking = std::max(lacking, under.m_music[c] + kStaveWordsClearance - top);
+    }
+    if (lacking <= 0) return 0;
+    // Every verse goes down with it, its hyphens and the lines under held syllables too.
+    int moved = 0;
+    for (int k = 1; k <= lastSlot(st); ++k) {
+        ScoreObject& o = st.Objects[k];
+        const bool words = o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Immobile);
+        if ((words || o.Type == ObjectType::Line) && o.Y >= first) {
+            o.Y = static_cast<int16_t>(std::min(32000, o.Y + lacking));
+            ++moved;
+        }
+    }
+    return moved;
+}
 
 int LeastStaveDistance(const Score& score, int s, const GlyphMetrics& metrics) {
     if (s < 1 || s + 1 > score.Nstaves()) return 0;

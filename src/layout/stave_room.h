@@ -23,4 +23,10 @@ constexpr int kStaveWordsClearance = 4;
 // lines. Slurs and ties are left out.
 int LeastStaveDistance(const Score& score, int s, const GlyphMetrics& metrics = DefaultMetrics());
 
+// The verses under stave s (lines of three or more words at one height below the stave) go down,
+// together and with their hyphens and held-syllable lines, until the first of them stands
+// kStaveWordsClearance clear of the stave's notes over its words: a verse set on the stems of
+// notes below the stave. Only y changes, only downwards. Answers how many objects moved.
+int LowerVersesClearOfNotes(Score& score, int s, const GlyphMetrics& metrics = DefaultMetrics());
+
 } // namespace nv

@@ -2,7 +2,7 @@
 // judged by the engraving check on the drawn page: a verse under a voice over the piano's high
 // notes, a chord symbol over the lower stave under the upper one's low stems. Staves move apart
 // only where a word meets ink at its own x, and only as far as it must. The dynamics and hairpins
-// of a sung stave go above it first.
+// of a sung stave go above it first, and a verse set on its own stave's stems goes down.
 #include <functional>
 #include <string>
 #include <vector>
@@ -120,6 +120,41 @@ TEST_P(StaveRoom, RepaginateMovesTheLowerStaveClearOfTheWords) {
 
 INSTANTIATE_TEST_SUITE_P(Words, StaveRoom, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A verse set on the stems of its own stave's low notes goes down clear of them, its second verse
+// and its hyphen with it; a verse already clear stays.
+TEST(StaveRoom, AVerseOnItsOwnStemsGoesDownClearOfThem) {
+    for (const bool low : {true, false}) {
+        ScoreBuilder b;
+        b.system(1).onStave(1);
+        b.at(106).step(60).note(low ? -6 : 2, 3, low ? 1 : 0).note(0, 3, 0).note(0, 3, 0);
+        Verse(b, 84);
+        b.at(190).textAt("-", 84, ObjectType::Text);
+        Verse(b, 102);
+        auto score = b.build();
+        std::vector<int> before;
+        for (int k = 1; k <= score->staves[1].Nobjec; ++k) before.push_back(score->staves[1].Objects[k].Y);
+        EXPECT_EQ(!Collisions(*score).empty(), low);
+        RecordingDialogs ui;
+        ASSERT_EQ(RepaginateMakingRoom(*score, 1000, ui, geometry::MusicMetrics()), 1);
+        EXPECT_EQ(Collisions(*score), "");
+        // The words all moved by one distance, down; the notes not at all.
+        int moved = -1;
+        const Stave& st = score->staves[1];
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const int dy = st.Objects[k].Y - before[static_cast<size_t>(k - 1)];
+            if (st.Objects[k].Type == ObjectType::Note) {
+                EXPECT_EQ(dy, 0);
+            } else if (moved < 0) {
+                moved = dy;
+            } else {
+                EXPECT_EQ(dy, moved) << "object " << k;
+            }
+        }
+        EXPECT_EQ(moved > 0, low);
+        EXPECT_LE(moved, 32);
+    }
+}
 
 } // namespace
 } // namespace nv::render
