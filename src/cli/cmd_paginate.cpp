@@ -10,6 +10,7 @@
 #include "cli/score_target.h"
 #include "files/load.h"
 #include "files/save.h"
+#include "geometry/glyph_ink.h"
 #include "layout/edit_hooks.h"
 #include "layout/pagination.h"
 #include "model/score.h"
@@ -52,7 +53,7 @@ int runPaginate(const Args& args) {
         }
         if (!InsertStave(*score, a, H, ui, hooks)) return kRefused;
     } else {
-        RepaginateMakingRoom(*score, H, ui);
+        RepaginateMakingRoom(*score, H, ui, geometry::MusicMetrics());
     }
     return SaveCommandScore(args, args.value("-o"), inputs, *score, ui) ? kOk : kRefused;
 }

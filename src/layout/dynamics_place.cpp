@@ -25,19 +25,51 @@ int lastSlot(const Stave& st) {
     return std::min<int>(st.Nobjec, kSlots - 1);
 }
 
-// How far the notes between x0 and x1 reach up and down (heads, stems, the beams at their tips),
-// with the stave's own lines.
+int accidentalGlyph(const AccidentalData& a) {
+    const bool small = a.Small != 0;
+    switch (a.Kind) {
+    case -2:
+        return glyph::k2FLAT;
+    case -1:
+        return small ? glyph::kTINYFLAT : glyph::kFLAT;
+    case 1:
+        return small ? glyph::kTINYSHAR : glyph::kSHARP;
+    case 2:
+        return glyph::k2SHARP;
+    default:
+        return small ? glyph::kTINYNATU : glyph::kNATURAL;
+    }
+}
+
+// How far the notes between x0 and x1 reach up and down (heads, stems, the beams at their tips,
+// rests and the accidentals before the heads), with the stave's own lines.
 struct Reach {
     int top;
     int bottom;
 };
-Reach notesReach(const Stave& st, int x0, int x1) {
+Reach notesReach(const Stave& st, int x0, int x1, const GlyphMetrics& metrics) {
     Reach r{st.Ycoord - 2 * kSpace, st.Ycoord + 2 * kSpace};
     for (int k = 1; k <= lastSlot(st); ++k) {
         const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Note && o.note.Rest) {
+            if (o.X + 6 < x0 || o.X - 6 > x1) continue;
+            // A crotchet or shorter rest stands a space and a half either side of its point.
+            const int half = o.note.Duration >= 3 ? 12 : kSpace / 2;
+            r.top = std::min(r.top, o.Y - half);
+            r.bottom = std::max(r.bottom, o.Y + half);
+            continue;
+        }
+        if (o.Type == ObjectType::Accidental) {
+            // Drawn a little left of its point, about a head wide.
+            if (o.X + 2 < x0 || o.X - 10 > x1) continue;
+            const GlyphMetrics::Box b = metrics.glyphBox(accidentalGlyph(o.accidental), st.isSmall());
+            r.top = std::min(r.top, o.Y + b.top);
+            r.bottom = std::max(r.bottom, o.Y + b.bottom);
+            continue;
+        }
         if (o.Type != ObjectType::Note || o.X + 6 < x0 || o.X - 6 > x1) continue;
         int top = o.Y - kSpace / 2, bottom = o.Y + kSpace / 2;
-        if (!o.note.Rest && o.note.Duration > 0) {
+        if (o.note.Duration > 0) {
             const int stem = o.note.Stem == 3 ? (o.note.Pitch >= 0 ? 1 : 0) : o.note.Stem;
             if (stem == 0) top = o.Y - kStemReach;
             if (stem == 1) bottom = o.Y + kStemReach;
@@ -120,7 +152,7 @@ int PlaceDynamics(Score& score, int first, int last, const GlyphMetrics& metrics
             } else {
                 continue;
             }
-            const Reach r = notesReach(st, x0, x1);
+            const Reach r = notesReach(st, x0, x1, metrics);
             int y = o.Y;
             if (o.Y > st.Ycoord) {
                 if (sung)

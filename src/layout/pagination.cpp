@@ -5,9 +5,11 @@
 #include <cmath>
 #include <string>
 
+#include "layout/dynamics_place.h"
 #include "layout/edit_hooks.h"
 #include "layout/page_texts.h"
 #include "layout/spacing.h"
+#include "layout/stave_room.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/tidy.h"
@@ -174,16 +176,32 @@ int Repaginate(Score& score, int H, UserDialogs& ui) {
     return paginateStrip(score, currentStrip(score), H, ui);
 }
 
-int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui) {
+int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui, const GlyphMetrics& metrics) {
     StaveTable& t = score.staves;
     const int N = t.Nstaves();
     if (N == 0) return 0;
+    // The marks first, as the neaten sets them: a sung stave's dynamics and hairpins above it,
+    // off its verses, and every dynamic off the notes it stands by; the room is then made for
+    // where they stand.
+    // A verse set on the stems of its own stave's low notes goes down clear of them.
+    bool changed = PlaceDynamics(score, 1, N, metrics) > 0;
+    for (int s = 1; s <= N; ++s) changed |= LowerVersesClearOfNotes(score, s, metrics) > 0;
+    if (changed) ComputeAllExtents(score, metrics);
     std::vector<long long> strip = currentStrip(score);
     // The first system goes down under the page's words; they stay on the page where they are.
     const int under = RoomUnderPageTexts(score, 1);
     const std::vector<bool> page = under > 0 ? PageTexts(score, 1) : std::vector<bool>();
     if (under > 0)
         for (int s = 1; s <= N; ++s) strip[s] += under;
+    // A stave of a system whose words and marks meet the notes of the stave above (or whose notes
+    // meet the words and marks of that stave) goes down, and everything after it. Its extent goes
+    // with it, for the systems' room below.
+    for (int s = 1; s < N; ++s) {
+        if (!t[s].JoinNext) continue;
+        const long long lacking = LeastStaveDistance(score, s, metrics) - (strip[s + 1] - strip[s]);
+        if (lacking > 0)
+            for (int r = s + 1; r <= N; ++r) strip[r] += lacking;
+    }
     // A system whose ink reaches into the one before goes down, and the systems after it.
     for (int first = 1; first <= N;) {
         int last = first;

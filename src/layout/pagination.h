@@ -22,12 +22,17 @@ int MusicHeightUnits(const Score& score);
 // a system ending with a forced break closing its page. Answers the number of pages.
 int Repaginate(Score& score, int H, UserDialogs& ui);
 
-// Repaginate as the user asks for it: before the systems go on pages, each system is moved down
-// as far as it must for its ink (the words of its staves with it: chord symbols and dynamics
-// over, verses under) to stand clear of the ink of the system before, and the first system's
-// music clear under the title and the composer, which stay where they are. Gaps are only ever
-// widened.
-int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui);
+// Repaginate as the user asks for it. The dynamics and hairpins are set first as the neaten sets
+// them (PlaceDynamics: above a stave with a verse under it, off the notes), and a stave's
+// verses go down clear of its own notes where they stand on them (LowerVersesClearOfNotes).
+// Then, before the systems go on pages, each stave of a system is moved down as far as it must for the words
+// and marks between it and the stave above (a verse under a voice, dynamics, chord symbols over the stave) to
+// stand clear of the other stave's notes (LeastStaveDistance); each system as far as it must for its ink (the
+// words of its staves with it: chord symbols and dynamics over, verses under) to stand clear of the ink of
+// the system before; and the first system's music clear under the title and the composer, which stay where
+// they are. Gaps are only ever widened.
+int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui,
+                         const GlyphMetrics& metrics = DefaultMetrics());
 
 // The positions every stave would have in one long strip of pages (the stacked form), in stave
 // order from index 1 (index 0 unused).

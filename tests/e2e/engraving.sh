@@ -110,3 +110,30 @@ cp "$WORK/song.nvl" "$OUT/engraving-song.nvl"
 [ "$(composer "$WORK/song.nvl")" = "$where" ] || fail "the composer moved from $where to $(composer "$WORK/song.nvl")"
 "$NVL" lint "$WORK/song.nvl" >"$WORK/song-lint.txt" 2>&1 || fail "the laid out song still collides: $(cat "$WORK/song-lint.txt")"
 echo "engraving: the song laid out by Neaten whole score and Repaginate has no collisions"
+
+# A song for voice and piano imported from MusicXML (Brahms, Ständchen, from OpenScore's Lieder):
+# its three verses stand on the piano's stems and beams and its dynamics on the syllables.
+# "Repaginate" sets the dynamics above the voice and moves each piano stave down as far as the
+# words over it need: nothing sung collides afterwards.
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+"$NVL" musicxml-import "$here/../musicxml/corpus/lieder-lc5729178.mxl" -o "$WORK/lied.nvl" >/dev/null ||
+  fail "the song was not imported"
+before=$(total "$WORK/lied.nvl")
+"$NVL" lint "$WORK/lied.nvl" >"$WORK/lied-before.txt" 2>&1 || true
+grep -q "lyric" "$WORK/lied-before.txt" || fail "the imported song has no words on its notes to mend"
+start_editor '[Options]\nTips=0\nTemplates=0\nLock=0\n[User]\nLevel=3\n' "$WORK/lied.nvl"
+wait_title_is "Notavel 5 - $WORK/lied.nvl"
+wait_page
+keys ctrl+F5
+wait_title_is "Notavel 5 - $WORK/lied.nvl(modified)"
+screenshot lied-after.png
+keys ctrl+s
+wait_title_is "Notavel 5 - $WORK/lied.nvl"
+wait_saved "$WORK/lied.nvl"
+cp "$WORK/lied.nvl" "$OUT/engraving-lied.nvl"
+after=$(total "$WORK/lied.nvl")
+"$NVL" lint "$WORK/lied.nvl" >"$WORK/lied-lint.txt" 2>&1 || true
+! grep -E "lyric|dynamic|hairpin" "$WORK/lied-lint.txt" || fail "words still collide after Repaginate"
+[ "$after" -lt "$before" ] || fail "Repaginate left $after collisions of $before"
+echo "engraving: the imported song after Repaginate: $before collisions before, $after after, none of its words"

@@ -110,6 +110,32 @@ TEST(PlaceDynamics, AHairpinTakenAboveGoesOverTheChordSymbolsThere) {
     }
 }
 
+// A dynamic under the accidental of a low note, or under a rest set low, goes below it (seen on
+// imported songs: "p" on a flat before the piano's low note, on a quaver rest), though clear of
+// the stave's lines and of the heads beside it.
+TEST(PlaceDynamics, ADynamicGoesBelowTheAccidentalsAndRestsOverIt) {
+    for (const bool rest : {false, true}) {
+        test::ScoreBuilder b;
+        b.system(1).at(30).clef(0);
+        const int centre = b.score().staves[1].Ycoord;
+        if (rest) {
+            b.at(100).rest(4);
+            b.lastObject().Y = static_cast<int16_t>(centre + 24);
+        } else {
+            b.at(100).accidentalAt(-6, -1).note(-6, 3, 0);
+        }
+        // Under the accidental (drawn left of its note) or the rest, beside the note's head.
+        b.object(dynamicAt(rest ? 100 : 88, centre + 36, glyph::kP));
+        auto score = b.build();
+        const GlyphMetrics::Box box = DefaultMetrics().glyphBox(glyph::kP, false);
+        const int over = centre + 24 + (rest ? 12 : DefaultMetrics().glyphBox(glyph::kFLAT, false).bottom);
+        EXPECT_EQ(PlaceDynamics(*score, 1, 1), 1) << (rest ? "rest" : "accidental");
+        const ScoreObject* p = first(*score, ObjectType::Dynamic);
+        ASSERT_TRUE(p);
+        EXPECT_GE(p->Y + box.top, over + 4) << (rest ? "rest" : "accidental");
+    }
+}
+
 // A line of syllables is words sung under the stave; a text or two under it are not.
 TEST(PlaceDynamics, AStaveWithALineOfSyllablesIsSung) {
     for (int count : {2, 3}) {

@@ -47,7 +47,7 @@ void cmd::repaginate(EditContext& ctx) {
     if (!layoutAllowed(ctx)) return;
     Score& score = ctx.score;
     ctx.change(StaveScope::range(1, score.Nstaves()),
-               [&] { RepaginateMakingRoom(score, MusicHeightUnits(score), ctx.ports.ui); });
+               [&] { RepaginateMakingRoom(score, MusicHeightUnits(score), ctx.ports.ui, ctx.metrics); });
     ctx.goToPage(ctx.pageOfStave(std::clamp(ctx.state.CurrentStave, 1, score.Nstaves())));
     ctx.redrawPage();
 }
