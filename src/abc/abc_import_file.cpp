@@ -274,6 +274,16 @@ void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metri
     }
     layOutSystems(score, ui, metrics);
     for (int k : held) first.Objects[k].text.TextFlags &= static_cast<uint8_t>(~textflag::Immobile);
+    // An ending's bracket (a line with its legs down) ends where its stave ends, however the
+    // music under it was spread.
+    for (int s = 1; s <= t.Nstaves(); ++s) {
+        Stave& st = t[s];
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Line && o.line.LegDirection == 1 && o.X + o.line.Dx > st.RightX)
+                o.line.Dx = static_cast<int16_t>(std::max(10, st.RightX - o.X));
+        }
+    }
 }
 
 void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
