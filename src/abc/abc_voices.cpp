@@ -461,8 +461,7 @@ std::vector<Anchor> anchorsOf(const Stave& st, double* length = nullptr) {
     std::vector<int> slots;
     for (int k = 1; k <= st.Nobjec; ++k) {
         const ScoreObject& o = st.Objects[k];
-        if (o.Type == ObjectType::Barline || takesColumn(o) || (o.Type == ObjectType::Note && o.note.Rest))
-            slots.push_back(k);
+        if (o.Type == ObjectType::Barline || o.Type == ObjectType::Note) slots.push_back(k);
     }
     std::stable_sort(slots.begin(), slots.end(),
                      [&](int a, int b) { return st.Objects[a].X < st.Objects[b].X; });
@@ -482,10 +481,11 @@ std::vector<Anchor> anchorsOf(const Stave& st, double* length = nullptr) {
             t = 0;
             continue;
         }
-        if (!takesColumn(o)) { // a rest of a whole bar: its time, no column
+        if (!takesColumn(o)) { // a rest of a whole bar (its time, no column) or a grace note (none)
             music = true;
-            t += noteLength(o.note);
-            total += noteLength(o.note);
+            const double length = o.note.Rest ? noteLength(o.note) : 0;
+            t += length;
+            total += length;
             continue;
         }
         if (!out.empty() && out.back().kind == 1 && out.back().x == x) continue; // a chord's other notes
@@ -747,11 +747,17 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
     if (bars == 0) return asOneVoice();
 
     // Where each voice's bars end, in crotchets from its start, as the converter reads them (its
-    // bars on one line); empty where the barlines read are not the bars cut.
+    // bars on one line); empty where the barlines read are not the bars cut, or for overlays.
     auto barEnds = [&](size_t v) {
         std::vector<double> ends;
         std::string line;
         for (const Bar& b : cut[v].bars) line += b.text;
+        // An overlay's second voice stands between the first's notes: no time of the bar tells.
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '"') quoted = !quoted;
+            if (c == '&' && !quoted) return ends;
+        }
         std::vector<std::string> text = plainHeader;
         text.push_back(line);
         AbcImportOptions o = options;
@@ -972,13 +978,17 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
     for (int s = 1; s <= count * n; ++s) sc.staves[s] = assembled[static_cast<size_t>(s - 1)];
     // The voices' notes sounding together stand together.
     std::string byTime;
+    bool several = false;
     for (int i = 0; i < count; ++i)
-        if (!alignSystem(sc, i * n + 1, n, out.chordFont))
+        if (!alignSystem(sc, i * n + 1, n, out.chordFont)) {
+            several = !byTime.empty();
             byTime += (byTime.empty() ? "" : ", ") + std::to_string(i + 1);
+        }
+    // Where the voices' bars could not be timed, their systems start at one bar, not at one time.
     if (!byTime.empty() && !timed)
-        sp.notCarried.insert(
-            "the voices' bars in systems " + byTime +
-            " (their barlines differ: notes are lined up by their time from the system's start)");
+        sp.notCarried.insert(std::string("bar-by-bar alignment in system") + (several ? "s " : " ") + byTime +
+                             " (the voices' barlines differ there: their notes stand by their time from the "
+                             "system's start)");
     // Each voice's tuplets on its staves' new places.
     out.tuplets.clear();
     out.tupletsRead = 0;
