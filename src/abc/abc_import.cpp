@@ -2061,8 +2061,10 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             if (m_voltaSlot) {
                 ScoreObject& v = st.Objects[m_voltaSlot];
                 v.line.Dx = static_cast<int16_t>(std::max(10, m_x - v.X - 2));
-                // The bracket closes with a leg where its ending closes with a repeat.
-                if (e.style == 3 || e.style == 4) v.line.Legs = static_cast<uint8_t>(v.line.Legs | 2);
+                // The bracket closes with a leg where its ending closes with a repeat; one going on
+                // from the stave before has no legs, as a line with a leg is an ending of its own.
+                if ((e.style == 3 || e.style == 4) && (v.line.Legs & 1))
+                    v.line.Legs = static_cast<uint8_t>(v.line.Legs | 2);
                 if (!m_endingOpen) m_voltaSlot = 0;
             }
             // An accidental after the barline must be read after it: accidentals are read ten

@@ -346,62 +346,67 @@ TEST(AbcPage, VoicesFillTheirSystems) {
     }
 }
 
-// A second ending longer than a system: its bracket ends with the system's last barline, inside
-// the margin, and goes on over the next system from its music, with no opening leg and no number
-// again, up to the double barline closing it. What plays is the tune as written.
+// An ending longer than a system: its bracket ends with the system's last barline, inside the
+// margin, and goes on over the next system from its music, with no legs (a line with a leg would
+// be an ending of its own, which playback refused after a first ending) and no number again, up
+// to the barline closing it. What plays is the tune as written.
 TEST(AbcPage, AnEndingAcrossASystemBreakGoesOn) {
-    std::string text =
-        "X:1\nT:Long ending\nM:4/4\nL:1/8\nK:D\n|:\"D\"defg abag|\"G\"fedc BAGF|1 \"A\"EFGA Bcde:|2 ";
-    for (int b = 0; b < 12; ++b) text += "\"D\"dcBA GFED|";
-    text += "D8||\"G\"g8|]\n";
-    std::unique_ptr<Score> sc = importTune(text);
-    ASSERT_TRUE(sc);
-    int brackets = 0, numbers = 0, goingOn = 0;
-    for (int s = 1; s <= sc->Nstaves(); ++s) {
-        const Stave& st = sc->staves[s];
-        for (int k = 1; k <= st.Nobjec; ++k) {
-            const ScoreObject& o = st.Objects[k];
-            if (o.isTextPiece() && (o.text.Piece.str() == "1." || o.text.Piece.str() == "2.")) ++numbers;
-            if (o.Type != ObjectType::Line || o.line.LegDirection != 1) continue;
-            ++brackets;
-            EXPECT_GE(o.X, st.LeftX) << "stave " << s;
-            EXPECT_LE(o.X + o.line.Dx, st.RightX) << "stave " << s;
-            // No further than the first barline after its start that closes an ending.
-            int closing = st.RightX;
-            for (int j = 1; j <= st.Nobjec; ++j) {
-                const ScoreObject& b = st.Objects[j];
-                if (b.Type == ObjectType::Barline && b.barline.Style != 0 && b.X > o.X + 8)
-                    closing = std::min<int>(closing, b.X);
-            }
-            EXPECT_LE(o.X + o.line.Dx, closing + 2) << "stave " << s;
-            if (!(o.line.Legs & 1)) {
-                // Going on from the stave before: it stands over the music's start.
-                ++goingOn;
-                const ScoreObject* note = nullptr;
-                for (int j = 1; j <= st.Nobjec; ++j)
-                    if (st.Objects[j].Type == ObjectType::Note && (!note || st.Objects[j].X < note->X))
-                        note = &st.Objects[j];
-                ASSERT_NE(note, nullptr);
-                EXPECT_LT(o.X, note->X) << "stave " << s;
+    std::string bars;
+    for (int b = 0; b < 12; ++b) bars += "\"D\"dcBA GFED|";
+    const std::string head = "X:1\nT:Long ending\nM:4/4\nL:1/8\nK:D\n|:\"D\"defg abag|\"G\"fedc BAGF|";
+    for (const std::string& text : {head + "1 \"A\"EFGA Bcde:|2 " + bars + "D8||\"G\"g8|]\n",
+                                    head + "1 " + bars + "\"A\"EFGA Bcde:|2 D8||\"G\"g8|]\n"}) {
+        SCOPED_TRACE(text);
+        std::unique_ptr<Score> sc = importTune(text);
+        ASSERT_TRUE(sc);
+        int brackets = 0, numbers = 0, goingOn = 0;
+        for (int s = 1; s <= sc->Nstaves(); ++s) {
+            const Stave& st = sc->staves[s];
+            for (int k = 1; k <= st.Nobjec; ++k) {
+                const ScoreObject& o = st.Objects[k];
+                if (o.isTextPiece() && (o.text.Piece.str() == "1." || o.text.Piece.str() == "2.")) ++numbers;
+                if (o.Type != ObjectType::Line || o.line.LegDirection != 1) continue;
+                ++brackets;
+                EXPECT_GE(o.X, st.LeftX) << "stave " << s;
+                EXPECT_LE(o.X + o.line.Dx, st.RightX) << "stave " << s;
+                // No further than the first barline after its start that closes an ending.
+                int closing = st.RightX;
+                for (int j = 1; j <= st.Nobjec; ++j) {
+                    const ScoreObject& b = st.Objects[j];
+                    if (b.Type == ObjectType::Barline && b.barline.Style != 0 && b.X > o.X + 8)
+                        closing = std::min<int>(closing, b.X);
+                }
+                EXPECT_LE(o.X + o.line.Dx, closing + 2) << "stave " << s;
+                if (!(o.line.Legs & 1)) {
+                    // Going on from the stave before: it stands over the music's start, legless.
+                    EXPECT_EQ(o.line.Legs, 0) << "stave " << s;
+                    ++goingOn;
+                    const ScoreObject* note = nullptr;
+                    for (int j = 1; j <= st.Nobjec; ++j)
+                        if (st.Objects[j].Type == ObjectType::Note && (!note || st.Objects[j].X < note->X))
+                            note = &st.Objects[j];
+                    ASSERT_NE(note, nullptr);
+                    EXPECT_LT(o.X, note->X) << "stave " << s;
+                }
             }
         }
+        EXPECT_GE(goingOn, 1);
+        EXPECT_EQ(brackets, 2 + goingOn);
+        EXPECT_EQ(numbers, 2);
+        abc::AbcImportOptions kept = abc::NewScoreImportOptions({});
+        kept.keepLines = true;
+        std::unique_ptr<Score> written = importTune(text, kept);
+        ASSERT_TRUE(written);
+        std::string messages;
+        auto heard = [&](const Score& score) {
+            std::vector<std::pair<long, int>> out;
+            for (const SoundingNote& n : PlaybackNotes(score, messages))
+                out.push_back({std::lround(n.onset * 96), n.key});
+            return out;
+        };
+        EXPECT_EQ(heard(*sc), heard(*written));
+        EXPECT_FALSE(heard(*sc).empty());
     }
-    EXPECT_GE(goingOn, 1);
-    EXPECT_EQ(brackets, 2 + goingOn);
-    EXPECT_EQ(numbers, 2);
-    abc::AbcImportOptions kept = abc::NewScoreImportOptions({});
-    kept.keepLines = true;
-    std::unique_ptr<Score> written = importTune(text, kept);
-    ASSERT_TRUE(written);
-    std::string messages;
-    auto heard = [&](const Score& score) {
-        std::vector<std::pair<long, int>> out;
-        for (const SoundingNote& n : PlaybackNotes(score, messages))
-            out.push_back({std::lround(n.onset * 96), n.key});
-        return out;
-    };
-    EXPECT_EQ(heard(*sc), heard(*written));
-    EXPECT_FALSE(heard(*sc).empty());
 }
 
 // The pages abcm2ps sets a tune on: its PostScript output counts them.
