@@ -409,6 +409,35 @@ TEST(AbcPage, AnEndingAcrossASystemBreakGoesOn) {
     }
 }
 
+// A song's lines (kept for their words) that end with a note and no barline: the note once stood
+// on the margin once the system was justified, its syllable cut by it. The note keeps a head's
+// room and the words end inside the margin.
+TEST(AbcPage, WordsAtALinesEndStayInsideTheMargin) {
+    const std::string text =
+        "X:1\nT:Song\nM:4/4\nL:1/8\nK:C\ng2|e2g2g3g|f2a2a3a|g2g2f2g2|e6\n"
+        "w:Down by the wa-ter I met a bright la-dy sing-ing\n"
+        "g2|c'3c'c'2g2|b2a2a3a|g3gf2d2|c4\nw:Home a-gain, home a-gain, long was the road to Strath-more\n";
+    std::unique_ptr<Score> sc = importTune(text);
+    ASSERT_TRUE(sc);
+    ASSERT_EQ(sc->Nstaves(), 2);
+    int syllables = 0;
+    for (int s = 1; s <= sc->Nstaves(); ++s) {
+        const Stave& st = sc->staves[s];
+        int lastNote = 0;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Note) lastNote = std::max<int>(lastNote, o.X);
+            if (!o.isTextPiece() || o.Y <= st.Ycoord + 16) continue;
+            ++syllables;
+            // Times at 12 points: more than 6 units a letter.
+            EXPECT_LE(o.X + 6 * static_cast<int>(o.text.Piece.str().size()), st.RightX)
+                << "stave " << s << " " << o.text.Piece.str();
+        }
+        EXPECT_LE(lastNote, st.RightX - 12) << "stave " << s;
+    }
+    EXPECT_GE(syllables, 20);
+}
+
 // The pages abcm2ps sets a tune on: its PostScript output counts them.
 int abcm2psPages(const std::string& tune, const std::string& dir) {
     const std::string in = dir + "/tune.abc", out = dir + "/tune.ps";
