@@ -747,6 +747,11 @@ bool Converter::readPitch(const std::string& s, size_t& i, Head& h) {
     }
     octave = std::clamp(octave + m_octaveShift, 0, 9);
     h.pitch = octave * 7 + letterIndex(upper) - 34;
+    // No further than 40 steps from the stave's middle line in its clef: octaves past it are
+    // dropped, the letter kept.
+    const int shift = ClefShift(m_opt.clef);
+    while (h.pitch + shift > 40) h.pitch -= 7;
+    while (h.pitch + shift < -40) h.pitch += 7;
     h.acc = acc;
     return true;
 }
@@ -2719,7 +2724,7 @@ AbcImportResult ConvertSingleVoice(const std::vector<std::string>& lines, const 
 
 AbcImportResult ConvertAbcTune(const std::vector<std::string>& lines, const AbcImportOptions& options) {
     if (HasSeveralVoices(lines)) return ConvertVoicedTune(lines, options, false);
-    return ConvertSingleVoice(lines, options);
+    return ConvertOneVoice(lines, options);
 }
 
 std::vector<ImportWarning> ImportWarnings(const AbcImportResult& r) {

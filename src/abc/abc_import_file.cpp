@@ -316,7 +316,7 @@ AbcImportOptions NewScoreImportOptions(const NewScoreDefaults& defaults) {
 
 AbcImportResult ConvertTuneForPage(const std::vector<std::string>& tune, const AbcImportOptions& options) {
     if (HasSeveralVoices(tune)) return ConvertVoicedTune(tune, options, !options.keepLines);
-    return ConvertSingleVoice(options.keepLines ? tune : ReflowLines(tune, options), options);
+    return ConvertOneVoice(options.keepLines ? tune : ReflowLines(tune, options), options);
 }
 
 void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metrics, int chordFont) {

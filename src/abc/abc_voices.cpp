@@ -681,6 +681,24 @@ void ReadVoiceProps(const std::string& words, VoiceProps& props) {
     }
 }
 
+AbcImportResult ConvertOneVoice(const std::vector<std::string>& tune, const AbcImportOptions& options) {
+    if (options.clef != Treble || options.clefOctave != 0) return ConvertSingleVoice(tune, options);
+    VoiceProps props;
+    for (const std::string& l : tune)
+        if (fieldIs(l, 'K')) {
+            ReadVoiceProps(l.substr(2), props);
+            break;
+        }
+    AbcImportOptions o = options;
+    o.clef = props.clef;
+    o.clefOctave = props.clefOctave;
+    AbcImportResult r = ConvertSingleVoice(tune, o);
+    if (props.clefGiven || !r.score || !lowVoice(*r.score)) return r;
+    o.clef = Bass;
+    AbcImportResult bass = ConvertSingleVoice(tune, o);
+    return bass.score ? std::move(bass) : std::move(r);
+}
+
 bool HasSeveralVoices(const std::vector<std::string>& tune) {
     bool any = false;
     for (const std::string& l : tune) any = any || fieldIs(l, 'V') || l.find("[V:") != std::string::npos;

@@ -982,6 +982,34 @@ TEST(AbcImportVoices, StavesOfOneSystemTogether) {
     }
 }
 
+// A tune of one voice takes the clef its key field names; naming none, the bass clef when its
+// notes lie low, as a voice of several does. The notes sound the same in any clef.
+TEST(AbcImportClef, OneVoiceInTheClefItsKeyNamesOrItsNotesCallFor) {
+    struct Case {
+        const char* key;
+        const char* music;
+        int clef;
+    } cases[] = {
+        {"C bass", "C,D,E,F,|G,A,B,C|", Bass},           {"C clef=alto", "C,D,E,F,|G,A,B,C|", Alto},
+        {"C treble", "C,D,E,F,|G,A,B,C|", Treble},       {"C", "C,D,E,F,|G,A,B,C|", Bass},
+        {"C % bass in a comment", "CDEF|GABc|", Treble}, {"D", "A,B,CD|EFGA|", Treble},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.music);
+        const std::string tune = std::string("X:1\nT:Clef\nM:4/4\nL:1/4\nK:") + c.key + "\n" + c.music + "\n";
+        for (bool page : {false, true}) {
+            AbcImportResult r = page ? abc::ConvertTuneForPage(abc::SplitLines(tune), {}) : convert(tune);
+            ASSERT_TRUE(r.score) << r.error;
+            const ScoreObject* clef = first(*r.score, ObjectType::Clef);
+            ASSERT_NE(clef, nullptr);
+            EXPECT_EQ(clef->clef.Clef, c.clef);
+            const std::string key = std::string(c.key).substr(0, 1);
+            EXPECT_EQ(keys(r),
+                      keys(convert("X:1\nT:Clef\nM:4/4\nL:1/4\nK:" + key + " treble\n" + c.music + "\n")));
+        }
+    }
+}
+
 // Voices whose barlines differ (one writes two bars of the others as one): the systems break
 // where every voice has a barline, and the notes sounding together stand at one x; no voice is
 // filled with rests it does not need, and the tune plays as written.
