@@ -801,33 +801,10 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
         ends.push_back(barEnds(v));
         timed = timed && !ends.back().empty();
     }
-    // Voices short of the longest are filled with bar rests: short in time where every voice's
-    // bars were timed, else short in bars.
-    std::vector<std::string> padded;
-    double longest = 0;
-    if (timed)
-        for (const auto& e : ends) longest = std::max(longest, e.back());
-    for (size_t v = 0; v < voices.size(); ++v) {
-        const double bar = 4.0 * static_cast<double>(endTimes[v].num) / static_cast<double>(endTimes[v].den);
-        size_t missing = 0;
-        if (timed)
-            while (ends[v].back() + missing * bar < longest - 1e-6 && missing < 4096) ++missing;
-        else
-            missing = bars - cut[v].bars.size();
-        if (!missing) continue;
-        padded.push_back("V:" + voices[v].props.id + " " + std::to_string(missing));
-        const size_t line = cut[v].bars.empty() ? 0 : cut[v].bars.back().line + 1;
-        for (size_t i = 0; i < missing; ++i) {
-            cut[v].bars.push_back({endTimes[v].rest() + "|", line});
-            cut[v].lineEnds.push_back(i + 1 == missing);
-            if (timed) ends[v].push_back(ends[v].back() + bar);
-        }
-    }
     // The bars of the voices taken together: a run of bars of each voice ending at one time, where
-    // every voice has a barline (bar by bar where they were not timed). by[v] is the last bar of
-    // voice v in the run.
-    std::vector<std::vector<size_t>> runs;
-    if (timed) {
+    // every voice has a barline. by[v] is the last bar of voice v in the run.
+    auto commonRuns = [&]() {
+        std::vector<std::vector<size_t>> out;
         std::vector<size_t> at(voices.size(), 0);
         for (size_t b = 0; b < ends[0].size(); ++b) {
             const double t = ends[0][b];
@@ -839,21 +816,56 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
                 by[v] = at[v];
             }
             // A bar of no time (grace notes alone) goes with the next.
-            for (size_t v = 1; v < voices.size() && common && !runs.empty(); ++v)
-                common = by[v] > runs.back()[v];
-            if (common) runs.push_back(by);
+            for (size_t v = 1; v < voices.size() && common && !out.empty(); ++v)
+                common = by[v] > out.back()[v];
+            if (common) out.push_back(by);
         }
         // The music after the last common barline ends the last run.
         std::vector<size_t> last(voices.size());
-        for (size_t v = 0; v < voices.size(); ++v) last[v] = cut[v].bars.size() - 1;
-        if (runs.empty() || runs.back() != last) runs.push_back(last);
-    } else {
-        bars = 0;
-        for (const VoiceBars& vb : cut) bars = std::max(bars, vb.bars.size());
-        for (size_t b = 0; b < bars; ++b) runs.push_back(std::vector<size_t>(voices.size(), b));
-    }
-    auto firstOf = [&](size_t r, size_t v) { return r == 0 ? size_t(0) : runs[r - 1][v] + 1; };
-
+        for (size_t v = 0; v < voices.size(); ++v) last[v] = ends[v].size() - 1;
+        if (out.empty() || out.back() != last) out.push_back(last);
+        return out;
+    };
+    // Voices short of the longest are filled with bar rests: short in time where every voice's
+    // bars were timed, else short in bars.
+    const std::vector<VoiceBars> unpadded = cut;
+    const std::vector<std::vector<double>> unpaddedEnds = ends;
+    std::vector<std::string> padded;
+    std::vector<std::vector<size_t>> runs;
+    auto pad = [&]() {
+        cut = unpadded;
+        ends = unpaddedEnds;
+        padded.clear();
+        double longest = 0;
+        if (timed)
+            for (const auto& e : ends) longest = std::max(longest, e.back());
+        for (size_t v = 0; v < voices.size(); ++v) {
+            const double bar =
+                4.0 * static_cast<double>(endTimes[v].num) / static_cast<double>(endTimes[v].den);
+            size_t missing = 0;
+            if (timed)
+                while (ends[v].back() + static_cast<double>(missing) * bar < longest - 1e-6 && missing < 4096)
+                    ++missing;
+            else
+                missing = bars - cut[v].bars.size();
+            if (!missing) continue;
+            padded.push_back("V:" + voices[v].props.id + " " + std::to_string(missing));
+            const size_t line = cut[v].bars.empty() ? 0 : cut[v].bars.back().line + 1;
+            for (size_t i = 0; i < missing; ++i) {
+                cut[v].bars.push_back({endTimes[v].rest() + "|", line});
+                cut[v].lineEnds.push_back(i + 1 == missing);
+                if (timed) ends[v].push_back(ends[v].back() + bar);
+            }
+        }
+        // Bar by bar where the voices were not timed.
+        runs.clear();
+        if (timed) {
+            runs = commonRuns();
+        } else {
+            for (size_t b = 0; b < bars; ++b) runs.push_back(std::vector<size_t>(voices.size(), b));
+        }
+    };
+    pad();
     // Where systems begin.
     const double upi = 32.0 / ClampStvSiz(options.staveSize);
     std::vector<std::string> names, shortNames;
@@ -864,15 +876,6 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
     const FontRecord namesFont = nameFont(ClampStvSiz(options.staveSize));
     const int firstIndent = namesWidth(namesFont, upi, names),
               laterIndent = namesWidth(namesFont, upi, shortNames);
-    std::set<size_t> breaks; // runs after which a system ends
-    bool words = false;
-    for (const VoiceBars& vb : cut) words = words || !vb.words.empty();
-    for (size_t v = 0; v < voices.size(); ++v) {
-        if (words && cut[v].words.empty()) continue;
-        for (size_t r = 0; r < runs.size(); ++r)
-            if (cut[v].lineEnds[runs[r][v]] && (words || !reflow)) breaks.insert(r);
-        if (!words && !reflow) break; // the first voice's lines
-    }
     // Bars fill a system to the width (with `reflow`) and to what a stave's objects allow, the two
     // counted together: a system ends where either would overflow, both counts starting again.
     const double right = options.page.musicWidth() * upi - 5;
@@ -882,12 +885,11 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
             KeyField k = ParseKeyField(withoutComment(l.substr(2)));
             if (k.supported) sharps = k.sharps;
         }
-    double width = 0;
-    int cost = 0;
-    bool firstSystem = true;
-    for (size_t r = 0; r < runs.size(); ++r) {
-        double w = 0;
-        int most = 0;
+    auto firstOf = [&](size_t r, size_t v) { return r == 0 ? size_t(0) : runs[r - 1][v] + 1; };
+    // The room a run of bars takes (the widest voice's) and the objects it needs (the fullest's).
+    auto runSize = [&](size_t r, double& w, int& cost) {
+        w = 0;
+        cost = 0;
         for (size_t v = 0; v < voices.size(); ++v) {
             double vw = 0;
             int vc = 0;
@@ -896,8 +898,43 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
                 vc += CountNotes(cut[v].bars[b].text) * 6 + 4;
             }
             w = std::max(w, vw);
-            most = std::max(most, vc);
+            cost = std::max(cost, vc);
         }
+    };
+    const double laterRoom = right - 8 - (37 + 24 + 8 + 8 * std::abs(sharps) + 22 + 8) - laterIndent;
+    // Voices that seldom meet at a barline (one lacks the bar before the first that the others
+    // have) make runs too long for a system: they are set bar by bar instead, as written.
+    if (timed) {
+        bool fits = true;
+        for (size_t r = 0; r < runs.size() && fits; ++r) {
+            double w = 0;
+            int cost = 0;
+            runSize(r, w, cost);
+            bool single = true; // a bar of each voice: as wide as it is either way
+            for (size_t v = 0; v < voices.size(); ++v) single = single && runs[r][v] == firstOf(r, v);
+            fits = single || (cost <= kStaveObjectBudget - 40 && (!reflow || w <= laterRoom));
+        }
+        if (!fits) {
+            timed = false;
+            pad();
+        }
+    }
+    std::set<size_t> breaks; // runs after which a system ends
+    bool words = false;
+    for (const VoiceBars& vb : cut) words = words || !vb.words.empty();
+    for (size_t v = 0; v < voices.size(); ++v) {
+        if (words && cut[v].words.empty()) continue;
+        for (size_t r = 0; r < runs.size(); ++r)
+            if (cut[v].lineEnds[runs[r][v]] && (words || !reflow)) breaks.insert(r);
+        if (!words && !reflow) break; // the first voice's lines
+    }
+    double width = 0;
+    int cost = 0;
+    bool firstSystem = true;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        double w = 0;
+        int most = 0;
+        runSize(r, w, most);
         const double room = right - 8 - (37 + 24 + 8 + 8 * std::abs(sharps) + 22 + 8) -
                             (firstSystem ? firstIndent : laterIndent);
         const bool full = !words && reflow && width > 0 && width + w > room;

@@ -1045,6 +1045,19 @@ TEST(AbcImportVoices, UnequalBarsLinedUpByTime) {
                 if (at[0].count(time)) EXPECT_EQ(x, at[0][time]) << "stave " << s << " at quaver " << time;
         const std::vector<std::pair<long, int>> notes = heard(r);
         EXPECT_EQ(notes.size(), 6u * 2 + 12 + 5);
+        // Voices that meet at no barline over more bars than a system holds are set bar by bar,
+        // as written, each system with a stave for each.
+        if (page) {
+            std::string bars1 = "D|", bars2;
+            for (int b = 0; b < 12; ++b) bars1 += "CDEF|", bars2 += "C,D,E,F,|";
+            AbcImportResult long_ = abc::ConvertTuneForPage(
+                abc::SplitLines("X:2\nT:Pickup\nM:4/4\nL:1/4\nK:C\nV:1\n" + bars1 + "\nV:2\n" + bars2 + "\n"),
+                {});
+            ASSERT_TRUE(long_.score);
+            EXPECT_EQ(long_.voiceCount, 2);
+            EXPECT_GE(long_.score->staves.NumberOfSystems(), 2);
+            EXPECT_EQ(long_.score->Nstaves(), 2 * long_.score->staves.NumberOfSystems());
+        }
         if (!OracleToolsPresent()) continue;
         std::string messages;
         EXPECT_EQ(
