@@ -16,6 +16,7 @@
 #include "abc/abc_keys.h"
 #include "abc/abc_lyrics.h"
 #include "abc/abc_parts.h"
+#include "abc/abc_reflow.h"
 #include "abc/abc_text.h"
 #include "abc/abc_tunes.h"
 #include "abc/abc_voices.h"
@@ -338,8 +339,13 @@ private:
     std::string m_voltaNumber;                 // the number of the ending being read
     std::optional<Event> m_carriedVolta;       // an ending that begins at the end of a line
     // An ending lasts over plain barlines until a double barline or repeat sign, another ending
-    // or the end of its music line ("|1 A | B :|2 C | D ||").
+    // or the end of its music line ("|1 A | B :|2 C | D ||"). A line cut from a longer one (by the
+    // page's line breaks, or for a stave's room) ends no ending: its bracket ends at the stave's
+    // end and goes on over the next stave.
     bool m_endingOpen = false;
+    bool m_lineGoesOn = false;                 // the music line read says its open ending goes on
+    bool m_staveGoesOn = false;                // the stave being built is not the end of its music line
+    bool m_endingCarried = false;              // an ending open at the end of the stave before goes on here
     bool m_endingHasMusic = false;             // notes or rests read since the ending began
     bool m_firstEndingRepeated = false;        // a first ending closed with a repeat, no start since
     std::pair<int, int> m_closingRepeat{0, 0}; // (stave, slot) of a repeat sign closing a last ending
@@ -741,6 +747,11 @@ bool Converter::readPitch(const std::string& s, size_t& i, Head& h) {
     }
     octave = std::clamp(octave + m_octaveShift, 0, 9);
     h.pitch = octave * 7 + letterIndex(upper) - 34;
+    // No further than 40 steps from the stave's middle line in its clef: octaves past it are
+    // dropped, the letter kept.
+    const int shift = ClefShift(m_opt.clef);
+    while (h.pitch + shift > 40) h.pitch -= 7;
+    while (h.pitch + shift < -40) h.pitch += 7;
     h.acc = acc;
     return true;
 }
@@ -966,6 +977,8 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
                 m_result.voices = true;
             } else if (field == 'Q') {
                 readTempo(value, whole);
+            } else if (whole == kEndingGoesOn) {
+                m_lineGoesOn = true;
             }
             continue;
         }
@@ -1533,9 +1546,9 @@ void Converter::engraveStave() {
     }
     std::set<int> endingObjects;
     for (auto [line, number] : m_staveEndings) endingObjects.insert(line), endingObjects.insert(number);
+    endingObjects.erase(0);
     for (auto [line, number] : m_staveEndings) {
         ScoreObject& v = st.Objects[line];
-        ScoreObject& label = st.Objects[number];
         const int x1 = v.X, x2 = v.X + v.line.Dx;
         // The top of what stands under the bracket: heads and stems up, signs, chord symbols.
         int top = y0 - 16;
@@ -1567,10 +1580,12 @@ void Converter::engraveStave() {
             }
             if (o.X >= x1 && o.X <= x2) top = std::min(top, y);
         }
-        const int room = textHeight(label.text.FontNumber) + 6;
+        const int room = textHeight(m_numberFont) + 6;
         const int lineY = std::min(y0 - 40, top - room);
         v.Y = static_cast<int16_t>(lineY);
-        // The number inside the bracket, by its opening leg.
+        // The number inside the bracket, by its opening leg (a bracket going on has none).
+        if (!number) continue;
+        ScoreObject& label = st.Objects[number];
         label.X = static_cast<int16_t>(x1 + 5);
         label.Y = static_cast<int16_t>(lineY + 3);
     }
@@ -1690,7 +1705,7 @@ void Converter::finishStave(int contentEnd) {
 
 bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t to) {
     // An ending's bracket stands over the chord symbols of its music: the stave gets room for it.
-    bool ending = m_carriedVolta.has_value();
+    bool ending = m_carriedVolta.has_value() || m_endingCarried;
     for (size_t i = from; i < to; ++i) ending = ending || events[i].kind == Kind::Volta;
     if (!newStave(ending ? kEndingRoom : 0)) return false;
     Stave& st = m_score->staves[m_stave];
@@ -1755,6 +1770,22 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
         return EstimatedTextWidth(m_score->fonts[m_numberFont], Utf8ToCp1252(utf8), m_score->unitsPerInch());
     };
     if (carried) list.push_back(&*carried);
+    // An ending open at the end of the stave before: its bracket goes on from the music's start,
+    // with no opening leg and no number.
+    if (m_endingCarried && m_endingOpen) {
+        ScoreObject& v = add(ObjectType::Line, m_x - 8, y0 - 40, kNoGlyph);
+        v.line.Dx = static_cast<int16_t>(room * 4);
+        v.line.Dy = 0;
+        v.line.Thickness = 1;
+        v.line.Style = 0;
+        v.line.Dash = v.line.Gap = 5;
+        v.line.LegLength = 15;
+        v.line.LegDirection = 1; // down
+        v.line.Legs = 0;
+        m_voltaSlot = st.Nobjec;
+        m_staveEndings.push_back({m_voltaSlot, 0});
+    }
+    m_endingCarried = false;
 
     // A voice overlay: each note of the second voice stands where the first voice has a note
     // starting with it (between two of them by its time where none does), stems down, and the
@@ -2035,8 +2066,10 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             if (m_voltaSlot) {
                 ScoreObject& v = st.Objects[m_voltaSlot];
                 v.line.Dx = static_cast<int16_t>(std::max(10, m_x - v.X - 2));
-                // The bracket closes with a leg where its ending closes with a repeat.
-                if (e.style == 3 || e.style == 4) v.line.Legs = 3;
+                // The bracket closes with a leg where its ending closes with a repeat; one going on
+                // from the stave before has no legs, as a line with a leg is an ending of its own.
+                if ((e.style == 3 || e.style == 4) && (v.line.Legs & 1))
+                    v.line.Legs = static_cast<uint8_t>(v.line.Legs | 2);
                 if (!m_endingOpen) m_voltaSlot = 0;
             }
             // An accidental after the barline must be read after it: accidentals are read ten
@@ -2134,13 +2167,24 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     // Ties still open at the end of the line go on into the next.
     for (const auto& [pitch, slot] : m_openTies)
         if (slot) st.Objects[slot].note.TieRight = kTieElsewhere;
+    // An ending open where the stave ends but its music line does not: the bracket ends with the
+    // stave's last barline, open, and goes on over the next stave.
+    const bool endingGoesOn = m_staveGoesOn && m_endingOpen && m_voltaSlot;
+    if (endingGoesOn) {
+        ScoreObject& v = st.Objects[m_voltaSlot];
+        const int end = m_bareBar.first == m_stave ? st.Objects[m_bareBar.second].X : m_x;
+        v.line.Dx = static_cast<int16_t>(std::max(10, end - v.X));
+        v.line.Legs = static_cast<uint8_t>(v.line.Legs & 1);
+        m_voltaSlot = 0;
+        m_endingCarried = true;
+    }
     if (m_voltaSlot) {
         ScoreObject& v = st.Objects[m_voltaSlot];
         v.line.Dx = static_cast<int16_t>(std::max(10, m_x - v.X));
         m_voltaSlot = 0;
     }
     // An ending that began at the end of the line ("...|1" and its music on the next line) goes on.
-    if (m_endingHasMusic && m_endingOpen) {
+    if (m_endingHasMusic && m_endingOpen && !endingGoesOn) {
         m_endingOpen = false;
         // A second ending that ends the line with a barline ends its section there (as a
         // double barline closing it does).
@@ -2280,6 +2324,7 @@ int Converter::eventWidth(const Event& e) const {
 
 void Converter::buildLine(std::vector<Event>& events) {
     if (events.empty()) {
+        m_staveGoesOn = m_lineGoesOn;
         m_ok = buildStave(events, 0, 0);
         return;
     }
@@ -2319,6 +2364,7 @@ void Converter::buildLine(std::vector<Event>& events) {
             width += w;
             to = barEnds[bar++];
         }
+        m_staveGoesOn = to < events.size() || m_lineGoesOn;
         m_ok = buildStave(events, from, to);
         if (!m_ok) return;
         from = to;
@@ -2581,6 +2627,7 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
         m_lineKeyAcc = m_state.keyAcc;
         m_lineMeter = m_state.meter;
         m_zeroDivisor = false;
+        m_lineGoesOn = false;
         std::vector<Event> events = parseMusic(line);
         if (m_zeroDivisor) fieldError(line.substr(0, 60));
         // A key or meter change that opens the line is the line's own.
@@ -2677,7 +2724,7 @@ AbcImportResult ConvertSingleVoice(const std::vector<std::string>& lines, const 
 
 AbcImportResult ConvertAbcTune(const std::vector<std::string>& lines, const AbcImportOptions& options) {
     if (HasSeveralVoices(lines)) return ConvertVoicedTune(lines, options, false);
-    return ConvertSingleVoice(lines, options);
+    return ConvertOneVoice(lines, options);
 }
 
 std::vector<ImportWarning> ImportWarnings(const AbcImportResult& r) {

@@ -186,6 +186,69 @@ int musicEnd(const StaveTable& t, StaveTable::Range sys, int start, bool& notes)
     return end;
 }
 
+// A system whose music ends with a note and no barline after it, once justified, has that note
+// at the margin and its words past it: the music is drawn closer together from `start` so that
+// the note keeps a head's room and its syllables end at the margin.
+void roomAfterLastNote(Score& score, StaveTable::Range sys, int start) {
+    StaveTable& t = score.staves;
+    const int right = t[sys.first].RightX;
+    int last = start, reach = 0;
+    bool barline = false;
+    for (int s = sys.first; s <= sys.last; ++s)
+        for (int k = 1; k <= t[s].Nobjec; ++k) {
+            const ScoreObject& o = t[s].Objects[k];
+            if (o.Type == ObjectType::Nothing || o.isTextPiece()) continue;
+            if (o.X > last || (o.X == last && o.Type == ObjectType::Barline)) {
+                last = o.X;
+                barline = o.Type == ObjectType::Barline;
+            }
+        }
+    if (barline || last <= start) return;
+    reach = last + 16;
+    for (int s = sys.first; s <= sys.last; ++s) {
+        const Stave& st = t[s];
+        const int n = std::min<int>(st.Nobjec, kSlots - 1);
+        for (int k = 1; k <= n; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Text ||
+                (o.text.TextFlags & (textflag::Continuation | textflag::Immobile)) || o.Y <= st.Ycoord + 16)
+                continue;
+            std::string text = o.text.Piece.str();
+            for (int j = o.text.NextPiece, pieces = 0; j > k && j <= n && pieces < kMostPieces;
+                 j = st.Objects[j].text.NextPiece, ++pieces)
+                text += st.Objects[j].text.Piece.str();
+            reach = std::max(reach, o.X + AboveTextWidth(text, score.fonts[o.text.FontNumber].Size));
+        }
+    }
+    if (reach <= right) return;
+    const double f = double(right - (reach - last) - start) / double(last - start);
+    if (f <= 0.5) return;
+    auto along = [&](int x) {
+        return x <= start ? x : start + static_cast<int>(std::lround((x - start) * f));
+    };
+    for (int s = sys.first; s <= sys.last; ++s) {
+        Stave& st = t[s];
+        const int n = std::min<int>(st.Nobjec, kSlots - 1);
+        for (int k = 1; k <= n; ++k) {
+            ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Nothing || (o.isTextPiece() && (o.text.TextFlags & textflag::Immobile)))
+                continue;
+            if (o.isTextPiece() && (o.text.TextFlags & textflag::Continuation)) continue;
+            if (o.Type == ObjectType::Line) {
+                const int x2 = along(o.X + o.line.Dx);
+                o.X = static_cast<int16_t>(along(o.X));
+                o.line.Dx = static_cast<int16_t>(std::max(1, x2 - o.X));
+            } else if (o.Type == ObjectType::Hairpin) {
+                const int x2 = along(o.X + o.hairpin.Dx);
+                o.X = static_cast<int16_t>(along(o.X));
+                o.hairpin.Dx = static_cast<int16_t>(std::max(1, x2 - o.X));
+            } else {
+                o.X = static_cast<int16_t>(along(o.X));
+            }
+        }
+    }
+}
+
 // Every system but the last justified to the margin; the last spread as the others are. The
 // music is stretched from where it starts, so the neatened spacing keeps its proportions and the
 // clef, key and meter their places. Chord symbols and annotations get the room they need first
@@ -201,6 +264,7 @@ void layOutSystems(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
         for (int round = 0; round < 4 && makeRoomForTexts(score, sys); ++round)
             Justify(score, sys.first, start, false, ui, hooks);
         Justify(score, sys.first, start, false, ui, hooks);
+        roomAfterLastNote(score, sys, start);
         s = sys.last + 1;
     }
 
@@ -222,7 +286,10 @@ void layOutSystems(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
         setRight(t, last, target);
         Justify(score, last.first, start, false, ui, hooks);
     }
-    if (end >= right && target == right) return;
+    if (end >= right && target == right) {
+        roomAfterLastNote(score, last, start);
+        return;
+    }
     // Where the music ends with its barline, the staves end with it.
     int after = 0, barline = 0;
     for (int s = last.first; s <= last.last; ++s)
@@ -235,6 +302,7 @@ void layOutSystems(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
         }
     const int ends = barline >= after && barline > start ? barline : right;
     setRight(t, last, ends);
+    roomAfterLastNote(score, last, start);
 }
 
 } // namespace
@@ -248,7 +316,7 @@ AbcImportOptions NewScoreImportOptions(const NewScoreDefaults& defaults) {
 
 AbcImportResult ConvertTuneForPage(const std::vector<std::string>& tune, const AbcImportOptions& options) {
     if (HasSeveralVoices(tune)) return ConvertVoicedTune(tune, options, !options.keepLines);
-    return ConvertSingleVoice(options.keepLines ? tune : ReflowLines(tune, options), options);
+    return ConvertOneVoice(options.keepLines ? tune : ReflowLines(tune, options), options);
 }
 
 void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metrics, int chordFont) {
@@ -274,6 +342,16 @@ void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metri
     }
     layOutSystems(score, ui, metrics);
     for (int k : held) first.Objects[k].text.TextFlags &= static_cast<uint8_t>(~textflag::Immobile);
+    // An ending's bracket (a line with its legs down) ends where its stave ends, however the
+    // music under it was spread.
+    for (int s = 1; s <= t.Nstaves(); ++s) {
+        Stave& st = t[s];
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Line && o.line.LegDirection == 1 && o.X + o.line.Dx > st.RightX)
+                o.line.Dx = static_cast<int16_t>(std::max(10, st.RightX - o.X));
+        }
+    }
 }
 
 void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {

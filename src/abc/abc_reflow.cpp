@@ -127,6 +127,22 @@ std::vector<MusicBar> CutMusicBars(const std::string& line, char endLine) {
     return bars;
 }
 
+bool EndingOpenAfter(const std::string& bar, bool openBefore) {
+    bool open = openBefore;
+    const size_t a = bar.find_first_not_of(" \t");
+    if (a != std::string::npos && bar[a] == '[' && a + 1 < bar.size() &&
+        (std::isdigit(static_cast<unsigned char>(bar[a + 1])) || bar[a + 1] == '"'))
+        open = true;
+    // The barline ending the bar: the run of barline signs at its end.
+    size_t end = bar.find_last_not_of(" \t");
+    if (end == std::string::npos) return open;
+    size_t from = end + 1;
+    while (from > 0 && std::string("|:[]").find(bar[from - 1]) != std::string::npos) --from;
+    const std::string barline = bar.substr(from, end + 1 - from);
+    if (barline.find('|') != std::string::npos && barline != "|") open = false;
+    return open;
+}
+
 namespace {
 
 std::string trimmed(const std::string& s) {
@@ -248,9 +264,10 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
     auto flush = [&]() {
         const double room = available(sharps);
         std::vector<std::string> made;
+        std::vector<bool> goesOn; // by line made: an ending open at its end goes on
         std::string line;
         double width = 0;
-        bool forcedBefore = false;
+        bool forcedBefore = false, ending = false;
         for (const MusicBar& b : bars) {
             double w = BarWidth(b.text, options);
             // A barline with no music before it ("[|" after "|]") opens a line, as written: after
@@ -260,14 +277,20 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
                                      t.find_first_not_of("[]|:") == std::string::npos;
             if (!line.empty() && (forcedBefore || barlineOnly || width + w > room)) {
                 made.push_back(trimmed(line));
+                goesOn.push_back(ending);
                 line.clear();
                 width = 0;
             }
             line += b.text;
             width += w;
             forcedBefore = b.forced;
+            // An ending ends with the line it is written in.
+            ending = EndingOpenAfter(b.text, ending) && !b.lineEnd && !b.forced;
         }
-        if (!trimmed(line).empty()) made.push_back(trimmed(line));
+        if (!trimmed(line).empty()) {
+            made.push_back(trimmed(line));
+            goesOn.push_back(false);
+        }
         // A repeat on both sides cannot end one line and begin the next.
         for (size_t i = 0; i + 1 < made.size(); ++i) {
             std::string& l = made[i];
@@ -276,6 +299,8 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
                 made[i + 1] = "|:" + made[i + 1];
             }
         }
+        for (size_t i = 0; i < made.size(); ++i)
+            if (goesOn[i]) made[i] += std::string(" ") + kEndingGoesOn;
         for (std::string& l : made) out.push_back(std::move(l));
         bars.clear();
     };
@@ -337,6 +362,7 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
         }
         // "!" as the end-line character counts only where it encloses no decoration name.
         for (MusicBar& b : CutMusicBars(line, options.endLineChar)) bars.push_back(std::move(b));
+        if (!bars.empty()) bars.back().lineEnd = true;
         // A key change holds from where it stands; the signature of later systems follows it.
         keyOf(line);
     }

@@ -26,8 +26,19 @@ struct MusicBar {
     std::string text;
     int notes = 0;
     bool forced = false;
+    bool lineEnd = false; // the last bar of its line (set by the reflow)
 };
 std::vector<MusicBar> CutMusicBars(const std::string& line, char endLine);
+
+// Written at the end of a line cut from a longer one where an ending is open: the ending goes on
+// into the next line (an ending otherwise ends with its line). A remark field, which the
+// converter alone reads.
+constexpr const char* kEndingGoesOn = "[r:ending goes on]";
+
+// Whether an ending is open after a bar of `CutMusicBars` (its text), given whether one was open
+// before it: a bar opening with "[1" or "[\"text\"" begins one, a barline other than a plain one
+// ends it.
+bool EndingOpenAfter(const std::string& bar, bool openBefore);
 
 // The notes and rests of a line of music (texts, decorations and inline fields aside).
 int CountNotes(const std::string& music);

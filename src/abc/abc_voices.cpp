@@ -420,6 +420,24 @@ bool takesColumn(const ScoreObject& o) {
     return o.note.Size != 1 && o.note.Size != 5;
 }
 
+// Whether a voice set in the treble clef reads better in the bass clef: a note of it lies three
+// ledger lines or more under the treble stave (F below middle C or lower), and such notes are no
+// fewer than those that would lie as far over the bass stave (G above middle C or higher).
+bool lowVoice(const Score& sc) {
+    constexpr int kTrebleLow = -10, kBassHigh = -2; // steps from the treble stave's middle line
+    int low = 0, high = 0;
+    for (int s = 1; s <= sc.Nstaves(); ++s) {
+        const Stave& st = sc.staves[s];
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Note || o.note.Rest) continue;
+            low += o.note.Pitch <= kTrebleLow ? 1 : 0;
+            high += o.note.Pitch >= kBassHigh ? 1 : 0;
+        }
+    }
+    return low > 0 && low >= high;
+}
+
 // A time at which a stave has music: a column of notes by its bar and onset, or a barline, with
 // the x the stave's own spacing gave it and the x it gets with the other staves.
 struct Anchor {
@@ -428,39 +446,70 @@ struct Anchor {
     long onset = 0; // in 1/100000 crotchet
     int x = 0;
     int placed = 0;
+    long time = 0; // from the stave's start, in 1/100000 crotchet
+    int order = 0; // among the stave's anchors at one time, when they are placed by time alone
     bool operator<(const Anchor& o) const {
-        return std::tie(bar, kind, onset) < std::tie(o.bar, o.kind, o.onset);
+        return std::tie(bar, kind, onset, order) < std::tie(o.bar, o.kind, o.onset, o.order);
     }
-    bool sameTime(const Anchor& o) const { return bar == o.bar && kind == o.kind && onset == o.onset; }
+    bool sameTime(const Anchor& o) const {
+        return bar == o.bar && kind == o.kind && onset == o.onset && order == o.order;
+    }
 };
 
-std::vector<Anchor> anchorsOf(const Stave& st) {
+// The anchors of a stave; `length` gets how long its music lasts, in crotchets.
+std::vector<Anchor> anchorsOf(const Stave& st, double* length = nullptr) {
     std::vector<int> slots;
-    for (int k = 1; k <= st.Nobjec; ++k)
-        if (st.Objects[k].Type == ObjectType::Barline || takesColumn(st.Objects[k])) slots.push_back(k);
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Barline || o.Type == ObjectType::Note) slots.push_back(k);
+    }
     std::stable_sort(slots.begin(), slots.end(),
                      [&](int a, int b) { return st.Objects[a].X < st.Objects[b].X; });
     std::vector<Anchor> out;
     long bar = 0;
-    double t = 0;
+    double t = 0, total = 0;
     bool music = false;
     for (int k : slots) {
         const ScoreObject& o = st.Objects[k];
         const int x = o.X;
+        const long time = std::lround(total * 100000);
         if (o.Type == ObjectType::Barline) {
             if (!out.empty() && out.back().x == x && out.back().kind != 1) continue;
-            out.push_back({bar, music ? 2 : 0, 0, x, 0});
+            out.push_back({bar, music ? 2 : 0, 0, x, 0, time, 0});
             if (music) ++bar;
             music = false;
             t = 0;
             continue;
         }
+        if (!takesColumn(o)) { // a rest of a whole bar (its time, no column) or a grace note (none)
+            music = true;
+            const double length = o.note.Rest ? noteLength(o.note) : 0;
+            t += length;
+            total += length;
+            continue;
+        }
         if (!out.empty() && out.back().kind == 1 && out.back().x == x) continue; // a chord's other notes
-        out.push_back({bar, 1, std::lround(t * 100000), x, 0});
+        out.push_back({bar, 1, std::lround(t * 100000), x, 0, time, 0});
         music = true;
         t += noteLength(o.note);
+        total += noteLength(o.note);
     }
+    if (length) *length = total;
     return out;
+}
+
+// The anchors placed by their time from the stave's start alone, bars aside: a barline before the
+// music that starts with it, two barlines at one time one after the other.
+void byTimeAlone(std::vector<Anchor>& a) {
+    for (size_t j = 0; j < a.size(); ++j) {
+        const bool barline = a[j].kind != 1;
+        a[j].order = barline ? 0 : 1000;
+        if (j > 0 && a[j - 1].time == a[j].time && (a[j - 1].order >= a[j].order))
+            a[j].order = a[j - 1].order + 1;
+        a[j].bar = 0;
+        a[j].kind = 1;
+        a[j].onset = a[j].time;
+    }
 }
 
 // The new x of an old x on a stave: at an anchor, its new place; between two, as far along;
@@ -480,15 +529,20 @@ int alongAnchors(const std::vector<Anchor>& a, int x) {
 // Every stave of a system spaced as one: each time at which a stave's note or rest begins gets
 // one x on all the staves, as far from the time before it as the stave needing most room there
 // spaced it, and each bar ends at one x. What stands with a note moves with it.
-void alignSystem(Score& sc, int first, int count, int chordFont) {
+// Staves whose bars differ in number are placed by the time from the system's start instead, and
+// the answer says so; so are staves whose music lasts unequally, as far as their times meet.
+bool alignSystem(Score& sc, int first, int count, int chordFont) {
     std::vector<std::vector<Anchor>> anchors;
     for (int s = first; s < first + count; ++s) anchors.push_back(anchorsOf(sc.staves[s]));
-    // Staves that do not hold the same number of bars are left as they are.
+    for (const auto& a : anchors)
+        if (a.empty()) return true;
     auto bars = [](const std::vector<Anchor>& a) {
         return std::count_if(a.begin(), a.end(), [](const Anchor& x) { return x.kind == 2; });
     };
-    for (const auto& a : anchors)
-        if (a.empty() || bars(a) != bars(anchors[0])) return;
+    bool byBars = true;
+    for (const auto& a : anchors) byBars = byBars && bars(a) == bars(anchors[0]);
+    if (!byBars)
+        for (auto& a : anchors) byTimeAlone(a);
     std::vector<Anchor> times;
     for (const auto& a : anchors) times.insert(times.end(), a.begin(), a.end());
     std::sort(times.begin(), times.end());
@@ -603,6 +657,7 @@ void alignSystem(Score& sc, int first, int count, int chordFont) {
             }
         }
     }
+    return byBars;
 }
 
 } // namespace
@@ -624,6 +679,24 @@ void ReadVoiceProps(const std::string& words, VoiceProps& props) {
             props.clefGiven = true;
         }
     }
+}
+
+AbcImportResult ConvertOneVoice(const std::vector<std::string>& tune, const AbcImportOptions& options) {
+    if (options.clef != Treble || options.clefOctave != 0) return ConvertSingleVoice(tune, options);
+    VoiceProps props;
+    for (const std::string& l : tune)
+        if (fieldIs(l, 'K')) {
+            ReadVoiceProps(l.substr(2), props);
+            break;
+        }
+    AbcImportOptions o = options;
+    o.clef = props.clef;
+    o.clefOctave = props.clefOctave;
+    AbcImportResult r = ConvertSingleVoice(tune, o);
+    if (props.clefGiven || !r.score || !lowVoice(*r.score)) return r;
+    o.clef = Bass;
+    AbcImportResult bass = ConvertSingleVoice(tune, o);
+    return bass.score ? std::move(bass) : std::move(r);
 }
 
 bool HasSeveralVoices(const std::vector<std::string>& tune) {
@@ -690,19 +763,109 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
         bars = std::max(bars, cut.back().bars.size());
     }
     if (bars == 0) return asOneVoice();
-    // Voices short of the longest are filled with bar rests.
-    std::vector<std::string> padded;
-    for (size_t v = 0; v < voices.size(); ++v) {
-        const size_t missing = bars - cut[v].bars.size();
-        if (!missing) continue;
-        padded.push_back("V:" + voices[v].props.id + " " + std::to_string(missing));
-        const size_t line = cut[v].bars.empty() ? 0 : cut[v].bars.back().line + 1;
-        for (size_t i = 0; i < missing; ++i) {
-            cut[v].bars.push_back({endTimes[v].rest() + "|", line});
-            cut[v].lineEnds.push_back(i + 1 == missing);
-        }
-    }
 
+    // Where each voice's bars end, in crotchets from its start, as the converter reads them (its
+    // bars on one line); empty where the barlines read are not the bars cut, or for overlays.
+    auto barEnds = [&](size_t v) {
+        std::vector<double> ends;
+        std::string line;
+        for (const Bar& b : cut[v].bars) line += b.text;
+        // An overlay's second voice stands between the first's notes: no time of the bar tells.
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '"') quoted = !quoted;
+            if (c == '&' && !quoted) return ends;
+        }
+        std::vector<std::string> text = plainHeader;
+        text.push_back(line);
+        AbcImportOptions o = options;
+        o.wholeLines = true;
+        o.keepLines = true;
+        const AbcImportResult r = ConvertSingleVoice(text, o);
+        if (!r.score) return ends;
+        double offset = 0;
+        for (int s = 1; s <= r.score->Nstaves(); ++s) {
+            double length = 0;
+            for (const Anchor& an : anchorsOf(r.score->staves[s], &length))
+                if (an.kind == 2) ends.push_back(offset + static_cast<double>(an.time) / 100000.0);
+            offset += length;
+        }
+        // The last bar, with no barline after it.
+        if (ends.empty() || ends.back() < offset - 1e-6) ends.push_back(offset);
+        if (ends.size() != cut[v].bars.size()) ends.clear();
+        return ends;
+    };
+    std::vector<std::vector<double>> ends;
+    bool timed = true;
+    for (size_t v = 0; v < voices.size(); ++v) {
+        ends.push_back(barEnds(v));
+        timed = timed && !ends.back().empty();
+    }
+    // The bars of the voices taken together: a run of bars of each voice ending at one time, where
+    // every voice has a barline. by[v] is the last bar of voice v in the run.
+    auto commonRuns = [&]() {
+        std::vector<std::vector<size_t>> out;
+        std::vector<size_t> at(voices.size(), 0);
+        for (size_t b = 0; b < ends[0].size(); ++b) {
+            const double t = ends[0][b];
+            std::vector<size_t> by(voices.size(), b);
+            bool common = true;
+            for (size_t v = 1; v < voices.size() && common; ++v) {
+                while (at[v] < ends[v].size() && ends[v][at[v]] < t - 1e-4) ++at[v];
+                common = at[v] < ends[v].size() && std::abs(ends[v][at[v]] - t) < 1e-4;
+                by[v] = at[v];
+            }
+            // A bar of no time (grace notes alone) goes with the next.
+            for (size_t v = 1; v < voices.size() && common && !out.empty(); ++v)
+                common = by[v] > out.back()[v];
+            if (common) out.push_back(by);
+        }
+        // The music after the last common barline ends the last run.
+        std::vector<size_t> last(voices.size());
+        for (size_t v = 0; v < voices.size(); ++v) last[v] = ends[v].size() - 1;
+        if (out.empty() || out.back() != last) out.push_back(last);
+        return out;
+    };
+    // Voices short of the longest are filled with bar rests: short in time where every voice's
+    // bars were timed, else short in bars.
+    const std::vector<VoiceBars> unpadded = cut;
+    const std::vector<std::vector<double>> unpaddedEnds = ends;
+    std::vector<std::string> padded;
+    std::vector<std::vector<size_t>> runs;
+    auto pad = [&]() {
+        cut = unpadded;
+        ends = unpaddedEnds;
+        padded.clear();
+        double longest = 0;
+        if (timed)
+            for (const auto& e : ends) longest = std::max(longest, e.back());
+        for (size_t v = 0; v < voices.size(); ++v) {
+            const double bar =
+                4.0 * static_cast<double>(endTimes[v].num) / static_cast<double>(endTimes[v].den);
+            size_t missing = 0;
+            if (timed)
+                while (ends[v].back() + static_cast<double>(missing) * bar < longest - 1e-6 && missing < 4096)
+                    ++missing;
+            else
+                missing = bars - cut[v].bars.size();
+            if (!missing) continue;
+            padded.push_back("V:" + voices[v].props.id + " " + std::to_string(missing));
+            const size_t line = cut[v].bars.empty() ? 0 : cut[v].bars.back().line + 1;
+            for (size_t i = 0; i < missing; ++i) {
+                cut[v].bars.push_back({endTimes[v].rest() + "|", line});
+                cut[v].lineEnds.push_back(i + 1 == missing);
+                if (timed) ends[v].push_back(ends[v].back() + bar);
+            }
+        }
+        // Bar by bar where the voices were not timed.
+        runs.clear();
+        if (timed) {
+            runs = commonRuns();
+        } else {
+            for (size_t b = 0; b < bars; ++b) runs.push_back(std::vector<size_t>(voices.size(), b));
+        }
+    };
+    pad();
     // Where systems begin.
     const double upi = 32.0 / ClampStvSiz(options.staveSize);
     std::vector<std::string> names, shortNames;
@@ -713,59 +876,87 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
     const FontRecord namesFont = nameFont(ClampStvSiz(options.staveSize));
     const int firstIndent = namesWidth(namesFont, upi, names),
               laterIndent = namesWidth(namesFont, upi, shortNames);
-    std::set<size_t> breaks; // bars after which a system ends
+    // Bars fill a system to the width (with `reflow`) and to what a stave's objects allow, the two
+    // counted together: a system ends where either would overflow, both counts starting again.
+    const double right = options.page.musicWidth() * upi - 5;
+    int sharps = 0;
+    for (const std::string& l : header)
+        if (fieldIs(l, 'K')) {
+            KeyField k = ParseKeyField(withoutComment(l.substr(2)));
+            if (k.supported) sharps = k.sharps;
+        }
+    auto firstOf = [&](size_t r, size_t v) { return r == 0 ? size_t(0) : runs[r - 1][v] + 1; };
+    // The room a run of bars takes (the widest voice's) and the objects it needs (the fullest's).
+    auto runSize = [&](size_t r, double& w, int& cost) {
+        w = 0;
+        cost = 0;
+        for (size_t v = 0; v < voices.size(); ++v) {
+            double vw = 0;
+            int vc = 0;
+            for (size_t b = firstOf(r, v); b <= runs[r][v]; ++b) {
+                vw += BarWidth(cut[v].bars[b].text, options);
+                vc += CountNotes(cut[v].bars[b].text) * 6 + 4;
+            }
+            w = std::max(w, vw);
+            cost = std::max(cost, vc);
+        }
+    };
+    const double laterRoom = right - 8 - (37 + 24 + 8 + 8 * std::abs(sharps) + 22 + 8) - laterIndent;
+    // Voices that seldom meet at a barline (one lacks the bar before the first that the others
+    // have) make runs too long for a system: they are set bar by bar instead, as written.
+    if (timed) {
+        bool fits = true;
+        for (size_t r = 0; r < runs.size() && fits; ++r) {
+            double w = 0;
+            int cost = 0;
+            runSize(r, w, cost);
+            bool single = true; // a bar of each voice: as wide as it is either way
+            for (size_t v = 0; v < voices.size(); ++v) single = single && runs[r][v] == firstOf(r, v);
+            fits = single || (cost <= kStaveObjectBudget - 40 && (!reflow || w <= laterRoom));
+        }
+        if (!fits) {
+            timed = false;
+            pad();
+        }
+    }
+    std::set<size_t> breaks; // runs after which a system ends
     bool words = false;
     for (const VoiceBars& vb : cut) words = words || !vb.words.empty();
-    for (const VoiceBars& vb : cut) {
-        if (words && vb.words.empty()) continue;
-        for (size_t b = 0; b < vb.bars.size(); ++b)
-            if (vb.lineEnds[b] && (words || !reflow)) breaks.insert(b);
+    for (size_t v = 0; v < voices.size(); ++v) {
+        if (words && cut[v].words.empty()) continue;
+        for (size_t r = 0; r < runs.size(); ++r)
+            if (cut[v].lineEnds[runs[r][v]] && (words || !reflow)) breaks.insert(r);
         if (!words && !reflow) break; // the first voice's lines
     }
-    if (!words && reflow) {
-        const double right = options.page.musicWidth() * upi - 5;
-        int sharps = 0;
-        for (const std::string& l : header)
-            if (fieldIs(l, 'K')) {
-                KeyField k = ParseKeyField(withoutComment(l.substr(2)));
-                if (k.supported) sharps = k.sharps;
-            }
-        double width = 0;
-        bool firstSystem = true;
-        for (size_t b = 0; b < bars; ++b) {
-            double w = 0;
-            for (const VoiceBars& vb : cut) w = std::max(w, BarWidth(vb.bars[b].text, options));
-            const double room = right - 8 - (37 + 24 + 8 + 8 * std::abs(sharps) + 22 + 8) -
-                                (firstSystem ? firstIndent : laterIndent);
-            if (width > 0 && width + w > room) {
-                breaks.insert(b - 1);
-                width = 0;
-                firstSystem = false;
-            }
-            width += w;
+    double width = 0;
+    int cost = 0;
+    bool firstSystem = true;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        double w = 0;
+        int most = 0;
+        runSize(r, w, most);
+        const double room = right - 8 - (37 + 24 + 8 + 8 * std::abs(sharps) + 22 + 8) -
+                            (firstSystem ? firstIndent : laterIndent);
+        const bool full = !words && reflow && width > 0 && width + w > room;
+        const bool crowded = cost > 0 && cost + most > kStaveObjectBudget - 40;
+        if (r > 0 && (full || crowded)) breaks.insert(r - 1);
+        if (r > 0 && breaks.count(r - 1)) {
+            width = 0;
+            cost = 0;
+            firstSystem = false;
         }
+        width += w;
+        cost += most;
     }
-    // A system holds no more notes than a stave's objects allow.
-    {
-        int cost = 0;
-        for (size_t b = 0; b < bars; ++b) {
-            int most = 0;
-            for (const VoiceBars& vb : cut) most = std::max(most, CountNotes(vb.bars[b].text) * 6 + 4);
-            if (cost > 0 && cost + most > kStaveObjectBudget - 40) {
-                breaks.insert(b - 1);
-                cost = 0;
-            }
-            cost += most;
-            if (breaks.count(b)) cost = 0;
-        }
-    }
-    breaks.insert(bars - 1);
-    std::vector<std::pair<size_t, size_t>> systems; // bars [first, last]
+    breaks.insert(runs.size() - 1);
+    std::vector<std::vector<std::pair<size_t, size_t>>> systems; // by voice: its bars [first, last]
     size_t start = 0;
-    for (size_t b : breaks) {
-        if (b < start) continue;
-        systems.push_back({start, b});
-        start = b + 1;
+    for (size_t r : breaks) {
+        if (r < start) continue;
+        std::vector<std::pair<size_t, size_t>> sys;
+        for (size_t v = 0; v < voices.size(); ++v) sys.push_back({firstOf(start, v), runs[r][v]});
+        systems.push_back(std::move(sys));
+        start = r + 1;
     }
 
     // Each voice converted on its own, a stave per system.
@@ -773,16 +964,23 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
     for (size_t v = 0; v < voices.size(); ++v) {
         std::vector<std::string> text = v == 0 ? header : plainHeader;
         std::string carry;
-        for (const auto& [first, last] : systems) {
+        bool ending = false;
+        for (const auto& sys : systems) {
+            const auto [first, last] = sys[v];
             std::string line = carry;
             carry.clear();
-            for (size_t b = first; b <= last; ++b) line += cut[v].bars[b].text;
+            for (size_t b = first; b <= last; ++b) {
+                line += cut[v].bars[b].text;
+                ending = EndingOpenAfter(cut[v].bars[b].text, ending) && !cut[v].lineEnds[b];
+            }
             line = trimmed(line);
             // A repeat on both sides cannot end one system and begin the next.
             if (line.size() >= 2 && line.compare(line.size() - 2, 2, "::") == 0) {
                 line.replace(line.size() - 2, 2, ":|");
                 carry = "|:";
             }
+            // An ending open where the system ends, inside a line of the tune, goes on.
+            if (ending) line += std::string(" ") + kEndingGoesOn;
             text.push_back(line);
             // The words of the music line the system is.
             const size_t ml = cut[v].bars[first].line;
@@ -800,6 +998,14 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
         if (!r.score) {
             if (r.tooLong) return r;
             return asOneVoice();
+        }
+        // A voice that names no clef, read in the treble clef, takes the bass clef when its notes
+        // lie low.
+        if (!voices[v].props.clefGiven && !headerClef.clefGiven && lowVoice(*r.score)) {
+            o.clef = Bass;
+            voices[v].props.clef = Bass;
+            AbcImportResult bass = ConvertSingleVoice(text, o);
+            if (bass.score) r = std::move(bass);
         }
         if (r.score->Nstaves() != static_cast<int>(systems.size())) return asOneVoice();
         results.push_back(std::move(r));
@@ -826,7 +1032,18 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
     sc.staves.resize(count * n);
     for (int s = 1; s <= count * n; ++s) sc.staves[s] = assembled[static_cast<size_t>(s - 1)];
     // The voices' notes sounding together stand together.
-    for (int i = 0; i < count; ++i) alignSystem(sc, i * n + 1, n, out.chordFont);
+    std::string byTime;
+    bool several = false;
+    for (int i = 0; i < count; ++i)
+        if (!alignSystem(sc, i * n + 1, n, out.chordFont)) {
+            several = !byTime.empty();
+            byTime += (byTime.empty() ? "" : ", ") + std::to_string(i + 1);
+        }
+    // Where the voices' bars could not be timed, their systems start at one bar, not at one time.
+    if (!byTime.empty() && !timed)
+        sp.notCarried.insert(std::string("bar-by-bar alignment in system") + (several ? "s " : " ") + byTime +
+                             " (the voices' barlines differ there: their notes stand by their time from the "
+                             "system's start)");
     // Each voice's tuplets on its staves' new places.
     out.tuplets.clear();
     out.tupletsRead = 0;

@@ -24,6 +24,10 @@ struct VoiceProps {
 // passed over.
 void ReadVoiceProps(const std::string& words, VoiceProps& props);
 
+// A tune of one voice, in the clef its header's key field names ("K:G clef=bass", "K:C bass"),
+// else in the bass clef when its notes lie low, as a voice of several naming none.
+AbcImportResult ConvertOneVoice(const std::vector<std::string>& tune, const AbcImportOptions& options);
+
 // Whether two or more voices of the tune hold music.
 bool HasSeveralVoices(const std::vector<std::string>& tune);
 

@@ -883,7 +883,7 @@ TEST(AbcImportVoices, StavesOfOneSystemTogether) {
         {"a voice short of bars",
          "X:4\nT:Short\nM:4/4\nL:1/4\nK:C\nV:1\nC4|D4|E4|]\nV:2\nE,4|\n",
          1,
-         {Treble, Treble},
+         {Treble, Bass},
          {"", ""},
          {"bB", "b"},
          "V:2 2",
@@ -891,7 +891,7 @@ TEST(AbcImportVoices, StavesOfOneSystemTogether) {
         {"voices of different rhythms",
          "X:5\nT:Rhythms\nM:4/4\nL:1/4\nK:C\nV:1\nC D E F|G4|\nV:2\nE,4|C,2 G,,2|\n",
          1,
-         {Treble, Treble},
+         {Treble, Bass},
          {"", ""},
          {"bB", "b"},
          "2 voices",
@@ -906,6 +906,18 @@ TEST(AbcImportVoices, StavesOfOneSystemTogether) {
          {"bB", "b"},
          "2 voices",
          {{0, 50}, {0, 69}, {96, 71}, {168, 73}, {192, 74}}},
+        // A voice naming no clef takes the bass clef when notes of it lie three ledger lines or
+        // more under the treble stave, no fewer of them than lie as far over the bass stave; one
+        // that names its clef keeps it.
+        {"voices naming no clef, by where their notes lie",
+         "X:7\nT:Range\nM:4/4\nL:1/4\nK:C\nV:1\nc d e f|g4|]\nV:2\nG, B, D G|c4|]\nV:3\nD, G, B, D|E,4|]\n"
+         "V:4 clef=treble\nD, G, B, D|E,4|]\nV:5\nF,2 c2|e2 g2|]\n",
+         1,
+         {Treble, Treble, Bass, Treble, Treble},
+         {"", "", "", "", ""},
+         {"bB", "bB", "bB", "bB", "b"},
+         "5 voices",
+         {{0, 50}, {0, 50}, {0, 53}, {0, 55}, {0, 72}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -967,6 +979,90 @@ TEST(AbcImportVoices, StavesOfOneSystemTogether) {
             const std::string text = exported(sc);
             EXPECT_EQ(CompareNotes(ours, PlayWithAbc2Midi(text, "", "-NGRA -NGUI -NFER").notes), "") << text;
         }
+    }
+}
+
+// A tune of one voice takes the clef its key field names; naming none, the bass clef when its
+// notes lie low, as a voice of several does. The notes sound the same in any clef.
+TEST(AbcImportClef, OneVoiceInTheClefItsKeyNamesOrItsNotesCallFor) {
+    struct Case {
+        const char* key;
+        const char* music;
+        int clef;
+    } cases[] = {
+        {"C bass", "C,D,E,F,|G,A,B,C|", Bass},           {"C clef=alto", "C,D,E,F,|G,A,B,C|", Alto},
+        {"C treble", "C,D,E,F,|G,A,B,C|", Treble},       {"C", "C,D,E,F,|G,A,B,C|", Bass},
+        {"C % bass in a comment", "CDEF|GABc|", Treble}, {"D", "A,B,CD|EFGA|", Treble},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.music);
+        const std::string tune = std::string("X:1\nT:Clef\nM:4/4\nL:1/4\nK:") + c.key + "\n" + c.music + "\n";
+        for (bool page : {false, true}) {
+            AbcImportResult r = page ? abc::ConvertTuneForPage(abc::SplitLines(tune), {}) : convert(tune);
+            ASSERT_TRUE(r.score) << r.error;
+            const ScoreObject* clef = first(*r.score, ObjectType::Clef);
+            ASSERT_NE(clef, nullptr);
+            EXPECT_EQ(clef->clef.Clef, c.clef);
+            const std::string key = std::string(c.key).substr(0, 1);
+            EXPECT_EQ(keys(r),
+                      keys(convert("X:1\nT:Clef\nM:4/4\nL:1/4\nK:" + key + " treble\n" + c.music + "\n")));
+        }
+    }
+}
+
+// Voices whose barlines differ (one writes two bars of the others as one): the systems break
+// where every voice has a barline, and the notes sounding together stand at one x; no voice is
+// filled with rests it does not need, and the tune plays as written.
+TEST(AbcImportVoices, UnequalBarsLinedUpByTime) {
+    const char* tune = "X:1\nT:Unequal\nM:2/4\nL:1/8\nK:C\nV:1\nc2 d2|e2 f2|g2 a2|b2 c'2|c'2 b2|a2 g2|]\n"
+                       "V:2\nC2 D2 E2 F2|G2 A2 B2 c2|c2 B2 A2 G2|]\nV:3\nE4|z4|G2 A2|B2 c2|Z2|]\n";
+    for (bool page : {false, true}) {
+        SCOPED_TRACE(page ? "the page" : "the tune's lines");
+        AbcImportResult r = page ? abc::ConvertTuneForPage(abc::SplitLines(tune), {})
+                                 : abc::ConvertAbcTune(abc::SplitLines(tune), {});
+        ASSERT_TRUE(r.score) << r.error;
+        const Score& sc = *r.score;
+        ASSERT_EQ(sc.Nstaves(), 3);
+        EXPECT_TRUE(r.voicesPadded.empty());
+        // Each stave's notes and rests by their time from its start (in quavers), and their x.
+        std::vector<std::map<int, int>> at(3);
+        for (int s = 1; s <= 3; ++s) {
+            std::vector<const ScoreObject*> notes;
+            const Stave& st = sc.staves[s];
+            for (int k = 1; k <= st.Nobjec; ++k)
+                if (st.Objects[k].Type == ObjectType::Note) notes.push_back(&st.Objects[k]);
+            std::sort(notes.begin(), notes.end(),
+                      [](const ScoreObject* a, const ScoreObject* b) { return a->X < b->X; });
+            int time = 0;
+            for (const ScoreObject* n : notes) {
+                at[static_cast<size_t>(s - 1)][time] = n->X;
+                time += 1 << (4 - n->note.Duration);
+            }
+            EXPECT_EQ(time, 24) << s;
+        }
+        for (int s = 2; s <= 3; ++s)
+            for (auto [time, x] : at[static_cast<size_t>(s - 1)])
+                if (at[0].count(time)) EXPECT_EQ(x, at[0][time]) << "stave " << s << " at quaver " << time;
+        const std::vector<std::pair<long, int>> notes = heard(r);
+        EXPECT_EQ(notes.size(), 6u * 2 + 12 + 5);
+        // Voices that meet at no barline over more bars than a system holds are set bar by bar,
+        // as written, each system with a stave for each.
+        if (page) {
+            std::string bars1 = "D|", bars2;
+            for (int b = 0; b < 12; ++b) bars1 += "CDEF|", bars2 += "C,D,E,F,|";
+            AbcImportResult long_ = abc::ConvertTuneForPage(
+                abc::SplitLines("X:2\nT:Pickup\nM:4/4\nL:1/4\nK:C\nV:1\n" + bars1 + "\nV:2\n" + bars2 + "\n"),
+                {});
+            ASSERT_TRUE(long_.score);
+            EXPECT_EQ(long_.voiceCount, 2);
+            EXPECT_GE(long_.score->staves.NumberOfSystems(), 2);
+            EXPECT_EQ(long_.score->Nstaves(), 2 * long_.score->staves.NumberOfSystems());
+        }
+        if (!OracleToolsPresent()) continue;
+        std::string messages;
+        EXPECT_EQ(
+            CompareNotes(PlaybackNotes(sc, messages), PlayWithAbc2Midi(tune, "", "-NGRA -NGUI -NFER").notes),
+            "");
     }
 }
 

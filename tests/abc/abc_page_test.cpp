@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <set>
 
 #include "abc/abc_import.h"
 #include "abc/abc_import_file.h"
@@ -62,6 +64,35 @@ std::vector<System> systems(const Score& score) {
         s = r.last + 1;
     }
     return out;
+}
+
+// The note and rest columns of each bar of a system (bars holding music), over all its staves.
+std::vector<int> barColumns(const Score& score, const System& sys) {
+    std::set<int> columns, barlines;
+    for (int s = sys.first; s <= sys.last; ++s)
+        for (int k = 1; k <= score.staves[s].Nobjec; ++k) {
+            const ScoreObject& o = score.staves[s].Objects[k];
+            if (o.Type == ObjectType::Note) columns.insert(o.X);
+            if (o.Type == ObjectType::Barline && s == sys.first) barlines.insert(o.X);
+        }
+    barlines.insert(1 << 30);
+    std::vector<int> out;
+    int from = -1;
+    for (int b : barlines) {
+        const int n = static_cast<int>(
+            std::count_if(columns.begin(), columns.end(), [&](int x) { return x > from && x < b; }));
+        if (n) out.push_back(n);
+        from = b;
+    }
+    return out;
+}
+
+// A system of one bar where the next system holds more bars and as much music as that bar and
+// its own first bar: the bar alone had room for company.
+bool loneBar(const Score& score, const std::vector<System>& sys, size_t i) {
+    if (i + 1 >= sys.size()) return false;
+    const std::vector<int> a = barColumns(score, sys[i]), b = barColumns(score, sys[i + 1]);
+    return a.size() == 1 && b.size() >= 2 && a[0] + b[0] <= std::accumulate(b.begin(), b.end(), 0);
 }
 
 int pages(const Score& score) {
@@ -271,6 +302,142 @@ TEST(AbcPage, TitleAndComposerAtOneSizeInsideTheMargins) {
     }
 }
 
+// Four voices with a bar before the first: the page once broke them where the width said and
+// again, a bar earlier, where the objects a stave holds said, leaving one bar justified across a
+// system. Both limits now count together; the two low voices name no clef and take the bass
+// clef.
+TEST(AbcPage, VoicesFillTheirSystems) {
+    const std::vector<std::string> voices[4] = {
+        {"D2", "G2 A2 B2 G2", "E2 F2 G2 AB", "c2 B2 A2 G2", "A6 Bc", "d2 B2 G2 AB", "c2 A2 F2 GA",
+         "B2 G2 E2 F2", "G6 Bc"},
+        {"D2", "D2 E2 D2 D2", "C2 C2 D2 D2", "E2 G2 E2 E2", "F6 G2", "G2 F2 E2 D2", "C2 E2 D2 E2",
+         "D2 D2 C2 C2", "D6 G2"},
+        {"D,2", "B,2 C2 D2 B,2", "G,2 A,2 B,2 B,2", "E2 D2 C2 B,2", "D6 D2", "D2 D2 B,2 G,2",
+         "E,2 A,2 A,2 C2", "G,2 G,2 G,2 A,2", "B,6 DC"},
+        {"D,2", "G,2 F,2 E,2 G,2", "C,2 A,,2 G,,2 G,2", "E,2 G,2 A,2 E,2", "D,6 G,A,", "B,,2 D,2 E,2 E,2",
+         "A,,2 C,2 D,2 C,2", "B,,2 A,,B,, C,2 D,2", "G,,6 G,,2"},
+    };
+    std::string text = "X:1\nT:Four voices\nM:4/4\nL:1/8\nK:G\n";
+    for (int v = 0; v < 4; ++v) {
+        text += "V:" + std::to_string(v + 1) + "\n" + voices[v][0] + " |\\\n";
+        for (int line = 0; line < 4; ++line) {
+            for (int b = 1; b <= 8; ++b)
+                text += voices[v][static_cast<size_t>(b)] + (b % 4                 ? " | "
+                                                             : line == 3 && b == 8 ? " |]\n"
+                                                                                   : " |\n");
+        }
+    }
+    std::unique_ptr<Score> sc = importTune(text);
+    ASSERT_TRUE(sc);
+    const std::vector<System> sys = systems(*sc);
+    ASSERT_GE(sys.size(), 2u);
+    for (size_t i = 0; i + 1 < sys.size(); ++i) {
+        EXPECT_FALSE(loneBar(*sc, sys, i)) << "system " << i + 1;
+        EXPECT_GE(sys[i].music * 100, sys[i].width * 85) << "system " << i + 1;
+    }
+    const int clefs[] = {Treble, Treble, Bass, Bass};
+    for (int v = 0; v < 4; ++v) {
+        const Stave& st = sc->staves[v + 1];
+        for (int k = 1; k <= st.Nobjec; ++k)
+            if (st.Objects[k].Type == ObjectType::Clef) {
+                EXPECT_EQ(st.Objects[k].clef.Clef, clefs[v]) << "voice " << v + 1;
+                break;
+            }
+    }
+}
+
+// An ending longer than a system: its bracket ends with the system's last barline, inside the
+// margin, and goes on over the next system from its music, with no legs (a line with a leg would
+// be an ending of its own, which playback refused after a first ending) and no number again, up
+// to the barline closing it. What plays is the tune as written.
+TEST(AbcPage, AnEndingAcrossASystemBreakGoesOn) {
+    std::string bars;
+    for (int b = 0; b < 12; ++b) bars += "\"D\"dcBA GFED|";
+    const std::string head = "X:1\nT:Long ending\nM:4/4\nL:1/8\nK:D\n|:\"D\"defg abag|\"G\"fedc BAGF|";
+    for (const std::string& text : {head + "1 \"A\"EFGA Bcde:|2 " + bars + "D8||\"G\"g8|]\n",
+                                    head + "1 " + bars + "\"A\"EFGA Bcde:|2 D8||\"G\"g8|]\n"}) {
+        SCOPED_TRACE(text);
+        std::unique_ptr<Score> sc = importTune(text);
+        ASSERT_TRUE(sc);
+        int brackets = 0, numbers = 0, goingOn = 0;
+        for (int s = 1; s <= sc->Nstaves(); ++s) {
+            const Stave& st = sc->staves[s];
+            for (int k = 1; k <= st.Nobjec; ++k) {
+                const ScoreObject& o = st.Objects[k];
+                if (o.isTextPiece() && (o.text.Piece.str() == "1." || o.text.Piece.str() == "2.")) ++numbers;
+                if (o.Type != ObjectType::Line || o.line.LegDirection != 1) continue;
+                ++brackets;
+                EXPECT_GE(o.X, st.LeftX) << "stave " << s;
+                EXPECT_LE(o.X + o.line.Dx, st.RightX) << "stave " << s;
+                // No further than the first barline after its start that closes an ending.
+                int closing = st.RightX;
+                for (int j = 1; j <= st.Nobjec; ++j) {
+                    const ScoreObject& b = st.Objects[j];
+                    if (b.Type == ObjectType::Barline && b.barline.Style != 0 && b.X > o.X + 8)
+                        closing = std::min<int>(closing, b.X);
+                }
+                EXPECT_LE(o.X + o.line.Dx, closing + 2) << "stave " << s;
+                if (!(o.line.Legs & 1)) {
+                    // Going on from the stave before: it stands over the music's start, legless.
+                    EXPECT_EQ(o.line.Legs, 0) << "stave " << s;
+                    ++goingOn;
+                    const ScoreObject* note = nullptr;
+                    for (int j = 1; j <= st.Nobjec; ++j)
+                        if (st.Objects[j].Type == ObjectType::Note && (!note || st.Objects[j].X < note->X))
+                            note = &st.Objects[j];
+                    ASSERT_NE(note, nullptr);
+                    EXPECT_LT(o.X, note->X) << "stave " << s;
+                }
+            }
+        }
+        EXPECT_GE(goingOn, 1);
+        EXPECT_EQ(brackets, 2 + goingOn);
+        EXPECT_EQ(numbers, 2);
+        abc::AbcImportOptions kept = abc::NewScoreImportOptions({});
+        kept.keepLines = true;
+        std::unique_ptr<Score> written = importTune(text, kept);
+        ASSERT_TRUE(written);
+        std::string messages;
+        auto heard = [&](const Score& score) {
+            std::vector<std::pair<long, int>> out;
+            for (const SoundingNote& n : PlaybackNotes(score, messages))
+                out.push_back({std::lround(n.onset * 96), n.key});
+            return out;
+        };
+        EXPECT_EQ(heard(*sc), heard(*written));
+        EXPECT_FALSE(heard(*sc).empty());
+    }
+}
+
+// A song's lines (kept for their words) that end with a note and no barline: the note once stood
+// on the margin once the system was justified, its syllable cut by it. The note keeps a head's
+// room and the words end inside the margin.
+TEST(AbcPage, WordsAtALinesEndStayInsideTheMargin) {
+    const std::string text =
+        "X:1\nT:Song\nM:4/4\nL:1/8\nK:C\ng2|e2g2g3g|f2a2a3a|g2g2f2g2|e6\n"
+        "w:Down by the wa-ter I met a bright la-dy sing-ing\n"
+        "g2|c'3c'c'2g2|b2a2a3a|g3gf2d2|c4\nw:Home a-gain, home a-gain, long was the road to Strath-more\n";
+    std::unique_ptr<Score> sc = importTune(text);
+    ASSERT_TRUE(sc);
+    ASSERT_EQ(sc->Nstaves(), 2);
+    int syllables = 0;
+    for (int s = 1; s <= sc->Nstaves(); ++s) {
+        const Stave& st = sc->staves[s];
+        int lastNote = 0;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Note) lastNote = std::max<int>(lastNote, o.X);
+            if (!o.isTextPiece() || o.Y <= st.Ycoord + 16) continue;
+            ++syllables;
+            // Times at 12 points: more than 6 units a letter.
+            EXPECT_LE(o.X + 6 * static_cast<int>(o.text.Piece.str().size()), st.RightX)
+                << "stave " << s << " " << o.text.Piece.str();
+        }
+        EXPECT_LE(lastNote, st.RightX - 12) << "stave " << s;
+    }
+    EXPECT_GE(syllables, 20);
+}
+
 // The pages abcm2ps sets a tune on: its PostScript output counts them.
 int abcm2psPages(const std::string& tune, const std::string& dir) {
     const std::string in = dir + "/tune.abc", out = dir + "/tune.ps";
@@ -302,7 +469,11 @@ TEST(AbcPageCorpus, PagesAsAbcm2psAndSystemsFilled) {
     }
     std::sort(files.begin(), files.end());
     const std::string dir = TempDir("abc_page_corpus");
-    int tunes = 0, ours = 0, theirs = 0, systemsSeen = 0, shortSystems = 0;
+    int tunes = 0, ours = 0, theirs = 0, systemsSeen = 0, shortSystems = 0, loneBars = 0;
+    // One bar alone that is the end of a line of the tune the page keeps: the rest of a song's
+    // line (its words keep the lines) past what a stave's objects hold, and the last bar before
+    // a part of other clef.
+    const std::set<std::string> kLinesOfTheTune = {"accordion.abc X:51", "newfeatures.abc X:2"};
     for (const std::string& path : files) {
         std::vector<std::string> lines;
         std::string error;
@@ -319,6 +490,8 @@ TEST(AbcPageCorpus, PagesAsAbcm2psAndSystemsFilled) {
             ours += pages(*sc);
             theirs += reference;
             std::vector<System> sys = systems(*sc);
+            const std::string name =
+                std::filesystem::path(path).filename().string() + " X:" + std::to_string(t.number);
             for (size_t i = 0; i + 1 < sys.size(); ++i) {
                 // A system of a clef or key alone has no music to spread.
                 if (!sys[i].notes) continue;
@@ -328,11 +501,18 @@ TEST(AbcPageCorpus, PagesAsAbcm2psAndSystemsFilled) {
                     ADD_FAILURE() << path << " X:" << t.number << " system " << i + 1 << ": " << sys[i].music
                                   << " of " << sys[i].width;
                 }
+                if (loneBar(*sc, sys, i)) {
+                    ++loneBars;
+                    if (!kLinesOfTheTune.count(name))
+                        ADD_FAILURE() << name << " system " << i + 1 << " holds one bar";
+                }
             }
         }
     }
-    std::printf("%d tunes: %d pages (abcm2ps %d); %d of %d systems but the last short of 85 %%\n", tunes,
-                ours, theirs, shortSystems, systemsSeen);
+    std::printf(
+        "%d tunes: %d pages (abcm2ps %d); %d of %d systems but the last short of 85 %%, %d holding one "
+        "bar where the next had room\n",
+        tunes, ours, theirs, shortSystems, systemsSeen, loneBars);
     EXPECT_LE(ours * 10, theirs * 11);
     EXPECT_GE(tunes, 4);
     std::filesystem::remove_all(dir);
