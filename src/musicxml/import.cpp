@@ -1417,6 +1417,8 @@ void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
     // Neatening respaces the music and must never change how it plays: a system whose sound it
     // would change keeps the import's own spacing (the neaten's own guard compares each stave's
     // reading order, which does not see every shift of time between staves).
+    // The staves as loading the saved score will read them (tidied), which is what plays.
+    for (int s = 1; s <= score.staves.Nstaves(); ++s) TidyStave(score.staves, s, false);
     std::vector<Stave> before;
     for (int s = 0; s <= score.staves.Nstaves(); ++s) before.push_back(score.staves[s]);
     const auto sound = soundOf(score, 1, true);
