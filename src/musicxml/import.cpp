@@ -175,6 +175,7 @@ struct Pending {
     int slurFromPitch = 0; // its start's stave position
     double at = -1;        // a rest's onset in its measure
     double length = 0;     // and the time it stands for
+    int voice = 0;         // a note's or rest's voice of the stave (1, 2), 0 for other objects
 };
 
 struct Column {
@@ -369,9 +370,11 @@ void Builder::fillSystem(const System& sys, size_t index) {
     int musicX = timeX + (showTime ? 20 : 4);
 
     std::vector<std::vector<Pending>> objs(m_rows);
+    int placingVoice = 0; // the voice whose notes are being placed
     auto place = [&](size_t r, const ScoreObject& o, int rank) -> Pending& {
         Pending p;
         p.obj = o;
+        if (o.Type == ObjectType::Note) p.voice = placingVoice;
         // The glyph codes the editor gives these objects when it makes them.
         if (o.Type == ObjectType::Note) p.obj.Glyph = o.note.Duration;
         if (o.Type == ObjectType::Note && o.note.Rest) p.obj.note.Stem = 2;
@@ -607,6 +610,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 return std::clamp(pos, -40, 40);
             };
             for (int v = 1; v <= 2; ++v) {
+                placingVoice = v;
                 // A tuplet's number goes over its notes once the page is laid out: its notes
                 // (and rests) are gathered here, each chord by its first note.
                 auto inTuplet = [&](const XNote& n, int id) {
@@ -948,6 +952,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     // Each piece stands clear of the other voice's notes at its own onset, where
                     // playback tells its voice (the rest's height says which voice it was).
                     const int voice = o.note.Pitch < 0 ? 2 : 1;
+                    placingVoice = voice;
                     for (auto [at, c] : minimRests(length)) {
                         o.X = static_cast<int16_t>(xAt(from + at));
                         const int rp = restPosition(voice, from + at);
@@ -955,7 +960,68 @@ void Builder::fillSystem(const System& sys, size_t index) {
                         o.Y = static_cast<int16_t>(yc - 4 * rp);
                         o.note.Duration = static_cast<uint8_t>(c);
                         o.note.Dots = 0;
-                        place(r, o, 5).at = from + at;
+                        Pending& piece = place(r, o, 5);
+                        piece.at = from + at, piece.length = 8.0 / (1 << c);
+                    }
+                }
+            }
+
+            placingVoice = 0;
+
+            // A first voice of rests only beside a second voice's notes: playback tells the two
+            // voices of a stave apart only where a rest of one stands at a note of the other.
+            // Where none does (the second voice crosses from the other stave, say), the rest
+            // that the second voice's first note falls in is split there: unseen up to the note,
+            // drawn from it on; else the second voice would wait for the rest.
+            if (twoVoices) {
+                std::vector<double> onsets2;
+                bool notes1 = false;
+                for (const XNote& n : row.notes) {
+                    if (n.grace || n.rest) continue;
+                    if (n.voice == 1) notes1 = true;
+                    if (n.voice == 2) onsets2.push_back(n.start);
+                }
+                std::sort(onsets2.begin(), onsets2.end());
+                auto meets = [&](double t) {
+                    return std::any_of(onsets2.begin(), onsets2.end(),
+                                       [&](double u) { return std::fabs(u - t) < 1e-6; });
+                };
+                size_t split = objs[r].size();
+                double at = 0;
+                bool beside = false;
+                for (size_t k = rowFirst; k < objs[r].size(); ++k) {
+                    const Pending& p = objs[r][k];
+                    if (p.voice != 1 || !p.obj.note.Rest || p.at < 0) continue;
+                    beside = beside || meets(p.at);
+                    for (double t : onsets2)
+                        if (split == objs[r].size() && t > p.at + 1e-6 && t < p.at + p.length - 1e-6)
+                            split = k, at = t;
+                }
+                if (!notes1 && !onsets2.empty() && !beside && split < objs[r].size()) {
+                    const Pending rest = objs[r][split];
+                    const double end = rest.at + rest.length;
+                    std::vector<std::pair<double, int>> unseen = gapRests(rest.at, at),
+                                                        seen = gapRests(at, end);
+                    double filled = 0;
+                    for (auto [t, c] : unseen) filled += 8.0 / (1 << c);
+                    for (auto [t, c] : seen) filled += 8.0 / (1 << c);
+                    if (std::fabs(filled - rest.length) < 1e-6) {
+                        objs[r].erase(objs[r].begin() + static_cast<std::ptrdiff_t>(split));
+                        placingVoice = 1;
+                        for (int drawn = 0; drawn < 2; ++drawn)
+                            for (auto [t, c] : drawn ? seen : unseen) {
+                                const int rp = restPosition(1, t);
+                                ScoreObject o = rest.obj;
+                                o.X = static_cast<int16_t>(xAt(t));
+                                o.Y = static_cast<int16_t>(yc - 4 * rp);
+                                o.note.Pitch = static_cast<int8_t>(rp);
+                                o.note.Duration = static_cast<uint8_t>(c);
+                                o.note.Dots = 0;
+                                o.note.Head = drawn ? rest.obj.note.Head : 4;
+                                Pending& q = place(r, o, 5);
+                                q.at = t, q.length = 8.0 / (1 << c);
+                            }
+                        placingVoice = 0;
                     }
                 }
             }

@@ -207,7 +207,7 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
         {"lilypond-23a-Tuplets.xml", 0, 0, 1.0},
         {"lilypond-31c-MetronomeMarks.xml", 0, 0, 1.0},
         {"lilypond-42a-MultiVoice-TwoVoicesOnStaff-Lyrics.xml", 0, 0, 1.0},
-        {"lilypond-43d-MultiStaff-StaffChange.xml", 0, 1, 0.521},
+        {"lilypond-43d-MultiStaff-StaffChange.xml", 0, 0, 1.0},
         {"lilypond-43i-MultiStaff-StaffChange-SingleVoice.xml", 0, 0, 1.0},
         {"lilypond-45b-RepeatWithAlternatives.xml", 0, 0, 1.0},
         {"lilypond-45g-Repeats-NotEnded.xml", 0, 0, 1.0},
@@ -328,8 +328,8 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
     std::printf("%s%d files: mean agreement %.4f, %d within 0.5%%\n", table.c_str(), compared, sum / compared,
                 close);
     // The whole corpus, as a floor: tests/musicxml/README.md says what keeps the rest apart.
-    EXPECT_GE(sum / compared, 0.965);
-    EXPECT_GE(close, 35);
+    EXPECT_GE(sum / compared, 0.976);
+    EXPECT_GE(close, 36);
 }
 
 } // namespace
