@@ -593,6 +593,28 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 }
             }
 
+            // Which notes need an accidental: the key and the accidentals before them in the bar
+            // (in time, whatever their voice) would play them otherwise.
+            std::set<const XNote*> marked;
+            {
+                std::vector<const XNote*> byTime;
+                for (const XNote& n : row.notes)
+                    if (!n.rest) byTime.push_back(&n);
+                std::stable_sort(byTime.begin(), byTime.end(),
+                                 [](const XNote* a, const XNote* b) { return a->start < b->start - 1e-9; });
+                for (const XNote* n : byTime) {
+                    const int pos = n->octave * 7 + n->step - centreStep(inForce(clefs, n->start));
+                    if (pos < -60 || pos > 60) continue;
+                    auto in = accidentals.find(pos);
+                    const int current = in != accidentals.end()
+                                            ? in->second
+                                            : KeyAlteration(inForce(keys, n->start), kLetters[n->step]);
+                    if (n->alter == current) continue;
+                    marked.insert(n);
+                    if (!n->grace) accidentals[pos] = n->alter;
+                }
+            }
+
             // The notes, voice by voice.
             const bool twoVoices =
                 std::any_of(row.notes.begin(), row.notes.end(), [](const XNote& n) { return n.voice == 2; });
@@ -778,20 +800,14 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     }
 
                     // An accidental where the key and the bar's accidentals would play it otherwise.
-                    char letter = kLetters[n.step];
-                    int wanted = n.alter;
-                    auto in = accidentals.find(pos);
-                    int current =
-                        in != accidentals.end() ? in->second : KeyAlteration(inForce(keys, n.start), letter);
-                    if (wanted != current && !n.grace) {
+                    if (marked.count(&n) && !n.grace) {
                         ScoreObject a = blank(ObjectType::Accidental, o.X,
                                               o.Y); // read ten units early, as the editor keeps it
                         a.accidental.Step = static_cast<int8_t>(pos);
-                        a.accidental.Kind = static_cast<int8_t>(wanted);
+                        a.accidental.Kind = static_cast<int8_t>(n.alter);
                         a.Glyph = 0;
                         place(r, a, 4);
-                        accidentals[pos] = wanted;
-                    } else if (wanted != current && n.grace) {
+                    } else if (marked.count(&n)) {
                         ++m_report.leftOut["grace notes whose accidental is not kept"];
                     }
 
