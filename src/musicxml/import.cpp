@@ -615,7 +615,9 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 }
             }
 
-            // The notes, voice by voice.
+            // The notes, voice by voice. Ties into first-voice notes that no tie of their voice
+            // reaches, by position: their onsets and ids (a tie from the second voice).
+            std::map<int, std::vector<std::pair<double, int>>> tiedInto;
             const bool twoVoices =
                 std::any_of(row.notes.begin(), row.notes.end(), [](const XNote& n) { return n.voice == 2; });
             // Playback tells a rest's voice by its height against the note at its x: a rest of the
@@ -819,18 +821,35 @@ void Builder::fillSystem(const System& sys, size_t index) {
                             if (q.id == tremoloWait[r][v - 1]) q.beamTo = id;
                         tremoloWait[r][v - 1] = -1;
                     }
-                    // Ties join the next note of the same position in this voice.
+                    // Ties join the next note of the same position in this voice (or, failing
+                    // that, in the other voice: a tie from one voice into the other).
                     if (n.tieStop && !n.grace) {
                         auto w = tieWait[r].find(pos * 4 + v);
+                        if (w == tieWait[r].end()) w = tieWait[r].find(pos * 4 + 3 - v);
                         if (w != tieWait[r].end()) {
                             for (Pending& q : objs[r])
                                 if (q.id == w->second) q.tieTo = id;
                             tieWait[r].erase(w);
                         } else if (mi == sys.first && carried[r].count(pos)) {
                             objs[r].back().tieFromPrev = true;
+                        } else if (v == 1) {
+                            tiedInto[pos].push_back({n.start, id});
                         }
                     }
-                    if (n.tieStart && !n.grace) tieWait[r][pos * 4 + v] = id;
+                    if (n.tieStart && !n.grace) {
+                        // A tie into a first-voice note read before this voice.
+                        auto& into = tiedInto[pos];
+                        auto next =
+                            std::find_if(into.begin(), into.end(), [&](const std::pair<double, int>& t) {
+                                return t.first > n.start + 1e-9;
+                            });
+                        if (v == 2 && next != into.end()) {
+                            objs[r].back().tieTo = next->second;
+                            into.erase(next);
+                        } else {
+                            tieWait[r][pos * 4 + v] = id;
+                        }
+                    }
 
                     // Slurs join two notes of one stave and system, as a slur to the previous note.
                     for (int number : n.slurStops) {

@@ -192,7 +192,7 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
     };
     const std::vector<Case> cases = {
         {"asap-bach-prelude-bwv846.mxl", 1, 0, 0.995},
-        {"asap-bach-fugue-bwv846.mxl", 17, 0, 0.969},
+        {"asap-bach-fugue-bwv846.mxl", 17, 0, 0.972},
         {"bach-bwv10.7.mxl", 0, 0, 1.0},
         {"bach-bwv101.7.mxl", 0, 0, 1.0},
         {"bach-bwv26.6.mxl", 0, 0, 1.0},
@@ -221,7 +221,7 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
         {"lieder-lc5660573.mxl", 1, 0, 0.998},
         {"lieder-lc5842033.mxl", 0, 0, 1.0},
         {"lieder-lc6093956.mxl", 15, 0, 0.979},
-        {"lieder-lc6179338.mxl", 0, 0, 0.994},
+        {"lieder-lc6179338.mxl", 0, 0, 0.996},
         {"lieder-lc6214847.mxl", 0, 0, 1.0},
         {"lieder-lc6260377.mxl", 0, 0, 0.991},
         {"lieder-lc6491353.mxl", 0, 0, 0.997},
@@ -329,7 +329,7 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
                 close);
     // The whole corpus, as a floor: tests/musicxml/README.md says what keeps the rest apart.
     EXPECT_GE(sum / compared, 0.976);
-    EXPECT_GE(close, 36);
+    EXPECT_GE(close, 37);
 }
 
 } // namespace
