@@ -13,6 +13,7 @@
 #include "io/safe_file.h"
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
+#include "layout/page_texts.h"
 #include "layout/pagination.h"
 #include "layout/tuplet_marks.h"
 #include "model/extent.h"
@@ -1511,6 +1512,50 @@ std::vector<std::array<int32_t, 3>> soundOf(const Score& score, int firstStave, 
 
 } // namespace
 
+namespace {
+
+// Words set over a stave (tempo words, directions) stand clear of the notes under them: a text
+// that a high note or its stem reaches is raised, with its pieces, until half a space of paper
+// is left between them. The page's own texts (title, composer) are not the music's and stay.
+void RaiseWordsOverNotes(Score& score) {
+    constexpr int kSpace = 8, kStemReach = 28, kClear = 4;
+    for (int s = 1; s <= score.Nstaves(); ++s) {
+        Stave& st = score.staves[s];
+        const int last = std::min<int>(st.Nobjec, kSlots - 1);
+        const std::vector<bool> page = PageTexts(score, s);
+        for (int k = 1; k <= last; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Text ||
+                (o.text.TextFlags & (textflag::Continuation | textflag::Immobile)) ||
+                page[static_cast<size_t>(k)] || o.Y >= st.Ycoord - 2 * kSpace)
+                continue;
+            const FontRecord& font = score.fonts[o.text.FontNumber];
+            const int x0 = o.X, x1 = o.X + DrawnTextWidth(font, JoinTextPieces(st, k));
+            const int bottom = o.Y + static_cast<int>(DrawnTextEm(font) * 0.8);
+            int top = st.Ycoord - 2 * kSpace;
+            for (int j = 1; j <= last; ++j) {
+                const ScoreObject& n = st.Objects[j];
+                if (n.Type != ObjectType::Note || n.X + 6 < x0 || n.X - 6 > x1) continue;
+                int reach = n.Y - kSpace / 2;
+                const int stem = n.note.Stem == 3 ? (n.note.Pitch >= 0 ? 1 : 0) : n.note.Stem;
+                if (!n.note.Rest && n.note.Duration > 0 && stem == 0) reach = n.Y - kStemReach;
+                top = std::min(top, reach);
+            }
+            const int lift = bottom + kClear - top;
+            if (lift <= 0) continue;
+            std::set<int> seen;
+            for (int j = k; j >= 1 && j <= last && seen.insert(j).second; j = st.Objects[j].text.NextPiece) {
+                ScoreObject& piece = st.Objects[j];
+                if (piece.Type != ObjectType::Text) break;
+                piece.Y = static_cast<int16_t>(piece.Y - lift);
+                if (!piece.text.NextPiece) break;
+            }
+        }
+    }
+}
+
+} // namespace
+
 void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
     NeatenSettings settings;
     settings.proximity = score.header.Granularity;
@@ -1573,6 +1618,7 @@ void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
         if (soundOf(score, 1, true) != sound)
             for (int s = 1; s <= N; ++s) score.staves[s] = before[static_cast<size_t>(s)];
     }
+    RaiseWordsOverNotes(score);
     // Systems as close as their music lets them: eight spaces between one system's last stave
     // and the next one's first at least, more where notes, words or marks reach out, and two
     // spaces between their ink.

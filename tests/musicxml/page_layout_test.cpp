@@ -77,8 +77,9 @@ TEST(MusicXmlPageLayout, PagesAsManyAsMuseScoreNeedsAndNoBarLeftAlone) {
 
 // The ink of an import as `nvl lint` finds it: the neatened spacing, which gives syllables,
 // dynamics and hyphens their room, is kept on every system that plays as imported (as the saved
-// score is read, tidied). Ceilings: what lint still finds in these files.
-TEST(MusicXmlPageLayout, NeatenedSystemsKeepTheirInkClear) {
+// score is read, tidied), and words over a stave ("Menuetto") stand clear of the high notes under
+// them. Ceilings: what lint still finds in these files.
+TEST(MusicXmlPageLayout, ImportedInkStandsClear) {
     struct Case {
         std::string file;
         int collisions;
@@ -87,6 +88,7 @@ TEST(MusicXmlPageLayout, NeatenedSystemsKeepTheirInkClear) {
         {"corpus/schumann-dichterliebe-1.mxl", 0},
         {"corpus/handel-rinaldo-Lascia_chio_pianga.mxl", 24},
         {"corpus/liliuokalani-aloha_oe.mxl", 5},
+        {"corpus/haydn-opus1no1-movement4.mxl", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
