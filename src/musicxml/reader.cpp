@@ -830,7 +830,8 @@ void Reader::impliedTuplets(XMeasure& m, const PartState& ps) {
                 if (first && (n->actual != first->actual || n->normal != first->normal ||
                               std::fabs(n->start - (first->start + sum)) > 1e-6))
                     first = nullptr;
-                if (!n->actual || n->actual == n->normal || n->type < 0) {
+                // The time modification of a two-note tremolo's chords is no tuplet.
+                if (!n->actual || n->actual == n->normal || n->type < 0 || n->tremoloPair) {
                     first = nullptr;
                     continue;
                 }

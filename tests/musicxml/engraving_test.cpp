@@ -43,7 +43,8 @@ TEST(MusicXmlEngraving, BeamGroupsWithoutStemsTakeOneDirection) {
 
 // A bar of 4/4 (divisions 60) of the given notes, each "step octave duration type [ratio]",
 // where a ratio a:n writes the time modification and "m" after it marks the tuplet in the file
-// ("m+" its start, "m-" its stop, "h" hidden marks: notations with print-object="no").
+// ("m+" its start, "m-" its stop, "h" hidden marks: notations with print-object="no"; "t+" and
+// "t-" a two-note tremolo's first and second note instead).
 std::string bar(const std::vector<std::string>& notes) {
     std::string body;
     for (const std::string& spec : notes) {
@@ -60,7 +61,10 @@ std::string bar(const std::vector<std::string>& notes) {
                     "</actual-notes><normal-notes>" + std::to_string(n) +
                     "</normal-notes></time-modification>";
         const std::string m = mark;
-        if (!m.empty()) {
+        if (!m.empty() && m[0] == 't') {
+            body += std::string("<notations><ornaments><tremolo type=\"") + (m[1] == '+' ? "start" : "stop") +
+                    "\">1</tremolo></ornaments></notations>";
+        } else if (!m.empty()) {
             const bool hidden = m[0] == 'h';
             body += std::string("<notations") + (hidden ? " print-object=\"no\"" : "") + "><tuplet type=\"" +
                     (m[1] == '+' ? "start" : "stop") + "\"/></notations>";
@@ -96,6 +100,9 @@ TEST(MusicXmlEngraving, TupletsShowTheirNumbers) {
         {"marked, but not printed",
          {"C 5 20 eighth 3:2 h+", "D 5 20 eighth 3:2", "E 5 20 eighth 3:2 h-", "F 5 60 quarter",
           "G 5 120 half"},
+         {}},
+        {"the chords of a two-note tremolo, each written at half its time",
+         {"C 5 60 half 2:1 t+", "E 5 60 half 2:1 t-", "G 5 120 half"},
          {}},
         {"runs broken before they fill their time: by another ratio, by a plain note",
          {"C 5 20 eighth 3:2", "D 5 20 eighth 3:2", "C 5 12 16th 5:4", "D 5 12 16th 5:4", "E 5 12 16th 5:4",
