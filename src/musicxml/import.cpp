@@ -13,6 +13,7 @@
 #include "io/safe_file.h"
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
+#include "layout/page_texts.h"
 #include "layout/pagination.h"
 #include "layout/tuplet_marks.h"
 #include "model/extent.h"
@@ -175,6 +176,7 @@ struct Pending {
     int slurFromPitch = 0; // its start's stave position
     double at = -1;        // a rest's onset in its measure
     double length = 0;     // and the time it stands for
+    int voice = 0;         // a note's or rest's voice of the stave (1, 2), 0 for other objects
 };
 
 struct Column {
@@ -369,9 +371,11 @@ void Builder::fillSystem(const System& sys, size_t index) {
     int musicX = timeX + (showTime ? 20 : 4);
 
     std::vector<std::vector<Pending>> objs(m_rows);
+    int placingVoice = 0; // the voice whose notes are being placed
     auto place = [&](size_t r, const ScoreObject& o, int rank) -> Pending& {
         Pending p;
         p.obj = o;
+        if (o.Type == ObjectType::Note) p.voice = placingVoice;
         // The glyph codes the editor gives these objects when it makes them.
         if (o.Type == ObjectType::Note) p.obj.Glyph = o.note.Duration;
         if (o.Type == ObjectType::Note && o.note.Rest) p.obj.note.Stem = 2;
@@ -590,7 +594,31 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 }
             }
 
-            // The notes, voice by voice.
+            // Which notes need an accidental: the key and the accidentals before them in the bar
+            // (in time, whatever their voice) would play them otherwise.
+            std::set<const XNote*> marked;
+            {
+                std::vector<const XNote*> byTime;
+                for (const XNote& n : row.notes)
+                    if (!n.rest) byTime.push_back(&n);
+                std::stable_sort(byTime.begin(), byTime.end(),
+                                 [](const XNote* a, const XNote* b) { return a->start < b->start - 1e-9; });
+                for (const XNote* n : byTime) {
+                    const int pos = n->octave * 7 + n->step - centreStep(inForce(clefs, n->start));
+                    if (pos < -60 || pos > 60) continue;
+                    auto in = accidentals.find(pos);
+                    const int current = in != accidentals.end()
+                                            ? in->second
+                                            : KeyAlteration(inForce(keys, n->start), kLetters[n->step]);
+                    if (n->alter == current) continue;
+                    marked.insert(n);
+                    if (!n->grace) accidentals[pos] = n->alter;
+                }
+            }
+
+            // The notes, voice by voice. Ties into first-voice notes that no tie of their voice
+            // reaches, by position: their onsets and ids (a tie from the second voice).
+            std::map<int, std::vector<std::pair<double, int>>> tiedInto;
             const bool twoVoices =
                 std::any_of(row.notes.begin(), row.notes.end(), [](const XNote& n) { return n.voice == 2; });
             // Playback tells a rest's voice by its height against the note at its x: a rest of the
@@ -607,6 +635,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
                 return std::clamp(pos, -40, 40);
             };
             for (int v = 1; v <= 2; ++v) {
+                placingVoice = v;
                 // A tuplet's number goes over its notes once the page is laid out: its notes
                 // (and rests) are gathered here, each chord by its first note.
                 auto inTuplet = [&](const XNote& n, int id) {
@@ -774,20 +803,14 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     }
 
                     // An accidental where the key and the bar's accidentals would play it otherwise.
-                    char letter = kLetters[n.step];
-                    int wanted = n.alter;
-                    auto in = accidentals.find(pos);
-                    int current =
-                        in != accidentals.end() ? in->second : KeyAlteration(inForce(keys, n.start), letter);
-                    if (wanted != current && !n.grace) {
+                    if (marked.count(&n) && !n.grace) {
                         ScoreObject a = blank(ObjectType::Accidental, o.X,
                                               o.Y); // read ten units early, as the editor keeps it
                         a.accidental.Step = static_cast<int8_t>(pos);
-                        a.accidental.Kind = static_cast<int8_t>(wanted);
+                        a.accidental.Kind = static_cast<int8_t>(n.alter);
                         a.Glyph = 0;
                         place(r, a, 4);
-                        accidentals[pos] = wanted;
-                    } else if (wanted != current && n.grace) {
+                    } else if (marked.count(&n)) {
                         ++m_report.leftOut["grace notes whose accidental is not kept"];
                     }
 
@@ -799,18 +822,35 @@ void Builder::fillSystem(const System& sys, size_t index) {
                             if (q.id == tremoloWait[r][v - 1]) q.beamTo = id;
                         tremoloWait[r][v - 1] = -1;
                     }
-                    // Ties join the next note of the same position in this voice.
+                    // Ties join the next note of the same position in this voice (or, failing
+                    // that, in the other voice: a tie from one voice into the other).
                     if (n.tieStop && !n.grace) {
                         auto w = tieWait[r].find(pos * 4 + v);
+                        if (w == tieWait[r].end()) w = tieWait[r].find(pos * 4 + 3 - v);
                         if (w != tieWait[r].end()) {
                             for (Pending& q : objs[r])
                                 if (q.id == w->second) q.tieTo = id;
                             tieWait[r].erase(w);
                         } else if (mi == sys.first && carried[r].count(pos)) {
                             objs[r].back().tieFromPrev = true;
+                        } else if (v == 1) {
+                            tiedInto[pos].push_back({n.start, id});
                         }
                     }
-                    if (n.tieStart && !n.grace) tieWait[r][pos * 4 + v] = id;
+                    if (n.tieStart && !n.grace) {
+                        // A tie into a first-voice note read before this voice.
+                        auto& into = tiedInto[pos];
+                        auto next =
+                            std::find_if(into.begin(), into.end(), [&](const std::pair<double, int>& t) {
+                                return t.first > n.start + 1e-9;
+                            });
+                        if (v == 2 && next != into.end()) {
+                            objs[r].back().tieTo = next->second;
+                            into.erase(next);
+                        } else {
+                            tieWait[r][pos * 4 + v] = id;
+                        }
+                    }
 
                     // Slurs join two notes of one stave and system, as a slur to the previous note.
                     for (int number : n.slurStops) {
@@ -948,6 +988,7 @@ void Builder::fillSystem(const System& sys, size_t index) {
                     // Each piece stands clear of the other voice's notes at its own onset, where
                     // playback tells its voice (the rest's height says which voice it was).
                     const int voice = o.note.Pitch < 0 ? 2 : 1;
+                    placingVoice = voice;
                     for (auto [at, c] : minimRests(length)) {
                         o.X = static_cast<int16_t>(xAt(from + at));
                         const int rp = restPosition(voice, from + at);
@@ -955,7 +996,68 @@ void Builder::fillSystem(const System& sys, size_t index) {
                         o.Y = static_cast<int16_t>(yc - 4 * rp);
                         o.note.Duration = static_cast<uint8_t>(c);
                         o.note.Dots = 0;
-                        place(r, o, 5).at = from + at;
+                        Pending& piece = place(r, o, 5);
+                        piece.at = from + at, piece.length = 8.0 / (1 << c);
+                    }
+                }
+            }
+
+            placingVoice = 0;
+
+            // A first voice of rests only beside a second voice's notes: playback tells the two
+            // voices of a stave apart only where a rest of one stands at a note of the other.
+            // Where none does (the second voice crosses from the other stave, say), the rest
+            // that the second voice's first note falls in is split there: unseen up to the note,
+            // drawn from it on; else the second voice would wait for the rest.
+            if (twoVoices) {
+                std::vector<double> onsets2;
+                bool notes1 = false;
+                for (const XNote& n : row.notes) {
+                    if (n.grace || n.rest) continue;
+                    if (n.voice == 1) notes1 = true;
+                    if (n.voice == 2) onsets2.push_back(n.start);
+                }
+                std::sort(onsets2.begin(), onsets2.end());
+                auto meets = [&](double t) {
+                    return std::any_of(onsets2.begin(), onsets2.end(),
+                                       [&](double u) { return std::fabs(u - t) < 1e-6; });
+                };
+                size_t split = objs[r].size();
+                double at = 0;
+                bool beside = false;
+                for (size_t k = rowFirst; k < objs[r].size(); ++k) {
+                    const Pending& p = objs[r][k];
+                    if (p.voice != 1 || !p.obj.note.Rest || p.at < 0) continue;
+                    beside = beside || meets(p.at);
+                    for (double t : onsets2)
+                        if (split == objs[r].size() && t > p.at + 1e-6 && t < p.at + p.length - 1e-6)
+                            split = k, at = t;
+                }
+                if (!notes1 && !onsets2.empty() && !beside && split < objs[r].size()) {
+                    const Pending rest = objs[r][split];
+                    const double end = rest.at + rest.length;
+                    std::vector<std::pair<double, int>> unseen = gapRests(rest.at, at),
+                                                        seen = gapRests(at, end);
+                    double filled = 0;
+                    for (auto [t, c] : unseen) filled += 8.0 / (1 << c);
+                    for (auto [t, c] : seen) filled += 8.0 / (1 << c);
+                    if (std::fabs(filled - rest.length) < 1e-6) {
+                        objs[r].erase(objs[r].begin() + static_cast<std::ptrdiff_t>(split));
+                        placingVoice = 1;
+                        for (int drawn = 0; drawn < 2; ++drawn)
+                            for (auto [t, c] : drawn ? seen : unseen) {
+                                const int rp = restPosition(1, t);
+                                ScoreObject o = rest.obj;
+                                o.X = static_cast<int16_t>(xAt(t));
+                                o.Y = static_cast<int16_t>(yc - 4 * rp);
+                                o.note.Pitch = static_cast<int8_t>(rp);
+                                o.note.Duration = static_cast<uint8_t>(c);
+                                o.note.Dots = 0;
+                                o.note.Head = drawn ? rest.obj.note.Head : 4;
+                                Pending& q = place(r, o, 5);
+                                q.at = t, q.length = 8.0 / (1 << c);
+                            }
+                        placingVoice = 0;
                     }
                 }
             }
@@ -1410,6 +1512,50 @@ std::vector<std::array<int32_t, 3>> soundOf(const Score& score, int firstStave, 
 
 } // namespace
 
+namespace {
+
+// Words set over a stave (tempo words, directions) stand clear of the notes under them: a text
+// that a high note or its stem reaches is raised, with its pieces, until half a space of paper
+// is left between them. The page's own texts (title, composer) are not the music's and stay.
+void RaiseWordsOverNotes(Score& score) {
+    constexpr int kSpace = 8, kStemReach = 28, kClear = 4;
+    for (int s = 1; s <= score.Nstaves(); ++s) {
+        Stave& st = score.staves[s];
+        const int last = std::min<int>(st.Nobjec, kSlots - 1);
+        const std::vector<bool> page = PageTexts(score, s);
+        for (int k = 1; k <= last; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Text ||
+                (o.text.TextFlags & (textflag::Continuation | textflag::Immobile)) ||
+                page[static_cast<size_t>(k)] || o.Y >= st.Ycoord - 2 * kSpace)
+                continue;
+            const FontRecord& font = score.fonts[o.text.FontNumber];
+            const int x0 = o.X, x1 = o.X + DrawnTextWidth(font, JoinTextPieces(st, k));
+            const int bottom = o.Y + static_cast<int>(DrawnTextEm(font) * 0.8);
+            int top = st.Ycoord - 2 * kSpace;
+            for (int j = 1; j <= last; ++j) {
+                const ScoreObject& n = st.Objects[j];
+                if (n.Type != ObjectType::Note || n.X + 6 < x0 || n.X - 6 > x1) continue;
+                int reach = n.Y - kSpace / 2;
+                const int stem = n.note.Stem == 3 ? (n.note.Pitch >= 0 ? 1 : 0) : n.note.Stem;
+                if (!n.note.Rest && n.note.Duration > 0 && stem == 0) reach = n.Y - kStemReach;
+                top = std::min(top, reach);
+            }
+            const int lift = bottom + kClear - top;
+            if (lift <= 0) continue;
+            std::set<int> seen;
+            for (int j = k; j >= 1 && j <= last && seen.insert(j).second; j = st.Objects[j].text.NextPiece) {
+                ScoreObject& piece = st.Objects[j];
+                if (piece.Type != ObjectType::Text) break;
+                piece.Y = static_cast<int16_t>(piece.Y - lift);
+                if (!piece.text.NextPiece) break;
+            }
+        }
+    }
+}
+
+} // namespace
+
 void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
     NeatenSettings settings;
     settings.proximity = score.header.Granularity;
@@ -1417,6 +1563,8 @@ void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
     // Neatening respaces the music and must never change how it plays: a system whose sound it
     // would change keeps the import's own spacing (the neaten's own guard compares each stave's
     // reading order, which does not see every shift of time between staves).
+    // The staves as loading the saved score will read them (tidied), which is what plays.
+    for (int s = 1; s <= score.staves.Nstaves(); ++s) TidyStave(score.staves, s, false);
     std::vector<Stave> before;
     for (int s = 0; s <= score.staves.Nstaves(); ++s) before.push_back(score.staves[s]);
     const auto sound = soundOf(score, 1, true);
@@ -1470,6 +1618,7 @@ void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
         if (soundOf(score, 1, true) != sound)
             for (int s = 1; s <= N; ++s) score.staves[s] = before[static_cast<size_t>(s)];
     }
+    RaiseWordsOverNotes(score);
     // Systems as close as their music lets them: eight spaces between one system's last stave
     // and the next one's first at least, more where notes, words or marks reach out, and two
     // spaces between their ink.

@@ -101,6 +101,7 @@ private:
     void note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, double& lastStart,
               double& extent);
     void laterVoices(XMeasure& m);
+    void impliedTuplets(XMeasure& m, const PartState& ps);
     // Notes of a stave's third and later voices in the measure being read, with their row.
     std::vector<std::pair<size_t, XNote>> m_later;
     void left(const std::string& what, int count = 1) { m_out.leftOut[what] += count; }
@@ -454,6 +455,7 @@ void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, 
         x.actual = integer(tm.child("actual-notes"), 0, 0, 63);
         x.normal = integer(tm.child("normal-notes"), 0, 0, 63);
         if (!x.actual || !x.normal) x.actual = x.normal = 0;
+        x.normalType = typeCode(tm.child_value("normal-type"));
     }
     for (pugi::xml_node t : n.children("tie")) {
         if (is(t.attribute("type").as_string(), "start")) x.tieStart = true;
@@ -515,8 +517,13 @@ void Reader::note(pugi::xml_node n, PartState& ps, XMeasure& m, double& cursor, 
         if (nt.child("ornaments").child("trill-mark")) x.trill = true;
         for (pugi::xml_node t : nt.children("tuplet")) {
             const std::string type = t.attribute("type").as_string();
+            x.tupletMarked = true;
             if (type == "stop") x.tupletStop = true;
-            if (type != "start" || is(t.attribute("show-number").as_string(), "none")) continue;
+            // A tuplet whose notations are not printed shows no number.
+            if (type != "start" || is(t.attribute("show-number").as_string(), "none") ||
+                is(nt.attribute("print-object").as_string(), "no") ||
+                is(t.attribute("print-object").as_string(), "no"))
+                continue;
             const int shown = integer(t.child("tuplet-actual").child("tuplet-number"), 0, 0, 99);
             x.tuplet = shown ? shown : x.actual;
         }
@@ -794,7 +801,58 @@ void Reader::readMeasure(pugi::xml_node measure, PartState& ps, XMeasure& m, siz
         }
     }
     m.length = std::max(m.length, extent);
+    impliedTuplets(m, ps);
     laterVoices(m);
+}
+
+// Tuplets that a file gives only by their notes' time modification, with no tuplet marks in the
+// voice, show their number as marked ones do: a run of notes and rests of one ratio, a:n, is a
+// tuplet once it fills the time of n notes of its value (the normal type the file names, else
+// the shortest written value of the run so far), and shows a. A run broken before that (another
+// ratio, a plain note, a gap) shows nothing.
+void Reader::impliedTuplets(XMeasure& m, const PartState& ps) {
+    for (int s = 0; s < ps.staves; ++s) {
+        std::vector<XNote>& notes = m.rows[static_cast<size_t>(ps.firstRow + s)].notes;
+        for (int v = 1; v <= 2; ++v) {
+            std::vector<XNote*> voice;
+            bool marked = false;
+            for (XNote& n : notes) {
+                if (n.voice != v) continue;
+                marked = marked || n.tupletMarked || n.tuplet;
+                if (!n.chord && !n.grace) voice.push_back(&n);
+            }
+            if (marked) continue;
+            std::stable_sort(voice.begin(), voice.end(),
+                             [](const XNote* a, const XNote* b) { return a->start < b->start - 1e-9; });
+            XNote* first = nullptr;
+            double sum = 0, unit = 0;
+            for (XNote* n : voice) {
+                if (first && (n->actual != first->actual || n->normal != first->normal ||
+                              std::fabs(n->start - (first->start + sum)) > 1e-6))
+                    first = nullptr;
+                // The time modification of a two-note tremolo's chords is no tuplet.
+                if (!n->actual || n->actual == n->normal || n->type < 0 || n->tremoloPair) {
+                    first = nullptr;
+                    continue;
+                }
+                if (!first) first = n, sum = 0, unit = 0;
+                const double written = 8.0 / (1 << std::clamp(n->type, 0, 7));
+                unit = n->normalType >= 0 ? 8.0 / (1 << n->normalType)
+                       : unit > 0         ? std::min(unit, written)
+                                          : written;
+                sum += n->length;
+                // The span only shrinks as the run goes on: past it, the run is no tuplet.
+                const double span = n->normal * unit;
+                if (std::fabs(sum - span) < 1e-6) {
+                    first->tuplet = first->actual;
+                    n->tupletStop = true;
+                    first = nullptr;
+                } else if (sum > span + 1e-6) {
+                    first = nullptr;
+                }
+            }
+        }
+    }
 }
 
 // A stave holds two voices. A note of a later voice joins the chord of the first two that sounds

@@ -24,6 +24,7 @@ struct XNote {
     int type = -1; // duration code 0 breve .. 7; -1 none given
     int dots = 0;
     int actual = 0, normal = 0; // time modification
+    int normalType = -1;        // the value of its normal notes when given (a duration code)
     bool tieStart = false, tieStop = false;
     int beam = 0;  // 1 begin, 2 continue, 3 end
     int stem = -1; // 0 up, 1 down
@@ -39,9 +40,10 @@ struct XNote {
         bool hyphenAfter = false; // "begin" or "middle": a hyphen to the next syllable
     };
     std::vector<Lyric> lyrics;
-    int tuplet = 0;          // a tuplet whose number is shown begins here: the number
-    bool tupletStop = false; // a tuplet ends here
-    bool fermata = false;    // a pause over the note (under it when inverted)
+    int tuplet = 0;            // a tuplet whose number is shown begins here: the number
+    bool tupletStop = false;   // a tuplet ends here
+    bool tupletMarked = false; // the file marks tuplets here (shown or not)
+    bool fermata = false;      // a pause over the note (under it when inverted)
     bool fermataBelow = false;
     bool trill = false;
 };

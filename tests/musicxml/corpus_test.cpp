@@ -192,7 +192,7 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
     };
     const std::vector<Case> cases = {
         {"asap-bach-prelude-bwv846.mxl", 1, 0, 0.995},
-        {"asap-bach-fugue-bwv846.mxl", 17, 0, 0.96},
+        {"asap-bach-fugue-bwv846.mxl", 17, 0, 0.972},
         {"bach-bwv10.7.mxl", 0, 0, 1.0},
         {"bach-bwv101.7.mxl", 0, 0, 1.0},
         {"bach-bwv26.6.mxl", 0, 0, 1.0},
@@ -207,7 +207,7 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
         {"lilypond-23a-Tuplets.xml", 0, 0, 1.0},
         {"lilypond-31c-MetronomeMarks.xml", 0, 0, 1.0},
         {"lilypond-42a-MultiVoice-TwoVoicesOnStaff-Lyrics.xml", 0, 0, 1.0},
-        {"lilypond-43d-MultiStaff-StaffChange.xml", 0, 1, 0.521},
+        {"lilypond-43d-MultiStaff-StaffChange.xml", 0, 0, 1.0},
         {"lilypond-43i-MultiStaff-StaffChange-SingleVoice.xml", 0, 0, 1.0},
         {"lilypond-45b-RepeatWithAlternatives.xml", 0, 0, 1.0},
         {"lilypond-45g-Repeats-NotEnded.xml", 0, 0, 1.0},
@@ -221,7 +221,7 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
         {"lieder-lc5660573.mxl", 1, 0, 0.998},
         {"lieder-lc5842033.mxl", 0, 0, 1.0},
         {"lieder-lc6093956.mxl", 15, 0, 0.979},
-        {"lieder-lc6179338.mxl", 0, 0, 0.992},
+        {"lieder-lc6179338.mxl", 0, 0, 0.996},
         {"lieder-lc6214847.mxl", 0, 0, 1.0},
         {"lieder-lc6260377.mxl", 0, 0, 0.991},
         {"lieder-lc6491353.mxl", 0, 0, 0.997},
@@ -328,8 +328,8 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
     std::printf("%s%d files: mean agreement %.4f, %d within 0.5%%\n", table.c_str(), compared, sum / compared,
                 close);
     // The whole corpus, as a floor: tests/musicxml/README.md says what keeps the rest apart.
-    EXPECT_GE(sum / compared, 0.965);
-    EXPECT_GE(close, 35);
+    EXPECT_GE(sum / compared, 0.976);
+    EXPECT_GE(close, 37);
 }
 
 } // namespace

@@ -146,6 +146,11 @@ TEST(MusicXmlOutsideFiles, PlayAsMuseScorePlaysThem) {
         // Two voices on one key: struck once while it sounds (the minim C5 holds through the
         // crotchet C5 of the other voice), so that the first note off does not silence both.
         {"unison-between-voices", {{0, 72}, {2, 67}, {2, 76}, {2.5, 67}, {3, 67}}},
+        // A sharp in each voice, the second voice's first in time: both G sharps sound sharp,
+        // whichever voice is read first.
+        {"accidental-in-the-other-voice", {{0, 68}, {0, 72}, {1, 64}, {2, 62}, {2, 68}}},
+        // Ties from one voice into the other, either way: the tied note is not struck again.
+        {"tie-between-voices", {{0, 72}, {0, 76}, {2, 69}, {4, 71}, {4, 74}, {6, 77}}},
         // Quavers drawn with a white head where they share a minim's head in the other voice:
         // they do not sound, but keep their voice's time (a song's accompaniment drifted a
         // minim a bar).

@@ -75,5 +75,34 @@ TEST(MusicXmlPageLayout, PagesAsManyAsMuseScoreNeedsAndNoBarLeftAlone) {
     }
 }
 
+// The ink of an import as `nvl lint` finds it: the neatened spacing, which gives syllables,
+// dynamics and hyphens their room, is kept on every system that plays as imported (as the saved
+// score is read, tidied), and words over a stave ("Menuetto") stand clear of the high notes under
+// them. Ceilings: what lint still finds in these files.
+TEST(MusicXmlPageLayout, ImportedInkStandsClear) {
+    struct Case {
+        std::string file;
+        int collisions;
+    };
+    const std::vector<Case> cases = {
+        {"corpus/schumann-dichterliebe-1.mxl", 0},
+        {"corpus/handel-rinaldo-Lascia_chio_pianga.mxl", 24},
+        {"corpus/liliuokalani-aloha_oe.mxl", 5},
+        {"corpus/haydn-opus1no1-movement4.mxl", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string dir = TempDir("mx-ink-" + c.file.substr(c.file.find('/') + 1));
+        NvlResult im = RunNvl("musicxml-import '" + std::string(NOTAVEL_SOURCE_DIR) + "/tests/musicxml/" +
+                              c.file + "' -o '" + dir + "/a.nvl'");
+        ASSERT_EQ(im.exitCode, 0) << im.err;
+        NvlResult lint = RunNvl("lint '" + dir + "/a.nvl'");
+        const size_t at = lint.out.rfind("total");
+        const int found = at == std::string::npos ? 0 : std::stoi(lint.out.substr(at + 5));
+        EXPECT_LE(found, c.collisions) << lint.out;
+        EXPECT_EQ(lint.exitCode, found ? 1 : 0);
+    }
+}
+
 } // namespace
 } // namespace nv::test
