@@ -90,6 +90,9 @@ TEST(MusicXmlPageLayout, ImportedInkStandsClear) {
         {"corpus/liliuokalani-aloha_oe.mxl", 5},
         {"corpus/haydn-opus1no1-movement4.mxl", 0},
     };
+    // The engraving check draws, so the build of the core alone has no `nvl lint`.
+    if (RunNvl("lint").err.find("unknown command") != std::string::npos)
+        GTEST_SKIP() << "nvl lint is built with the drawing commands only";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string dir = TempDir("mx-ink-" + c.file.substr(c.file.find('/') + 1));
