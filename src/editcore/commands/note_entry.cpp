@@ -30,6 +30,21 @@ bool beamable(const NoteData& n) {
     return n.Duration >= 4;
 }
 
+// Where an octave key takes a note: a rest two steps, a note of a one-line stave to the next of
+// its three places, any other note an octave.
+int OctaveTarget(const Stave& st, const NoteData& n, int direction) {
+    if (n.Rest) return n.Pitch + 2 * direction;
+    if (st.Lines == 1) return std::clamp(n.Pitch + direction, -1, 1);
+    return n.Pitch + 7 * direction;
+}
+
+// Whether a pitch can be written on the stave; the user is told when it cannot.
+bool PitchOnPaper(EditContext& ctx, const Stave& st, int pitch) {
+    if (pitch >= -127 && pitch <= 127 && !OffPaper(ctx.score, st, pitch)) return true;
+    ctx.ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
+    return false;
+}
+
 } // namespace
 
 ScoreObject* Pending(EditContext& ctx) {
@@ -205,10 +220,7 @@ void OctaveKey(EditContext& ctx, int direction) {
     }
     if (p->Type == ObjectType::Accidental) {
         int pitch = p->accidental.Step + 7 * direction;
-        if (pitch < -127 || pitch > 127 || OffPaper(ctx.score, st, pitch)) {
-            ctx.ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
-            return;
-        }
+        if (!PitchOnPaper(ctx, st, pitch)) return;
         p->accidental.Step = static_cast<int8_t>(pitch);
         p->Y = static_cast<int16_t>(PitchY(st, pitch));
         RedrawPending(ctx);
@@ -216,17 +228,8 @@ void OctaveKey(EditContext& ctx, int direction) {
     }
     if (p->Type != ObjectType::Note) return;
     NoteData& n = p->note;
-    int pitch = n.Pitch;
-    if (n.Rest)
-        pitch += 2 * direction;
-    else if (st.Lines == 1)
-        pitch = std::clamp(pitch + direction, -1, 1);
-    else
-        pitch += 7 * direction;
-    if (pitch < -127 || pitch > 127 || OffPaper(ctx.score, st, pitch)) {
-        ctx.ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
-        return;
-    }
+    const int pitch = OctaveTarget(st, n, direction);
+    if (!PitchOnPaper(ctx, st, pitch)) return;
     n.Pitch = static_cast<int8_t>(pitch);
     p->Y = static_cast<int16_t>(PitchY(st, pitch));
     if (!n.Rest) st.LastPitch = static_cast<uint8_t>(n.Pitch);
@@ -857,17 +860,8 @@ void FocusUpDown(EditContext& ctx, int direction, bool ctrl) {
     if (!f) return;
     Stave& st = ctx.score.staves[ctx.state.FocusStave];
     if (f->Type == ObjectType::Note) {
-        int pitch = f->note.Pitch;
-        if (f->note.Rest)
-            pitch += 2 * direction;
-        else if (st.Lines == 1)
-            pitch = std::clamp(pitch + direction, -1, 1);
-        else
-            pitch += 7 * direction;
-        if (pitch < -127 || pitch > 127 || OffPaper(ctx.score, st, pitch)) {
-            ctx.ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
-            return;
-        }
+        const int pitch = OctaveTarget(st, f->note, direction);
+        if (!PitchOnPaper(ctx, st, pitch)) return;
         ctx.changeFocus([&](ScoreObject& o) {
             o.note.Pitch = static_cast<int8_t>(pitch);
             o.Y = static_cast<int16_t>(PitchY(st, pitch));
@@ -877,10 +871,7 @@ void FocusUpDown(EditContext& ctx, int direction, bool ctrl) {
         });
     } else if (f->Type == ObjectType::Accidental) {
         int pitch = f->accidental.Step + 7 * direction;
-        if (pitch < -127 || pitch > 127 || OffPaper(ctx.score, st, pitch)) {
-            ctx.ports.ui.suppressible(msg::NoteOffPaper, kAlwaysShown, false, false);
-            return;
-        }
+        if (!PitchOnPaper(ctx, st, pitch)) return;
         ctx.changeFocus([&](ScoreObject& o) {
             o.accidental.Step = static_cast<int8_t>(pitch);
             o.Y = static_cast<int16_t>(PitchY(st, pitch));
