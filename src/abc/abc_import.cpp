@@ -2438,9 +2438,20 @@ void Converter::addTitles() {
         }
         return std::make_pair(fontNumber, lines);
     };
-    // The composer's line stands just above the stave's top and its chord symbols, the title above.
+    // The composer's line stands over the stave's music (its chord symbols, endings, high notes)
+    // as one of the page's words, the title above it.
+    int musicTop = st.Ycoord - kPageWordsAbove;
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Note)
+            musicTop = std::min(musicTop, o.Y - 28); // a stem up from the head
+        else if ((o.isTextPiece() && !(o.text.TextFlags & textflag::Continuation) && o.Y < st.Ycoord) ||
+                 o.Type == ObjectType::Line)
+            musicTop = std::min<int>(musicTop, o.Y);
+    }
     int top = st.Ycoord - 36;
     if (!m_composer.empty()) {
+        top = std::min(top, musicTop - 4);
         auto [font, lines] = fit(m_composer, m_composerFont);
         const int size = m_score->fonts[font].Size;
         const int height = static_cast<int>(std::lround(size * 4.0 / 3.0));

@@ -78,6 +78,10 @@ struct AbcImportResult {
 constexpr int kMaxImportStaves = 2000;
 constexpr int kMaxPages = 255;          // a stave's page number is one byte
 constexpr int kStaveObjectBudget = 240; // objects per stave before a line is split
+// A text of the first stave whose top stands more than this far above the stave's centre line is
+// one of the page's words (the title, the composer), not the music's: it keeps its place when the
+// music is spaced.
+constexpr int kPageWordsAbove = 48;
 
 // One tune as a score, each music line a stave (split at a barline where it does not fit); a tune
 // of several voices as systems of a stave per voice (ConvertVoicedTune), its systems breaking

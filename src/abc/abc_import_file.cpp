@@ -179,7 +179,8 @@ int musicEnd(const StaveTable& t, StaveTable::Range sys, int start, bool& notes)
     for (int s = sys.first; s <= sys.last; ++s)
         for (int k = 1; k <= t[s].Nobjec; ++k) {
             const ScoreObject& o = t[s].Objects[k];
-            if (o.Type == ObjectType::Nothing || (o.isTextPiece() && o.Y < t[s].Ycoord - 48)) continue;
+            if (o.Type == ObjectType::Nothing || (o.isTextPiece() && o.Y < t[s].Ycoord - kPageWordsAbove))
+                continue;
             notes = notes || o.isNote();
             end = std::max<int>(end, o.X);
         }
@@ -327,7 +328,7 @@ void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metri
     // They stand over the first stave, above its music and above any ending's bracket (whose
     // number stands under the bracket's line).
     Stave& first = t[1];
-    int top = first.Ycoord - 48;
+    int top = first.Ycoord - kPageWordsAbove;
     for (int k = 1; k <= first.Nobjec; ++k)
         if (first.Objects[k].Type == ObjectType::Line) top = std::min<int>(top, first.Objects[k].Y);
     std::vector<int> held;

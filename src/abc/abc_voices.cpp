@@ -529,18 +529,31 @@ int alongAnchors(const std::vector<Anchor>& a, int x) {
 // Every stave of a system spaced as one: each time at which a stave's note or rest begins gets
 // one x on all the staves, as far from the time before it as the stave needing most room there
 // spaced it, and each bar ends at one x. What stands with a note moves with it.
-// Staves whose bars differ in number are placed by the time from the system's start instead, and
-// the answer says so; so are staves whose music lasts unequally, as far as their times meet.
+// Staves whose bars differ in number or end at other times are placed by the time from the
+// system's start instead, as far as their times meet, and the answer says so.
 bool alignSystem(Score& sc, int first, int count, int chordFont) {
     std::vector<std::vector<Anchor>> anchors;
     for (int s = first; s < first + count; ++s) anchors.push_back(anchorsOf(sc.staves[s]));
     for (const auto& a : anchors)
         if (a.empty()) return true;
-    auto bars = [](const std::vector<Anchor>& a) {
-        return std::count_if(a.begin(), a.end(), [](const Anchor& x) { return x.kind == 2; });
+    // The times from the stave's start at which its bars end: staves whose bars end at other times
+    // (a voice with a bar before the first that another lacks, or a bar of rests filling it to the
+    // other's count) are placed by their times, not bar by bar, or playback, which times each place
+    // by the voice reaching it latest, would hold the shorter bar's notes back.
+    auto barEnds = [](const std::vector<Anchor>& a) {
+        std::vector<long> ends;
+        for (const Anchor& x : a)
+            if (x.kind == 2) ends.push_back(x.time);
+        return ends;
     };
     bool byBars = true;
-    for (const auto& a : anchors) byBars = byBars && bars(a) == bars(anchors[0]);
+    const std::vector<long> firstEnds = barEnds(anchors[0]);
+    for (const auto& a : anchors) {
+        const std::vector<long> ends = barEnds(a);
+        byBars = byBars && ends.size() == firstEnds.size() &&
+                 std::equal(ends.begin(), ends.end(), firstEnds.begin(),
+                            [](long p, long q) { return std::abs(p - q) <= 2; });
+    }
     if (!byBars)
         for (auto& a : anchors) byTimeAlone(a);
     std::vector<Anchor> times;
@@ -640,7 +653,7 @@ bool alignSystem(Score& sc, int first, int count, int chordFont) {
                     setX(o, x + nearestShift(x));
                     break;
                 }
-                if (o.Y < st.Ycoord - 48) break; // the title and composer over the first stave
+                if (o.Y < st.Ycoord - kPageWordsAbove) break; // the title and composer over the first stave
                 // Words stand centred under their notes: their middle moves as the notes do.
                 std::string text = o.text.Piece.str();
                 for (int p = o.text.NextPiece, guard = 0; p > 0 && p <= st.Nobjec && guard < 32; ++guard) {
@@ -1104,7 +1117,7 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
                     ScoreObject& o = st.Objects[k];
                     if (o.Type == ObjectType::Nothing) continue;
                     if (s == 1 && o.isTextPiece() && o.text.FontNumber != out.chordFont &&
-                        o.Y < st.Ycoord - 48)
+                        o.Y < st.Ycoord - kPageWordsAbove)
                         continue;
                     if (o.isTextPiece() && (o.text.TextFlags & textflag::Continuation)) continue;
                     o.X = static_cast<int16_t>(std::min(30000, o.X + indent));

@@ -1066,6 +1066,40 @@ TEST(AbcImportVoices, UnequalBarsLinedUpByTime) {
     }
 }
 
+// A voice with a bar before the first that the other lacks: each voice plays from the tune's
+// start as written, its bars ending at other times than the other's (a bar of rests filling the
+// shorter to the other's length). Set bar by bar, the short bar was stretched to the other's
+// and every later note of its stave came late.
+TEST(AbcImportVoices, BarsEndingAtOtherTimesPlayAsWritten) {
+    struct Case {
+        const char* what;
+        const char* tune;
+        std::vector<std::pair<long, int>> notes; // (onset in 96ths of a crotchet, key)
+    } cases[] = {
+        {"the upper voice with a bar before the first",
+         "X:1\nT:Pickup\nM:4/4\nL:1/4\nV:1\nV:2 clef=bass\nK:C\nV:1\nG|c d e f|g4|]\nV:2\nC,2 D,2|E,4|]\n",
+         {{0, 48}, {0, 67}, {96, 72}, {192, 50}, {192, 74}, {288, 76}, {384, 52}, {384, 77}, {480, 79}}},
+        {"the lower voice with a bar before the first",
+         "X:2\nT:Pickup\nM:3/4\nL:1/8\nV:1\nV:2 clef=bass\nK:G\nV:1\nB4 d2|g6|]\nV:2\nG,2|B,2 D2 G,2|D6|]\n",
+         {{0, 55}, {0, 71}, {96, 59}, {192, 62}, {192, 74}, {288, 55}, {288, 79}, {384, 62}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool page : {false, true}) {
+            AbcImportResult r = page ? abc::ConvertTuneForPage(abc::SplitLines(c.tune), {})
+                                     : abc::ConvertAbcTune(abc::SplitLines(c.tune), {});
+            ASSERT_TRUE(r.score) << r.error;
+            EXPECT_EQ(r.voiceCount, 2);
+            EXPECT_EQ(heard(r), c.notes);
+            if (!OracleToolsPresent()) continue;
+            std::string messages;
+            EXPECT_EQ(CompareNotes(PlaybackNotes(*r.score, messages),
+                                   PlayWithAbc2Midi(c.tune, "", "-NGRA -NGUI -NFER").notes),
+                      "");
+        }
+    }
+}
+
 TEST(AbcRoundTrip, ExportKeepsWhatImportReads) {
     const char* tune = "X:1\nT:Round\nC:Trad\nM:6/8\nL:1/8\nQ:\"Allegro\" 3/8=100\nK:D\n"
                        "|:\"D\"!p!dAF !fermata!A2 d|\"Em\"\"^cresc.\"e2f g>fe|1 (3dcB A d3:|2 d6|]\n";

@@ -302,6 +302,47 @@ TEST(AbcPage, TitleAndComposerAtOneSizeInsideTheMargins) {
     }
 }
 
+// The composer is one of the page's words: over the first stave's music, clear of its chord
+// symbols and high notes, far enough above the stave that the spacing leaves it where it is. It
+// once stood just over the stave's top, at the height of the chord symbols, and met the last.
+TEST(AbcPage, ComposerOverTheMusic) {
+    const char* music[] = {
+        "\"G\"GABc|\"D7\"defg|\"Em\"edBG|\"Am7\"A2\"D7\"F2|\"G\"G4|]\n",
+        "\"^slowly\"c'2 e'2|\"F\"!trill!f'4|\"G7\"g'2 b2|\"C\"c'4|]\n",
+        "\"Dm\"D2 F2|[1 \"A7\"A4:|[2 \"Dm\"d4|]\n",
+    };
+    for (const char* m : music)
+        for (double stave : {0.25, 0.42, 0.6}) {
+            SCOPED_TRACE(std::string(m) + " at " + std::to_string(stave));
+            abc::AbcImportOptions o = abc::NewScoreImportOptions({});
+            o.staveSize = stave;
+            abc::AbcImportResult r = abc::ConvertTuneForPage(
+                abc::SplitLines(std::string("X:1\nT:Song\nC:Trad.\nM:4/4\nL:1/4\nK:G\n") + m), o);
+            ASSERT_TRUE(r.score) << r.error;
+            RecordingDialogs ui;
+            abc::FinishImportedScore(*r.score, r.bagpipe, ui, geometry::MusicMetrics(), true, r.tuplets,
+                                     r.chordFont);
+            const Score& sc = *r.score;
+            const Stave& st = sc.staves[1];
+            const ScoreObject* composer = nullptr;
+            int musicTop = st.Ycoord - 16; // the top line
+            for (int k = 1; k <= st.Nobjec; ++k) {
+                const ScoreObject& t = st.Objects[k];
+                if (t.isTextPiece() && t.text.Piece.str() == "Trad.")
+                    composer = &t;
+                else if ((t.isTextPiece() && t.Y < st.Ycoord && t.text.Piece.str() != "Song") ||
+                         t.Type == ObjectType::Line)
+                    musicTop = std::min<int>(musicTop, t.Y);
+            }
+            ASSERT_NE(composer, nullptr);
+            const int bottom = composer->Y + sc.fonts[composer->text.FontNumber].Size * 4 / 3;
+            EXPECT_LT(composer->Y, st.Ycoord - abc::kPageWordsAbove);
+            EXPECT_LE(bottom, musicTop);
+            // Still at the right margin once the systems are justified.
+            EXPECT_GT(composer->X, (st.LeftX + st.RightX) / 2);
+        }
+}
+
 // Four voices with a bar before the first: the page once broke them where the width said and
 // again, a bar earlier, where the objects a stave holds said, leaving one bar justified across a
 // system. Both limits now count together; the two low voices name no clef and take the bass
