@@ -75,7 +75,9 @@ Fraction Fraction::operator/(const Fraction& o) const {
 
 std::strong_ordering Fraction::operator<=>(const Fraction& o) const {
     const Wide a = Wide(m_num) * o.m_den, b = Wide(o.m_num) * m_den;
-    return a < b ? std::strong_ordering::less : a > b ? std::strong_ordering::greater : std::strong_ordering::equal;
+    return a < b   ? std::strong_ordering::less
+           : a > b ? std::strong_ordering::greater
+                   : std::strong_ordering::equal;
 }
 
 Fraction NearFraction(double v, int64_t maxDen) {

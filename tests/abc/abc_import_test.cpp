@@ -112,6 +112,7 @@ TEST(AbcImportFields, MeterLengthAndTempo) {
     ASSERT_TRUE(r.score);
     EXPECT_EQ(r.score->header.Tempo, 100);
     EXPECT_EQ(first(*r.score, ObjectType::Note)->note.Duration, 3);
+    EXPECT_EQ(onsets(r), (std::vector<long>{0, 96, 144}));
 
     // A beat of many parts whose denominators share no factor: summed exactly past 64 bits, the
     // tempo still comes out as 60 × 4 × (1/61 + 1/59 + … + 1/11).
@@ -120,7 +121,6 @@ TEST(AbcImportFields, MeterLengthAndTempo) {
     ASSERT_TRUE(r.score);
     EXPECT_TRUE(r.fieldErrors.empty());
     EXPECT_EQ(r.score->header.Tempo, 129);
-    EXPECT_EQ(onsets(r), (std::vector<long>{0, 96, 144}));
 
     // L:3/8 is no length: the field is reported and passed over.
     r = convert("X:1\nT:Bad\nL:3/8\nM:4/4\nK:C\nCDEF|\n");

@@ -69,11 +69,12 @@ TEST(Fraction, ComparisonIsExactWhereCrossProductsPassSixtyFourBits) {
         {Fraction(-kMax, 3), Fraction(-kMax, 2), 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.a.num() << "/" << c.a.den() << " vs " << c.b.num() << "/" << c.b.den());
+        SCOPED_TRACE(testing::Message()
+                     << c.a.num() << "/" << c.a.den() << " vs " << c.b.num() << "/" << c.b.den());
         EXPECT_EQ(c.a < c.b, c.order < 0);
         EXPECT_EQ(c.a == c.b, c.order == 0);
         EXPECT_EQ(c.a > c.b, c.order > 0);
-        EXPECT_EQ(c.b < c.a, c.order > 0);
+        EXPECT_EQ(c.b<c.a, c.order> 0);
     }
 }
 
