@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <numeric>
 #include <optional>
 #include <set>
 
@@ -24,6 +23,7 @@
 #include "model/credits.h"
 #include "model/encoding.h"
 #include "model/extent.h"
+#include "model/fraction.h"
 #include "model/glyph_codes.h"
 #include "model/score.h"
 #include "model/stems.h"
@@ -36,27 +36,6 @@
 namespace nv::abc {
 
 namespace {
-
-// Lengths in whole notes, kept as small fractions.
-struct Frac {
-    long n = 0;
-    long d = 1;
-    Frac() = default;
-    Frac(long num, long den) : n(num), d(den) { reduce(); }
-    void reduce() {
-        if (d < 0) n = -n, d = -d;
-        long g = std::gcd(n, d);
-        if (g > 1) n /= g, d /= g;
-    }
-    Frac operator*(const Frac& o) const { return Frac(n * o.n, d * o.d); }
-    Frac operator-(const Frac& o) const { return Frac(n * o.d - o.n * d, d * o.d); }
-    Frac operator+(const Frac& o) const { return Frac(n * o.d + o.n * d, d * o.d); }
-    bool operator==(const Frac& o) const { return n * o.d == o.n * d; }
-    bool operator<(const Frac& o) const { return n * o.d < o.n * d; }
-    bool operator<=(const Frac& o) const { return n * o.d <= o.n * d; }
-    bool positive() const { return n > 0; }
-    double value() const { return static_cast<double>(n) / static_cast<double>(d); }
-};
 
 // How many steps above its treble stave position a pitch stands on a stave of the clef: the
 // centre line is B for treble, D for bass, C for alto, A for tenor.
@@ -185,14 +164,14 @@ struct Meter {
     int num = 4;
     int den = 4;
     int sign = 0; // 1 common time, 2 cut time
-    Frac bar() const { return present ? Frac(num, den) : Frac(1, 1); }
+    Fraction bar() const { return present ? Fraction(num, den) : Fraction(1, 1); }
 };
 
 struct Head {
     int pitch = 0;    // steps above the treble stave's centre line
     int acc = kNoAcc; // -2..2 written, or none
     bool tie = false;
-    Frac len; // its own length, for a chord's first note
+    Fraction len; // its own length, for a chord's first note
 };
 
 enum class Kind { Notes, Rest, BarRest, Bar, Volta, Key, Meter, Overlay };
@@ -204,7 +183,7 @@ enum OverlayMark { OverlayFrom = 1, OverlayVoice = 2, OverlayEnd = 3 };
 struct Event {
     Kind kind = Kind::Notes;
     std::vector<Head> heads;
-    Frac len; // written length in whole notes
+    Fraction len; // written length in whole notes
     bool grace = false;
     bool acciaccatura = false;
     bool invisible = false;
@@ -237,7 +216,7 @@ struct Event {
 
 // What holds for the music from one point of the tune on.
 struct TuneState {
-    Frac unit{1, 8};
+    Fraction unit{1, 8};
     bool unitSet = false;
     Meter meter;
     bool meterSeen = false;
@@ -276,14 +255,14 @@ private:
     void applyField(char field, const std::string& value, const std::string& line, bool inHeader);
     bool readKey(const std::string& value, const std::string& line, int& key, std::array<int, 7>& acc);
     bool readMeter(const std::string& value, Meter& m);
-    bool readLength(const std::string& value, Frac& unit);
+    bool readLength(const std::string& value, Fraction& unit);
     void readTempo(const std::string& value, const std::string& line);
     void readUserSymbol(const std::string& value, const std::string& line);
     void firstMeter();
 
     // Music ---------------------------------------------------------------------------------
     std::vector<Event> parseMusic(const std::string& text);
-    Frac readLengthAfter(const std::string& s, size_t& i);
+    Fraction readLengthAfter(const std::string& s, size_t& i);
     bool readPitch(const std::string& s, size_t& i, Head& h);
 
     // Building ------------------------------------------------------------------------------
@@ -516,16 +495,16 @@ bool Converter::readMeter(const std::string& value, Meter& m) {
     return true;
 }
 
-bool Converter::readLength(const std::string& value, Frac& unit) {
+bool Converter::readLength(const std::string& value, Fraction& unit) {
     std::string v = trim(value);
-    static const std::array<std::pair<const char*, Frac>, 8> kAllowed = {{{"1/1", {1, 1}},
-                                                                          {"1/2", {1, 2}},
-                                                                          {"1/4", {1, 4}},
-                                                                          {"1/8", {1, 8}},
-                                                                          {"1/16", {1, 16}},
-                                                                          {"1/32", {1, 32}},
-                                                                          {"1/64", {1, 64}},
-                                                                          {"2/1", {2, 1}}}};
+    static const std::array<std::pair<const char*, Fraction>, 8> kAllowed = {{{"1/1", {1, 1}},
+                                                                              {"1/2", {1, 2}},
+                                                                              {"1/4", {1, 4}},
+                                                                              {"1/8", {1, 8}},
+                                                                              {"1/16", {1, 16}},
+                                                                              {"1/32", {1, 32}},
+                                                                              {"1/64", {1, 64}},
+                                                                              {"2/1", {2, 1}}}};
     for (const auto& [text, f] : kAllowed)
         if (v == text) {
             unit = f;
@@ -541,7 +520,7 @@ void Converter::firstMeter() {
     if (!m_state.unitSet) {
         const Meter& m = m_state.meter;
         bool eighth = !m.present || m.num * 4 >= m.den * 3;
-        m_state.unit = eighth ? Frac(1, 8) : Frac(1, 16);
+        m_state.unit = eighth ? Fraction(1, 8) : Fraction(1, 16);
     }
 }
 
@@ -557,7 +536,7 @@ void Converter::readTempo(const std::string& value, const std::string& line) {
     }
     v = trim(v);
     if (v.empty()) return;
-    Frac beat;
+    Fraction beat;
     long t = 0;
     size_t eq = v.find('=');
     if (eq == std::string::npos) {
@@ -565,14 +544,14 @@ void Converter::readTempo(const std::string& value, const std::string& line) {
         // A plain number counts beats of the meter: a dotted beat in compound time.
         const Meter& m = m_state.meter;
         int den = m.present ? m.den : 4;
-        beat = (m.present && m.num % 3 == 0 && m.num > 3) ? Frac(3, den) : Frac(1, den);
+        beat = (m.present && m.num % 3 == 0 && m.num > 3) ? Fraction(3, den) : Fraction(1, den);
     } else {
         if (!parseLong(v.substr(eq + 1), t)) return fieldError(line);
         std::string left = trim(v.substr(0, eq));
         if (left == "C" || left == "c") {
             beat = m_state.unit;
         } else {
-            beat = Frac(0, 1);
+            beat = Fraction(0, 1);
             size_t p = 0;
             while (p < left.size()) {
                 size_t q = left.find(' ', p);
@@ -585,9 +564,9 @@ void Converter::readTempo(const std::string& value, const std::string& line) {
                 if (slash == std::string::npos || !parseLong(part.substr(0, slash), a) ||
                     !parseLong(part.substr(slash + 1), b) || b == 0 || a > 64 || b > 64)
                     return fieldError(line);
-                beat = Frac(beat.n * b + a * beat.d, beat.d * b);
+                beat = beat + Fraction(a, b);
             }
-            if (!beat.positive()) return fieldError(line);
+            if (beat.num() <= 0) return fieldError(line);
         }
     }
     if (t <= 0) return fieldError(line);
@@ -662,7 +641,7 @@ void Converter::applyField(char field, const std::string& value, const std::stri
 
 // Music ----------------------------------------------------------------------------------------
 
-Frac Converter::readLengthAfter(const std::string& s, size_t& i) {
+Fraction Converter::readLengthAfter(const std::string& s, size_t& i) {
     auto digits = [&](long& v) {
         size_t start = i;
         v = 0;
@@ -690,7 +669,7 @@ Frac Converter::readLengthAfter(const std::string& s, size_t& i) {
     }
     if (num == 0) num = 1; // "A0" is read as A
     num = std::min<long>(num, 64);
-    return Frac(num, den);
+    return Fraction(num, den);
 }
 
 bool Converter::readPitch(const std::string& s, size_t& i, Head& h) {
@@ -789,8 +768,8 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
         if (e.grace) return;
         if (broken != 0) {
             int n = std::abs(broken);
-            Frac shorter(1, 1L << n);
-            e.len = e.len * (broken > 0 ? shorter : Frac((1L << (n + 1)) - 1, 1L << n));
+            Fraction shorter(1, 1L << n);
+            e.len = e.len * (broken > 0 ? shorter : Fraction((1L << (n + 1)) - 1, 1L << n));
             broken = 0;
         }
         if (tupletLeft > 0) {
@@ -801,10 +780,9 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
             // A tuplet inside another: its notes take both ratios, and count for the outer one.
             if (outerLeft > 0) {
                 e.outerTuplet = outerId;
-                int n = tupN * outerN, d = tupD * outerD;
-                int g = std::gcd(n, d);
-                n /= g, d /= g;
-                if (n <= 255 && d <= 255) e.tupN = n, e.tupD = d;
+                const Fraction both = Fraction(tupN, tupD) * Fraction(outerN, outerD);
+                if (both.num() <= 255 && both.den() <= 255)
+                    e.tupN = static_cast<int>(both.num()), e.tupD = static_cast<int>(both.den());
                 if (--outerLeft > 0 && tupletLeft == 0) {
                     tupN = outerN, tupD = outerD, tupletLeft = outerLeft;
                     tupletId = outerId;
@@ -1095,7 +1073,7 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
             i = j;
             Event* prev = lastMusic();
             if (!prev) continue;
-            Frac longer((1L << (n + 1)) - 1, 1L << n), shorter(1, 1L << n);
+            Fraction longer((1L << (n + 1)) - 1, 1L << n), shorter(1, 1L << n);
             prev->len = prev->len * (c == '>' ? longer : shorter);
             broken = c == '>' ? n : -n;
             continue;
@@ -1108,8 +1086,8 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
             if (c == 'Z' || c == 'X') {
                 long n = 1;
                 if (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-                    Frac f = readLengthAfter(s, i);
-                    n = std::clamp<long>(f.n / std::max<long>(f.d, 1), 1, 999);
+                    Fraction f = readLengthAfter(s, i);
+                    n = std::clamp<long>(f.num() / std::max<long>(f.den(), 1), 1, 999);
                 }
                 e.kind = Kind::BarRest;
                 e.bars = static_cast<int>(n);
@@ -1162,7 +1140,7 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
             }
             i = j < s.size() ? j + 1 : j;
             if (e.heads.empty()) continue;
-            Frac outer = readLengthAfter(s, i);
+            Fraction outer = readLengthAfter(s, i);
             e.kind = Kind::Notes;
             e.len = m_state.unit * e.heads.front().len * outer;
             e.grace = inGrace;
@@ -1338,27 +1316,27 @@ void Converter::addNotes(const Event& e, int x) {
         int modNum = 0, modDen = 0;
     };
     std::vector<Piece> pieces;
-    Frac len = e.len;
-    Frac cap(8, 1);
+    Fraction len = e.len;
+    Fraction cap(8, 1);
     if (cap < len) len = cap;
-    if (!len.positive()) len = Frac(1, 64);
-    if (!powerOfTwo(len.d) && e.tupN == 0) {
+    if (len.num() <= 0) len = Fraction(1, 64);
+    if (!powerOfTwo(len.den()) && e.tupN == 0) {
         // The longest plain value not longer than the length, stretched to it.
         int code = 0;
-        while (code < 7 && len < Frac(2, 1L << code)) ++code;
-        Frac base(2, 1L << code);
-        Frac ratio(base.n * len.d, base.d * len.n); // n notes in the time of m: value × m / n = len
-        if (ratio.n <= 255 && ratio.d <= 255)
-            pieces.push_back({code, 0, static_cast<int>(ratio.n), static_cast<int>(ratio.d)});
+        while (code < 7 && len < Fraction(2, 1L << code)) ++code;
+        Fraction base(2, 1L << code);
+        Fraction ratio = base / len; // n notes in the time of m: value × m / n = len
+        if (ratio.num() <= 255 && ratio.den() <= 255)
+            pieces.push_back({code, 0, static_cast<int>(ratio.num()), static_cast<int>(ratio.den())});
     }
     if (pieces.empty()) {
-        Frac left = len;
-        while (left.positive() && pieces.size() < 4) {
+        Fraction left = len;
+        while (left.num() > 0 && pieces.size() < 4) {
             bool found = false;
             for (int code = 0; code <= 7 && !found; ++code) {
                 for (int dots = 3; dots >= 0 && !found; --dots) {
                     if (code + dots > 7) continue;
-                    Frac v(2 * ((1L << (dots + 1)) - 1), (1L << code) * (1L << dots));
+                    Fraction v(2 * ((1L << (dots + 1)) - 1), (1L << code) * (1L << dots));
                     if (v <= left) {
                         pieces.push_back({code, dots});
                         left = left - v;
@@ -1791,20 +1769,20 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     // starting with it (between two of them by its time where none does), stems down, and the
     // first voice's notes under the overlay turn their stems up; playback hears two voices.
     struct {
-        Frac time;                                            // the first voice's time in the bar
-        std::vector<std::pair<Frac, int>> onsets;             // its onsets in the bar, and their x
-        std::vector<std::pair<Frac, std::vector<int>>> notes; // its notes' slots by onset
-        bool from = false;                                    // "(&" has marked where it begins
-        Frac fromTime;
+        Fraction time;                                            // the first voice's time in the bar
+        std::vector<std::pair<Fraction, int>> onsets;             // its onsets in the bar, and their x
+        std::vector<std::pair<Fraction, std::vector<int>>> notes; // its notes' slots by onset
+        bool from = false;                                        // "(&" has marked where it begins
+        Fraction fromTime;
         bool second = false; // the second voice is being read
-        Frac secondTime, startTime, resumeTime;
+        Fraction secondTime, startTime, resumeTime;
         int resumeX = 0;
     } ov;
     auto played = [](const Event& e) {
-        if (e.grace) return Frac(0, 1);
-        return e.tupN ? e.len * Frac(e.tupD, e.tupN) : e.len;
+        if (e.grace) return Fraction(0, 1);
+        return e.tupN ? e.len * Fraction(e.tupD, e.tupN) : e.len;
     };
-    auto overlayX = [&](const Frac& t) {
+    auto overlayX = [&](const Fraction& t) {
         int lo = -1, hi = -1;
         for (size_t k = 0; k < ov.onsets.size(); ++k) {
             if (ov.onsets[k].first == t) return ov.onsets[k].second;
@@ -1813,7 +1791,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             else if (hi < 0)
                 hi = static_cast<int>(k);
         }
-        Frac t1 = ov.resumeTime;
+        Fraction t1 = ov.resumeTime;
         int x1 = ov.resumeX;
         if (hi >= 0) {
             t1 = ov.onsets[static_cast<size_t>(hi)].first;
@@ -1822,7 +1800,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             return ov.resumeX + static_cast<int>(std::lround(room * 8 * (t - ov.resumeTime).value()));
         }
         if (lo < 0) return x1 - room;
-        const Frac t0 = ov.onsets[static_cast<size_t>(lo)].first;
+        const Fraction t0 = ov.onsets[static_cast<size_t>(lo)].first;
         const int x0 = ov.onsets[static_cast<size_t>(lo)].second;
         return x0 + static_cast<int>(std::lround((x1 - x0) * (t - t0).value() / (t1 - t0).value()));
     };
@@ -1864,7 +1842,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
                     m_lastBeamSlot = 0;
                 }
                 // A third voice is read as the second again, from the same place.
-                ov.startTime = ov.secondTime = ov.from ? ov.fromTime : Frac(0, 1);
+                ov.startTime = ov.secondTime = ov.from ? ov.fromTime : Fraction(0, 1);
             } else if (e.style == OverlayEnd) {
                 endOverlay();
             }
@@ -1950,24 +1928,24 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             staveHasMusic = true;
             noteMusicAt(m_x);
             // Lengths beyond one value rest in pieces.
-            Frac len = e.len;
-            Frac cap(8, 1);
+            Fraction len = e.len;
+            Fraction cap(8, 1);
             if (cap < len) len = cap;
             int pieces = 0;
             // A semibreve rest alone in its bar fills the bar, whatever its meter: where the
             // meter's bar is not a semibreve, the rest is two minims and lasts as written.
             const auto barSide = [&](size_t k) { return k >= list.size() || list[k]->kind == Kind::Bar; };
             const bool alone = (li == 0 || barSide(li - 1)) && barSide(li + 1);
-            const int longest = alone && e.tupN == 0 && len == Frac(1, 1) && m_lineMeter.present &&
-                                        !(m_lineMeter.bar() == Frac(1, 1))
+            const int longest = alone && e.tupN == 0 && len == Fraction(1, 1) && m_lineMeter.present &&
+                                        !(m_lineMeter.bar() == Fraction(1, 1))
                                     ? 2
                                     : 0;
-            while (len.positive() && pieces < 4) {
+            while (len.num() > 0 && pieces < 4) {
                 bool found = false;
                 for (int code = longest; code <= 7 && !found; ++code)
                     for (int dots = 3; dots >= 0 && !found; --dots) {
                         if (code + dots > 7) continue;
-                        Frac v(2 * ((1L << (dots + 1)) - 1), (1L << code) * (1L << dots));
+                        Fraction v(2 * ((1L << (dots + 1)) - 1), (1L << code) * (1L << dots));
                         if (v <= len) {
                             ScoreObject& r = add(ObjectType::Note, m_x, y0, 52);
                             r.note.Rest = 1;
@@ -2157,7 +2135,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             }
         }
         if (e.kind == Kind::Bar) {
-            ov.time = Frac(0, 1);
+            ov.time = Fraction(0, 1);
             ov.onsets.clear();
             ov.notes.clear();
             ov.from = false;
@@ -2295,14 +2273,14 @@ int Converter::eventWidth(const Event& e) const {
     case Kind::Notes: {
         bool accidental = false;
         for (const Head& h : e.heads) accidental = accidental || h.acc != kNoAcc;
-        int pieces = powerOfTwo(e.len.d) ? 1 : 1;
+        int pieces = powerOfTwo(e.len.den()) ? 1 : 1;
         // A length of tied values takes one room per value.
-        Frac left = e.len;
-        for (int guard = 0; guard < 4 && left.positive(); ++guard) {
-            Frac v(2, 1);
-            while (left < v && v.d < 64) v = v * Frac(1, 2);
+        Fraction left = e.len;
+        for (int guard = 0; guard < 4 && left.num() > 0; ++guard) {
+            Fraction v(2, 1);
+            while (left < v && v.den() < 64) v = v * Fraction(1, 2);
             left = left - v;
-            if (left.positive() && !(left < Frac(1, 64))) ++pieces;
+            if (left.num() > 0 && !(left < Fraction(1, 64))) ++pieces;
         }
         int step = e.grace ? std::max(11, room * 3 / 4) : room;
         return std::min(pieces, 4) * step + (accidental ? 8 : 0);

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <map>
-#include <numeric>
 #include <set>
 #include <tuple>
 
@@ -15,6 +14,7 @@
 #include "model/credits.h"
 #include "model/encoding.h"
 #include "model/extent.h"
+#include "model/fraction.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -288,10 +288,9 @@ struct BarTime {
     }
     // A rest as long as the bar.
     std::string rest() const {
-        long p = num * unit, q = den;
-        const long g = std::gcd(p, q);
-        p /= g, q /= g;
-        return "z" + std::to_string(p) + (q > 1 ? "/" + std::to_string(q) : std::string());
+        const Fraction bar(num * unit, den);
+        return "z" + std::to_string(bar.num()) +
+               (bar.den() > 1 ? "/" + std::to_string(bar.den()) : std::string());
     }
 };
 

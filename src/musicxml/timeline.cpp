@@ -11,6 +11,7 @@
 #include <set>
 
 #include "model/encoding.h"
+#include "model/fraction.h"
 #include "model/glyph_codes.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
@@ -134,29 +135,11 @@ double Builder::timeUpToKey(PositionKey key) const {
     return std::prev(c)->Time;
 }
 
-std::pair<int64_t, int64_t> NearFractionImpl(double v, int64_t maxDen) {
-    // Continued fractions: the convergents approach v from both sides.
-    int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0;
-    double x = v;
-    for (int i = 0; i < 40; ++i) {
-        double a = std::floor(x);
-        int64_t ai = static_cast<int64_t>(a);
-        int64_t h2 = ai * h1 + h0, k2 = ai * k1 + k0;
-        if (k2 > maxDen) break;
-        h0 = h1, h1 = h2, k0 = k1, k1 = k2;
-        double frac = x - a;
-        if (frac < 1e-9 || std::fabs(static_cast<double>(h1) / static_cast<double>(k1) - v) < 1e-9) break;
-        x = 1 / frac;
-    }
-    if (k1 == 0) return {static_cast<int64_t>(std::llround(v)), 1};
-    return {h1, k1};
-}
-
 void Builder::chooseDivisions() {
     int64_t div = 1;
     auto take = [&](double v) {
         if (v <= 0) return;
-        int64_t den = NearFractionImpl(v, 4096).second;
+        int64_t den = NearFraction(v, 4096).den();
         int64_t next = std::lcm(div, den);
         if (next <= kMaxDivisions) div = next;
     };
@@ -1018,10 +1001,6 @@ Timeline Builder::run() {
 }
 
 } // namespace
-
-std::pair<int64_t, int64_t> NearFraction(double v, int64_t maxDen) {
-    return NearFractionImpl(v, maxDen);
-}
 
 Timeline BuildTimeline(const Score& score) {
     Builder b(score);

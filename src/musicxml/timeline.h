@@ -143,7 +143,4 @@ struct Timeline {
 // alignment as `nvl midi` takes them). A score without notes gives a timeline without measures.
 Timeline BuildTimeline(const Score& score);
 
-// The best fraction near `v` with a denominator of at most `maxDen`.
-std::pair<int64_t, int64_t> NearFraction(double v, int64_t maxDen);
-
 } // namespace nv::musicxml

@@ -114,6 +114,14 @@ TEST(AbcImportFields, MeterLengthAndTempo) {
     EXPECT_EQ(first(*r.score, ObjectType::Note)->note.Duration, 3);
     EXPECT_EQ(onsets(r), (std::vector<long>{0, 96, 144}));
 
+    // A beat of many parts whose denominators share no factor: summed exactly past 64 bits, the
+    // tempo still comes out as 60 × 4 × (1/61 + 1/59 + … + 1/11).
+    r = convert("X:1\nT:Primes\nQ:1/61 1/59 1/53 1/47 1/43 1/41 1/37 1/31 1/29 1/23 1/19 1/17 1/13 "
+                "1/11=60\nK:C\nC|\n");
+    ASSERT_TRUE(r.score);
+    EXPECT_TRUE(r.fieldErrors.empty());
+    EXPECT_EQ(r.score->header.Tempo, 129);
+
     // L:3/8 is no length: the field is reported and passed over.
     r = convert("X:1\nT:Bad\nL:3/8\nM:4/4\nK:C\nCDEF|\n");
     ASSERT_TRUE(r.score);
