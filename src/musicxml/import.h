@@ -45,7 +45,9 @@ ImportResult ImportMusicXml(std::string bytes);
 ImportResult ImportMusicXmlFile(const std::string& path);
 
 // The layout an imported score gets before it is saved: every system neatened from the music's
-// timing (as the editor's Neaten whole score does), then the systems put on pages.
+// timing (as the editor's Neaten whole score does), then the systems put on pages with the room
+// the user's Repaginate makes for the words between staves and systems, taken from the pages'
+// spare height before a page is added.
 void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics);
 
 // What an import does before the score is shown or saved: the layout above (unless `neaten` is
