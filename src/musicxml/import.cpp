@@ -1556,7 +1556,8 @@ void RaiseWordsOverNotes(Score& score) {
 
 } // namespace
 
-void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
+void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics,
+                         const std::vector<TupletMark>& tuplets) {
     NeatenSettings settings;
     settings.proximity = score.header.Granularity;
     LayoutHooks hooks; // a new score: nothing to undo, nothing to mark
@@ -1619,6 +1620,10 @@ void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
             for (int s = 1; s <= N; ++s) score.staves[s] = before[static_cast<size_t>(s)];
     }
     RaiseWordsOverNotes(score);
+    // The numbers go where the neaten has put the notes, over the stems it has settled, before
+    // the room between staves and systems is made for them.
+    ComputeAllExtents(score, metrics);
+    for (const TupletMark& t : tuplets) AddTupletMarkOverColumns(score, t.stave, t.columns, t.number, metrics);
     ComputeAllExtents(score, metrics);
     // Systems as close as their music lets them: `floor` units between one system's last stave
     // and the next one's first at least, more where notes, words or marks reach out, and two
@@ -1668,8 +1673,12 @@ void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
 
 void FinishImportedScore(ImportResult& result, bool neaten, UserDialogs& ui, const GlyphMetrics& metrics) {
     if (!result.score) return;
-    if (neaten) LayOutImportedScore(*result.score, ui, metrics);
-    // The numbers go where the layout has put the notes, over the stems it has settled.
+    if (neaten) {
+        LayOutImportedScore(*result.score, ui, metrics, result.report.tuplets);
+        ComputeAllExtents(*result.score, metrics);
+        return;
+    }
+    // The numbers go over the notes where the import has put them.
     ComputeAllExtents(*result.score, metrics);
     for (const TupletMark& t : result.report.tuplets)
         AddTupletMarkOverColumns(*result.score, t.stave, t.columns, t.number, metrics);
