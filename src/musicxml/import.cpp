@@ -1623,7 +1623,8 @@ void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
     // The numbers go where the neaten has put the notes, over the stems it has settled, before
     // the room between staves and systems is made for them.
     ComputeAllExtents(score, metrics);
-    for (const TupletMark& t : tuplets) AddTupletMarkOverColumns(score, t.stave, t.columns, t.number, metrics);
+    for (const TupletMark& t : tuplets)
+        AddTupletMarkOverColumns(score, t.stave, t.columns, t.number, metrics);
     ComputeAllExtents(score, metrics);
     // Systems as close as their music lets them: `floor` units between one system's last stave
     // and the next one's first at least, more where notes, words or marks reach out, and two
