@@ -14,6 +14,7 @@
 #include "files/save.h"
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
+#include "layout/pagination.h"
 #include "layout/spacing.h"
 #include "layout/tuplet_marks.h"
 #include "model/score.h"
@@ -355,6 +356,30 @@ void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metri
     }
 }
 
+namespace {
+
+// Messages of a layout that may be undone are not the user's to read.
+class QuietDialogs : public UserDialogs {
+public:
+    void show(MsgKind, const std::string&) override {}
+    Answer ask(MsgKind, const std::string&, Buttons, Answer fallback) override { return fallback; }
+    Answer suppressible(int, int, bool, bool) override { return Answer::Ok; }
+};
+
+} // namespace
+
+void MakeRoomOnImportedPages(Score& score, const GlyphMetrics& metrics) {
+    StaveTable& t = score.staves;
+    const int N = t.Nstaves();
+    if (N < 1) return;
+    std::vector<Stave> placed;
+    for (int s = 0; s <= N; ++s) placed.push_back(t[s]);
+    const int pages = t[N].PageNum;
+    QuietDialogs quiet;
+    if (RepaginateMakingRoom(score, MusicHeightUnits(score), quiet, metrics) > pages)
+        for (int s = 0; s <= N; ++s) t[s] = placed[static_cast<size_t>(s)];
+}
+
 void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
     NeatenSettings settings;
     settings.proximity = score.header.Granularity;
@@ -396,6 +421,7 @@ int FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui, const Glyph
     if (neaten) {
         NeatenImportedScore(score, ui, metrics);
         LayOutImportedPage(score, ui, metrics, chordFont);
+        MakeRoomOnImportedPages(score, metrics);
     }
     // "GHB": the pipe set-up of the Tools menu's "Format for GHB", as the score window runs it.
     if (bagpipe) SetUpPipeMusic(score, PipeSetup{});

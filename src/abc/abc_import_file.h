@@ -68,4 +68,10 @@ void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
 void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics(),
                         int chordFont = 0);
 
+// The room the user's Repaginate makes, made on the laid-out pages of an imported tune: the
+// dynamics set as the neaten sets them, the staves of a system and the systems apart for the
+// words between them, the first system under the title and composer (which stay where they are).
+// Where that room would take the tune onto more pages, it keeps the pages it had.
+void MakeRoomOnImportedPages(Score& score, const GlyphMetrics& metrics = DefaultMetrics());
+
 } // namespace nv::abc

@@ -176,18 +176,31 @@ int Repaginate(Score& score, int H, UserDialogs& ui) {
     return paginateStrip(score, currentStrip(score), H, ui);
 }
 
-int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui, const GlyphMetrics& metrics) {
-    StaveTable& t = score.staves;
-    const int N = t.Nstaves();
-    if (N == 0) return 0;
-    // The marks first, as the neaten sets them: a sung stave's dynamics and hairpins above it,
-    // off its verses, and every dynamic off the notes it stands by; the room is then made for
-    // where they stand.
-    // A verse set on the stems of its own stave's low notes goes down clear of them.
+bool SetMarksForRoom(Score& score, const GlyphMetrics& metrics) {
+    const int N = score.staves.Nstaves();
+    if (N == 0) return false;
+    // A sung stave's dynamics and hairpins above it, off its verses, and every dynamic off the
+    // notes it stands by; a verse set on the stems of its own stave's low notes goes down clear
+    // of them.
     bool changed = PlaceDynamics(score, 1, N, metrics) > 0;
     for (int s = 1; s <= N; ++s) changed |= LowerVersesClearOfNotes(score, s, metrics) > 0;
     if (changed) ComputeAllExtents(score, metrics);
-    std::vector<long long> strip = currentStrip(score);
+    return changed;
+}
+
+int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui, const GlyphMetrics& metrics) {
+    if (score.staves.Nstaves() == 0) return 0;
+    // The marks first, as the neaten sets them; the room is then made for where they stand.
+    SetMarksForRoom(score, metrics);
+    return PaginateStripMakingRoom(score, currentStrip(score), H, ui, metrics);
+}
+
+int PaginateStripMakingRoom(Score& score, std::vector<long long> strip, int H, UserDialogs& ui,
+                            const GlyphMetrics& metrics) {
+    StaveTable& t = score.staves;
+    const int N = t.Nstaves();
+    if (N == 0) return 0;
+    if (strip.size() != static_cast<size_t>(N) + 1) strip = currentStrip(score);
     // The first system goes down under the page's words; they stay on the page where they are.
     const int under = RoomUnderPageTexts(score, 1);
     const std::vector<bool> page = under > 0 ? PageTexts(score, 1) : std::vector<bool>();

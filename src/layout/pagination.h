@@ -34,6 +34,18 @@ int Repaginate(Score& score, int H, UserDialogs& ui);
 int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui,
                          const GlyphMetrics& metrics = DefaultMetrics());
 
+// The first step of RepaginateMakingRoom on its own: the dynamics and hairpins set as the neaten
+// sets them and the verses lowered clear of their own stave's notes, the extents computed again
+// when anything moved. Answers whether anything moved.
+bool SetMarksForRoom(Score& score, const GlyphMetrics& metrics = DefaultMetrics());
+
+// The rest of RepaginateMakingRoom from given stacked positions (index 1 .. Nstaves; any other
+// size stands for the score's own): the room between the staves of each system, between the
+// systems and under the page's words made in `strip`, then the systems put on pages. Answers the
+// number of pages.
+int PaginateStripMakingRoom(Score& score, std::vector<long long> strip, int H, UserDialogs& ui,
+                            const GlyphMetrics& metrics = DefaultMetrics());
+
 // The positions every stave would have in one long strip of pages (the stacked form), in stave
 // order from index 1 (index 0 unused).
 std::vector<long long> StackedPositions(const Score& score);

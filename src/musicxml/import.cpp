@@ -1556,7 +1556,8 @@ void RaiseWordsOverNotes(Score& score) {
 
 } // namespace
 
-void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics) {
+void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics,
+                         const std::vector<TupletMark>& tuplets) {
     NeatenSettings settings;
     settings.proximity = score.header.Granularity;
     LayoutHooks hooks; // a new score: nothing to undo, nothing to mark
@@ -1619,32 +1620,66 @@ void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
             for (int s = 1; s <= N; ++s) score.staves[s] = before[static_cast<size_t>(s)];
     }
     RaiseWordsOverNotes(score);
-    // Systems as close as their music lets them: eight spaces between one system's last stave
+    // The numbers go where the neaten has put the notes, over the stems it has settled, before
+    // the room between staves and systems is made for them.
+    ComputeAllExtents(score, metrics);
+    for (const TupletMark& t : tuplets)
+        AddTupletMarkOverColumns(score, t.stave, t.columns, t.number, metrics);
+    ComputeAllExtents(score, metrics);
+    // Systems as close as their music lets them: `floor` units between one system's last stave
     // and the next one's first at least, more where notes, words or marks reach out, and two
     // spaces between their ink.
-    ComputeAllExtents(score, metrics);
-    std::vector<long long> strip = StackedPositions(score);
-    long long moved = 0;
-    for (int s = 2; s <= N; ++s) {
-        const Stave& prev = score.staves[s - 1];
-        const Stave& st = score.staves[s];
-        const long long was = strip[static_cast<size_t>(s)];
-        if (!prev.JoinNext) {
-            const long long ink = (prev.MaxY - prev.Ycoord) + (st.Ycoord - st.MinY) + 16;
-            const long long gap = std::max<long long>(96, ink);
-            strip[static_cast<size_t>(s)] = strip[static_cast<size_t>(s - 1)] + gap;
-        } else {
-            strip[static_cast<size_t>(s)] = was + moved;
+    auto stacked = [&](long long floor) {
+        std::vector<long long> strip = StackedPositions(score);
+        long long moved = 0;
+        for (int s = 2; s <= N; ++s) {
+            const Stave& prev = score.staves[s - 1];
+            const Stave& st = score.staves[s];
+            const long long was = strip[static_cast<size_t>(s)];
+            if (!prev.JoinNext) {
+                const long long ink = (prev.MaxY - prev.Ycoord) + (st.Ycoord - st.MinY) + 16;
+                strip[static_cast<size_t>(s)] = strip[static_cast<size_t>(s - 1)] + std::max(floor, ink);
+            } else {
+                strip[static_cast<size_t>(s)] = was + moved;
+            }
+            moved = strip[static_cast<size_t>(s)] - was;
         }
-        moved = strip[static_cast<size_t>(s)] - was;
+        return strip;
+    };
+    // Then the room the user's Repaginate makes: the marks set as the neaten sets them, the staves
+    // of a system apart for the words between them, the systems clear of each other. That room
+    // comes first out of the page's spare height: the pages the systems take at eight spaces
+    // apart without it are kept where the systems, brought closer (never closer than their ink
+    // allows), still fit on them with it; only where they cannot does the score take a page more.
+    const int H = MusicHeightUnits(score);
+    std::vector<Stave> spaced;
+    for (int s = 0; s <= N; ++s) spaced.push_back(score.staves[s]);
+    auto restore = [&] {
+        for (int s = 0; s <= N; ++s) score.staves[s] = spaced[static_cast<size_t>(s)];
+    };
+    QuietDialogs trial;
+    const int plain = RepaginateStrip(score, stacked(96), H, trial);
+    restore();
+    SetMarksForRoom(score, metrics);
+    ComputeAllExtents(score, metrics);
+    for (int s = 0; s <= N; ++s) spaced[static_cast<size_t>(s)] = score.staves[s];
+    long long floor = 96;
+    while (floor > 0 && PaginateStripMakingRoom(score, stacked(floor), H, trial, metrics) > plain) {
+        restore();
+        floor -= 16;
     }
-    RepaginateStrip(score, strip, MusicHeightUnits(score), ui);
+    restore();
+    PaginateStripMakingRoom(score, stacked(std::max(floor, 0LL)), H, ui, metrics);
 }
 
 void FinishImportedScore(ImportResult& result, bool neaten, UserDialogs& ui, const GlyphMetrics& metrics) {
     if (!result.score) return;
-    if (neaten) LayOutImportedScore(*result.score, ui, metrics);
-    // The numbers go where the layout has put the notes, over the stems it has settled.
+    if (neaten) {
+        LayOutImportedScore(*result.score, ui, metrics, result.report.tuplets);
+        ComputeAllExtents(*result.score, metrics);
+        return;
+    }
+    // The numbers go over the notes where the import has put them.
     ComputeAllExtents(*result.score, metrics);
     for (const TupletMark& t : result.report.tuplets)
         AddTupletMarkOverColumns(*result.score, t.stave, t.columns, t.number, metrics);

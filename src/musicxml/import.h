@@ -45,11 +45,15 @@ ImportResult ImportMusicXml(std::string bytes);
 ImportResult ImportMusicXmlFile(const std::string& path);
 
 // The layout an imported score gets before it is saved: every system neatened from the music's
-// timing (as the editor's Neaten whole score does), then the systems put on pages.
-void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics);
+// timing (as the editor's Neaten whole score does), then the systems put on pages with the room
+// the user's Repaginate makes for the words between staves and systems, taken from the pages'
+// spare height before a page is added. The tuplets' numbers are set over their notes once the
+// neaten has placed them, before that room is made.
+void LayOutImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics,
+                         const std::vector<TupletMark>& tuplets = {});
 
-// What an import does before the score is shown or saved: the layout above (unless `neaten` is
-// false), then the tuplets' numbers over their notes where the layout has put them.
+// What an import does before the score is shown or saved: the layout above with the tuplets'
+// numbers (unless `neaten` is false: then only the numbers, over the notes as imported).
 void FinishImportedScore(ImportResult& result, bool neaten, UserDialogs& ui, const GlyphMetrics& metrics);
 
 } // namespace nv::musicxml

@@ -559,5 +559,21 @@ TEST(AbcPageCorpus, PagesAsAbcm2psAndSystemsFilled) {
     std::filesystem::remove_all(dir);
 }
 
+// A stack of titles reaches down to the first stave's chord symbols: the import moves the music
+// down under them (as Repaginate does), the titles staying at the top of the page, on one page.
+TEST(AbcPageImport, ChordSymbolsStandClearOfAStackOfTitles) {
+    const std::string dir = TempDir("abc_titles_room");
+    std::ofstream(dir + "/t.abc") << "X: 1\nT: Green Island Serenade\nT: Second title\nT: Third title\n"
+                                     "T: Fourth title\nC: Someone\nM: 4/4\nL: 1/8\nK: D\n"
+                                     "A,2 | \"D\"A3 B \"(F#m)\"A2 F2 | \"A7\"E2 DE \"Bm\"F3 E | "
+                                     "\"G\"DD2 B, \"D\"A,3 B, | \"D\"A,4 \"(A7)\"z4 |]\n";
+    ASSERT_EQ(RunNvl("abc-import '" + dir + "/t.abc' -o '" + dir + "/t.nvl'").exitCode, 0);
+    NvlResult lint = RunNvl("lint '" + dir + "/t.nvl'");
+    EXPECT_EQ(lint.exitCode, 0) << lint.out;
+    NvlResult info = RunNvl("info '" + dir + "/t.nvl'");
+    EXPECT_NE(info.out.find("pages: 1\n"), std::string::npos) << info.out;
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace nv::test

@@ -111,14 +111,19 @@ cp "$WORK/song.nvl" "$OUT/engraving-song.nvl"
 "$NVL" lint "$WORK/song.nvl" >"$WORK/song-lint.txt" 2>&1 || fail "the laid out song still collides: $(cat "$WORK/song-lint.txt")"
 echo "engraving: the song laid out by Neaten whole score and Repaginate has no collisions"
 
-# A song for voice and piano imported from MusicXML (Brahms, Ständchen, from OpenScore's Lieder):
-# its three verses stand on the piano's stems and beams and its dynamics on the syllables.
-# "Repaginate" sets the dynamics above the voice and moves each piano stave down as far as the
-# words over it need: nothing sung collides afterwards.
+# A song for voice and piano imported from MusicXML (Brahms, Ständchen, from OpenScore's Lieder).
+# The import makes the room itself: none of its words collide. Imported without the layout
+# (--no-neaten), its three verses stand on the piano's stems and beams and its dynamics on the
+# syllables; "Repaginate" sets the dynamics above the voice and moves each piano stave down as far
+# as the words over it need: nothing sung collides afterwards.
 kill "$APP_PID" 2>/dev/null || true
 wait "$APP_PID" 2>/dev/null || true
-"$NVL" musicxml-import "$here/../musicxml/corpus/lieder-lc5729178.mxl" -o "$WORK/lied.nvl" >/dev/null ||
+"$NVL" musicxml-import "$here/../musicxml/corpus/lieder-lc5729178.mxl" -o "$WORK/laid-out.nvl" >/dev/null ||
   fail "the song was not imported"
+"$NVL" lint "$WORK/laid-out.nvl" >"$WORK/laid-out.txt" 2>&1 || true
+! grep -E "lyric|dynamic|hairpin" "$WORK/laid-out.txt" || fail "the imported song's words collide"
+"$NVL" musicxml-import "$here/../musicxml/corpus/lieder-lc5729178.mxl" -o "$WORK/lied.nvl" --no-neaten >/dev/null ||
+  fail "the song was not imported without its layout"
 before=$(total "$WORK/lied.nvl")
 "$NVL" lint "$WORK/lied.nvl" >"$WORK/lied-before.txt" 2>&1 || true
 grep -q "lyric" "$WORK/lied-before.txt" || fail "the imported song has no words on its notes to mend"

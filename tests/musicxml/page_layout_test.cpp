@@ -57,6 +57,12 @@ TEST(MusicXmlPageLayout, PagesAsManyAsMuseScoreNeedsAndNoBarLeftAlone) {
         {"corpus/joplin-maple_leaf_rag.mxl", 4},
         {"corpus/liliuokalani-aloha_oe.mxl", 6},
         {"corpus/schumann-dichterliebe-1.mxl", 4},
+        // Songs whose verses ask for room between the voice and the piano.
+        {"corpus/bach-bwv8.6.mxl", 3},
+        {"corpus/lieder-lc5098709.mxl", 3},
+        {"corpus/lieder-lc5660573.mxl", 4},
+        {"corpus/lieder-lc6586696.mxl", 4},
+        {"corpus/lieder-lc6804766.mxl", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -78,17 +84,24 @@ TEST(MusicXmlPageLayout, PagesAsManyAsMuseScoreNeedsAndNoBarLeftAlone) {
 // The ink of an import as `nvl lint` finds it: the neatened spacing, which gives syllables,
 // dynamics and hyphens their room, is kept on every system that plays as imported (as the saved
 // score is read, tidied), and words over a stave ("Menuetto") stand clear of the high notes under
-// them. Ceilings: what lint still finds in these files.
+// them. The room Repaginate makes is made already: a voice's verses clear of the piano under it,
+// its dynamics above it, taken from the pages' spare height first (the chorale and Dichterliebe
+// keep the pages they took without that room; Repaginate before made the chorale take three).
+// Ceilings: what lint still finds in these files, and the pages they take.
 TEST(MusicXmlPageLayout, ImportedInkStandsClear) {
     struct Case {
         std::string file;
         int collisions;
+        int pages;
     };
     const std::vector<Case> cases = {
-        {"corpus/schumann-dichterliebe-1.mxl", 0},
-        {"corpus/handel-rinaldo-Lascia_chio_pianga.mxl", 24},
-        {"corpus/liliuokalani-aloha_oe.mxl", 5},
-        {"corpus/haydn-opus1no1-movement4.mxl", 0},
+        {"corpus/schumann-dichterliebe-1.mxl", 0, 2},
+        {"corpus/handel-rinaldo-Lascia_chio_pianga.mxl", 6, 3},
+        {"corpus/liliuokalani-aloha_oe.mxl", 5, 4},
+        {"corpus/haydn-opus1no1-movement4.mxl", 0, 3},
+        {"corpus/bach-bwv8.6.mxl", 0, 2},
+        {"corpus/lieder-lc5660573.mxl", 5, 4},
+        {"corpus/lieder-lc6804766.mxl", 7, 4},
     };
     // The engraving check draws, so the build of the core alone has no `nvl lint`.
     if (RunNvl("lint").err.find("unknown command") != std::string::npos)
@@ -104,6 +117,10 @@ TEST(MusicXmlPageLayout, ImportedInkStandsClear) {
         const int found = at == std::string::npos ? 0 : std::stoi(lint.out.substr(at + 5));
         EXPECT_LE(found, c.collisions) << lint.out;
         EXPECT_EQ(lint.exitCode, found ? 1 : 0);
+        Quiet quiet;
+        Score score;
+        ASSERT_TRUE(LoadScore(dir + "/a.nvl", score, quiet));
+        EXPECT_LE(score.staves[score.Nstaves()].PageNum, c.pages);
     }
 }
 
