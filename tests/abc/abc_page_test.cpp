@@ -562,6 +562,8 @@ TEST(AbcPageCorpus, PagesAsAbcm2psAndSystemsFilled) {
 // A stack of titles reaches down to the first stave's chord symbols: the import moves the music
 // down under them (as Repaginate does), the titles staying at the top of the page, on one page.
 TEST(AbcPageImport, ChordSymbolsStandClearOfAStackOfTitles) {
+    // The engraving check draws, so the build of the core alone has no `nvl lint`.
+    if (!NvlDraws()) GTEST_SKIP() << "nvl lint is built with the drawing commands only";
     const std::string dir = TempDir("abc_titles_room");
     std::ofstream(dir + "/t.abc") << "X: 1\nT: Green Island Serenade\nT: Second title\nT: Third title\n"
                                      "T: Fourth title\nC: Someone\nM: 4/4\nL: 1/8\nK: D\n"

@@ -37,4 +37,9 @@ NvlResult RunNvl(const std::string& args) {
     return r;
 }
 
+bool NvlDraws() {
+    static const bool draws = RunNvl("lint").err.find("unknown command") == std::string::npos;
+    return draws;
+}
+
 } // namespace nv::test

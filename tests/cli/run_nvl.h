@@ -14,6 +14,10 @@ struct NvlResult {
 // `args` is passed to the shell after the tool's path; quote what needs quoting.
 NvlResult RunNvl(const std::string& args);
 
+// Whether this nvl has the commands that draw (render, lint): the build of the core alone, which
+// runs the core's tests under the sanitizers, has not.
+bool NvlDraws();
+
 // A fresh empty folder for a test's files.
 std::string TempDir(const std::string& name);
 

@@ -47,9 +47,4 @@ ShellResult Shell(const std::string& line, int seconds) {
     return r;
 }
 
-bool NvlDraws() {
-    static const bool draws = Shell(Nvl() + " --help").out.find("nvl render") != std::string::npos;
-    return draws;
-}
-
 } // namespace nv::test

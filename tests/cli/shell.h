@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "run_nvl.h" // NvlDraws
+
 namespace nv::test {
 
 // The built nvl, quoted for the shell.
@@ -18,9 +20,6 @@ struct ShellResult {
 // Runs `line` with bash (stdin from /dev/null); whatever it does not redirect itself is
 // captured. The whole line is given `seconds` to finish.
 ShellResult Shell(const std::string& line, int seconds = 30);
-
-// Whether this nvl was built with the drawing commands (render, glyphs).
-bool NvlDraws();
 
 std::string Slurp(const std::string& path);
 void Spit(const std::string& path, const std::string& bytes);

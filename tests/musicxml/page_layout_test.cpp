@@ -104,8 +104,7 @@ TEST(MusicXmlPageLayout, ImportedInkStandsClear) {
         {"corpus/lieder-lc6804766.mxl", 7, 4},
     };
     // The engraving check draws, so the build of the core alone has no `nvl lint`.
-    if (RunNvl("lint").err.find("unknown command") != std::string::npos)
-        GTEST_SKIP() << "nvl lint is built with the drawing commands only";
+    if (!NvlDraws()) GTEST_SKIP() << "nvl lint is built with the drawing commands only";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string dir = TempDir("mx-ink-" + c.file.substr(c.file.find('/') + 1));
