@@ -275,6 +275,9 @@ private:
     // it would fit.
     bool tooLong();
     ScoreObject& add(ObjectType type, int x, int y, int glyph);
+    // An ending's dashed bracket over the stave from the current place, `room` long; its first
+    // leg only where the ending starts, not where it goes on from the stave before.
+    void addEndingBracket(int y0, int room, bool opening);
     void addText(const std::string& utf8, int font, int x, int y, uint8_t flags);
     void addNotes(const Event& e, int x);
     void finishStave(int contentEnd);
@@ -1188,6 +1191,18 @@ std::vector<Event> Converter::parseMusic(const std::string& text) {
 
 // Building -------------------------------------------------------------------------------------
 
+void Converter::addEndingBracket(int y0, int room, bool opening) {
+    ScoreObject& v = add(ObjectType::Line, m_x - 8, y0 - 40, kNoGlyph);
+    v.line.Dx = static_cast<int16_t>(room * 4);
+    v.line.Dy = 0;
+    v.line.Thickness = 1;
+    v.line.Style = 0;
+    v.line.Dash = v.line.Gap = 5;
+    v.line.LegLength = 15;
+    v.line.LegDirection = 1; // down
+    v.line.Legs = opening ? 1 : 0;
+}
+
 ScoreObject& Converter::add(ObjectType type, int x, int y, int glyph) {
     Stave& st = m_score->staves[m_stave];
     ScoreObject& o = st.Objects[++st.Nobjec];
@@ -1751,15 +1766,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     // An ending open at the end of the stave before: its bracket goes on from the music's start,
     // with no opening leg and no number.
     if (m_endingCarried && m_endingOpen) {
-        ScoreObject& v = add(ObjectType::Line, m_x - 8, y0 - 40, kNoGlyph);
-        v.line.Dx = static_cast<int16_t>(room * 4);
-        v.line.Dy = 0;
-        v.line.Thickness = 1;
-        v.line.Style = 0;
-        v.line.Dash = v.line.Gap = 5;
-        v.line.LegLength = 15;
-        v.line.LegDirection = 1; // down
-        v.line.Legs = 0;
+        addEndingBracket(y0, room, false);
         m_voltaSlot = st.Nobjec;
         m_staveEndings.push_back({m_voltaSlot, 0});
     }
@@ -2069,15 +2076,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
             if (!e.voltaText) m_sectionPasses = static_cast<uint16_t>(m_sectionPasses | PassesNamed(e.volta));
             m_endingOpen = true;
             m_endingHasMusic = false;
-            ScoreObject& v = add(ObjectType::Line, m_x - 8, y0 - 40, kNoGlyph);
-            v.line.Dx = static_cast<int16_t>(room * 4);
-            v.line.Dy = 0;
-            v.line.Thickness = 1;
-            v.line.Style = 0;
-            v.line.Dash = v.line.Gap = 5;
-            v.line.LegLength = 15;
-            v.line.LegDirection = 1; // down
-            v.line.Legs = 1;
+            addEndingBracket(y0, room, true);
             m_voltaSlot = st.Nobjec;
             addText(e.voltaText ? e.volta : e.volta + ".", m_numberFont, m_x - 4, y0 - 28, 0);
             m_staveEndings.push_back({m_voltaSlot, m_voltaSlot + 1});
