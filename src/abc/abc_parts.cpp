@@ -4,18 +4,13 @@
 #include <array>
 #include <cctype>
 
+#include "abc/abc_text.h"
+
 namespace nv::abc {
 
 namespace {
 
 constexpr int kMaxGroupDepth = 8;
-
-std::string trimmed(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
 
 // The value of a field line, before any comment.
 std::string valueOf(const std::string& line) {
@@ -24,7 +19,7 @@ std::string valueOf(const std::string& line) {
         if (line[i] == '%' && line[i - 1] != '\\') break;
         v += line[i];
     }
-    return trimmed(v);
+    return Trimmed(v);
 }
 
 bool isField(const std::string& line, char letter) {
@@ -100,14 +95,14 @@ void splitInlineParts(const std::string& line, std::vector<std::string>& out) {
         if (close == std::string::npos) break;
         char letter = 0;
         if (!partLine(line.substr(c + 1, close - c - 1), letter)) continue;
-        if (!trimmed(line.substr(from, c - from)).empty()) out.push_back(line.substr(from, c - from));
+        if (!Trimmed(line.substr(from, c - from)).empty()) out.push_back(line.substr(from, c - from));
         out.push_back("P:" + std::string(1, letter));
         from = close + 1;
         c = close;
     }
     if (from == 0)
         out.push_back(line);
-    else if (!trimmed(line.substr(from)).empty())
+    else if (!Trimmed(line.substr(from)).empty())
         out.push_back(line.substr(from));
 }
 
@@ -166,7 +161,7 @@ WrittenOutParts WriteOutParts(const std::vector<std::string>& tune) {
     if (keyLine == tune.size() || orderLine.empty()) return out;
     size_t tuneEnd = tune.size();
     for (size_t i = keyLine + 1; i < tune.size() && tuneEnd == tune.size(); ++i)
-        if (trimmed(tune[i]).empty() || isField(tune[i], 'X')) tuneEnd = i;
+        if (Trimmed(tune[i]).empty() || isField(tune[i], 'X')) tuneEnd = i;
     std::vector<std::string> lines(tune.begin(), tune.begin() + static_cast<std::ptrdiff_t>(keyLine) + 1);
     for (size_t i = keyLine + 1; i < tuneEnd; ++i) splitInlineParts(tune[i], lines);
     const size_t end = lines.size();

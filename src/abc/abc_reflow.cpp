@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "abc/abc_text.h"
 #include "abc/abc_tunes.h"
 #include "abc/key_field.h"
 
@@ -143,16 +144,7 @@ bool EndingOpenAfter(const std::string& bar, bool openBefore) {
     return open;
 }
 
-namespace {
-
-std::string trimmed(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
-
-} // namespace
+namespace {} // namespace
 
 bool TextBlockLine(const std::string& line, bool& inBlock) {
     if (line.rfind("%%begintext", 0) == 0) inBlock = true;
@@ -272,11 +264,11 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
             double w = BarWidth(b.text, options);
             // A barline with no music before it ("[|" after "|]") opens a line, as written: after
             // another barline it would make an empty bar.
-            const std::string t = trimmed(b.text);
+            const std::string t = Trimmed(b.text);
             const bool barlineOnly = b.notes == 0 && t.find('[') != std::string::npos &&
                                      t.find_first_not_of("[]|:") == std::string::npos;
             if (!line.empty() && (forcedBefore || barlineOnly || width + w > room)) {
-                made.push_back(trimmed(line));
+                made.push_back(Trimmed(line));
                 goesOn.push_back(ending);
                 line.clear();
                 width = 0;
@@ -287,8 +279,8 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
             // An ending ends with the line it is written in.
             ending = EndingOpenAfter(b.text, ending) && !b.lineEnd && !b.forced;
         }
-        if (!trimmed(line).empty()) {
-            made.push_back(trimmed(line));
+        if (!Trimmed(line).empty()) {
+            made.push_back(Trimmed(line));
             goesOn.push_back(false);
         }
         // A repeat on both sides cannot end one line and begin the next.
@@ -335,7 +327,7 @@ std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, cons
             std::string("KMLQ").find(line[0]) != std::string::npos && line.find(']') == std::string::npos &&
             line.find('%') == std::string::npos) {
             MusicBar field;
-            field.text = "[" + trimmed(line) + "]";
+            field.text = "[" + Trimmed(line) + "]";
             bars.push_back(field);
             keyOf(line);
             continue;

@@ -27,4 +27,7 @@ std::string Utf8ToCp1252(std::string_view text);
 // the accented letter; any other backslash is removed and the character after it kept.
 std::string ReplaceEscapes(std::string_view text);
 
+// The text without the spaces and tabs around it.
+std::string Trimmed(const std::string& s);
+
 } // namespace nv::abc

@@ -23,13 +23,6 @@ namespace nv::abc {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
-
 std::string lowered(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -40,9 +33,9 @@ std::string withoutComment(const std::string& s) {
     bool quoted = false;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '"') quoted = !quoted;
-        if (s[i] == '%' && !quoted && (i == 0 || s[i - 1] != '\\')) return trimmed(s.substr(0, i));
+        if (s[i] == '%' && !quoted && (i == 0 || s[i - 1] != '\\')) return Trimmed(s.substr(0, i));
     }
-    return trimmed(s);
+    return Trimmed(s);
 }
 
 bool fieldIs(const std::string& line, char field) {
@@ -193,7 +186,7 @@ Split splitVoices(const std::vector<std::string>& tune) {
     for (const std::string& raw : tune) {
         const std::string line = raw;
         if (TextBlockLine(line, textBlock)) continue;
-        if (trimmed(line).empty()) {
+        if (Trimmed(line).empty()) {
             if (!header || sawX) {
                 if (!header) break;
             }
@@ -229,7 +222,7 @@ Split splitVoices(const std::vector<std::string>& tune) {
         for (size_t at = line.find("[V:"); from < line.size();
              at = at == std::string::npos ? at : line.find("[V:", at + 1)) {
             const size_t to = at == std::string::npos ? line.size() : at;
-            const std::string piece = trimmed(line.substr(from, to - from));
+            const std::string piece = Trimmed(line.substr(from, to - from));
             if (!piece.empty()) {
                 Voice& v = voiceNamed(sp, current);
                 v.lines.push_back(piece);
@@ -253,7 +246,7 @@ struct BarTime {
     long unit = 8;         // the unit note is 1/unit
     bool unitSet = false;
     void meter(const std::string& value) {
-        std::string v = trimmed(value);
+        std::string v = Trimmed(value);
         if (v == "C") v = "4/4";
         if (v == "C|") v = "2/2";
         const size_t slash = v.find('/');
@@ -268,7 +261,7 @@ struct BarTime {
         if (!unitSet) unit = num * 4 >= den * 3 ? 8 : 16;
     }
     void length(const std::string& value) {
-        const std::string v = trimmed(value);
+        const std::string v = Trimmed(value);
         if (v.rfind("1/", 0) != 0) return;
         try {
             const long u = std::stol(v.substr(2));
@@ -985,7 +978,7 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
                 line += cut[v].bars[b].text;
                 ending = EndingOpenAfter(cut[v].bars[b].text, ending) && !cut[v].lineEnds[b];
             }
-            line = trimmed(line);
+            line = Trimmed(line);
             // A repeat on both sides cannot end one system and begin the next.
             if (line.size() >= 2 && line.compare(line.size() - 2, 2, "::") == 0) {
                 line.replace(line.size() - 2, 2, ":|");

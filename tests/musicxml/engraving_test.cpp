@@ -47,11 +47,11 @@ TEST(MusicXmlEngraving, BeamGroupsWithoutStemsTakeOneDirection) {
 // "t-" a two-note tremolo's first and second note instead).
 std::string bar(const std::vector<std::string>& notes) {
     std::string body;
-    for (const std::string& spec : notes) {
+    for (const std::string& note : notes) {
         char step = 'C';
         int octave = 4, duration = 0;
         char type[16] = {}, ratio[16] = {}, mark[4] = {};
-        std::sscanf(spec.c_str(), "%c %d %d %15s %15s %3s", &step, &octave, &duration, type, ratio, mark);
+        std::sscanf(note.c_str(), "%c %d %d %15s %15s %3s", &step, &octave, &duration, type, ratio, mark);
         body += "<note><pitch><step>" + std::string(1, step) + "</step><octave>" + std::to_string(octave) +
                 "</octave></pitch><duration>" + std::to_string(duration) +
                 "</duration><voice>1</voice><type>" + type + "</type>";
