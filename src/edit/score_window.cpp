@@ -30,6 +30,7 @@
 #include "edit/page_painter.h"
 #include "edit/page_view.h"
 #include "edit/qt_editor_dialogs.h"
+#include "editcore/commands/navigation.h"
 #include "geometry/glyph_ink.h"
 #include "model/encoding.h"
 #include "model/score.h"
@@ -704,7 +705,7 @@ void ScoreWindow::runCommand(const std::function<void(EditContext&)>& command) {
 
 bool ScoreWindow::remakePage() {
     if (!createPageImage()) return false;
-    m_controller->GoToPage(1);
+    m_controller->Run([](edit::EditContext& ctx) { edit::GoToPage(ctx, 1); });
     sync();
     redrawPage();
     m_page->update();

@@ -1,5 +1,6 @@
 // The score window's life: creation, the deferred load, saving, the automatic save, closing.
 #include "editcore/controller.h"
+#include "editcore/commands/navigation.h"
 #include "editcore/commands/object_links.h"
 #include "editcore/commands/structure.h"
 #include "editcore/new_score.h"
@@ -80,7 +81,7 @@ bool EditorController::Load() {
     // A score made for an ensemble is typed into from its first bar, after the clef, key and time.
     if (m_newScore && m_state.CurrentStave)
         if (int x = FirstBarX(*m_score, 1)) m_state.CursorX = x;
-    m_state.CurrentPage = std::max(1, PageOfStave(m_state.CurrentStave));
+    m_state.CurrentPage = std::max(1, PageOfStave(*m_score, m_state.CurrentStave));
     m_state.FocusStave = m_state.FocusIndex = -1;
     drawall(m_state.CurrentPage);
     SetMode(EditMode::Music);
@@ -237,10 +238,6 @@ void EditorController::autoBackupTick() {
     if (kept) m_score->staves[pendingStave] = *kept;
     if (written) m_autoSaveOwned = true;
     m_out.startTimers.push_back({Timer::Backup, backupInterval()});
-}
-
-void EditorController::takeSnapshot(int first, int last) {
-    context().keep(StaveScope::range(first, last));
 }
 
 void EditorController::Run(const std::function<void(EditContext&)>& command) {

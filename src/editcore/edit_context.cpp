@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editcore/controller.h"
+#include "editcore/commands/navigation.h"
 #include "model/score.h"
 
 namespace nv::edit {
@@ -67,6 +67,32 @@ void EditContext::endChange(const ScopeCheck& check) {
             return;
         }
     }
+}
+
+EditContext::OpenChange EditContext::open(StaveScope scope) {
+    OpenChange change;
+    change.m_check = beginChange(scope);
+    change.m_open = true;
+    return change;
+}
+
+void EditContext::close(OpenChange& change) {
+    if (!change.m_open) return;
+    change.m_open = false;
+    endChange(change.m_check);
+    const StaveScope& scope = change.m_check.scope;
+    if (!scope.remeasure) return;
+    // The extents measured while the drag went on are out of date: measured again now.
+    const int last = scope.toEnd ? score.Nstaves() : scope.last;
+    for (int s = std::max(scope.first, 1); s <= last; ++s) m_changed.insert(s);
+}
+
+void EditContext::goToPage(int page) {
+    GoToPage(*this, page);
+}
+
+int EditContext::pageOfStave(int stave) const {
+    return PageOfStave(score, stave);
 }
 
 void EditContext::redrawPage() {

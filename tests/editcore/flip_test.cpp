@@ -154,9 +154,8 @@ struct NoHost : edit::CommandHost {
     void clearFocus() override {}
     void endSelecting() override {}
     bool refuseWhilePending() override { return false; }
-    void goToPage(int) override {}
-    int pageOfStave(int) const override { return 1; }
     void setCurrentStave(int) override {}
+    void showCursor(bool) override {}
     void staveLayoutChanged() override {}
     void abandonProvisional() override {}
     void setMode(edit::EditMode) override {}
@@ -165,6 +164,7 @@ struct NoHost : edit::CommandHost {
     edit::ProvisionalObject* provisional() override { return nullptr; }
     bool beginProvisional(int, const ScoreObject&) override { return false; }
     bool completeProvisional(bool) override { return false; }
+    void moveProvisional(int) override {}
     void setFocus(int, int) override {}
     bool requestMode(edit::EditMode) override { return false; }
     void keepVisible(edit::PagePoint) override {}
@@ -203,8 +203,21 @@ TEST(EditContextScope, AChangeReachingPastItsScopeIsCaught) {
     EXPECT_EQ(edit::EditContext::scopeViolations, 2) << "a stave added under a scope of one stave";
     ctx.change(edit::StaveScope::from(2), [&] { score->staves.resize(4); });
     EXPECT_EQ(edit::EditContext::scopeViolations, 2) << "a scope to the end may add staves";
+    // A change spread over several events (a drag) is checked when it closes, and its staves are
+    // measured again then, not only when it opened.
+    edit::EditContext::OpenChange drag = ctx.open(edit::StaveScope::stave(1));
+    changed.clear();
+    score->staves[1].Objects[1].note.Pitch = 3;
+    ctx.close(drag);
+    EXPECT_EQ(edit::EditContext::scopeViolations, 2) << "a drag inside its scope";
+    EXPECT_EQ(changed, std::set<int>{1});
+    drag = ctx.open(edit::StaveScope::stave(1));
+    score->staves[2].Objects[1].note.Pitch = 3;
+    ctx.close(drag);
+    EXPECT_EQ(edit::EditContext::scopeViolations, 3) << "a drag that moved stave 2 under a scope of stave 1";
     edit::EditContext::checkScopes = false;
-    EXPECT_EQ(undo.snapshots, (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {2, 2}, {2, 3}}));
+    EXPECT_EQ(undo.snapshots,
+              (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {2, 2}, {2, 3}, {1, 1}, {1, 1}}));
     EXPECT_TRUE(state.Modified);
 }
 
