@@ -154,9 +154,6 @@ public:
     const BlockTarget& blockTarget() const { return m_blockMode.target(); }
 
     // ---- Looking at the score: note alignment, rulers, the inspection buttons (inspect/commands.cpp) ----
-    // "Fixup note Alignment": the dialog, then the alignment as one undo step. No event is
-    // handled while it runs.
-    void AlignNotes1Click();
     // True while a command runs that must not be interrupted: events that arrive meanwhile (from
     // a message box's own event loop, say) are dropped.
     bool busy() const { return m_busy; }
@@ -301,6 +298,9 @@ private:
     BlockMode m_blockMode;
 
     // ---- Looking at the score (private) ----
+    // "Fixup note Alignment": the dialog, then the alignment as one undo step. No event is
+    // handled while it runs.
+    void alignNotes();
     void inspectOverlay(std::vector<OverlayItem>& items) const;
     bool m_busy = false;
     bool m_rulers = false;

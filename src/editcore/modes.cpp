@@ -421,7 +421,7 @@ void EditorController::Execute(Act action) {
                                         m_ports.ui);
         break;
     case Act::AlignNotes:
-        AlignNotes1Click();
+        alignNotes();
         break;
     case Act::Rulers:
         m_rulers = !m_rulers;

@@ -30,7 +30,7 @@ private:
 
 } // namespace
 
-void EditorController::AlignNotes1Click() {
+void EditorController::alignNotes() {
     if (!m_score || m_state.Mode != EditMode::Music || refuseWhilePending()) return;
     const int current = m_state.CurrentStave;
     if (current < 1 || current > m_score->Nstaves()) return;
