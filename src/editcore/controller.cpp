@@ -13,7 +13,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 constexpr int kActivateDelayMs = 200;
@@ -262,9 +262,9 @@ void EditorController::UpdateExtents() {
     m_changedStaves.clear();
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore
 
-namespace nv::edit {
+namespace nv::editcore {
 
 void UndoPort::saveTail(const Score& score, int first, Place place) {
     saveStaves(score, first, score.Nstaves(), place);
@@ -304,4 +304,4 @@ const FontRecord& EditorController::textFont() const {
     return m_drawingTools.font();
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -37,7 +37,7 @@ class GlyphMetrics;
 class UserDialogs;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 class EditorController : private CommandHost {
 public:
@@ -310,4 +310,4 @@ private:
     // ---- end of looking at the score ----
 };
 
-} // namespace nv::edit
+} // namespace nv::editcore

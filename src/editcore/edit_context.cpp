@@ -5,7 +5,7 @@
 #include "editcore/commands/navigation.h"
 #include "model/score.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 void EditContext::keep(StaveScope scope) {
     UndoPort::Place place{state.CurrentStave, state.CursorX};
@@ -121,4 +121,4 @@ Stave& EditContext::stave(int s) {
     return score.staves[s];
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -21,7 +21,7 @@ class GlyphMetrics;
 class UserDialogs;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 struct ProvisionalObject;
 
@@ -248,4 +248,4 @@ private:
     CommandHost& m_host;
 };
 
-} // namespace nv::edit
+} // namespace nv::editcore

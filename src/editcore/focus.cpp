@@ -23,7 +23,7 @@
 #include "model/user_dialogs.h"
 #include "playback/repeats.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -229,7 +229,7 @@ void EditorController::endSelecting() {
 void EditorController::DeleteSelection() {
     if (!m_score) return;
     EditContext ctx = context();
-    nv::edit::DeleteSelection(ctx);
+    nv::editcore::DeleteSelection(ctx);
 }
 
 void EditorController::rightClick(PagePoint p) {
@@ -237,4 +237,4 @@ void EditorController::rightClick(PagePoint p) {
     RightClick(ctx, staveUnder(p.y), [this] { return Snapshot(); });
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -9,7 +9,7 @@
 #include "editcore/controller.h"
 #include "model/score.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -235,4 +235,4 @@ void EditorController::musicKeyRelease(const KeyEvent& e) {
     }
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -13,7 +13,7 @@
 #include "model/user_dialogs.h"
 #include "transpose/transpose.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 bool EditorController::refuseWhilePending() {
     if (!m_state.ProvisionalPending) return false;
@@ -485,4 +485,4 @@ void EditorController::ShowInstruction(int number) {
     m_out.showHint = true;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

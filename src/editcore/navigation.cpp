@@ -11,7 +11,7 @@
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 void EditorController::requestRedrawPage() {
     m_out.redraws.push_back({Redraw::Kind::Page, 0, 0});
@@ -55,7 +55,7 @@ void EditorController::ShowCursor(bool on) {
 void EditorController::KeepVisible(PagePoint point) {
     if (m_lastKept && *m_lastKept == point) return;
     m_lastKept = point;
-    ScrollResult r = edit::KeepVisible(m_view, point, m_options.scrollSpeed);
+    ScrollResult r = editcore::KeepVisible(m_view, point, m_options.scrollSpeed);
     if (!r.moved()) return;
     m_view.scrollX = r.scrollX;
     m_view.scrollY = r.scrollY;
@@ -76,7 +76,7 @@ void EditorController::SelectPage(int page) {
 void EditorController::ShowObject(int stave, int slot, PagePoint where) {
     if (!m_score) return;
     EditContext ctx = context();
-    edit::ShowObject(ctx, stave, slot, where);
+    editcore::ShowObject(ctx, stave, slot, where);
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

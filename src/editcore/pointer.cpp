@@ -10,7 +10,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -335,4 +335,4 @@ void EditorController::Wheel(int delta, Mods mods) {
     m_out.scrollTo = std::pair{x, y};
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

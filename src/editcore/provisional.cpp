@@ -15,7 +15,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 bool EditorController::BeginProvisional(int kind, const ScoreObject& object) {
     if (!m_score || m_state.Mode != EditMode::Music || m_state.ProvisionalPending) return false;
@@ -182,4 +182,4 @@ void EditorController::stepPastFullBar(int s, const ScoreObject& barline) {
     m_state.CursorX = first > 0 ? first : staves[next].LeftX + 20;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

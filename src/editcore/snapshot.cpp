@@ -10,7 +10,7 @@
 #include "model/score.h"
 #include "model/strings.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -255,4 +255,4 @@ std::vector<OverlayItem> EditorController::Overlay() const {
     return items;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -12,7 +12,7 @@
 #include "model/score.h"
 #include "model/tidy.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -276,4 +276,4 @@ void ToggleSelection(EditContext& ctx, int stave, int slot) {
     if (selection.empty()) ctx.endSelecting();
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -15,7 +15,7 @@ namespace nv {
 struct Score;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // Moving objects with the mouse: the focus object by the handle the pointer holds, or every
 // object of the selection.
@@ -74,4 +74,4 @@ private:
 // ends with its last object.
 void ToggleSelection(EditContext& ctx, int stave, int slot);
 
-} // namespace nv::edit
+} // namespace nv::editcore

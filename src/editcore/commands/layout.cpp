@@ -12,7 +12,7 @@
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 bool CompressDrag::move(EditContext& ctx, int x) {
     const int stave = ctx.state.CurrentStave;
@@ -102,4 +102,4 @@ void Neatening::run(EditContext& ctx, int extent) {
     }
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -14,7 +14,7 @@ struct Score;
 class UserDialogs;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 class EditContext;
 
@@ -76,4 +76,4 @@ private:
     bool m_tried = false; // a start was attempted (and answered) during this drag
 };
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -13,7 +13,7 @@
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 int PageOfStave(const Score& score, int stave) {
     if (stave < 1 || stave > score.Nstaves()) return 0;
@@ -271,4 +271,4 @@ void FocusStep(EditContext& ctx, int direction) {
     }
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

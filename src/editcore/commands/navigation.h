@@ -9,7 +9,7 @@ namespace nv {
 struct Score;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 class EditContext;
 
@@ -45,4 +45,4 @@ void FocusStep(EditContext& ctx, int direction);
 // it. Music mode only.
 void ShowObject(EditContext& ctx, int stave, int slot, PagePoint where);
 
-} // namespace nv::edit
+} // namespace nv::editcore

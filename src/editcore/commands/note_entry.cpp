@@ -19,7 +19,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -947,4 +947,4 @@ void cmd::toggleVisible(EditContext& ctx) {
     ctx.redrawStaves(s, s);
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -11,7 +11,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -156,4 +156,4 @@ void EditorController::inspectOverlay(std::vector<OverlayItem>& items) const {
     if (m_showNotePositions) add(NotePositionLines(*m_score, page), Role::Aligned);
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore
