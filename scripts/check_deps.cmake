@@ -1,7 +1,8 @@
 # Checks every include under src/ against the folder rules in doc/architecture.md.
 #   cmake -DSOURCE_DIR=<tree> [-DSTAMP=<file>] -P scripts/check_deps.cmake
-# A project header from a folder the including folder may not use, or a Qt header in a folder
-# that must stay free of Qt, is reported with its file and line, and the script fails.
+# A project header from a folder the including folder may not use, a Qt header in a folder that
+# must stay free of Qt, or code declared in another folder's namespace, is reported with its file
+# and the script fails.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_deps: SOURCE_DIR not given")
@@ -66,6 +67,29 @@ foreach(folder IN LISTS subdirs)
   endif()
   file(GLOB_RECURSE sources ${SOURCE_DIR}/src/${folder}/*.h ${SOURCE_DIR}/src/${folder}/*.cpp)
   foreach(src IN LISTS sources)
+    # Namespaces follow folders: a block of another folder's namespace (nv::<folder>) may only
+    # name that folder's types ahead of their use ("class Canvas;").
+    file(READ ${src} text)
+    string(REPLACE ";" "," text "${text}")
+    string(REPLACE "[" "(" text "${text}")
+    string(REPLACE "]" ")" text "${text}")
+    string(REGEX MATCHALL "namespace nv::[a-z_]+ {[^}]*" blocks "${text}")
+    foreach(block IN LISTS blocks)
+      string(REGEX MATCH "^namespace nv::([a-z_]+)" ignored "${block}")
+      set(ns ${CMAKE_MATCH_1})
+      if(ns STREQUAL folder OR NOT ns IN_LIST folders)
+        continue()
+      endif()
+      string(REGEX REPLACE "^namespace nv::[a-z_]+ {" "" rest "${block}")
+      string(REGEX REPLACE "//[^\n]*" "" rest "${rest}")
+      string(REGEX REPLACE "(class|struct|enum class) [A-Za-z_0-9]+( : [a-z_0-9:]+)?," "" rest "${rest}")
+      string(STRIP "${rest}" rest)
+      if(NOT rest STREQUAL "")
+        file(RELATIVE_PATH rel ${SOURCE_DIR} ${src})
+        message(NOTICE "error: ${rel}: declares in nv::${ns}, the namespace of ${ns}/: code in src/${folder}/ is in nv::${folder} or nv (doc/architecture.md)")
+        math(EXPR faults "${faults} + 1")
+      endif()
+    endforeach()
     file(STRINGS ${src} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(inc IN LISTS includes)
       if(inc MATCHES "#[ \t]*include[ \t]*\"([a-z_]+)/")
@@ -84,7 +108,7 @@ foreach(folder IN LISTS subdirs)
   endforeach()
 endforeach()
 if(faults GREATER 0)
-  message(FATAL_ERROR "check_deps: ${faults} include(s) break the folder rules")
+  message(FATAL_ERROR "check_deps: ${faults} include(s) or namespace(s) break the folder rules")
 endif()
 if(STAMP)
   file(TOUCH ${STAMP})

@@ -79,7 +79,7 @@ struct Fixture {
     std::unique_ptr<edit::ScoreWindow> open(const std::string& path) {
         edit::ScoreWindowServices services{ui, *documents,
                                            std::make_unique<RingUndo>(ui, settings.options.undo)};
-        auto child = std::make_unique<edit::ScoreWindow>(std::move(services), edit::EditorOptions{},
+        auto child = std::make_unique<edit::ScoreWindow>(std::move(services), editcore::EditorOptions{},
                                                          QString::fromStdString(path), false, -1);
         child->resize(1200, 800);
         child->loadNow();

@@ -62,7 +62,7 @@ struct Fixture {
     std::unique_ptr<edit::ScoreWindow> open() {
         edit::ScoreWindowServices services{ui, *documents,
                                            std::make_unique<RingUndo>(ui, settings.options.undo)};
-        auto child = std::make_unique<edit::ScoreWindow>(std::move(services), edit::EditorOptions{},
+        auto child = std::make_unique<edit::ScoreWindow>(std::move(services), editcore::EditorOptions{},
                                                          QString::fromStdString(path), false, -1);
         child->resize(1200, 800);
         return child;
@@ -93,11 +93,11 @@ void BM_TurnPage(benchmark::State& state) {
     Fixture& f = fixture();
     auto child = f.open();
     child->loadNow();
-    QAction* next = child->action(edit::Act::NextPage);
+    QAction* next = child->action(editcore::Act::NextPage);
     for (auto _ : state) {
         if (!next->isEnabled() || child->controller().state().CurrentPage >= 250) {
             state.PauseTiming();
-            child->action(edit::Act::Top)->trigger();
+            child->action(editcore::Act::Top)->trigger();
             state.ResumeTiming();
         }
         next->trigger();

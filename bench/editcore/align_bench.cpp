@@ -48,7 +48,7 @@ void BM_AlignWholeLargestScore(benchmark::State& state) {
         moved = 0;
         for (int first = 1; first <= kMaxStaves; first += 5)
             moved += static_cast<int>(
-                edit::AlignNoteColumns(*score, first, first + 4, 5, false, true).moves.size());
+                editcore::AlignNoteColumns(*score, first, first + 4, 5, false, true).moves.size());
         benchmark::DoNotOptimize(moved);
     }
     state.counters["moved"] = moved;
@@ -58,9 +58,9 @@ BENCHMARK(BM_AlignWholeLargestScore)->Unit(benchmark::kMillisecond);
 void BM_InformationOfLargestScore(benchmark::State& state) {
     std::unique_ptr<Score> score = largestScore();
     for (auto _ : state) {
-        edit::DocumentFacts f = edit::ComputeDocumentFacts(*score);
+        editcore::DocumentFacts f = editcore::ComputeDocumentFacts(*score);
         benchmark::DoNotOptimize(f);
-        benchmark::DoNotOptimize(edit::FontList(*score));
+        benchmark::DoNotOptimize(editcore::FontList(*score));
     }
 }
 BENCHMARK(BM_InformationOfLargestScore)->Unit(benchmark::kMillisecond);

@@ -17,7 +17,7 @@
 namespace nv {
 namespace {
 
-using namespace edit;
+using namespace editcore;
 
 class Documents : public DocumentPort {
 public:
@@ -140,9 +140,9 @@ void BM_BeamLargestGroup(benchmark::State& state) {
     if (ed.c->state().FocusIndex != kMaxEditObjects)
         state.SkipWithError("the last note did not take the focus");
     for (auto _ : state) {
-        ed.c->Execute(edit::Act::BeamToPrevious);
-        ed.c->Execute(edit::Act::FlatBeam);
-        ed.c->Execute(edit::Act::Unbeam);
+        ed.c->Execute(editcore::Act::BeamToPrevious);
+        ed.c->Execute(editcore::Act::FlatBeam);
+        ed.c->Execute(editcore::Act::Unbeam);
     }
     state.SetLabel("beam + flat (250 notes) + unbeam");
 }

@@ -531,8 +531,8 @@ render::Palette MainWindow::palette() const {
     return p;
 }
 
-edit::EditorOptions MainWindow::editorOptions() const {
-    edit::EditorOptions o;
+editcore::EditorOptions MainWindow::editorOptions() const {
+    editcore::EditorOptions o;
     const Settings::Options& s = m_settings.options;
     o.userLevel = std::clamp(m_settings.user.level, 1, 4);
     o.objectsUnlocked = s.lock;
@@ -672,7 +672,8 @@ void MainWindow::newScore() {
         break;
     case NewScoreDialog::Result::Built: {
         std::string error;
-        std::unique_ptr<Score> score = edit::BuildNewScore(answer.choices, m_documents->defaults(), error);
+        std::unique_ptr<Score> score =
+            editcore::BuildNewScore(answer.choices, m_documents->defaults(), error);
         if (!score) {
             m_ui->show(MsgKind::Error, error);
             return;
@@ -829,11 +830,11 @@ void MainWindow::buildExportMenu() {
     struct Own {
         const char* caption;
         const char* name;
-        edit::Act act;
+        editcore::Act act;
     };
-    for (const Own& own : {Own{"&ABC...", "exportAbc", edit::Act::ExportAbc},
-                           Own{"A&udio...", "exportAudio", edit::Act::ExportAudio},
-                           Own{"P&icture of this page...", "exportPicture", edit::Act::PagePicture}}) {
+    for (const Own& own : {Own{"&ABC...", "exportAbc", editcore::Act::ExportAbc},
+                           Own{"A&udio...", "exportAudio", editcore::Act::ExportAudio},
+                           Own{"P&icture of this page...", "exportPicture", editcore::Act::PagePicture}}) {
         QAction* command = m_child->action(own.act);
         add(own.caption, own.name, command->statusTip(), [command] { command->trigger(); });
     }
@@ -977,7 +978,8 @@ ManualWindow* MainWindow::showManual(const QString& page) {
 
 QString MainWindow::currentManualPage() const {
     if (!m_child) return "index.html";
-    const bool lyric = m_child->action(edit::Act::Lyric) && m_child->action(edit::Act::Lyric)->isChecked();
+    const bool lyric =
+        m_child->action(editcore::Act::Lyric) && m_child->action(editcore::Act::Lyric)->isChecked();
     return ManualPageFor(m_child->controller().state().Mode, lyric);
 }
 

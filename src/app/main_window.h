@@ -34,8 +34,10 @@ class OptionsDialog;
 
 namespace edit {
 class ScoreWindow;
-struct EditorOptions;
 } // namespace edit
+namespace editcore {
+struct EditorOptions;
+} // namespace editcore
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -102,7 +104,7 @@ public:
     // What File > New makes: the New score dialog's answer; tests answer it themselves.
     struct NewScoreAnswer {
         NewScoreDialog::Result result = NewScoreDialog::Result::Blank;
-        edit::NewScoreChoices choices;
+        editcore::NewScoreChoices choices;
         int templateIndex = -1;
     };
     using ChooseNewScore = std::function<NewScoreAnswer()>;
@@ -128,7 +130,7 @@ private:
     void refuseSecondScore();
     void scoreWindowClosed(bool deleteAutoSave);
     void updateTitle(const QString& caption);
-    edit::EditorOptions editorOptions() const;
+    editcore::EditorOptions editorOptions() const;
     render::Palette palette() const;
     void applyUserLevel();
     QString askOpenFile(const QString& title, const QString& folder, bool withBackups);

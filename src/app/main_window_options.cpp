@@ -48,21 +48,21 @@ void MainWindow::ShowOptions(int page) {
             if (w.m_child) w.m_child->setScrollbars(bars);
         }
         // The changes to the score are the editor's commands; this window only follows them.
-        void run(const std::function<void(edit::EditContext&)>& command) {
+        void run(const std::function<void(editcore::EditContext&)>& command) {
             w.m_child->controller().Run(command);
         }
         void scoreHeader(int pulse, int spacing) override {
-            run([&](edit::EditContext& ctx) { edit::cmd::setScoreHeader(ctx, pulse, spacing); });
+            run([&](editcore::EditContext& ctx) { editcore::cmd::setScoreHeader(ctx, pulse, spacing); });
         }
         void renumberBars(int first) override {
-            run([&](edit::EditContext& ctx) { edit::cmd::renumberBarsFrom(ctx, first); });
+            run([&](editcore::EditContext& ctx) { editcore::cmd::renumberBarsFrom(ctx, first); });
             w.m_child->SetModified(true);
         }
         void pipeMusic(bool on) override {
-            run([&](edit::EditContext& ctx) { edit::cmd::setPipeMusic(ctx, on); });
+            run([&](editcore::EditContext& ctx) { editcore::cmd::setPipeMusic(ctx, on); });
         }
         void firstPageNumber(int n) override {
-            run([&](edit::EditContext& ctx) { edit::cmd::setFirstPageNumber(ctx, n); });
+            run([&](editcore::EditContext& ctx) { editcore::cmd::setFirstPageNumber(ctx, n); });
             w.BuildPageTabs(w.m_tabs->count(), n);
         }
         void markModified() override { w.m_child->SetModified(true); }

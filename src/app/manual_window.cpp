@@ -20,8 +20,8 @@ const char* const kTitle = "Notavel 5 Manual";
 
 } // namespace
 
-QString ManualPageFor(edit::EditMode mode, bool lyric) {
-    using edit::EditMode;
+QString ManualPageFor(editcore::EditMode mode, bool lyric) {
+    using editcore::EditMode;
     switch (mode) {
     case EditMode::Music:
         return "notes.html";

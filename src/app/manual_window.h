@@ -15,7 +15,7 @@ namespace nv {
 
 // The manual's page about a mode of the score window, with its anchor ("texts.html#lyrics");
 // `lyric` tells Lyric mode from Text mode, which share one editing mode.
-QString ManualPageFor(edit::EditMode mode, bool lyric);
+QString ManualPageFor(editcore::EditMode mode, bool lyric);
 // The page about a window that has no explanation of its own, by its object name; the contents
 // for a window the manual does not describe.
 QString ManualPageForWindow(const QString& objectName);

@@ -36,7 +36,7 @@ QString staveCaption(double mm) {
 // The paper of the default page: the listed size nearest it, portrait or landscape.
 QString paperOf(const Settings& settings) {
     const double w = settings.page.width / 1000.0, l = settings.page.length / 1000.0;
-    for (const edit::PaperSize& p : edit::PaperSizes())
+    for (const editcore::PaperSize& p : editcore::PaperSizes())
         if ((std::abs(p.width - w) < 0.05 && std::abs(p.length - l) < 0.05) ||
             (std::abs(p.width - l) < 0.05 && std::abs(p.length - w) < 0.05))
             return QString::fromUtf8(p.name.data(), static_cast<qsizetype>(p.name.size()));
@@ -78,11 +78,11 @@ NewScoreDialog::NewScoreDialog(Settings& settings, const TemplateList& templates
     m_list->setMinimumWidth(300);
     listLabel->setBuddy(m_list);
     int chosenRow = 0;
-    for (const edit::Ensemble& e : edit::Ensembles()) {
+    for (const editcore::Ensemble& e : editcore::Ensembles()) {
         auto* item = new QListWidgetItem(
             QString::fromUtf8(e.caption.data(), static_cast<qsizetype>(e.caption.size())), m_list);
         QStringList staves;
-        for (const edit::StavePlan& p : e.staves)
+        for (const editcore::StavePlan& p : e.staves)
             if (!p.name.empty())
                 staves << QString::fromUtf8(p.name.data(), static_cast<qsizetype>(p.name.size()));
         item->setToolTip(QString("%1 stave%2%3")
@@ -106,7 +106,7 @@ NewScoreDialog::NewScoreDialog(Settings& settings, const TemplateList& templates
     for (int k = 0; k <= 14; ++k) {
         // C major first, then the sharp keys, then the flat keys: the order a key is looked for in.
         const int key = k <= 7 ? k : 7 - k;
-        m_key->addItem(ToQt(edit::KeyCaption(key)), key);
+        m_key->addItem(ToQt(editcore::KeyCaption(key)), key);
     }
     m_key->setCurrentIndex(std::max(0, m_key->findData(last.key)));
     m_time = new QComboBox(music);
@@ -128,7 +128,7 @@ NewScoreDialog::NewScoreDialog(Settings& settings, const TemplateList& templates
     // As the mark reads over the music, with the word that tempo usually goes by.
     m_tempo->setPrefix(QString::fromUtf8("\u2669 = "));
     auto term = [this](int perMinute) {
-        const std::string_view word = edit::TempoTerm(perMinute);
+        const std::string_view word = editcore::TempoTerm(perMinute);
         m_tempo->setSuffix(word.empty() ? QString()
                                         : QString(" (%1)").arg(QString::fromUtf8(
                                               word.data(), static_cast<qsizetype>(word.size()))));
@@ -139,7 +139,7 @@ NewScoreDialog::NewScoreDialog(Settings& settings, const TemplateList& templates
     setAmericanTerms(false);
     m_bars = new QSpinBox(music);
     m_bars->setObjectName("bars");
-    m_bars->setRange(1, edit::kMaxNewScoreBars);
+    m_bars->setRange(1, editcore::kMaxNewScoreBars);
     m_bars->setValue(last.bars);
     musicForm->addRow("&Key:", m_key);
     musicForm->addRow("Ti&me:", m_time);
@@ -151,7 +151,7 @@ NewScoreDialog::NewScoreDialog(Settings& settings, const TemplateList& templates
     auto* pageForm = new QFormLayout(page);
     m_paper = new QComboBox(page);
     m_paper->setObjectName("paper");
-    for (const edit::PaperSize& p : edit::PaperSizes())
+    for (const editcore::PaperSize& p : editcore::PaperSizes())
         m_paper->addItem(QString("%1 (%2 x %3 in)")
                              .arg(QString::fromUtf8(p.name.data(), static_cast<qsizetype>(p.name.size())))
                              .arg(p.width, 0, 'f', 2)
@@ -236,15 +236,15 @@ void NewScoreDialog::updateForRow() {
         w->setEnabled(ensemble);
 }
 
-bool NewScoreDialog::read(edit::NewScoreChoices& c) {
+bool NewScoreDialog::read(editcore::NewScoreChoices& c) {
     c.title = FromQt(m_title->text().trimmed());
     c.subtitle = FromQt(m_subtitle->text().trimmed());
     c.composer = FromQt(m_composer->text().trimmed());
     c.lyricist = FromQt(m_lyricist->text().trimmed());
     const int row = std::clamp(m_list->currentRow(), 0, m_ensembleRows - 1);
-    c.ensemble = std::string(edit::Ensembles()[static_cast<size_t>(row)].id);
+    c.ensemble = std::string(editcore::Ensembles()[static_cast<size_t>(row)].id);
     c.key = m_key->currentData().toInt();
-    if (!edit::ParseTimeSignature(FromQt(m_time->currentText()), c)) {
+    if (!editcore::ParseTimeSignature(FromQt(m_time->currentText()), c)) {
         m_ui.show(MsgKind::Error, std::string(MessageText(msg::NsTimeInvalid)));
         m_time->setFocus();
         return false;
@@ -255,7 +255,7 @@ bool NewScoreDialog::read(edit::NewScoreChoices& c) {
     c.paper = FromQt(m_paper->currentData().toString());
     c.landscape = m_landscape->isChecked();
     c.staveInches = m_stave->currentData().toDouble() / 25.4;
-    const std::string wrong = edit::CheckNewScoreChoices(c);
+    const std::string wrong = editcore::CheckNewScoreChoices(c);
     if (!wrong.empty()) {
         m_ui.show(MsgKind::Error, wrong);
         return false;
@@ -271,13 +271,13 @@ void NewScoreDialog::create() {
         accept();
         return;
     }
-    edit::NewScoreChoices c;
+    editcore::NewScoreChoices c;
     if (!read(c)) return;
     m_choices = c;
     Settings::NewScore& last = m_settings.newScore;
     last.ensemble = c.ensemble;
     last.key = c.key;
-    last.time = edit::TimeSignatureText(c);
+    last.time = editcore::TimeSignatureText(c);
     last.pickup = c.pickup;
     last.tempo = c.tempo;
     last.bars = c.bars;

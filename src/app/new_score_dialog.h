@@ -37,7 +37,7 @@ public:
     void setAmericanTerms(bool american);
 
     Result result() const { return m_result; }
-    const edit::NewScoreChoices& choices() const { return m_choices; }
+    const editcore::NewScoreChoices& choices() const { return m_choices; }
     int templateIndex() const { return m_template; }
 
     QLineEdit* titleEdit() const { return m_title; }
@@ -55,13 +55,13 @@ private:
     void create();
     void updateForRow();
     // The choices the fields hold; false, told to the user, when they make no score.
-    bool read(edit::NewScoreChoices& out);
+    bool read(editcore::NewScoreChoices& out);
 
     Settings& m_settings;
     UserDialogs& m_ui;
     int m_ensembleRows = 0; // the list's rows before the templates
     Result m_result = Result::Cancelled;
-    edit::NewScoreChoices m_choices;
+    editcore::NewScoreChoices m_choices;
     int m_template = -1;
     QLineEdit* m_title = nullptr;
     QLineEdit* m_subtitle = nullptr;

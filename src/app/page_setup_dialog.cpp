@@ -393,9 +393,9 @@ void PageSetupCommand(edit::ScoreWindow& window, LengthUnit& unit, UserDialogs& 
     const PageSetup backup = score->page;
     const int old = UsableWidth(score->page, score->StvSiz);
     bool accepted = EditPageSetup(text(msg::ThisScorePageSetup), score->page, unit, ui, background, parent);
-    window.runCommand([&](edit::EditContext& ctx) {
-        edit::cmd::pageSetupClosed(ctx, accepted, backup, old,
-                                   [&](const Score&) { return window.remakePage(); });
+    window.runCommand([&](editcore::EditContext& ctx) {
+        editcore::cmd::pageSetupClosed(ctx, accepted, backup, old,
+                                       [&](const Score&) { return window.remakePage(); });
     });
     window.remakePage();
 }
@@ -407,16 +407,16 @@ void StaveSizeCommand(edit::ScoreWindow& window, LengthUnit unit, UserDialogs& u
     std::optional<double> size =
         EditStaveSize(score->StvSiz, LargestStaveSize(*score), unit, ui, background, parent);
     if (!size || *size == score->StvSiz) return;
-    window.runCommand([&](edit::EditContext& ctx) {
-        edit::cmd::applyStaveSize(ctx, *size, [&](const Score&) { return window.remakePage(); });
+    window.runCommand([&](editcore::EditContext& ctx) {
+        editcore::cmd::applyStaveSize(ctx, *size, [&](const Score&) { return window.remakePage(); });
     });
 }
 
 bool ApplyScorePageSetup(edit::ScoreWindow& window, const PageSetup& page, UserDialogs&) {
     if (!window.controller().score()) return false;
     bool kept = false;
-    window.runCommand([&](edit::EditContext& ctx) {
-        kept = edit::cmd::applyPageSetup(ctx, page, [&](const Score&) { return window.remakePage(); });
+    window.runCommand([&](editcore::EditContext& ctx) {
+        kept = editcore::cmd::applyPageSetup(ctx, page, [&](const Score&) { return window.remakePage(); });
     });
     window.remakePage();
     return kept;
@@ -425,8 +425,8 @@ bool ApplyScorePageSetup(edit::ScoreWindow& window, const PageSetup& page, UserD
 bool ApplyScoreStaveSize(edit::ScoreWindow& window, double inches, UserDialogs&) {
     if (!window.controller().score()) return false;
     bool kept = false;
-    window.runCommand([&](edit::EditContext& ctx) {
-        kept = edit::cmd::applyStaveSize(ctx, inches, [&](const Score&) { return window.remakePage(); });
+    window.runCommand([&](editcore::EditContext& ctx) {
+        kept = editcore::cmd::applyStaveSize(ctx, inches, [&](const Score&) { return window.remakePage(); });
     });
     return kept;
 }

@@ -73,11 +73,11 @@ PlaybackControls::~PlaybackControls() {
 void PlaybackControls::attach(edit::ScoreWindow* child) {
     if (!child && m_form) m_form->hide(); // the score goes: so does what plays it
     m_child = child;
-    if (child) child->setCommandHook([this](edit::Act act) { return command(act); });
+    if (child) child->setCommandHook([this](editcore::Act act) { return command(act); });
 }
 
-bool PlaybackControls::command(edit::Act act) {
-    using edit::Act;
+bool PlaybackControls::command(editcore::Act act) {
+    using editcore::Act;
     // The synthesiser loads when playing is first asked for: the play window opening starts it,
     // so the sound font is ready by the time its Play button is pressed.
     if (m_sound && (act == Act::Play || act == Act::PlayStave || act == Act::PlaySystem ||
@@ -115,7 +115,7 @@ void PlaybackControls::formatForGhb() {
     PipesDialog dialog(m_ui, m_window);
     if (dialog.exec() != QDialog::Accepted) return;
     PipeSetup setup = dialog.setup();
-    m_child->runCommand([&](edit::EditContext& ctx) { edit::cmd::formatForPipes(ctx, setup); });
+    m_child->runCommand([&](editcore::EditContext& ctx) { editcore::cmd::formatForPipes(ctx, setup); });
     m_child->redraw();
     m_settings.sound.temperament = m_child->controller().score()->header.Temperament;
 }

@@ -21,8 +21,10 @@ class UserDialogs;
 
 namespace edit {
 class ScoreWindow;
-enum class Act : uint16_t;
 } // namespace edit
+namespace editcore {
+enum class Act : uint16_t;
+} // namespace editcore
 
 class PlaybackControls : public QObject {
     Q_OBJECT
@@ -38,7 +40,7 @@ public:
     // A score window opened or closed (null).
     void attach(edit::ScoreWindow* child);
     // A command of the score window; true when it was one of these.
-    bool command(edit::Act act);
+    bool command(editcore::Act act);
 
     PlayWindow* playForm() const { return m_form; }
     SoundOutput* sound() const { return m_sound.get(); }

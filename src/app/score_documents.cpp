@@ -76,7 +76,7 @@ NewScoreDefaults ScoreDocuments::defaults() const {
     return d;
 }
 
-edit::DocumentPort::Loaded ScoreDocuments::load(const std::string& path, UserDialogs& ui) {
+editcore::DocumentPort::Loaded ScoreDocuments::load(const std::string& path, UserDialogs& ui) {
     auto score = std::make_unique<Score>();
     LoadOptions options;
     options.screenPPI = m_ppi;
@@ -88,7 +88,7 @@ edit::DocumentPort::Loaded ScoreDocuments::load(const std::string& path, UserDia
     return out;
 }
 
-edit::DocumentPort::Loaded ScoreDocuments::loadTemplate(int index, UserDialogs& ui) {
+editcore::DocumentPort::Loaded ScoreDocuments::loadTemplate(int index, UserDialogs& ui) {
     const auto& lines = m_templates.lines();
     if (index < 0 || index >= static_cast<int>(lines.size())) return {};
     return load(TemplateList::FileOf(lines[static_cast<size_t>(index)]), ui);

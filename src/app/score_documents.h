@@ -20,7 +20,7 @@ class QtSaveDialogs;
 class TemplateList;
 struct Settings;
 
-class ScoreDocuments : public edit::DocumentPort {
+class ScoreDocuments : public editcore::DocumentPort {
 public:
     // `settings` give the backup option, the default page, the last folder and the recent files;
     // `autoSave` is this run's automatic save file; `templates` the list offered on File | New.

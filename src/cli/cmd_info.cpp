@@ -152,9 +152,9 @@ std::string objectJson(const ScoreObject& obj, int slot) {
         .num("x", obj.X)
         .num("y", obj.Y)
         .num("glyph", obj.Glyph);
-    std::string data = "[";
-    for (int i = 0; i < 65; ++i) data += (i ? "," : "") + std::to_string(obj.Data[i]);
-    o.raw("data", data + "]");
+    std::string data;
+    for (uint8_t byte : obj.storedBytes()) data += (data.empty() ? "" : ",") + std::to_string(byte);
+    o.raw("data", "[" + data + "]");
     if (obj.Type == ObjectType::Note) noteFields(o, obj.note);
     if (obj.isTextPiece())
         o.num("font_number", obj.text.FontNumber)

@@ -28,12 +28,12 @@ int runNew(const Args& args) {
         std::fprintf(stderr, "nvl new: --template and the ensemble's options exclude each other\n");
         return kUsage;
     }
-    edit::NewScoreChoices c;
+    editcore::NewScoreChoices c;
     if (chosen) {
         c.ensemble = args.value("--ensemble", c.ensemble);
-        if (!edit::FindEnsemble(c.ensemble)) {
+        if (!editcore::FindEnsemble(c.ensemble)) {
             std::string names;
-            for (const edit::Ensemble& e : edit::Ensembles()) names += " " + std::string(e.id);
+            for (const editcore::Ensemble& e : editcore::Ensembles()) names += " " + std::string(e.id);
             std::fprintf(stderr, "nvl new: --ensemble is one of:%s\n", names.c_str());
             return kUsage;
         }
@@ -46,11 +46,11 @@ int runNew(const Args& args) {
         std::string error;
         if (!args.number("--key", -7, 7, c.key, error) || !args.number("--pickup", 0, 98, c.pickup, error) ||
             !args.number("--tempo", 0, 400, c.tempo, error) ||
-            !args.number("--bars", 1, edit::kMaxNewScoreBars, c.bars, error)) {
+            !args.number("--bars", 1, editcore::kMaxNewScoreBars, c.bars, error)) {
             std::fprintf(stderr, "nvl new: %s\n", error.c_str());
             return kUsage;
         }
-        if (args.has("--time") && !edit::ParseTimeSignature(args.value("--time"), c)) {
+        if (args.has("--time") && !editcore::ParseTimeSignature(args.value("--time"), c)) {
             std::fprintf(stderr, "nvl new: --time is N/D, C or C|\n");
             return kUsage;
         }
@@ -72,7 +72,7 @@ int runNew(const Args& args) {
         }
     } else if (chosen) {
         std::string error;
-        score = edit::BuildNewScore(c, NewScoreDefaults{}, error);
+        score = editcore::BuildNewScore(c, NewScoreDefaults{}, error);
         if (!score) {
             ui.show(MsgKind::Error, error);
             return kRefused;

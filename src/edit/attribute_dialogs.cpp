@@ -31,7 +31,7 @@ namespace {
 
 class ClefDialog : public AttributeDialog {
 public:
-    ClefDialog(QWidget* parent, const ClefAttributes& a)
+    ClefDialog(QWidget* parent, const editcore::ClefAttributes& a)
         : AttributeDialog(parent, "Clef Attributes", "ClefAttributes") {
         m_type = new ChoiceGroup(" Type ", "type",
                                  {{0, "&Treble"}, {1, "&Bass"}, {2, "&Alto"}, {3, "Teno&r"}}, "No c&hange");
@@ -43,7 +43,7 @@ public:
         m_octave->setValue(a.octave);
         body()->addWidget(Row({m_type, m_size, m_octave}));
     }
-    void store(ClefAttributes& a) const {
+    void store(editcore::ClefAttributes& a) const {
         a.type = m_type->value();
         a.size = m_size->value();
         a.octave = m_octave->value();
@@ -55,7 +55,7 @@ private:
 
 class KeysigDialog : public AttributeDialog {
 public:
-    KeysigDialog(QWidget* parent, const KeysigAttributes& a)
+    KeysigDialog(QWidget* parent, const editcore::KeysigAttributes& a)
         : AttributeDialog(parent, "Key Signature", "KeySignature") {
         m_type = new ChoiceGroup(" Type ", "type", {{0, "&Flats"}, {1, "&Sharps"}}, QString());
         std::vector<Choice> numbers;
@@ -69,7 +69,7 @@ public:
         body()->addWidget(Row({m_type, m_number}));
         body()->addWidget(m_naturals);
     }
-    void store(KeysigAttributes& a) const {
+    void store(editcore::KeysigAttributes& a) const {
         a.sharps = m_type->value() == 1;
         a.number = m_number->value();
         a.naturals = m_naturals->isChecked();
@@ -108,7 +108,7 @@ QIcon TimeSignIcon(bool cut) {
 
 class TimesigDialog : public AttributeDialog {
 public:
-    TimesigDialog(QWidget* parent, const TimesigAttributes& a)
+    TimesigDialog(QWidget* parent, const editcore::TimesigAttributes& a)
         : AttributeDialog(parent, "Time signature", "TimeSignature") {
         m_kind = new ChoiceGroup(
             " Type ", "type", {{0, "Normal numbered"}, {1, "c"}, {2, "c"}, {3, "Single number"}}, QString());
@@ -149,7 +149,7 @@ public:
         connect(m_lower, &QComboBox::currentTextChanged, this, [this] { follow(); });
         follow();
     }
-    void store(TimesigAttributes& a) const {
+    void store(editcore::TimesigAttributes& a) const {
         a.kind = m_kind->value();
         a.upper = m_upper->value();
         a.lower = FromQString(m_lower->currentText().trimmed());
@@ -190,7 +190,7 @@ private:
 
 class AccidentalDialog : public AttributeDialog {
 public:
-    AccidentalDialog(QWidget* parent, const AccidentalAttributes& a)
+    AccidentalDialog(QWidget* parent, const editcore::AccidentalAttributes& a)
         : AttributeDialog(parent, "Accidental Attributes", "AccidentalAttributes") {
         m_type = new ChoiceGroup(
             " Type ", "type",
@@ -203,7 +203,7 @@ public:
         m_courtesy->setValue(a.courtesy);
         body()->addWidget(Row({m_type, m_size, m_courtesy}));
     }
-    void store(AccidentalAttributes& a) const {
+    void store(editcore::AccidentalAttributes& a) const {
         a.type = m_type->value();
         a.size = m_size->value();
         a.courtesy = m_courtesy->value();
@@ -215,7 +215,7 @@ private:
 
 class CurveDialog : public AttributeDialog {
 public:
-    CurveDialog(QWidget* parent, const CurveAttributes& a)
+    CurveDialog(QWidget* parent, const editcore::CurveAttributes& a)
         : AttributeDialog(parent, "Curve Attributes", "CurveAttributes") {
         m_thickness = ThicknessGroup(" Line thickness ", "thickness", true, "No c&hange");
         m_dotted = YesNoGroup(" &Dotted ", "dotted", "No change", false);
@@ -225,7 +225,7 @@ public:
         m_editorial->setValue(a.editorial);
         body()->addWidget(Row({m_thickness, Column({m_dotted, m_editorial})}));
     }
-    void store(CurveAttributes& a) const {
+    void store(editcore::CurveAttributes& a) const {
         a.thickness = m_thickness->value();
         a.dotted = m_dotted->value();
         a.editorial = m_editorial->value();
@@ -237,7 +237,7 @@ private:
 
 class ArpeggiandoDialog : public AttributeDialog {
 public:
-    ArpeggiandoDialog(QWidget* parent, const ArpeggiandoAttributes& a)
+    ArpeggiandoDialog(QWidget* parent, const editcore::ArpeggiandoAttributes& a)
         : AttributeDialog(parent, "Arpeggiando Attributes", "ArpeggiandoAttributes") {
         m_bends = NoChangeSpin("bends", 1, 99, a.bends);
         auto* label = new QLabel("&Bends");
@@ -249,7 +249,7 @@ public:
         body()->addWidget(Row({label, m_bends}));
         body()->addWidget(Row({m_up, m_down}));
     }
-    void store(ArpeggiandoAttributes& a) const {
+    void store(editcore::ArpeggiandoAttributes& a) const {
         a.bends = SpinValue(m_bends);
         a.upArrow = m_up->value();
         a.downArrow = m_down->value();
@@ -260,7 +260,7 @@ private:
     ChoiceGroup *m_up, *m_down;
 };
 
-QFont ToQFont(const FontChoice& f) {
+QFont ToQFont(const editcore::FontChoice& f) {
     QFont q(ToQString(f.face));
     if (f.size > 0) q.setPointSize(f.size);
     q.setBold(f.bold);
@@ -269,8 +269,8 @@ QFont ToQFont(const FontChoice& f) {
     return q;
 }
 
-FontChoice FromQFont(const QFont& q) {
-    FontChoice f;
+editcore::FontChoice FromQFont(const QFont& q) {
+    editcore::FontChoice f;
     f.face = FromQString(q.family());
     f.size = q.pointSize() > 0 ? q.pointSize() : 12;
     f.bold = q.bold();
@@ -280,7 +280,7 @@ FontChoice FromQFont(const QFont& q) {
 }
 
 // The font in words: "Times New Roman, 12 pt, bold italic".
-QString FontWords(const std::optional<FontChoice>& f) {
+QString FontWords(const std::optional<editcore::FontChoice>& f) {
     if (!f) return "(as it is)";
     QString s = ToQString(f->face) + ", " + QString::number(f->size) + " pt";
     QStringList styles;
@@ -293,7 +293,7 @@ QString FontWords(const std::optional<FontChoice>& f) {
 
 class TextDialog : public AttributeDialog {
 public:
-    TextDialog(QWidget* parent, const TextAttributes& a)
+    TextDialog(QWidget* parent, const editcore::TextAttributes& a)
         : AttributeDialog(parent, "Text Attributes and font", "TextAttributes"), m_font(a.font),
           m_fontChanged(a.fontChanged) {
         if (a.textEditable) {
@@ -327,7 +327,7 @@ public:
         m_alter->setChecked(a.alterFontOnExit);
         body()->addWidget(m_alter);
     }
-    void store(TextAttributes& a) const {
+    void store(editcore::TextAttributes& a) const {
         if (m_text) a.text = FromQString(m_text->text());
         a.font = m_font;
         a.fontChanged = m_fontChanged;
@@ -350,7 +350,7 @@ private:
 
     QLineEdit* m_text = nullptr;
     QLabel* m_fontWords;
-    std::optional<FontChoice> m_font;
+    std::optional<editcore::FontChoice> m_font;
     bool m_fontChanged;
     ChoiceGroup *m_transposable, *m_immobile, *m_boxed, *m_global;
     QCheckBox* m_alter;
@@ -358,13 +358,13 @@ private:
 
 class HairpinDialog : public AttributeDialog {
 public:
-    HairpinDialog(QWidget* parent, const HairpinAttributes& a)
+    HairpinDialog(QWidget* parent, const editcore::HairpinAttributes& a)
         : AttributeDialog(parent, "Hairpin Attributes", "HairpinAttributes") {
         m_thickness = ThicknessGroup(" Line thickness ", "thickness", false, "No change");
         m_thickness->setValue(a.thickness);
         body()->addWidget(m_thickness);
     }
-    void store(HairpinAttributes& a) const { a.thickness = m_thickness->value(); }
+    void store(editcore::HairpinAttributes& a) const { a.thickness = m_thickness->value(); }
 
 private:
     ChoiceGroup* m_thickness;
@@ -372,34 +372,34 @@ private:
 
 } // namespace
 
-bool QtEditorDialogs::clef(ClefAttributes& a) {
+bool QtEditorDialogs::clef(editcore::ClefAttributes& a) {
     return RunAttributeDialog<ClefDialog>(m_parent, a);
 }
-bool QtEditorDialogs::keySignature(KeysigAttributes& a) {
+bool QtEditorDialogs::keySignature(editcore::KeysigAttributes& a) {
     return RunAttributeDialog<KeysigDialog>(m_parent, a);
 }
-bool QtEditorDialogs::timeSignature(TimesigAttributes& a) {
+bool QtEditorDialogs::timeSignature(editcore::TimesigAttributes& a) {
     return RunAttributeDialog<TimesigDialog>(m_parent, a);
 }
-bool QtEditorDialogs::accidental(AccidentalAttributes& a) {
+bool QtEditorDialogs::accidental(editcore::AccidentalAttributes& a) {
     return RunAttributeDialog<AccidentalDialog>(m_parent, a);
 }
-bool QtEditorDialogs::curve(CurveAttributes& a) {
+bool QtEditorDialogs::curve(editcore::CurveAttributes& a) {
     return RunAttributeDialog<CurveDialog>(m_parent, a);
 }
-bool QtEditorDialogs::arpeggiando(ArpeggiandoAttributes& a) {
+bool QtEditorDialogs::arpeggiando(editcore::ArpeggiandoAttributes& a) {
     return RunAttributeDialog<ArpeggiandoDialog>(m_parent, a);
 }
-bool QtEditorDialogs::text(TextAttributes& a) {
+bool QtEditorDialogs::text(editcore::TextAttributes& a) {
     return RunAttributeDialog<TextDialog>(m_parent, a);
 }
-bool QtEditorDialogs::hairpin(HairpinAttributes& a) {
+bool QtEditorDialogs::hairpin(editcore::HairpinAttributes& a) {
     return RunAttributeDialog<HairpinDialog>(m_parent, a);
 }
 
-std::optional<int> QtEditorDialogs::popup(const std::vector<MenuItem>& items) {
+std::optional<int> QtEditorDialogs::popup(const std::vector<editcore::MenuItem>& items) {
     QMenu menu(m_parent);
-    for (const MenuItem& item : items) {
+    for (const editcore::MenuItem& item : items) {
         if (item.separatorBefore) menu.addSeparator();
         QAction* a = menu.addAction(QString::fromStdString(item.caption));
         a->setData(item.id);

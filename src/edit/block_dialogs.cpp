@@ -30,7 +30,7 @@ QString qt(std::string_view s) {
 
 } // namespace
 
-std::optional<BlockAction> QtEditorDialogs::blockAction() {
+std::optional<editcore::BlockAction> QtEditorDialogs::blockAction() {
     QDialog d(m_parent);
     d.setObjectName("BlockModeAction");
     d.setWindowTitle("Block Mode Action");
@@ -39,27 +39,27 @@ std::optional<BlockAction> QtEditorDialogs::blockAction() {
     layout->addWidget(label);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    std::optional<BlockAction> chosen;
+    std::optional<editcore::BlockAction> chosen;
     struct Button {
         const char* name;
         const char* caption;
         const char* hint;
-        std::optional<BlockAction> action; // none: Cancel
+        std::optional<editcore::BlockAction> action; // none: Cancel
         bool enabled;
     };
     const Button buttons[] = {
-        {"bbCopyOnce", "&Copy Once", "Copy marked block", BlockAction::CopyOnce, true},
-        {"bbCopyMany", "Copy &Many", "", BlockAction::CopyMany, true},
-        {"bbMove", "Mo&ve", "Move the marked block", BlockAction::Move, true},
-        {"bbDelete", "&Delete", "Delete the marked block", BlockAction::Delete, true},
+        {"bbCopyOnce", "&Copy Once", "Copy marked block", editcore::BlockAction::CopyOnce, true},
+        {"bbCopyMany", "Copy &Many", "", editcore::BlockAction::CopyMany, true},
+        {"bbMove", "Mo&ve", "Move the marked block", editcore::BlockAction::Move, true},
+        {"bbDelete", "&Delete", "Delete the marked block", editcore::BlockAction::Delete, true},
         {"bbAttributes", "Alt&er Attributes", "Change attributes of objects in the block",
-         BlockAction::Attributes, true},
-        {"bbAlignH", "Al&ign", "Align to same horizontal position", BlockAction::AlignH, true},
-        {"bbAlignV", "Alig&n", "Align to same vertical position", BlockAction::AlignV, true},
+         editcore::BlockAction::Attributes, true},
+        {"bbAlignH", "Al&ign", "Align to same horizontal position", editcore::BlockAction::AlignH, true},
+        {"bbAlignV", "Alig&n", "Align to same vertical position", editcore::BlockAction::AlignV, true},
         {"bbPcx", "&PCX File", "Export marked block to a PCX file for inclusion in a Word-processor",
-         BlockAction::PictureFile, true},
+         editcore::BlockAction::PictureFile, true},
         {"bbClipboard", "Pic to Clip&board", "Copy marked block to the clipboard",
-         BlockAction::PictureClipboard, true},
+         editcore::BlockAction::PictureClipboard, true},
         {"bbCancel", "C&ancel", "Cancel block mode", std::nullopt, true},
     };
     int i = 0;
@@ -69,7 +69,7 @@ std::optional<BlockAction> QtEditorDialogs::blockAction() {
         button->setAutoDefault(false);
         button->setEnabled(b.enabled);
         button->setToolTip(b.enabled ? b.hint : qt(MessageText(msg::NotYetAvailable)));
-        std::optional<BlockAction> action = b.action;
+        std::optional<editcore::BlockAction> action = b.action;
         QObject::connect(button, &QPushButton::clicked, &d, [&d, &chosen, action] {
             chosen = action;
             if (action)
@@ -134,7 +134,7 @@ std::optional<int> QtEditorDialogs::tremoloBeams(int preset) {
     return group->checkedId();
 }
 
-bool QtEditorDialogs::insertTuplets(TupletRequest& r) {
+bool QtEditorDialogs::insertTuplets(editcore::TupletRequest& r) {
     QDialog d(m_parent);
     d.setObjectName("InsertTuplets");
     d.setWindowTitle("Insert tuplets");

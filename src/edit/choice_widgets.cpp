@@ -54,7 +54,7 @@ ChoiceGroup::ChoiceGroup(const QString& title, const QString& name, const std::v
 
 void ChoiceGroup::setValue(int value) {
     m_kept = value;
-    if (value == kNoChange && m_noChange) {
+    if (value == editcore::kNoChange && m_noChange) {
         m_noChange->setChecked(true);
         return;
     }
@@ -71,7 +71,7 @@ void ChoiceGroup::setValue(int value) {
 int ChoiceGroup::value() const {
     QAbstractButton* checked = m_group->checkedButton();
     if (!checked) return m_kept;
-    if (checked == m_noChange) return kNoChange;
+    if (checked == m_noChange) return editcore::kNoChange;
     return m_values[static_cast<size_t>(m_group->id(checked))];
 }
 
@@ -112,13 +112,13 @@ QSpinBox* NoChangeSpin(const QString& name, int min, int max, int value, QWidget
 }
 
 int SpinValue(const QSpinBox* spin) {
-    return spin->value() == spin->minimum() ? kNoChange : spin->value();
+    return spin->value() == spin->minimum() ? editcore::kNoChange : spin->value();
 }
 
 void SetSpinValue(QSpinBox* spin, int value) {
     // The box cannot show a value outside its range; such a value is left unchanged (it reads
     // "No change").
-    if (value == kNoChange || value <= spin->minimum() || value > spin->maximum())
+    if (value == editcore::kNoChange || value <= spin->minimum() || value > spin->maximum())
         spin->setValue(spin->minimum());
     else
         spin->setValue(value);
@@ -127,7 +127,7 @@ void SetSpinValue(QSpinBox* spin, int value) {
 QCheckBox* FlagBox(const QString& caption, const QString& name, int value, QWidget* parent) {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(name);
-    if (value == kNoChange) {
+    if (value == editcore::kNoChange) {
         box->setTristate(true);
         box->setCheckState(Qt::PartiallyChecked);
         box->setToolTip("Half ticked: no change");
@@ -144,7 +144,7 @@ int FlagValue(const QCheckBox* box) {
     case Qt::Unchecked:
         return 0;
     default:
-        return kNoChange;
+        return editcore::kNoChange;
     }
 }
 

@@ -51,7 +51,7 @@ private:
     std::vector<QRadioButton*> m_buttons;
     QButtonGroup* m_group;
     QRadioButton* m_noChange = nullptr;
-    int m_kept = kNoChange;
+    int m_kept = editcore::kNoChange;
 };
 
 // The "No" / "Yes" pair of a flag, with "No change".

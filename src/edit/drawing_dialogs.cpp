@@ -80,7 +80,7 @@ private:
 
 } // namespace
 
-std::optional<SymbolChoice> QtEditorDialogs::chooseSymbol() {
+std::optional<editcore::SymbolChoice> QtEditorDialogs::chooseSymbol() {
     const render::SmuflFont* font = render::SmuflFont::Shared();
     if (!font) return std::nullopt;
     static std::unique_ptr<render::GlyphSet> glyphs = std::make_unique<render::GlyphSet>(*font);
@@ -143,14 +143,14 @@ std::optional<SymbolChoice> QtEditorDialogs::chooseSymbol() {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     if (d.exec() != QDialog::Accepted || group->checkedId() < 0) return std::nullopt;
-    SymbolChoice choice;
+    editcore::SymbolChoice choice;
     choice.glyph = group->checkedId();
     choice.moreThanOne = more->isChecked();
     choice.instruction = hints->isChecked() ? 0 : -1;
     return choice;
 }
 
-std::optional<ShapeChoice> QtEditorDialogs::chooseShape() {
+std::optional<editcore::ShapeChoice> QtEditorDialogs::chooseShape() {
     QDialog d(m_parent);
     d.setObjectName("MiscellaneousShapes");
     d.setWindowTitle("Miscellaneous shapes");
@@ -184,10 +184,11 @@ std::optional<ShapeChoice> QtEditorDialogs::chooseShape() {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     if (d.exec() != QDialog::Accepted) return std::nullopt;
-    return ShapeChoice{group->checkedId(), white->isChecked()};
+    return editcore::ShapeChoice{group->checkedId(), white->isChecked()};
 }
 
-std::optional<HeadFootChoice> QtEditorDialogs::chooseHeadFoot(double headerInches, double footerInches) {
+std::optional<editcore::HeadFootChoice> QtEditorDialogs::chooseHeadFoot(double headerInches,
+                                                                        double footerInches) {
     QDialog d(m_parent);
     d.setObjectName("HeadersAndFooters");
     d.setWindowTitle("Headers and Footers");
@@ -207,7 +208,7 @@ std::optional<HeadFootChoice> QtEditorDialogs::chooseHeadFoot(double headerInche
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     if (d.exec() != QDialog::Accepted) return std::nullopt;
-    return footer->isChecked() ? HeadFootChoice::Footer : HeadFootChoice::Header;
+    return footer->isChecked() ? editcore::HeadFootChoice::Footer : editcore::HeadFootChoice::Header;
 }
 
 } // namespace nv::edit

@@ -48,8 +48,8 @@ int screenDepth() {
 
 } // namespace
 
-PrinterFacts DefaultPrinterFacts() {
-    PrinterFacts facts;
+editcore::PrinterFacts DefaultPrinterFacts() {
+    editcore::PrinterFacts facts;
     QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) return facts;
     QPrinter printer(info, QPrinter::HighResolution);
@@ -206,7 +206,7 @@ QString InfoWindow::valueOf(const QString& label) const {
     return {};
 }
 
-void InfoWindow::setPrinter(const PrinterFacts& printer) {
+void InfoWindow::setPrinter(const editcore::PrinterFacts& printer) {
     m_printer = printer;
     refresh();
 }
@@ -234,8 +234,8 @@ void InfoWindow::fillDocument() {
         for (auto& [name, l] : m_values)
             if (name == label) l->setText(text);
     };
-    auto count = [](int64_t n) { return qt(FormatCount(n)); };
-    const DocumentFacts f = ComputeDocumentFacts(m_score);
+    auto count = [](int64_t n) { return qt(editcore::FormatCount(n)); };
+    const editcore::DocumentFacts f = editcore::ComputeDocumentFacts(m_score);
     set("Filename:", QString::fromStdString(m_fileName));
     set("Staves:", count(f.staves));
     set("Systems:", count(f.systems));
@@ -244,12 +244,12 @@ void InfoWindow::fillDocument() {
     set("Fonts used:", count(f.fontsUsed));
     set("File size when saved:", count(f.fileSize) + " bytes");
     set("Objects on header & footer", count(f.headerObjects));
-    set("Drive free space:", qt(FormatDrive(DriveOf(m_fileName))));
+    set("Drive free space:", qt(editcore::FormatDrive(editcore::DriveOf(m_fileName))));
     set("Objects on a stave:", count(f.maxObjects) + " on stave " + count(f.maxObjectsStave));
     set("Staves in a system:", count(f.maxStavesPerSystem) + " per system");
     set("Staves on a page:", count(f.maxStavesOnPage) + " on page " + count(f.maxStavesPage));
     set("Systems on a page:", count(f.maxSystemsOnPage) + " on page " + count(f.maxSystemsPage));
-    std::optional<int64_t> memory = ReadMemAvailable();
+    std::optional<int64_t> memory = editcore::ReadMemAvailable();
     set("Memory available:", memory ? count(*memory) + " bytes" : QString("Unknown"));
     QString screen = "Unknown";
     if (QScreen* s = QGuiApplication::primaryScreen())
@@ -262,7 +262,7 @@ void InfoWindow::fillDocument() {
 }
 
 void InfoWindow::fillFonts() {
-    m_fontEntries = FontList(m_score);
+    m_fontEntries = editcore::FontList(m_score);
     if (m_fontEntries.empty()) {
         QFont f = m_fonts->font();
         f.setPointSize(20);
@@ -275,7 +275,8 @@ void InfoWindow::fillFonts() {
     mono.setStyleHint(QFont::Monospace);
     m_fonts->setFont(mono);
     QStringList lines;
-    for (const FontListEntry& e : m_fontEntries) lines << QString::fromStdString(Cp1252ToUtf8(e.line));
+    for (const editcore::FontListEntry& e : m_fontEntries)
+        lines << QString::fromStdString(Cp1252ToUtf8(e.line));
     m_fonts->setPlainText(lines.join('\n'));
 }
 
@@ -288,7 +289,7 @@ void InfoWindow::changeFont() {
     const int n = m_fontEntries[static_cast<size_t>(line)].number;
     const FontRecord current = m_score.fonts[n];
     std::optional<FontRecord> chosen =
-        m_chooser(current, QString::fromStdString(Cp1252ToUtf8(ChangeFontTitle(n, current))));
+        m_chooser(current, QString::fromStdString(Cp1252ToUtf8(editcore::ChangeFontTitle(n, current))));
     if (!chosen) return;
     m_score.fonts[n] = *chosen;
     m_score.fonts.setUsed(n);
@@ -302,8 +303,8 @@ void InfoWindow::changeFont() {
 }
 
 void InfoWindow::fillPageSize() {
-    std::vector<MeasureRow> rows = PageSizeRows(m_score, screenDepth(), m_printer);
-    for (const MeasureRow& r : rows) {
+    std::vector<editcore::MeasureRow> rows = editcore::PageSizeRows(m_score, screenDepth(), m_printer);
+    for (const editcore::MeasureRow& r : rows) {
         QString label = QString::fromStdString(r.label);
         for (auto& [name, l] : m_values) {
             if (name == label) l->setText(QString::fromStdString(r.inches));
@@ -311,18 +312,18 @@ void InfoWindow::fillPageSize() {
         }
     }
     for (auto& [name, l] : m_values)
-        if (name == "Facing Pages?") l->setText(QString::fromStdString(FacingText(m_score)));
+        if (name == "Facing Pages?") l->setText(QString::fromStdString(editcore::FacingText(m_score)));
 }
 
 void InfoWindow::fillSettings() {
     for (auto& [name, l] : m_values) {
-        if (name == "Spacing") l->setText(qt(SpacingGradeName(m_score.header.Spacing)));
+        if (name == "Spacing") l->setText(qt(editcore::SpacingGradeName(m_score.header.Spacing)));
         if (name == "Pulse") l->setText(qt(DurationName(m_score.header.Pulse, m_american)));
     }
 }
 
 void InfoWindow::fillPrinter() {
-    PrinterRows r = FormatPrinter(m_printer, m_millimetres);
+    editcore::PrinterRows r = editcore::FormatPrinter(m_printer, m_millimetres);
     auto set = [this](const char* label, const std::string& text) {
         for (auto& [name, l] : m_values)
             if (name == label) l->setText(QString::fromStdString(text));

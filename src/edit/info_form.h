@@ -32,7 +32,7 @@ public:
                QWidget* parent = nullptr);
 
     // The printer the window reports; by default the system's default printer, if there is one.
-    void setPrinter(const PrinterFacts& printer);
+    void setPrinter(const editcore::PrinterFacts& printer);
     // The "Change font" dialog: answers the new font for the font shown, nothing when cancelled.
     using FontChooser =
         std::function<std::optional<FontRecord>(const FontRecord& current, const QString& title)>;
@@ -66,17 +66,17 @@ private:
     bool m_millimetres;
     bool m_american;
     UserDialogs& m_ui;
-    PrinterFacts m_printer;
+    editcore::PrinterFacts m_printer;
     FontChooser m_chooser;
     bool m_changed = false;
     QTabWidget* m_tabs = nullptr;
     QPlainTextEdit* m_fonts = nullptr;
-    std::vector<FontListEntry> m_fontEntries;
+    std::vector<editcore::FontListEntry> m_fontEntries;
     std::vector<std::pair<QString, QLabel*>> m_values;
     QWidget* m_pages[5]{};
 };
 
 // The printer facts of the system's default printer (not present when there is none).
-PrinterFacts DefaultPrinterFacts();
+editcore::PrinterFacts DefaultPrinterFacts();
 
 } // namespace nv::edit

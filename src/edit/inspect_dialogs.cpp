@@ -17,7 +17,7 @@
 
 namespace nv::edit {
 
-bool QtEditorDialogs::alignNotes(AlignRequest& r) {
+bool QtEditorDialogs::alignNotes(editcore::AlignRequest& r) {
     QDialog d(m_parent);
     d.setObjectName("AlignNotesForm");
     d.setWindowTitle("Note Alignment Tool");
@@ -35,9 +35,9 @@ bool QtEditorDialogs::alignNotes(AlignRequest& r) {
     system->setWhatsThis("Align the notes of all the staves of the current system.");
     score->setWhatsThis("Align the notes of every system of the score, each system on its own.");
     for (QRadioButton* b : {stave, system, score}) extentBox->addWidget(b);
-    (r.extent == AlignRequest::Extent::Stave    ? stave
-     : r.extent == AlignRequest::Extent::System ? system
-                                                : score)
+    (r.extent == editcore::AlignRequest::Extent::Stave    ? stave
+     : r.extent == editcore::AlignRequest::Extent::System ? system
+                                                          : score)
         ->setChecked(true);
     layout->addWidget(extent);
 
@@ -91,9 +91,9 @@ bool QtEditorDialogs::alignNotes(AlignRequest& r) {
     layout->addLayout(buttons);
 
     if (d.exec() != QDialog::Accepted) return false;
-    r.extent = stave->isChecked()    ? AlignRequest::Extent::Stave
-               : system->isChecked() ? AlignRequest::Extent::System
-                                     : AlignRequest::Extent::Score;
+    r.extent = stave->isChecked()    ? editcore::AlignRequest::Extent::Stave
+               : system->isChecked() ? editcore::AlignRequest::Extent::System
+                                     : editcore::AlignRequest::Extent::Score;
     r.proximity = proximity->value();
     r.average = average->isChecked();
     r.grace = grace->isChecked();

@@ -48,8 +48,8 @@ QString qt(std::string_view s) {
 
 const QColor kRulerGreen(0, 128, 0);
 
-Mods modsOf(Qt::KeyboardModifiers m) {
-    Mods mods;
+editcore::Mods modsOf(Qt::KeyboardModifiers m) {
+    editcore::Mods mods;
     mods.shift = m.testFlag(Qt::ShiftModifier);
     mods.ctrl = m.testFlag(Qt::ControlModifier);
     mods.alt = m.testFlag(Qt::AltModifier);
@@ -59,7 +59,7 @@ Mods modsOf(Qt::KeyboardModifiers m) {
 // Writes the bar fill percentages over the page, in magenta; clicks go through to the page.
 class FillTexts : public QWidget {
 public:
-    FillTexts(EditorController& c, PageView* page) : QWidget(page), m_controller(c), m_page(*page) {
+    FillTexts(editcore::EditorController& c, PageView* page) : QWidget(page), m_controller(c), m_page(*page) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setObjectName("fillTexts");
@@ -67,7 +67,7 @@ public:
     // Repaints when the texts or the zoom changed: the layer covers the page, and painting it
     // repaints the page under it.
     void refresh() {
-        const std::vector<FillText>& texts = m_controller.fillTexts();
+        const std::vector<editcore::FillText>& texts = m_controller.fillTexts();
         const double k = shownScale(m_page);
         if (texts == m_shown && k == m_scale) return;
         m_shown = texts;
@@ -77,7 +77,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const std::vector<FillText>& texts = m_controller.fillTexts();
+        const std::vector<editcore::FillText>& texts = m_controller.fillTexts();
         if (texts.empty()) return;
         QPainter p(this);
         const double k = shownScale(m_page);
@@ -86,13 +86,13 @@ protected:
         f.setPointSize(10);
         p.setFont(f);
         p.setPen(QColor(255, 0, 255));
-        for (const FillText& t : texts) p.drawText(t.x, t.y, QString::fromStdString(t.text()));
+        for (const editcore::FillText& t : texts) p.drawText(t.x, t.y, QString::fromStdString(t.text()));
     }
 
 private:
-    EditorController& m_controller;
+    editcore::EditorController& m_controller;
     const PageView& m_page;
-    std::vector<FillText> m_shown; // what the last repaint showed
+    std::vector<editcore::FillText> m_shown; // what the last repaint showed
     double m_scale = 0;
 };
 
@@ -145,7 +145,8 @@ void RulerBar::paintEvent(QPaintEvent*) {
     p.setPen(kRulerGreen);
     // The ruler reaches 25 pixels beyond the page image.
     // A page shown larger than one pixel a unit has proportionally more pixels to the inch.
-    for (const RulerTick& t : RulerTicks(m_stvSiz / m_shown, m_inches, m_length + kThickness)) {
+    for (const editcore::RulerTick& t :
+         editcore::RulerTicks(m_stvSiz / m_shown, m_inches, m_length + kThickness)) {
         const int at = m_origin + t.pos;
         const QString label = QString::number(t.label);
         if (across) {
@@ -177,7 +178,7 @@ void RulerBar::mousePressEvent(QMouseEvent* e) {
 QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool margins,
                         render::GlyphSet* glyphs, const std::string& path, UserDialogs& ui) {
     const PageSetup& ps = score.page;
-    PreviewAreas areas = PreviewSheet(ps, scale, page);
+    editcore::PreviewAreas areas = editcore::PreviewSheet(ps, scale, page);
     QImage sheet(std::max(1, areas.width), std::max(1, areas.height), QImage::Format_RGB32);
     sheet.fill(Qt::white);
     if (page < 1) return sheet;
@@ -247,7 +248,7 @@ QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool ma
     }
     if (margins) {
         p.setPen(QPen(QColor(255, 0, 0), 0));
-        for (const PreviewAreas::Line& l : areas.margins)
+        for (const editcore::PreviewAreas::Line& l : areas.margins)
             p.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
     }
     return sheet;
@@ -315,18 +316,18 @@ void PreviewPanel::open(Score* score, int page, render::GlyphSet* glyphs, const 
     m_score = score;
     m_glyphs = glyphs;
     m_path = path;
-    m_left = PreviewLeftFor(page);
+    m_left = editcore::PreviewLeftFor(page);
     redraw();
 }
 
 void PreviewPanel::next() {
-    if (!m_score || !PreviewCanNext(m_score->staves.NumberOfPages(), m_left)) return;
+    if (!m_score || !editcore::PreviewCanNext(m_score->staves.NumberOfPages(), m_left)) return;
     m_left += 2;
     redraw();
 }
 
 void PreviewPanel::previous() {
-    if (!PreviewCanPrevious(m_left)) return;
+    if (!editcore::PreviewCanPrevious(m_left)) return;
     m_left -= 2;
     redraw();
 }
@@ -334,11 +335,11 @@ void PreviewPanel::previous() {
 void PreviewPanel::redraw() {
     if (!m_score) return;
     const int pages = m_score->staves.NumberOfPages();
-    const PreviewPair pair = PreviewPages(pages, m_left);
+    const editcore::PreviewPair pair = editcore::PreviewPages(pages, m_left);
     const bool two = pages >= 2;
     const QSize room = m_sheets->size().isEmpty() ? QSize(800, 600) : m_sheets->size() + QSize(0, 80);
     const double scale =
-        PreviewScale(room.width(), room.height(), m_score->page.Width, m_score->page.Length, two);
+        editcore::PreviewScale(room.width(), room.height(), m_score->page.Width, m_score->page.Length, two);
     auto sheet = [&](int page) {
         if (page < 1) return QImage();
         return DrawPreviewSheet(*m_score, page, scale, m_bare->isChecked(), m_margins->isChecked(), m_glyphs,
@@ -354,9 +355,9 @@ void PreviewPanel::redraw() {
     m_rightView->setPixmap(m_rightImage.isNull() ? QPixmap() : QPixmap::fromImage(m_rightImage));
     m_rightView->setFixedSize(m_rightImage.isNull() ? QSize(0, 0) : m_rightImage.size());
     m_rightView->setVisible(two);
-    m_label->setText(qt(PreviewLabel(pair)));
-    m_previous->setEnabled(PreviewCanPrevious(m_left));
-    m_next->setEnabled(PreviewCanNext(pages, m_left));
+    m_label->setText(qt(editcore::PreviewLabel(pair)));
+    m_previous->setEnabled(editcore::PreviewCanPrevious(m_left));
+    m_next->setEnabled(editcore::PreviewCanNext(pages, m_left));
 }
 
 void PreviewPanel::keyPressEvent(QKeyEvent* e) {
@@ -388,8 +389,8 @@ void PreviewPanel::resizeEvent(QResizeEvent* e) {
 
 // ---- The window's part ----
 
-InspectView::InspectView(EditorController& controller, QScrollArea* scroll, PageView* page, UserDialogs& ui,
-                         std::function<void()> sync, QWidget* parent)
+InspectView::InspectView(editcore::EditorController& controller, QScrollArea* scroll, PageView* page,
+                         UserDialogs& ui, std::function<void()> sync, QWidget* parent)
     : QObject(parent), m_controller(controller), m_scroll(scroll), m_page(page), m_ui(ui),
       m_sync(std::move(sync)) {
     m_inches = controller.options().rulerInches;
@@ -427,7 +428,8 @@ InspectView::InspectView(EditorController& controller, QScrollArea* scroll, Page
     }
     m_corner->hide();
     connect(m_preview, &PreviewPanel::closeRequested, this, [this] {
-        if (m_controller.state().Mode == EditMode::Preview) m_controller.Execute(Act::Preview);
+        if (m_controller.state().Mode == editcore::EditMode::Preview)
+            m_controller.Execute(editcore::Act::Preview);
         m_sync();
     });
     connect(page, &PageView::mouseMoved, this,
@@ -483,21 +485,21 @@ bool InspectView::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (watched == m_attachments || watched == m_notePositions) {
-        const auto tool = watched == m_attachments ? EditorController::InspectTool::Attachments
-                                                   : EditorController::InspectTool::NotePositions;
+        const auto tool = watched == m_attachments ? editcore::EditorController::InspectTool::Attachments
+                                                   : editcore::EditorController::InspectTool::NotePositions;
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
             auto* e = static_cast<QMouseEvent*>(event);
-            Button b = e->button() == Qt::LeftButton    ? Button::Left
-                       : e->button() == Qt::RightButton ? Button::Right
-                                                        : Button::None;
-            if (b != Button::None) {
+            editcore::Button b = e->button() == Qt::LeftButton    ? editcore::Button::Left
+                                 : e->button() == Qt::RightButton ? editcore::Button::Right
+                                                                  : editcore::Button::None;
+            if (b != editcore::Button::None) {
                 if (event->type() == QEvent::MouseButtonPress)
                     m_controller.InspectPress(tool, b, modsOf(e->modifiers()));
                 else
                     m_controller.InspectRelease(tool, b, modsOf(e->modifiers()));
                 m_sync();
             }
-            return b == Button::Right; // the left button also shows the button pressed
+            return b == editcore::Button::Right; // the left button also shows the button pressed
         }
         if (event->type() == QEvent::ContextMenu) return true;
     }
@@ -531,7 +533,7 @@ void InspectView::rulerMenu(QPoint global) {
     QAction* units = menu.addAction("Change Units");
     QAction* chosen = menu.exec(global);
     if (chosen == hide) {
-        if (m_controller.rulersShown()) m_controller.Execute(Act::Rulers);
+        if (m_controller.rulersShown()) m_controller.Execute(editcore::Act::Rulers);
         m_sync();
     } else if (chosen == units) {
         m_inches = !m_inches;
@@ -541,9 +543,9 @@ void InspectView::rulerMenu(QPoint global) {
     }
 }
 
-void InspectView::apply(const UiSnapshot& s) {
+void InspectView::apply(const editcore::UiSnapshot& s) {
     Score* score = m_controller.score();
-    const bool preview = s.mode == EditMode::Preview && score;
+    const bool preview = s.mode == editcore::EditMode::Preview && score;
     if (preview && m_stack->currentWidget() != m_preview) {
         m_stack->setCurrentWidget(m_preview);
         m_preview->open(score, std::max(1, s.currentPage), m_glyphs.get(), m_controller.state().FileName);
@@ -564,8 +566,8 @@ void InspectView::apply(const UiSnapshot& s) {
     }
     placeRulers();
     if (m_attachments) {
-        m_attachments->setEnabled(s.mode == EditMode::Music);
-        m_notePositions->setEnabled(s.mode == EditMode::Music);
+        m_attachments->setEnabled(s.mode == editcore::EditMode::Music);
+        m_notePositions->setEnabled(s.mode == editcore::EditMode::Music);
     }
     m_fill->setGeometry(0, 0, m_page->width(), m_page->height());
     m_fill->raise();

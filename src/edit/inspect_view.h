@@ -129,7 +129,7 @@ private:
 class InspectView : public QObject {
     Q_OBJECT
 public:
-    InspectView(EditorController& controller, QScrollArea* scroll, PageView* page, UserDialogs& ui,
+    InspectView(editcore::EditorController& controller, QScrollArea* scroll, PageView* page, UserDialogs& ui,
                 std::function<void()> sync, QWidget* parent);
     ~InspectView() override;
     // The window's body: the page in its scroll box with the rulers, or the preview.
@@ -138,7 +138,7 @@ public:
     // window's tool bars (which hold more than a narrow window shows), always in view.
     void addButtons(QStackedWidget* toolBars);
     void setInches(bool inches);
-    void apply(const UiSnapshot& s);
+    void apply(const editcore::UiSnapshot& s);
 
     RulerBar* topRuler() const { return m_top; }
     RulerBar* leftRuler() const { return m_left; }
@@ -159,7 +159,7 @@ private:
     void pointerAt(QPoint widget);
     void rulerMenu(QPoint global);
 
-    EditorController& m_controller;
+    editcore::EditorController& m_controller;
     QScrollArea* m_scroll;
     PageView* m_page;
     UserDialogs& m_ui;

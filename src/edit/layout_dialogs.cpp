@@ -55,7 +55,7 @@ QDialogButtonBox* explainButtons(QDialog& d, QPushButton*& explain) {
 
 } // namespace
 
-bool QtEditorDialogs::neaten(NeatenRequest& r) {
+bool QtEditorDialogs::neaten(editcore::NeatenRequest& r) {
     QDialog d(m_parent);
     d.setObjectName("TNeatendlg2");
     d.setWindowTitle("Neaten Stave(s)");

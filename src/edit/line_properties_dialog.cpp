@@ -30,7 +30,7 @@ enum LegDirection { LegDown = 0, LegUp = 1, LegLeft = 2, LegRight = 3 };
 enum LegEnds { NoLegs = 0, BothLegs = 1, LeftLeg = 2, RightLeg = 3 };
 
 int Or(int value, int otherwise) {
-    return value == kNoChange ? otherwise : value;
+    return value == editcore::kNoChange ? otherwise : value;
 }
 
 // Draws a straight piece of the line from a to b in the style asked (dash lengths in pixels).
@@ -72,7 +72,7 @@ void DrawStyled(QPainter& p, QPointF a, QPointF b, int style, double dash, doubl
 
 class LineDialog : public AttributeDialog {
 public:
-    LineDialog(QWidget* parent, const LineAttributes& a)
+    LineDialog(QWidget* parent, const editcore::LineAttributes& a)
         : AttributeDialog(parent, "Line Properties", "LineProperties") {
         m_thickness = ThicknessGroup(" Line Thickness ", "thickness", true, "N&o change");
         m_style = new ChoiceGroup(
@@ -104,10 +104,11 @@ public:
         m_direction->setValue(a.legDirection);
         m_ends->setValue(a.legEnds);
         // A line without legs offers the usual length for new ones.
-        m_legLength = NoChangeSpin("legLength", 1, 50,
-                                   a.legLength == kNoChange || (a.legLength >= 1 && a.legLength <= 50)
-                                       ? a.legLength
-                                       : kDefaultLegLength);
+        m_legLength =
+            NoChangeSpin("legLength", 1, 50,
+                         a.legLength == editcore::kNoChange || (a.legLength >= 1 && a.legLength <= 50)
+                             ? a.legLength
+                             : kDefaultLegLength);
         auto* lengthLabel = new QLabel("Leg lengt&h");
         lengthLabel->setBuddy(m_legLength);
         m_legs = new QGroupBox(" Leg Definition ");
@@ -141,7 +142,7 @@ public:
         follow();
     }
 
-    void store(LineAttributes& a) const {
+    void store(editcore::LineAttributes& a) const {
         a.thickness = m_thickness->value();
         a.style = m_style->value();
         a.dash = SpinValue(m_dash);
@@ -169,8 +170,8 @@ private:
     // What is offered follows the style and the leg tick box; the picture follows everything.
     void follow() {
         int style = m_style->value();
-        m_dash->setEnabled(style == Dash || style == kNoChange);
-        m_gap->setEnabled(style == Dash || style == WithGap || style == kNoChange);
+        m_dash->setEnabled(style == Dash || style == editcore::kNoChange);
+        m_gap->setEnabled(style == Dash || style == WithGap || style == editcore::kNoChange);
         m_legs->setEnabled(m_allowLegs->isChecked());
         m_preview->setPixmap(picture());
     }
@@ -218,7 +219,7 @@ private:
 
 } // namespace
 
-bool QtEditorDialogs::line(LineAttributes& a) {
+bool QtEditorDialogs::line(editcore::LineAttributes& a) {
     return RunAttributeDialog<LineDialog>(m_parent, a);
 }
 

@@ -33,7 +33,7 @@ QWidget* Page(QTabWidget* tabs, const QString& caption, const QString& name, QWi
 }
 
 QString NumberText(int v) {
-    return v == kNoChange || v == 0 ? QString() : QString::number(v);
+    return v == editcore::kNoChange || v == 0 ? QString() : QString::number(v);
 }
 
 std::vector<Choice> BeamCounts() {
@@ -42,7 +42,7 @@ std::vector<Choice> BeamCounts() {
 
 class NoteDialog : public AttributeDialog {
 public:
-    NoteDialog(QWidget* parent, const NoteAttributes& a, bool american)
+    NoteDialog(QWidget* parent, const editcore::NoteAttributes& a, bool american)
         : AttributeDialog(parent, "Note Attributes", "NoteAttributes"), m_given(a) {
         m_pages = new QTabWidget;
         m_pages->setObjectName("pages");
@@ -52,7 +52,7 @@ public:
         if (a.rest) restsOnly();
     }
 
-    void store(NoteAttributes& a) const {
+    void store(editcore::NoteAttributes& a) const {
         a.duration = m_duration->value();
         a.stem = m_stem->value();
         a.dots = m_dots->value();
@@ -75,7 +75,7 @@ public:
     }
 
 private:
-    void standardPage(const NoteAttributes& a, bool american) {
+    void standardPage(const editcore::NoteAttributes& a, bool american) {
         std::vector<Choice> durations;
         for (int d = 0; d <= 7; ++d)
             durations.push_back({d, ToQString(std::string(DurationName(d, american)))});
@@ -128,7 +128,7 @@ private:
             Row({m_duration, Column({m_stem, m_dots}), Column({m_tie, m_slur}), Column({m_size, m_durMod})}));
     }
 
-    void otherPages(const NoteAttributes& a) {
+    void otherPages(const editcore::NoteAttributes& a) {
         m_beams = new ChoiceGroup(" Beams ", "beams", {{0, "Not beame&d"}, {1, "Beam bac&k/together"}},
                                   "No change");
         m_flatBeam = new ChoiceGroup(" Angle of beam ", "flatBeam",
@@ -212,11 +212,11 @@ private:
 
     void followHead() {
         int head = m_head->value();
-        m_headColour->setEnabled(head != kNoChange && head >= kFirstColouredHead);
+        m_headColour->setEnabled(head != editcore::kNoChange && head >= kFirstColouredHead);
     }
 
     static void showTremolo(int value, ChoiceGroup* kind, ChoiceGroup* count) {
-        if (value == kNoChange || value == 0) {
+        if (value == editcore::kNoChange || value == 0) {
             kind->setValue(value);
             count->setValue(1);
         } else {
@@ -232,19 +232,19 @@ private:
 
     static int tremolo(const ChoiceGroup* kind, const ChoiceGroup* count, int given) {
         int k = kind->value();
-        if (k == kNoChange) return kNoChange;
+        if (k == editcore::kNoChange) return editcore::kNoChange;
         if (k == 0) return 0;
-        if (k == 1) return count->value() == kNoChange ? 1 : count->value();
+        if (k == 1) return count->value() == editcore::kNoChange ? 1 : count->value();
         return given;
     }
 
-    void storeDurMod(NoteAttributes& a) const {
+    void storeDurMod(editcore::NoteAttributes& a) const {
         QString n = m_num->text().trimmed(), m = m_den->text().trimmed();
         if (n == m_numGiven && m == m_denGiven) {
             a.durModNum = m_given.durModNum;
             a.durModDen = m_given.durModDen;
         } else if (n.isEmpty() && m.isEmpty()) {
-            a.durModNum = a.durModDen = kNoChange;
+            a.durModNum = a.durModDen = editcore::kNoChange;
         } else {
             // A half-filled pair reaches the controller as a zero, which it refuses.
             a.durModNum = n.toInt();
@@ -252,7 +252,7 @@ private:
         }
     }
 
-    NoteAttributes m_given;
+    editcore::NoteAttributes m_given;
     QTabWidget* m_pages;
     ChoiceGroup *m_duration, *m_stem, *m_dots, *m_tie, *m_slur, *m_size;
     QGroupBox* m_durMod;
@@ -266,7 +266,7 @@ private:
 
 } // namespace
 
-bool QtEditorDialogs::note(NoteAttributes& a) {
+bool QtEditorDialogs::note(editcore::NoteAttributes& a) {
     NoteDialog d(m_parent, a, m_americanTerms);
     if (d.exec() != QDialog::Accepted) return false;
     d.store(a);

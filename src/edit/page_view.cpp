@@ -24,16 +24,16 @@ PageView::PageView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // The default colours of the settings file.
-    setRoleColour(Role::Ink, 0);
-    setRoleColour(Role::Cursor, 16711680);
-    setRoleColour(Role::Strings, 16711935);
-    setRoleColour(Role::Edit, 255);
-    setRoleColour(Role::Block, 8453888);
-    setRoleColour(Role::Line, 32768);
-    setRoleColour(Role::Selecting, 16711680);
-    setRoleColour(Role::Marked, 16711680);
-    setRoleColour(Role::Putative, 8421504);
-    setRoleColour(Role::Aligned, 0x00FF00); // the note-position lines: pure green
+    setRoleColour(editcore::Role::Ink, 0);
+    setRoleColour(editcore::Role::Cursor, 16711680);
+    setRoleColour(editcore::Role::Strings, 16711935);
+    setRoleColour(editcore::Role::Edit, 255);
+    setRoleColour(editcore::Role::Block, 8453888);
+    setRoleColour(editcore::Role::Line, 32768);
+    setRoleColour(editcore::Role::Selecting, 16711680);
+    setRoleColour(editcore::Role::Marked, 16711680);
+    setRoleColour(editcore::Role::Putative, 8421504);
+    setRoleColour(editcore::Role::Aligned, 0x00FF00); // the note-position lines: pure green
 }
 
 void PageView::setImageSize(QSize size) {
@@ -45,11 +45,11 @@ void PageView::setImageSize(QSize size) {
 }
 
 QSize PageView::shownSize() const {
-    return {PageToPixel(m_image.width(), m_zoom), PageToPixel(m_image.height(), m_zoom)};
+    return {editcore::PageToPixel(m_image.width(), m_zoom), editcore::PageToPixel(m_image.height(), m_zoom)};
 }
 
 void PageView::setZoom(int percent) {
-    m_zoom = ClampZoom(percent);
+    m_zoom = editcore::ClampZoom(percent);
     if (m_zoom <= 100) m_hires = QImage();
     setFixedSize(shownSize());
     update();
@@ -66,7 +66,7 @@ QImage& PageView::highResImage(QRect units) {
     return m_hires;
 }
 
-void PageView::setOverlay(std::vector<OverlayItem> items, const Score* score) {
+void PageView::setOverlay(std::vector<editcore::OverlayItem> items, const Score* score) {
     if (score != m_score) {
         update();
     } else if (items != m_overlay) {
@@ -77,26 +77,26 @@ void PageView::setOverlay(std::vector<OverlayItem> items, const Score* score) {
     m_score = score;
 }
 
-QRegion PageView::overlayUnits(const std::vector<OverlayItem>& items) const {
+QRegion PageView::overlayUnits(const std::vector<editcore::OverlayItem>& items) const {
     QRegion units;
-    for (const OverlayItem& item : items) {
+    for (const editcore::OverlayItem& item : items) {
         const int pen = std::max(1, item.thickness) + 2;
         QRect r;
         switch (item.kind) {
-        case OverlayItem::Kind::StaveCursor:
+        case editcore::OverlayItem::Kind::StaveCursor:
             r = QRect(QPoint(item.x1 - kCursorHalfWidth, item.y1 - kCursorHalfHeight),
                       QPoint(item.x1 + kCursorHalfWidth, item.y1 + kCursorHalfHeight));
             break;
-        case OverlayItem::Kind::StaveLines:
+        case editcore::OverlayItem::Kind::StaveLines:
             if (m_score && item.stave >= 1 && item.stave <= m_score->Nstaves()) {
                 const Stave& st = m_score->staves[item.stave];
                 // Six lines at most, three spaces of eight either side of the centre line.
                 r = QRect(QPoint(st.LeftX, item.y1 - 26), QPoint(st.RightX, item.y1 + 26));
             }
             break;
-        case OverlayItem::Kind::Line:
-        case OverlayItem::Kind::Box:
-        case OverlayItem::Kind::FilledBox:
+        case editcore::OverlayItem::Kind::Line:
+        case editcore::OverlayItem::Kind::Box:
+        case editcore::OverlayItem::Kind::FilledBox:
             r = QRect(QPoint(item.x1, item.y1), QPoint(item.x2, item.y2)).normalized();
             break;
         }
@@ -110,9 +110,10 @@ void PageView::updateUnits(const QRegion& units) {
     // Two pixels more each way: a magnified image is smoothed from its neighbouring pixels.
     QRegion pixels;
     for (const QRect& u : units)
-        pixels +=
-            QRect(QPoint(PageToPixel(u.left(), m_zoom) - 2, PageToPixel(u.top(), m_zoom) - 2),
-                  QPoint(PageToPixel(u.right() + 1, m_zoom) + 2, PageToPixel(u.bottom() + 1, m_zoom) + 2));
+        pixels += QRect(
+            QPoint(editcore::PageToPixel(u.left(), m_zoom) - 2, editcore::PageToPixel(u.top(), m_zoom) - 2),
+            QPoint(editcore::PageToPixel(u.right() + 1, m_zoom) + 2,
+                   editcore::PageToPixel(u.bottom() + 1, m_zoom) + 2));
     update(pixels);
 }
 
@@ -126,12 +127,12 @@ void PageView::pageChanged(const QRegion& pixels, int pixelsPerUnit, QPoint orig
     updateUnits(units);
 }
 
-void PageView::setRoleColour(Role role, uint32_t bgr) {
+void PageView::setRoleColour(editcore::Role role, uint32_t bgr) {
     if (m_roles[static_cast<size_t>(role)] != bgr) update();
     m_roles[static_cast<size_t>(role)] = bgr;
 }
 
-QColor PageView::colour(Role role) const {
+QColor PageView::colour(editcore::Role role) const {
     return fromBgr(m_roles[static_cast<size_t>(role)]);
 }
 
@@ -150,11 +151,11 @@ void PageView::setPlayMarker(QRect marker) {
 void PageView::paintOverlay(QPainter& p) const {
     if (!m_playMarker.isEmpty()) {
         // A translucent band over the sounding column, so the music stays readable under it.
-        QColor band = colour(Role::Cursor);
+        QColor band = colour(editcore::Role::Cursor);
         band.setAlpha(70);
         p.fillRect(m_playMarker, band);
     }
-    for (const OverlayItem& item : m_overlay) {
+    for (const editcore::OverlayItem& item : m_overlay) {
         // Inverting feedback shows its own colour on paper and stays visible on ink.
         p.setCompositionMode(item.invert ? QPainter::RasterOp_NotSourceXorDestination
                                          : QPainter::CompositionMode_SourceOver);
@@ -165,7 +166,7 @@ void PageView::paintOverlay(QPainter& p) const {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         switch (item.kind) {
-        case OverlayItem::Kind::StaveCursor: {
+        case editcore::OverlayItem::Kind::StaveCursor: {
             int x = item.x1, y = item.y1;
             int l = x - kCursorHalfWidth, r = x + kCursorHalfWidth;
             int t = y - kCursorHalfHeight, b = y + kCursorHalfHeight;
@@ -184,7 +185,7 @@ void PageView::paintOverlay(QPainter& p) const {
             }
             break;
         }
-        case OverlayItem::Kind::StaveLines: {
+        case editcore::OverlayItem::Kind::StaveLines: {
             if (!m_score || item.stave < 1 || item.stave > m_score->Nstaves()) break;
             const Stave& st = m_score->staves[item.stave];
             int spacing = st.isSmall() ? 5 : 8;
@@ -198,13 +199,13 @@ void PageView::paintOverlay(QPainter& p) const {
             }
             break;
         }
-        case OverlayItem::Kind::Line:
+        case editcore::OverlayItem::Kind::Line:
             p.drawLine(item.x1, item.y1, item.x2, item.y2);
             break;
-        case OverlayItem::Kind::Box:
-        case OverlayItem::Kind::FilledBox: {
+        case editcore::OverlayItem::Kind::Box:
+        case editcore::OverlayItem::Kind::FilledBox: {
             QRect r = QRect(QPoint(item.x1, item.y1), QPoint(item.x2, item.y2)).normalized();
-            if (item.kind == OverlayItem::Kind::FilledBox)
+            if (item.kind == editcore::OverlayItem::Kind::FilledBox)
                 p.fillRect(r, c);
             else
                 p.drawRect(r);

@@ -37,12 +37,12 @@ public:
     QRect highResRect() const { return m_hires.isNull() ? QRect() : m_hiresRect; }
     void dropHighResImage() { m_hires = QImage(); }
     // The feedback over the page; the view repaints where it was and where it is now.
-    void setOverlay(std::vector<OverlayItem> items, const Score* score);
+    void setOverlay(std::vector<editcore::OverlayItem> items, const Score* score);
     // Repaints where the page image (`pixelsPerUnit` 1) or the sharp image (3, whose first pixel
     // is page unit `origin`) changed: `pixels` in that image's device pixels.
     void pageChanged(const QRegion& pixels, int pixelsPerUnit, QPoint origin);
     // The colour of each overlay role, 0x00BBGGRR as the settings keep them.
-    void setRoleColour(Role role, uint32_t bgr);
+    void setRoleColour(editcore::Role role, uint32_t bgr);
     QSize sizeHint() const override { return shownSize(); }
     QSize shownSize() const;
 
@@ -67,16 +67,16 @@ protected:
 private:
     void paintOverlay(QPainter& p) const;
     // The page units each item covers, pen and cursor included.
-    QRegion overlayUnits(const std::vector<OverlayItem>& items) const;
+    QRegion overlayUnits(const std::vector<editcore::OverlayItem>& items) const;
     // Repaints the page units `units` at the zoom shown.
     void updateUnits(const QRegion& units);
-    QColor colour(Role role) const;
+    QColor colour(editcore::Role role) const;
 
     QImage m_image;
     QImage m_hires;
     QRect m_hiresRect; // page units
     int m_zoom = 100;
-    std::vector<OverlayItem> m_overlay;
+    std::vector<editcore::OverlayItem> m_overlay;
     const Score* m_score = nullptr;
     std::array<uint32_t, 10> m_roles{};
     QRect m_playMarker;

@@ -149,7 +149,7 @@ void QtEditorDialogs::print(Score& score, int currentPage, const std::string& fi
                          progress, ui, fileName);
 }
 
-void QtEditorDialogs::pagePicture(Score& score, int page, const std::optional<PictureBox>& marked,
+void QtEditorDialogs::pagePicture(Score& score, int page, const std::optional<editcore::PictureBox>& marked,
                                   bool toClipboard, UserDialogs& ui) {
     render::GlyphSet* glyphs = Glyphs(ui);
     if (!glyphs) return;

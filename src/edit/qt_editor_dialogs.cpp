@@ -26,7 +26,7 @@ std::optional<int> QtEditorDialogs::askNumber(const std::string& caption, const 
     return n;
 }
 
-EditorDialogs::CloseAnswer QtEditorDialogs::closingScore() {
+editcore::EditorDialogs::CloseAnswer QtEditorDialogs::closingScore() {
     QMessageBox box(QMessageBox::Warning, qt(MessageText(msg::ClosingScoreCaption)),
                     qt(MessageText(msg::CaptionWarning)), QMessageBox::NoButton, m_parent);
     box.setInformativeText(qt(MessageText(msg::ClosingScoreText)));

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace nv::edit {
 
-class QtEditorDialogs : public EditorDialogs {
+class QtEditorDialogs : public editcore::EditorDialogs {
 public:
     explicit QtEditorDialogs(QWidget* parent) : m_parent(parent) {}
     std::optional<int> askNumber(const std::string& caption, const std::string& prompt) override;
@@ -17,27 +17,27 @@ public:
     // The symbol palette, the shape dialog and the header/footer choice come with the drawing
     // modes; until then those commands are not offered, and these answer "cancelled".
     // The symbol palette, the shapes and the header or footer choice (drawing_dialogs.cpp).
-    std::optional<SymbolChoice> chooseSymbol() override;
-    std::optional<ShapeChoice> chooseShape() override;
-    std::optional<HeadFootChoice> chooseHeadFoot(double headerInches, double footerInches) override;
+    std::optional<editcore::SymbolChoice> chooseSymbol() override;
+    std::optional<editcore::ShapeChoice> chooseShape() override;
+    std::optional<editcore::HeadFootChoice> chooseHeadFoot(double headerInches, double footerInches) override;
 
     // The attribute dialogs (attribute_dialogs.cpp, note_attributes_dialog.cpp,
     // line_properties_dialog.cpp) and the popup menu.
-    bool clef(ClefAttributes& a) override;
-    bool keySignature(KeysigAttributes& a) override;
-    bool timeSignature(TimesigAttributes& a) override;
-    bool note(NoteAttributes& a) override;
-    bool accidental(AccidentalAttributes& a) override;
-    bool line(LineAttributes& a) override;
-    bool curve(CurveAttributes& a) override;
-    bool arpeggiando(ArpeggiandoAttributes& a) override;
-    bool text(TextAttributes& a) override;
-    bool hairpin(HairpinAttributes& a) override;
-    std::optional<int> popup(const std::vector<MenuItem>& items) override;
-    bool staveAttributes(StaveAttrForm& form) override;
+    bool clef(editcore::ClefAttributes& a) override;
+    bool keySignature(editcore::KeysigAttributes& a) override;
+    bool timeSignature(editcore::TimesigAttributes& a) override;
+    bool note(editcore::NoteAttributes& a) override;
+    bool accidental(editcore::AccidentalAttributes& a) override;
+    bool line(editcore::LineAttributes& a) override;
+    bool curve(editcore::CurveAttributes& a) override;
+    bool arpeggiando(editcore::ArpeggiandoAttributes& a) override;
+    bool text(editcore::TextAttributes& a) override;
+    bool hairpin(editcore::HairpinAttributes& a) override;
+    std::optional<int> popup(const std::vector<editcore::MenuItem>& items) override;
+    bool staveAttributes(editcore::StaveAttrForm& form) override;
     // "Random Tune Generator" and Bar Maintenance (structure_dialogs.cpp).
-    bool randomTune(RandomTuneChoice& choice) override;
-    bool barMaintenance(BarMaintenanceForm& form) override;
+    bool randomTune(editcore::RandomTuneChoice& choice) override;
+    bool barMaintenance(editcore::BarMaintenanceForm& form) override;
 
     // The popup menus' "Notation Guide": the window's owner shows it (the manual's page).
     bool notationGuide() override { return m_notationGuide && m_notationGuide(); }
@@ -50,24 +50,24 @@ public:
     // Transposing, printing and page pictures (transpose_dialog.cpp, print_dialog.cpp, ...).
     bool transpose(Score& score, int currentStave, TransposeHooks& hooks, UserDialogs& ui) override;
     void print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) override;
-    void pagePicture(Score& score, int page, const std::optional<PictureBox>& box, bool toClipboard,
+    void pagePicture(Score& score, int page, const std::optional<editcore::PictureBox>& box, bool toClipboard,
                      UserDialogs& ui) override;
 
     // Block mode and the beaming of a selection (block_dialogs.cpp).
-    std::optional<BlockAction> blockAction() override;
+    std::optional<editcore::BlockAction> blockAction() override;
     std::optional<int> objectTypeSelection(const std::vector<int>& kinds) override;
     std::optional<int> tremoloBeams(int preset) override;
-    bool insertTuplets(TupletRequest& r) override;
+    bool insertTuplets(editcore::TupletRequest& r) override;
 
     // The note alignment tool and the score information window (inspect_dialogs.cpp). After a
     // command the window calls commandFinished, which takes away the hourglass a run put up.
-    bool alignNotes(AlignRequest& r) override;
+    bool alignNotes(editcore::AlignRequest& r) override;
     bool scoreInformation(Score& score, const std::string& fileName, UserDialogs& ui) override;
     void commandFinished();
     // Lengths in the information window: millimetres or inches.
     void setMillimetres(bool on) { m_millimetres = on; }
     // "Neaten Stave(s)" and "Vertical Spacing" (layout_dialogs.cpp).
-    bool neaten(NeatenRequest& r) override;
+    bool neaten(editcore::NeatenRequest& r) override;
     std::optional<bool> verticalSpacing() override;
 
 private:

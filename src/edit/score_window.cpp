@@ -30,6 +30,7 @@
 #include "edit/page_painter.h"
 #include "edit/page_view.h"
 #include "edit/qt_editor_dialogs.h"
+#include "editcore/commands/navigation.h"
 #include "geometry/glyph_ink.h"
 #include "model/encoding.h"
 #include "model/score.h"
@@ -53,136 +54,136 @@ QString qt(std::string_view s) {
 
 constexpr int kImageTop = 20;
 
-const char* menuTitle(Menu m) {
+const char* menuTitle(editcore::Menu m) {
     switch (m) {
-    case Menu::File:
+    case editcore::Menu::File:
         return "&File";
-    case Menu::Add:
+    case editcore::Menu::Add:
         return "&Add";
-    case Menu::Mode:
+    case editcore::Menu::Mode:
         return "&Mode";
-    case Menu::Page:
+    case editcore::Menu::Page:
         return "&Page";
-    case Menu::System:
+    case editcore::Menu::System:
         return "S&ystem";
-    case Menu::Stave:
+    case editcore::Menu::Stave:
         return "&Stave";
-    case Menu::Goto:
+    case editcore::Menu::Goto:
         return "&Goto";
-    case Menu::Tools:
+    case editcore::Menu::Tools:
         return "&Tools";
-    case Menu::Block:
+    case editcore::Menu::Block:
         return "&Block";
-    case Menu::None:
+    case editcore::Menu::None:
         break;
     }
     return "";
 }
 
-Qt::CursorShape shapeOf(CursorKind k) {
+Qt::CursorShape shapeOf(editcore::CursorKind k) {
     switch (k) {
-    case CursorKind::Arrow:
+    case editcore::CursorKind::Arrow:
         return Qt::ArrowCursor;
-    case CursorKind::Cross:
-    case CursorKind::Pen:
+    case editcore::CursorKind::Cross:
+    case editcore::CursorKind::Pen:
         return Qt::CrossCursor;
-    case CursorKind::Hidden:
+    case editcore::CursorKind::Hidden:
         return Qt::BlankCursor;
-    case CursorKind::Wait:
+    case editcore::CursorKind::Wait:
         return Qt::WaitCursor;
-    case CursorKind::BlockCorner:
+    case editcore::CursorKind::BlockCorner:
         return Qt::SizeFDiagCursor;
-    case CursorKind::BlockTarget:
-    case CursorKind::MoveObject:
+    case editcore::CursorKind::BlockTarget:
+    case editcore::CursorKind::MoveObject:
         return Qt::SizeAllCursor;
-    case CursorKind::TextCaret:
+    case editcore::CursorKind::TextCaret:
         return Qt::IBeamCursor;
-    case CursorKind::CurvePoint:
-    case CursorKind::Selecting:
+    case editcore::CursorKind::CurvePoint:
+    case editcore::CursorKind::Selecting:
         return Qt::PointingHandCursor;
-    case CursorKind::Movestave:
-    case CursorKind::MoveStaveHint:
+    case editcore::CursorKind::Movestave:
+    case editcore::CursorKind::MoveStaveHint:
         return Qt::SizeVerCursor;
-    case CursorKind::Justify:
+    case editcore::CursorKind::Justify:
         return Qt::SizeHorCursor;
-    case CursorKind::Compressing:
-    case CursorKind::MoveBarline:
+    case editcore::CursorKind::Compressing:
+    case editcore::CursorKind::MoveBarline:
         return Qt::SplitHCursor;
-    case CursorKind::Dragging:
+    case editcore::CursorKind::Dragging:
         return Qt::ClosedHandCursor;
-    case CursorKind::PageDrag:
+    case editcore::CursorKind::PageDrag:
         return Qt::OpenHandCursor;
-    case CursorKind::Head:
-    case CursorKind::Foot:
+    case editcore::CursorKind::Head:
+    case editcore::CursorKind::Foot:
         return Qt::UpArrowCursor;
     }
     return Qt::ArrowCursor;
 }
 
-Mods modsOf(Qt::KeyboardModifiers m) {
+editcore::Mods modsOf(Qt::KeyboardModifiers m) {
     return {m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier)};
 }
 
-KeyEvent keyOf(const QKeyEvent* e) {
-    KeyEvent k;
+editcore::KeyEvent keyOf(const QKeyEvent* e) {
+    editcore::KeyEvent k;
     k.mods = modsOf(e->modifiers());
     switch (e->key()) {
     case Qt::Key_Escape:
-        k.key = Key::Escape;
+        k.key = editcore::Key::Escape;
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        k.key = Key::Enter;
+        k.key = editcore::Key::Enter;
         break;
     case Qt::Key_Space:
-        k.key = Key::Space;
+        k.key = editcore::Key::Space;
         break;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        k.key = Key::Tab;
+        k.key = editcore::Key::Tab;
         break;
     case Qt::Key_Backspace:
-        k.key = Key::Backspace;
+        k.key = editcore::Key::Backspace;
         break;
     case Qt::Key_Delete:
-        k.key = Key::Delete;
+        k.key = editcore::Key::Delete;
         break;
     case Qt::Key_Left:
-        k.key = Key::Left;
+        k.key = editcore::Key::Left;
         break;
     case Qt::Key_Right:
-        k.key = Key::Right;
+        k.key = editcore::Key::Right;
         break;
     case Qt::Key_Up:
-        k.key = Key::Up;
+        k.key = editcore::Key::Up;
         break;
     case Qt::Key_Down:
-        k.key = Key::Down;
+        k.key = editcore::Key::Down;
         break;
     case Qt::Key_PageUp:
-        k.key = Key::PageUp;
+        k.key = editcore::Key::PageUp;
         break;
     case Qt::Key_PageDown:
-        k.key = Key::PageDown;
+        k.key = editcore::Key::PageDown;
         break;
     case Qt::Key_Home:
-        k.key = Key::Home;
+        k.key = editcore::Key::Home;
         break;
     case Qt::Key_End:
-        k.key = Key::End;
+        k.key = editcore::Key::End;
         break;
     case Qt::Key_Control:
-        k.key = Key::Control;
+        k.key = editcore::Key::Control;
         break;
     default:
         if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12) {
-            k.key = static_cast<Key>(static_cast<int>(Key::F1) + (e->key() - Qt::Key_F1));
+            k.key = static_cast<editcore::Key>(static_cast<int>(editcore::Key::F1) + (e->key() - Qt::Key_F1));
         } else if ((k.mods.ctrl || k.mods.alt) && e->key() >= 0x21 && e->key() <= 0x7E) {
             // With Ctrl the text is a control code; the key itself is what the commands name.
-            k.key = Key::Character;
+            k.key = editcore::Key::Character;
             k.ch = static_cast<char32_t>(e->key());
         } else if (!e->text().isEmpty() && e->text().at(0).isPrint()) {
-            k.key = Key::Character;
+            k.key = editcore::Key::Character;
             k.ch = e->text().toUcs4().value(0);
         }
         break;
@@ -197,17 +198,17 @@ double ScoreWindow::RealClock::seconds() const {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-ScoreWindow::ScoreWindow(ScoreWindowServices services, EditorOptions options, const QString& fileName,
-                         bool newScore, int templateIndex, QWidget* parent)
+ScoreWindow::ScoreWindow(ScoreWindowServices services, editcore::EditorOptions options,
+                         const QString& fileName, bool newScore, int templateIndex, QWidget* parent)
     : QWidget(parent), m_undo(std::move(services.undo)), m_dialogs(std::make_unique<QtEditorDialogs>(this)),
       m_ui(services.ui) {
     setObjectName("ScoreWindow");
     m_dialogs->setAmericanTerms(options.american);
     m_dialogs->setPictureFolder(options.pictureFolder);
     m_dialogs->setMillimetres(!options.rulerInches);
-    m_controller = std::make_unique<EditorController>(
-        EditorController::Ports{services.ui, *m_dialogs, services.documents, *m_undo, m_clock}, options,
-        fileName.toStdString(), newScore, templateIndex);
+    m_controller = std::make_unique<editcore::EditorController>(
+        editcore::EditorController::Ports{services.ui, *m_dialogs, services.documents, *m_undo, m_clock},
+        options, fileName.toStdString(), newScore, templateIndex);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -261,15 +262,15 @@ ScoreWindow::ScoreWindow(ScoreWindowServices services, EditorOptions options, co
     for (QScrollBar* bar : {m_scroll->horizontalScrollBar(), m_scroll->verticalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] { updateViewport(); });
 
-    for (int i = 0; i < kTimerCount; ++i) {
+    for (int i = 0; i < editcore::kTimerCount; ++i) {
         auto* t = new QTimer(this);
-        t->setSingleShot(static_cast<Timer>(i) == Timer::Activate);
+        t->setSingleShot(static_cast<editcore::Timer>(i) == editcore::Timer::Activate);
         connect(t, &QTimer::timeout, this, [this, i] {
-            if (static_cast<Timer>(i) == Timer::Activate) {
+            if (static_cast<editcore::Timer>(i) == editcore::Timer::Activate) {
                 loadNow();
                 return;
             }
-            m_controller->TimerTick(static_cast<Timer>(i));
+            m_controller->TimerTick(static_cast<editcore::Timer>(i));
             sync();
         });
         m_timers[static_cast<size_t>(i)] = t;
@@ -287,17 +288,17 @@ ScoreWindow::~ScoreWindow() {
 
 void ScoreWindow::buildActions() {
     QMenu* current = nullptr;
-    Menu currentMenu{};
-    for (const ActionInfo& info : AllActions()) {
-        Act id = info.id;
+    editcore::Menu currentMenu{};
+    for (const editcore::ActionInfo& info : editcore::AllActions()) {
+        editcore::Act id = info.id;
         auto run = [this, id] {
-            if (id == Act::CheckEngraving)
+            if (id == editcore::Act::CheckEngraving)
                 showEngravingCheck();
             else if (!(m_commandHook && m_commandHook(id)))
                 m_controller->Execute(id);
             sync();
         };
-        if (info.menu == Menu::None) {
+        if (info.menu == editcore::Menu::None) {
             // Reached from keys, the focus object's popup menu and the main window's own menus
             // (File > Export): in no menu of this window, but triggered it runs the command.
             auto* a = new QAction(qt(info.caption), this);
@@ -329,8 +330,10 @@ void ScoreWindow::buildActions() {
         current->addAction(a);
         m_actions[static_cast<size_t>(id)] = a;
     }
-    for (Act a : {Act::TextMode, Act::Lyric, Act::SymbolMode, Act::LineMode, Act::CurveMode, Act::HairpinMode,
-                  Act::ShapeMode, Act::BlockMode, Act::HeadFoot, Act::Preview, Act::ToggleEdit, Act::Rulers})
+    for (editcore::Act a : {editcore::Act::TextMode, editcore::Act::Lyric, editcore::Act::SymbolMode,
+                            editcore::Act::LineMode, editcore::Act::CurveMode, editcore::Act::HairpinMode,
+                            editcore::Act::ShapeMode, editcore::Act::BlockMode, editcore::Act::HeadFoot,
+                            editcore::Act::Preview, editcore::Act::ToggleEdit, editcore::Act::Rulers})
         action(a)->setCheckable(true);
 }
 
@@ -338,14 +341,14 @@ void ScoreWindow::buildZoomActions() {
     // On the Page menu: Ctrl+plus, Ctrl+minus and Ctrl+0 (Ctrl+wheel zooms too).
     QMenu* page = nullptr;
     for (QMenu* m : m_menus)
-        if (m->objectName() == QString("menu%1").arg(static_cast<int>(Menu::Page))) page = m;
+        if (m->objectName() == QString("menu%1").arg(static_cast<int>(editcore::Menu::Page))) page = m;
     struct Z {
         const char* caption;
         const char* keys;
         const char* name;
         std::function<int(int)> next;
-    } zooms[] = {{"Zoom &in", "Ctrl++; Ctrl+=", "zoomIn", [](int z) { return ZoomIn(z); }},
-                 {"Zoom &out", "Ctrl+-", "zoomOut", [](int z) { return ZoomOut(z); }},
+    } zooms[] = {{"Zoom &in", "Ctrl++; Ctrl+=", "zoomIn", [](int z) { return editcore::ZoomIn(z); }},
+                 {"Zoom &out", "Ctrl+-", "zoomOut", [](int z) { return editcore::ZoomOut(z); }},
                  {"&Actual size", "Ctrl+0", "zoomReset", [](int) { return 100; }}};
     if (page) page->addSeparator();
     for (const Z& z : zooms) {
@@ -364,7 +367,7 @@ void ScoreWindow::buildZoomActions() {
 }
 
 void ScoreWindow::buildToolBars(QWidget* host) {
-    auto add = [this](QToolBar* bar, Act act, const QString& label, int bit,
+    auto add = [this](QToolBar* bar, editcore::Act act, const QString& label, int bit,
                       QStyle::StandardPixmap icon = {}) {
         auto* b = new QAction(label, bar);
         if (icon) b->setIcon(style()->standardIcon(icon));
@@ -377,7 +380,7 @@ void ScoreWindow::buildToolBars(QWidget* host) {
         bar->addAction(b);
         m_toolButtons.push_back({b, act, bit});
     };
-    auto make = [this, host](ToolBar kind, const char* name) {
+    auto make = [this, host](editcore::ToolBar kind, const char* name) {
         auto* bar = new QToolBar(host);
         bar->setObjectName(name);
         bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -386,72 +389,74 @@ void ScoreWindow::buildToolBars(QWidget* host) {
         m_toolStack->addWidget(bar);
         return bar;
     };
-    QToolBar* main = make(ToolBar::Main, "ToolBar1");
-    add(main, Act::Close, "Close", 0);
-    add(main, Act::Save, "Save", 1);
-    add(main, Act::Preview, "Preview", 2);
-    add(main, Act::HeadFoot, "Hdr/Ftr", 3);
-    add(main, Act::Print, "Print", 4);
+    QToolBar* main = make(editcore::ToolBar::Main, "ToolBar1");
+    add(main, editcore::Act::Close, "Close", 0);
+    add(main, editcore::Act::Save, "Save", 1);
+    add(main, editcore::Act::Preview, "Preview", 2);
+    add(main, editcore::Act::HeadFoot, "Hdr/Ftr", 3);
+    add(main, editcore::Act::Print, "Print", 4);
     main->addSeparator();
-    add(main, Act::TextMode, "Text", 5);
-    add(main, Act::Lyric, "Lyric", 5);
-    add(main, Act::LineMode, "Line", 5);
-    add(main, Act::CurveMode, "Curve", 5);
-    add(main, Act::HairpinMode, "Hairpin", 5);
-    add(main, Act::ShapeMode, "Shape", 5);
-    add(main, Act::BlockMode, "Block", 5);
+    add(main, editcore::Act::TextMode, "Text", 5);
+    add(main, editcore::Act::Lyric, "Lyric", 5);
+    add(main, editcore::Act::LineMode, "Line", 5);
+    add(main, editcore::Act::CurveMode, "Curve", 5);
+    add(main, editcore::Act::HairpinMode, "Hairpin", 5);
+    add(main, editcore::Act::ShapeMode, "Shape", 5);
+    add(main, editcore::Act::BlockMode, "Block", 5);
     main->addSeparator();
-    add(main, Act::NewSystem, "New system", 6);
-    add(main, Act::Redraw, "Redraw", 7);
-    add(main, Act::StaveAttributes, "Attributes", 8);
-    add(main, Act::Play, "Play", 9);
+    add(main, editcore::Act::NewSystem, "New system", 6);
+    add(main, editcore::Act::Redraw, "Redraw", 7);
+    add(main, editcore::Act::StaveAttributes, "Attributes", 8);
+    add(main, editcore::Act::Play, "Play", 9);
     main->addSeparator();
-    add(main, Act::Top, "|<", 10);
-    add(main, Act::PrevPage, "<", 10);
-    add(main, Act::NextPage, ">", 10);
-    add(main, Act::End, ">|", 10);
+    add(main, editcore::Act::Top, "|<", 10);
+    add(main, editcore::Act::PrevPage, "<", 10);
+    add(main, editcore::Act::NextPage, ">", 10);
+    add(main, editcore::Act::End, ">|", 10);
     main->addSeparator();
-    add(main, Act::DeleteStave, "Delete stave", 11);
-    add(main, Act::Undo, "Undo", 12);
-    add(main, Act::ToggleEdit, "Unlock", -1);
+    add(main, editcore::Act::DeleteStave, "Delete stave", 11);
+    add(main, editcore::Act::Undo, "Undo", 12);
+    add(main, editcore::Act::ToggleEdit, "Unlock", -1);
 
     // The tool bars of the drawing modes carry their tools with the modes that use them; each
     // has its way back to Music.
-    for (auto [kind, name] :
-         {std::pair{ToolBar::Text, "toolbartext"}, std::pair{ToolBar::Line, "ToolBarLine"},
-          std::pair{ToolBar::Curve, "ToolBarCurve"}, std::pair{ToolBar::Hairpin, "ToolBarHairpin"},
-          std::pair{ToolBar::BlockActions, "toolbarblockactions"}}) {
+    for (auto [kind, name] : {std::pair{editcore::ToolBar::Text, "toolbartext"},
+                              std::pair{editcore::ToolBar::Line, "ToolBarLine"},
+                              std::pair{editcore::ToolBar::Curve, "ToolBarCurve"},
+                              std::pair{editcore::ToolBar::Hairpin, "ToolBarHairpin"},
+                              std::pair{editcore::ToolBar::BlockActions, "toolbarblockactions"}}) {
         QToolBar* bar = make(kind, name);
-        add(bar, Act::Music, "Music", -1);
+        add(bar, editcore::Act::Music, "Music", -1);
     }
-    buildDrawingTools(
-        m_toolBars[static_cast<size_t>(ToolBar::Text)], m_toolBars[static_cast<size_t>(ToolBar::Line)],
-        m_toolBars[static_cast<size_t>(ToolBar::Curve)], m_toolBars[static_cast<size_t>(ToolBar::Hairpin)]);
+    buildDrawingTools(m_toolBars[static_cast<size_t>(editcore::ToolBar::Text)],
+                      m_toolBars[static_cast<size_t>(editcore::ToolBar::Line)],
+                      m_toolBars[static_cast<size_t>(editcore::ToolBar::Curve)],
+                      m_toolBars[static_cast<size_t>(editcore::ToolBar::Hairpin)]);
     // Selecting mode acts on its selection.
-    if (QToolBar* bar = m_toolBars[static_cast<size_t>(ToolBar::BlockActions)]) {
-        add(bar, Act::DeleteBlock, "Delete", -1);
-        add(bar, Act::ChangeAttributes, "Attributes", -1);
-        add(bar, Act::AlignV, "Align V", -1);
-        add(bar, Act::AlignH, "Align H", -1);
+    if (QToolBar* bar = m_toolBars[static_cast<size_t>(editcore::ToolBar::BlockActions)]) {
+        add(bar, editcore::Act::DeleteBlock, "Delete", -1);
+        add(bar, editcore::Act::ChangeAttributes, "Attributes", -1);
+        add(bar, editcore::Act::AlignV, "Align V", -1);
+        add(bar, editcore::Act::AlignH, "Align H", -1);
         bar->addSeparator();
-        add(bar, Act::CrossStaveBeam, "Beam", -1);
-        add(bar, Act::TremoloBeam, "Tremulo", -1);
-        add(bar, Act::Triplets, "Triplets", -1);
-        add(bar, Act::Tuplets, "Tuplet", -1);
+        add(bar, editcore::Act::CrossStaveBeam, "Beam", -1);
+        add(bar, editcore::Act::TremoloBeam, "Tremulo", -1);
+        add(bar, editcore::Act::Triplets, "Triplets", -1);
+        add(bar, editcore::Act::Tuplets, "Tuplet", -1);
         bar->addSeparator();
-        add(bar, Act::AbandonSelecting, "Abandon", -1);
+        add(bar, editcore::Act::AbandonSelecting, "Abandon", -1);
     }
-    QToolBar* empty = make(ToolBar::Empty, "ToolBarempty");
+    QToolBar* empty = make(editcore::ToolBar::Empty, "ToolBarempty");
     m_emptyLabel = new QLabel(empty);
     m_emptyLabel->setObjectName("labemptyhelp");
     empty->addWidget(m_emptyLabel);
-    QToolBar* none = make(ToolBar::None, "ToolBarNone");
+    QToolBar* none = make(editcore::ToolBar::None, "ToolBarNone");
     none->setVisible(false);
 }
 
 void ScoreWindow::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curve, QToolBar* hairpin) {
-    auto tool = [this](QToolBar* bar, const QString& label, const QString& tip, Tool t, int value = 0,
-                       std::function<bool(const UiSnapshot&)> down = {}) {
+    auto tool = [this](QToolBar* bar, const QString& label, const QString& tip, editcore::Tool t,
+                       int value = 0, std::function<bool(const editcore::UiSnapshot&)> down = {}) {
         auto* a = new QAction(label, bar);
         a->setToolTip(tip);
         if (down) {
@@ -465,10 +470,10 @@ void ScoreWindow::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* cu
         bar->addAction(a);
         return a;
     };
-    using S = const UiSnapshot&;
-    tool(text, "Complete", "Complete text and return", Tool::TextComplete);
-    tool(text, "Abort", "Abort this text", Tool::TextAbort);
-    tool(text, "Lyric", "Lyric mode", Tool::LyricToggle, 0, [](S s) { return s.lyric; });
+    using S = const editcore::UiSnapshot&;
+    tool(text, "Complete", "Complete text and return", editcore::Tool::TextComplete);
+    tool(text, "Abort", "Abort this text", editcore::Tool::TextAbort);
+    tool(text, "Lyric", "Lyric mode", editcore::Tool::LyricToggle, 0, [](S s) { return s.lyric; });
     text->addSeparator();
     auto* fonts = new QFontComboBox(text);
     fonts->setToolTip("Font name");
@@ -498,7 +503,7 @@ void ScoreWindow::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* cu
         bool ok = false;
         int points = t.toInt(&ok);
         // A size that is not a number counts as 12.
-        m_controller->DrawingTool(Tool::FontSize, ok ? points : 12);
+        m_controller->DrawingTool(editcore::Tool::FontSize, ok ? points : 12);
         sync();
     });
     auto* change = new QAction("Font...", text);
@@ -521,54 +526,58 @@ void ScoreWindow::buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* cu
         sync();
     });
     text->addAction(change);
-    tool(text, "B", "Bold", Tool::Bold);
-    tool(text, "I", "Italic", Tool::Italic);
-    tool(text, "U", "Underline", Tool::Underline);
-    tool(text, "Transpose", "Make text transposable", Tool::Transposable, 0,
+    tool(text, "B", "Bold", editcore::Tool::Bold);
+    tool(text, "I", "Italic", editcore::Tool::Italic);
+    tool(text, "U", "Underline", editcore::Tool::Underline);
+    tool(text, "Transpose", "Make text transposable", editcore::Tool::Transposable, 0,
          [](S s) { return s.textFlags & textflag::Transposable; });
-    tool(text, "Immobile", "Make text immobile", Tool::Immobile, 0,
+    tool(text, "Immobile", "Make text immobile", editcore::Tool::Immobile, 0,
          [](S s) { return s.textFlags & textflag::Immobile; });
-    tool(text, "Boxed", "Make text boxed", Tool::Boxed, 0, [](S s) { return s.textFlags & textflag::Boxed; });
-    tool(text, "Centre", "Centralise the text across the page.", Tool::TextCentre);
+    tool(text, "Boxed", "Make text boxed", editcore::Tool::Boxed, 0,
+         [](S s) { return s.textFlags & textflag::Boxed; });
+    tool(text, "Centre", "Centralise the text across the page.", editcore::Tool::TextCentre);
 
     for (int t = 0; t <= 5; ++t)
-        tool(line, QString::number(t), QString("Line thickness %1").arg(t), Tool::LineThickness, t,
+        tool(line, QString::number(t), QString("Line thickness %1").arg(t), editcore::Tool::LineThickness, t,
              [t](S s) { return s.lineThickness == t; });
     line->addSeparator();
     const char* styles[] = {"Normal solid line", "Dotted (dashed) line", "Wavy line", "With break"};
     const char* labels[] = {"Solid", "Dashed", "Wavy", "Break"};
     for (int k = 0; k < 4; ++k)
-        tool(line, labels[k], styles[k], Tool::LineStyle, k, [k](S s) { return s.lineStyle == k; });
+        tool(line, labels[k], styles[k], editcore::Tool::LineStyle, k, [k](S s) { return s.lineStyle == k; });
     auto* dots = new QSpinBox(line);
     dots->setRange(3, 50);
     dots->setValue(5);
     dots->setPrefix("Dot spacing: ");
     line->addWidget(dots);
     connect(dots, &QSpinBox::valueChanged, this, [this](int v) {
-        m_controller->DrawingTool(Tool::DotSpacing, v);
+        m_controller->DrawingTool(editcore::Tool::DotSpacing, v);
         sync();
     });
     connect(dots, &QSpinBox::editingFinished, this, backToPage);
-    tool(line, "Legs", "Legs", Tool::LineLegs);
-    tool(line, "End", "End line mode", Tool::EndMode);
+    tool(line, "Legs", "Legs", editcore::Tool::LineLegs);
+    tool(line, "End", "End line mode", editcore::Tool::EndMode);
 
     for (int t = 0; t <= 5; ++t)
-        tool(curve, QString::number(t), QString("Thickness %1").arg(t), Tool::CurveThickness, t,
+        tool(curve, QString::number(t), QString("Thickness %1").arg(t), editcore::Tool::CurveThickness, t,
              [t](S s) { return s.curveThickness == t; });
     curve->addSeparator();
-    tool(curve, "Solid", "Solid curve", Tool::CurveSolid, 0, [](S s) { return !(s.curveStyle & 1); });
-    tool(curve, "Dotted", "Dotted curve", Tool::CurveDotted, 0, [](S s) { return s.curveStyle & 1; });
-    tool(curve, "Editorial", "Editorial curve", Tool::CurveEditorial, 0,
+    tool(curve, "Solid", "Solid curve", editcore::Tool::CurveSolid, 0,
+         [](S s) { return !(s.curveStyle & 1); });
+    tool(curve, "Dotted", "Dotted curve", editcore::Tool::CurveDotted, 0,
+         [](S s) { return s.curveStyle & 1; });
+    tool(curve, "Editorial", "Editorial curve", editcore::Tool::CurveEditorial, 0,
          [](S s) { return s.curveStyle & 2; });
-    tool(curve, "End", "End curve mode", Tool::CurveEnd);
+    tool(curve, "End", "End curve mode", editcore::Tool::CurveEnd);
 
     for (int t = 0; t <= 3; ++t)
-        tool(hairpin, QString::number(t), QString("Thickness %1").arg(t), Tool::HairpinThickness, t,
+        tool(hairpin, QString::number(t), QString("Thickness %1").arg(t), editcore::Tool::HairpinThickness, t,
              [t](S s) { return s.hairpinThickness == t; });
-    tool(hairpin, "Abort", "Abort hairpin mode", Tool::EndMode);
+    tool(hairpin, "Abort", "Abort hairpin mode", editcore::Tool::EndMode);
 }
 
-TextSize ScoreWindow::PageTextMetrics::measure(const FontRecord& font, std::string_view cp1252) const {
+editcore::TextSize ScoreWindow::PageTextMetrics::measure(const FontRecord& font,
+                                                         std::string_view cp1252) const {
     if (!window || !window->m_glyphs) return {static_cast<int>(cp1252.size()) * 8, 16, 13};
     QImage scratch(1, 1, QImage::Format_RGB32);
     render::ImageCanvas canvas(scratch, *window->m_glyphs, window->m_palette);
@@ -580,7 +589,7 @@ TextSize ScoreWindow::PageTextMetrics::measure(const FontRecord& font, std::stri
 // What a drawing mode is making, drawn grey after the last object of its stave: the stave is
 // lent the objects for the drawing and given back as it was.
 void ScoreWindow::drawPreview(render::Canvas& canvas, Score& score) {
-    const UiSnapshot& s = m_shown;
+    const editcore::UiSnapshot& s = m_shown;
     if (s.previewStave < 0 || s.previewStave > score.Nstaves() || s.preview.empty()) return;
     Stave& st = score.staves[s.previewStave];
     if (st.Nobjec + static_cast<int>(s.preview.size()) >= kSlots) return;
@@ -613,7 +622,7 @@ void ScoreWindow::SetModified(bool on) {
     sync();
 }
 
-void ScoreWindow::setOptions(const EditorOptions& options) {
+void ScoreWindow::setOptions(const editcore::EditorOptions& options) {
     m_dialogs->setAmericanTerms(options.american);
     m_dialogs->setPictureFolder(options.pictureFolder);
     m_dialogs->setMillimetres(!options.rulerInches);
@@ -647,9 +656,9 @@ void ScoreWindow::finishClose() {
 }
 
 void ScoreWindow::loadNow() {
-    m_timers[static_cast<size_t>(Timer::Activate)]->stop();
+    m_timers[static_cast<size_t>(editcore::Timer::Activate)]->stop();
     if (m_controller->state().Loaded) return;
-    m_controller->TimerTick(Timer::Activate);
+    m_controller->TimerTick(editcore::Timer::Activate);
     // Without its page image the score cannot be shown: the window closes as after a failed load.
     if (m_controller->state().Loaded && !createPageImage()) {
         m_controller->TakeOutputs();
@@ -673,7 +682,8 @@ void ScoreWindow::showPlayPosition(int stave, int x) {
     m_page->setPlayMarker(QRect(x - 6, top, 22, bottom - top));
     // Keep the sounding column in view.
     QPoint p = m_page->mapTo(m_content, toWidget(x, (top + bottom) / 2));
-    m_scroll->ensureVisible(p.x(), p.y(), 60, std::max(40, PageToPixel((bottom - top) / 2, m_zoom)));
+    m_scroll->ensureVisible(p.x(), p.y(), 60,
+                            std::max(40, editcore::PageToPixel((bottom - top) / 2, m_zoom)));
 }
 
 void ScoreWindow::clearPlayPosition() {
@@ -683,12 +693,13 @@ void ScoreWindow::clearPlayPosition() {
 void ScoreWindow::showEngravingCheck() {
     if (!m_glyphs || !m_controller->score()) return;
     if (!m_check) {
-        m_check = new EngravingCheckWindow([this] { return m_controller->score(); }, *m_glyphs,
-                                           [this](int stave, int slot, int x, int y) {
-                                               m_controller->ShowObject(stave, slot, PagePoint{x, y});
-                                               sync();
-                                           },
-                                           this);
+        m_check =
+            new EngravingCheckWindow([this] { return m_controller->score(); }, *m_glyphs,
+                                     [this](int stave, int slot, int x, int y) {
+                                         m_controller->ShowObject(stave, slot, editcore::PagePoint{x, y});
+                                         sync();
+                                     },
+                                     this);
         m_check->setWindowFlag(Qt::Window);
     }
     m_check->check();
@@ -697,14 +708,14 @@ void ScoreWindow::showEngravingCheck() {
     m_check->activateWindow();
 }
 
-void ScoreWindow::runCommand(const std::function<void(EditContext&)>& command) {
+void ScoreWindow::runCommand(const std::function<void(editcore::EditContext&)>& command) {
     m_controller->Run(command);
     sync();
 }
 
 bool ScoreWindow::remakePage() {
     if (!createPageImage()) return false;
-    m_controller->GoToPage(1);
+    m_controller->Run([](editcore::EditContext& ctx) { editcore::GoToPage(ctx, 1); });
     sync();
     redrawPage();
     m_page->update();
@@ -737,36 +748,36 @@ bool ScoreWindow::createPageImage() {
 
 void ScoreWindow::setColours(const render::Palette& palette) {
     m_palette = palette;
-    auto role = [&](Role r, render::Colour c) { m_page->setRoleColour(r, palette[c]); };
-    role(Role::Ink, render::Colour::Ink);
-    role(Role::Cursor, render::Colour::Cursor);
-    role(Role::Strings, render::Colour::Strings);
-    role(Role::Edit, render::Colour::Edit);
-    role(Role::Block, render::Colour::Block);
-    role(Role::Line, render::Colour::Line);
-    role(Role::Selecting, render::Colour::Selecting);
-    role(Role::Marked, render::Colour::Marked);
-    role(Role::Putative, render::Colour::Putative);
+    auto role = [&](editcore::Role r, render::Colour c) { m_page->setRoleColour(r, palette[c]); };
+    role(editcore::Role::Ink, render::Colour::Ink);
+    role(editcore::Role::Cursor, render::Colour::Cursor);
+    role(editcore::Role::Strings, render::Colour::Strings);
+    role(editcore::Role::Edit, render::Colour::Edit);
+    role(editcore::Role::Block, render::Colour::Block);
+    role(editcore::Role::Line, render::Colour::Line);
+    role(editcore::Role::Selecting, render::Colour::Selecting);
+    role(editcore::Role::Marked, render::Colour::Marked);
+    role(editcore::Role::Putative, render::Colour::Putative);
 }
 
-MouseEvent ScoreWindow::mouseEvent(QMouseEvent* e) const {
-    MouseEvent m;
+editcore::MouseEvent ScoreWindow::mouseEvent(QMouseEvent* e) const {
+    editcore::MouseEvent m;
     QPoint p = e->position().toPoint();
     m.page = toPage(p);
     QPoint v = m_page->mapTo(m_scroll->viewport(), p);
     m.viewport = {v.x(), v.y()};
     switch (e->button()) {
     case Qt::LeftButton:
-        m.button = Button::Left;
+        m.button = editcore::Button::Left;
         break;
     case Qt::RightButton:
-        m.button = Button::Right;
+        m.button = editcore::Button::Right;
         break;
     case Qt::MiddleButton:
-        m.button = Button::Middle;
+        m.button = editcore::Button::Middle;
         break;
     default:
-        m.button = Button::None;
+        m.button = editcore::Button::None;
         break;
     }
     m.mods = modsOf(e->modifiers());
@@ -807,7 +818,7 @@ bool ScoreWindow::eventFilter(QObject* watched, QEvent* event) {
             if (w->modifiers().testFlag(Qt::ControlModifier)) {
                 // Ctrl+wheel zooms about the point under the pointer.
                 if (delta != 0)
-                    zoomAround(delta > 0 ? ZoomIn(m_zoom) : ZoomOut(m_zoom),
+                    zoomAround(delta > 0 ? editcore::ZoomIn(m_zoom) : editcore::ZoomOut(m_zoom),
                                m_page->mapTo(m_scroll->viewport(), w->position().toPoint()));
                 return true;
             }
@@ -830,14 +841,14 @@ void ScoreWindow::resizeEvent(QResizeEvent* e) {
 void ScoreWindow::placeImage() {
     QSize img = m_page->size();
     QSize view = m_scroll->viewport()->size();
-    int left = ImageLeftFor(img.width(), view.width());
+    int left = editcore::ImageLeftFor(img.width(), view.width());
     m_content->resize(std::max(view.width(), left + img.width() + 10), kImageTop + img.height() + kImageTop);
     m_page->move(left, kImageTop);
     updateViewport();
 }
 
 void ScoreWindow::updateViewport() {
-    Viewport v;
+    editcore::Viewport v;
     v.imageLeft = m_page->x();
     v.imageTop = m_page->y();
     v.contentWidth = m_content->width();
@@ -913,7 +924,7 @@ void ScoreWindow::redrawWholePage() {
 }
 
 void ScoreWindow::drawPageOn(render::Canvas& canvas, Score& score, bool layout) {
-    const UiSnapshot& s = m_shown;
+    const editcore::UiSnapshot& s = m_shown;
     if (s.currentPage < 1) {
         // The header and footer screen: the header stave's texts as typed, over the page.
         render::DrawHeaderFooterPage(canvas, score, m_scroll->viewport()->width() * 100 / m_zoom);
@@ -941,20 +952,20 @@ void ScoreWindow::drawPageOn(render::Canvas& canvas, Score& score, bool layout) 
 QRect ScoreWindow::visibleUnits(bool withMargin) const {
     const QRect view = m_scroll->viewport()->rect();
     const QPoint topLeft = m_page->mapFrom(m_scroll->viewport(), view.topLeft());
-    const PagePoint a = toPage(topLeft);
-    const PagePoint b = toPage(topLeft + QPoint(view.width(), view.height()));
+    const editcore::PagePoint a = toPage(topLeft);
+    const editcore::PagePoint b = toPage(topLeft + QPoint(view.width(), view.height()));
     QRect units(QPoint(a.x, a.y), QPoint(b.x + 1, b.y + 1));
     if (withMargin)
         units.adjust(-units.width() / 4, -units.height() / 4, units.width() / 4, units.height() / 4);
     return units & m_page->image().rect();
 }
 
-PagePoint ScoreWindow::toPage(QPoint widget) const {
-    return PixelToPage(widget.x(), widget.y(), m_zoom);
+editcore::PagePoint ScoreWindow::toPage(QPoint widget) const {
+    return editcore::PixelToPage(widget.x(), widget.y(), m_zoom);
 }
 
 QPoint ScoreWindow::toWidget(int x, int y) const {
-    return {PageToPixel(x, m_zoom), PageToPixel(y, m_zoom)};
+    return {editcore::PageToPixel(x, m_zoom), editcore::PageToPixel(y, m_zoom)};
 }
 
 void ScoreWindow::setZoom(int percent) {
@@ -962,10 +973,10 @@ void ScoreWindow::setZoom(int percent) {
 }
 
 void ScoreWindow::zoomAround(int percent, QPoint viewportPoint) {
-    percent = ClampZoom(percent);
+    percent = editcore::ClampZoom(percent);
     if (percent == m_zoom) return;
     // The page point under `viewportPoint` stays there.
-    const PagePoint anchor = toPage(m_page->mapFrom(m_scroll->viewport(), viewportPoint));
+    const editcore::PagePoint anchor = toPage(m_page->mapFrom(m_scroll->viewport(), viewportPoint));
     m_zoom = percent;
     m_page->setZoom(percent);
     redrawPage();
@@ -994,11 +1005,11 @@ void ScoreWindow::redraw() {
     sync();
 }
 
-void ScoreWindow::startTimer(Timer t, int ms) {
+void ScoreWindow::startTimer(editcore::Timer t, int ms) {
     m_timers[static_cast<size_t>(t)]->start(ms);
 }
 
-void ScoreWindow::stopTimer(Timer t) {
+void ScoreWindow::stopTimer(editcore::Timer t) {
     m_timers[static_cast<size_t>(t)]->stop();
 }
 
@@ -1007,7 +1018,7 @@ void ScoreWindow::sync() {
     if (m_syncing) return;
     m_syncing = true;
     m_dialogs->commandFinished();
-    Outputs out = m_controller->TakeOutputs();
+    editcore::Outputs out = m_controller->TakeOutputs();
     m_shown = m_controller->Snapshot();
     applyOutputs(out);
     applySnapshot(m_shown);
@@ -1039,8 +1050,8 @@ void ScoreWindow::returnKeyboard(KeyboardReturn how) {
     m_page->setFocus(Qt::OtherFocusReason);
 }
 
-void ScoreWindow::applyOutputs(const Outputs& out) {
-    for (Timer t : out.stopTimers) stopTimer(t);
+void ScoreWindow::applyOutputs(const editcore::Outputs& out) {
+    for (editcore::Timer t : out.stopTimers) stopTimer(t);
     for (auto [t, ms] : out.startTimers) startTimer(t, ms);
     // Every redraw draws the page from the score, and paints the image again where its ink
     // changed, so the image never keeps traces of what was erased.
@@ -1051,18 +1062,18 @@ void ScoreWindow::applyOutputs(const Outputs& out) {
         updateViewport();
     }
     if (out.warpBy && isVisible() && (out.warpBy->first || out.warpBy->second))
-        QCursor::setPos(QCursor::pos() + QPoint(PageToPixel(out.warpBy->first, m_zoom),
-                                                PageToPixel(out.warpBy->second, m_zoom)));
+        QCursor::setPos(QCursor::pos() + QPoint(editcore::PageToPixel(out.warpBy->first, m_zoom),
+                                                editcore::PageToPixel(out.warpBy->second, m_zoom)));
     for (const std::string& name : out.addToHistory) emit addToHistory(qt(name));
     if (out.neatenFactor) emit neatenFactorChanged(*out.neatenFactor);
     if (out.showHint && !m_shown.instruction.empty() && isVisible())
         QToolTip::showText(QCursor::pos(), qt(m_shown.instruction), m_scroll);
 }
 
-void ScoreWindow::applySnapshot(const UiSnapshot& s) {
-    for (const ActionInfo& info : AllActions()) {
+void ScoreWindow::applySnapshot(const editcore::UiSnapshot& s) {
+    for (const editcore::ActionInfo& info : editcore::AllActions()) {
         QAction* a = action(info.id);
-        const ActionState& st = s[info.id];
+        const editcore::ActionState& st = s[info.id];
         a->setEnabled(st.enabled && info.ready);
         if (a->isCheckable()) a->setChecked(st.checked);
         if (!st.caption.empty() && a->text() != qt(st.caption)) a->setText(qt(st.caption));
@@ -1071,8 +1082,8 @@ void ScoreWindow::applySnapshot(const UiSnapshot& s) {
     // In Text mode Ctrl+S, Ctrl+N and Ctrl+C type characters.
     if (s.textKeysTaken != m_textKeysTaken) {
         m_textKeysTaken = s.textKeysTaken;
-        for (Act a : {Act::Save, Act::NewSystem, Act::AddClef}) {
-            const ActionInfo& info = InfoOf(a);
+        for (editcore::Act a : {editcore::Act::Save, editcore::Act::NewSystem, editcore::Act::AddClef}) {
+            const editcore::ActionInfo& info = editcore::InfoOf(a);
             action(a)->setShortcuts(s.textKeysTaken ? QList<QKeySequence>{}
                                                     : QKeySequence::listFromString(qt(info.shortcut)));
         }
@@ -1086,7 +1097,7 @@ void ScoreWindow::applySnapshot(const UiSnapshot& s) {
     }
     QToolBar* bar = m_toolBars[static_cast<size_t>(s.toolBar)];
     if (bar) m_toolStack->setCurrentWidget(bar);
-    m_toolStack->setVisible(s.toolBar != ToolBar::None);
+    m_toolStack->setVisible(s.toolBar != editcore::ToolBar::None);
     m_emptyLabel->setText(qt(s.emptyToolBarText));
     m_page->setCursor(shapeOf(s.cursor));
     m_scroll->setToolTip(s.hintsOn ? qt(s.instruction) : QString());

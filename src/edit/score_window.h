@@ -43,18 +43,18 @@ class QtEditorDialogs;
 // What the main window lends a score window.
 struct ScoreWindowServices {
     UserDialogs& ui;
-    DocumentPort& documents;
-    std::unique_ptr<UndoPort> undo; // the window's own undo history
+    editcore::DocumentPort& documents;
+    std::unique_ptr<editcore::UndoPort> undo; // the window's own undo history
 };
 
 class ScoreWindow : public QWidget {
     Q_OBJECT
 public:
-    ScoreWindow(ScoreWindowServices services, EditorOptions options, const QString& fileName, bool newScore,
-                int templateIndex, QWidget* parent = nullptr);
+    ScoreWindow(ScoreWindowServices services, editcore::EditorOptions options, const QString& fileName,
+                bool newScore, int templateIndex, QWidget* parent = nullptr);
     ~ScoreWindow() override;
 
-    EditorController& controller() { return *m_controller; }
+    editcore::EditorController& controller() { return *m_controller; }
     PageView* pageView() const { return m_page; }
     QScrollArea* scrollBox() const { return m_scroll; }
     // The rulers, the preview and the inspection buttons.
@@ -62,13 +62,13 @@ public:
     // The window's menus (File, Add, Mode, Page, System, Stave, Goto, Tools) for the main window
     // to merge with its own.
     const QList<QMenu*>& menus() const { return m_menus; }
-    QAction* action(Act a) const { return m_actions[static_cast<size_t>(a)]; }
+    QAction* action(editcore::Act a) const { return m_actions[static_cast<size_t>(a)]; }
     QString caption() const;
 
     void SetModified(bool on);
     // The colours of the settings: the page's and the feedback's.
     void setColours(const render::Palette& palette);
-    void setOptions(const EditorOptions& options);
+    void setOptions(const editcore::EditorOptions& options);
     // The page image, and the sharp one of a zoomed view, drawn again whole from the score.
     void redrawWholePage();
     // A page tab was chosen.
@@ -87,7 +87,7 @@ public:
 
     // Commands the window's owner carries out itself (playing, for one): answering true means
     // done, and the controller never sees the command.
-    using CommandHook = std::function<bool(Act)>;
+    using CommandHook = std::function<bool(editcore::Act)>;
     void setCommandHook(CommandHook hook) { m_commandHook = std::move(hook); }
     // What the popup menus' "Notation Guide" opens; false when it could not be shown.
     void setNotationGuide(std::function<bool()> show);
@@ -103,7 +103,7 @@ public:
     // The current page drawn again from the score.
     void redraw();
     // Runs a core command on the open score, then shows what it changed.
-    void runCommand(const std::function<void(EditContext&)>& command);
+    void runCommand(const std::function<void(editcore::EditContext&)>& command);
 
     // The keyboard belongs to the page: `Check` takes it back from a widget of this window outside
     // the tool bar shown (a tool bar changed with the mode hides the widget that had it),
@@ -137,27 +137,27 @@ private:
     void buildToolBars(QWidget* host);
     void placeImage();
     void sync();
-    void applyOutputs(const Outputs& out);
-    void applySnapshot(const UiSnapshot& s);
+    void applyOutputs(const editcore::Outputs& out);
+    void applySnapshot(const editcore::UiSnapshot& s);
     bool createPageImage();
     void redrawPage();
     void updateViewport();
-    void startTimer(Timer t, int ms);
-    void stopTimer(Timer t);
-    MouseEvent mouseEvent(QMouseEvent* e) const;
+    void startTimer(editcore::Timer t, int ms);
+    void stopTimer(editcore::Timer t);
+    editcore::MouseEvent mouseEvent(QMouseEvent* e) const;
     // The page unit under a point of the page widget, and the widget point of a page position.
-    PagePoint toPage(QPoint widget) const;
+    editcore::PagePoint toPage(QPoint widget) const;
     QPoint toWidget(int x, int y) const;
     // The page units in view, with a quarter of a view around them when asked, within the page.
     QRect visibleUnits(bool withMargin) const;
     void zoomAround(int percent, QPoint viewportPoint);
 
-    std::unique_ptr<UndoPort> m_undo;
+    std::unique_ptr<editcore::UndoPort> m_undo;
     std::unique_ptr<QtEditorDialogs> m_dialogs;
-    struct RealClock : Clock {
+    struct RealClock : editcore::Clock {
         double seconds() const override;
     } m_clock;
-    std::unique_ptr<EditorController> m_controller;
+    std::unique_ptr<editcore::EditorController> m_controller;
     // The rulers, the preview and the inspection buttons (inspect_view.cpp).
     std::unique_ptr<InspectView> m_inspect;
     EngravingCheckWindow* m_check = nullptr; // "Check engraving", a child of this window
@@ -169,16 +169,16 @@ private:
     PageRedraw m_pageRedraw;
     PageRedraw m_sharpRedraw;
     // Texts measured in the faces the page is drawn in.
-    struct PageTextMetrics : TextMetrics {
+    struct PageTextMetrics : editcore::TextMetrics {
         ScoreWindow* window = nullptr;
-        TextSize measure(const FontRecord& font, std::string_view cp1252) const override;
+        editcore::TextSize measure(const FontRecord& font, std::string_view cp1252) const override;
     } m_textMetrics;
     void buildDrawingTools(QToolBar* text, QToolBar* line, QToolBar* curve, QToolBar* hairpin);
     void drawPreview(render::Canvas& canvas, Score& score);
     // The drawing tools that show a state, checked as the controller's snapshot says.
     struct DrawingToolButton {
         QAction* button;
-        std::function<bool(const UiSnapshot&)> down;
+        std::function<bool(const editcore::UiSnapshot&)> down;
     };
     std::vector<DrawingToolButton> m_drawingButtons;
 
@@ -189,16 +189,16 @@ private:
     std::array<QToolBar*, 8> m_toolBars{};
     QLabel* m_emptyLabel = nullptr;
     QLabel* m_diagnostic = nullptr;
-    std::array<QAction*, kActCount> m_actions{};
+    std::array<QAction*, editcore::kActCount> m_actions{};
     struct ToolButton {
         QAction* button;
-        Act act;
+        editcore::Act act;
         int bit;
     };
     std::vector<ToolButton> m_toolButtons;
     QList<QMenu*> m_menus;
-    std::array<QTimer*, kTimerCount> m_timers{};
-    UiSnapshot m_shown;
+    std::array<QTimer*, editcore::kTimerCount> m_timers{};
+    editcore::UiSnapshot m_shown;
     bool m_syncing = false;
     bool m_textKeysTaken = false;
     bool m_closed = false;

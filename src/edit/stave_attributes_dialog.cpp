@@ -24,7 +24,8 @@ namespace {
 
 class StaveAttributesDialog : public QDialog {
 public:
-    StaveAttributesDialog(QWidget* parent, const StaveAttrForm& form) : QDialog(parent), m_form(form) {
+    StaveAttributesDialog(QWidget* parent, const editcore::StaveAttrForm& form)
+        : QDialog(parent), m_form(form) {
         const bool us = form.american;
         setWindowTitle(us ? "Staff Attributes and System Construction"
                           : "Stave Attributes and System Construction");
@@ -143,10 +144,10 @@ public:
         connect(m_one, &QRadioButton::toggled, this,
                 change([this](bool on) { m_form.setLines(on ? 1 : 5); }));
         connect(m_normal, &QRadioButton::toggled, this, change([this](bool on) {
-                    if (on) m_form.size = StaveAttrForm::Normal;
+                    if (on) m_form.size = editcore::StaveAttrForm::Normal;
                 }));
         connect(m_small, &QRadioButton::toggled, this, change([this](bool on) {
-                    if (on) m_form.size = StaveAttrForm::Small;
+                    if (on) m_form.size = editcore::StaveAttrForm::Small;
                 }));
         connect(m_transpose, &QSpinBox::valueChanged, this,
                 change([this](int v) { m_form.setTranspose(v); }));
@@ -170,13 +171,13 @@ public:
         });
     }
 
-    const StaveAttrForm& form() const { return m_form; }
+    const editcore::StaveAttrForm& form() const { return m_form; }
 
 private:
     // Shows the form: every control's state and whether it may be used.
     void present() {
         m_showing = true;
-        const StaveAttrForm& f = m_form;
+        const editcore::StaveAttrForm& f = m_form;
         m_join->setChecked(f.join);
         m_noJoin->setChecked(!f.join);
         m_join->setEnabled(f.joinEnabled());
@@ -193,8 +194,8 @@ private:
         m_five->setChecked(f.lines != 1);
         m_one->setChecked(f.lines == 1);
         m_sizeBox->setEnabled(f.sizeEnabled());
-        m_normal->setChecked(f.size == StaveAttrForm::Normal);
-        m_small->setChecked(f.size == StaveAttrForm::Small);
+        m_normal->setChecked(f.size == editcore::StaveAttrForm::Normal);
+        m_small->setChecked(f.size == editcore::StaveAttrForm::Small);
         m_transpose->setValue(f.transpose);
         m_instrumentUp->setValue(f.instrumentUp);
         m_instrumentDown->setValue(f.instrumentDown);
@@ -204,7 +205,7 @@ private:
         m_showing = false;
     }
 
-    StaveAttrForm m_form;
+    editcore::StaveAttrForm m_form;
     bool m_showing = false;
     QRadioButton *m_noJoin, *m_join, *m_five, *m_one, *m_normal, *m_small;
     QCheckBox *m_brace, *m_through, *m_fullEnd, *m_bracket, *m_bracketNext, *m_pageBreak, *m_invisible,
@@ -217,7 +218,7 @@ private:
 
 } // namespace
 
-bool QtEditorDialogs::staveAttributes(StaveAttrForm& form) {
+bool QtEditorDialogs::staveAttributes(editcore::StaveAttrForm& form) {
     form.american = m_americanTerms;
     StaveAttributesDialog d(m_parent, form);
     if (d.exec() != QDialog::Accepted) return false;

@@ -22,7 +22,7 @@ namespace {
 
 class RandomTuneDialog : public QDialog {
 public:
-    RandomTuneDialog(QWidget* parent, const RandomTuneChoice& c) : QDialog(parent) {
+    RandomTuneDialog(QWidget* parent, const editcore::RandomTuneChoice& c) : QDialog(parent) {
         setWindowTitle("Random Tune Generator");
         setObjectName("RandomTune");
         auto* top = new QVBoxLayout(this);
@@ -60,7 +60,7 @@ public:
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
         connect(abort, &QPushButton::clicked, this, &QDialog::reject);
     }
-    RandomTuneChoice choice() const {
+    editcore::RandomTuneChoice choice() const {
         return {m_bass->isChecked(), m_length->value(), m_complexity->currentIndex()};
     }
 
@@ -79,7 +79,8 @@ QString describe(const FontRecord& f) {
 
 class BarMaintenanceDialog : public QDialog {
 public:
-    BarMaintenanceDialog(QWidget* parent, const BarMaintenanceForm& form) : QDialog(parent), m_form(form) {
+    BarMaintenanceDialog(QWidget* parent, const editcore::BarMaintenanceForm& form)
+        : QDialog(parent), m_form(form) {
         const QString word = QString::fromStdString(form.word());
         const bool us = form.american;
         setWindowTitle(QString::fromStdString(form.caption()));
@@ -180,7 +181,7 @@ public:
         present();
     }
 
-    BarMaintenanceForm form() {
+    editcore::BarMaintenanceForm form() {
         const int frequencies[] = {1, 2, 5, 10};
         m_form.number = m_number->value();
         m_form.boxed = m_boxed->isChecked();
@@ -191,7 +192,7 @@ public:
 private:
     void present() {
         m_showing = true;
-        const BarMaintenanceForm& f = m_form;
+        const editcore::BarMaintenanceForm& f = m_form;
         m_numberLabel->setText(QString::fromStdString(f.numberLabel()));
         m_numberLabel->setVisible(f.numberShown());
         m_number->setVisible(f.numberShown());
@@ -208,7 +209,7 @@ private:
         m_showing = false;
     }
 
-    BarMaintenanceForm m_form;
+    editcore::BarMaintenanceForm m_form;
     bool m_showing = false;
     QLabel *m_numberLabel, *m_sample, *m_frequencyLabel;
     QSpinBox* m_number;
@@ -221,14 +222,14 @@ private:
 
 } // namespace
 
-bool QtEditorDialogs::randomTune(RandomTuneChoice& choice) {
+bool QtEditorDialogs::randomTune(editcore::RandomTuneChoice& choice) {
     RandomTuneDialog d(m_parent, choice);
     if (d.exec() != QDialog::Accepted) return false;
     choice = d.choice();
     return true;
 }
 
-bool QtEditorDialogs::barMaintenance(BarMaintenanceForm& form) {
+bool QtEditorDialogs::barMaintenance(editcore::BarMaintenanceForm& form) {
     BarMaintenanceDialog d(m_parent, form);
     if (d.exec() != QDialog::Accepted) return false;
     form = d.form();

@@ -4,7 +4,7 @@
 
 #include "editcore/commands/commands.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -37,4 +37,4 @@ const ActionInfo& InfoOf(Act id) {
     return kActions[i < kActions.size() ? i : 0];
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

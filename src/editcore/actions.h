@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace nv::edit {
+namespace nv::editcore {
 
 enum class Act : uint16_t {
 #define NV_ACTION(id, ...) id,
@@ -46,4 +46,4 @@ struct ActionInfo {
 std::span<const ActionInfo> AllActions();
 const ActionInfo& InfoOf(Act id);
 
-} // namespace nv::edit
+} // namespace nv::editcore

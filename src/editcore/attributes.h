@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace nv::edit {
+namespace nv::editcore {
 
 constexpr int kNoChange = -1000;
 
@@ -147,4 +147,4 @@ public:
     virtual std::optional<int> popup(const std::vector<MenuItem>& items) = 0;
 };
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -1,5 +1,6 @@
 // The score window's life: creation, the deferred load, saving, the automatic save, closing.
 #include "editcore/controller.h"
+#include "editcore/commands/navigation.h"
 #include "editcore/commands/object_links.h"
 #include "editcore/commands/structure.h"
 #include "editcore/new_score.h"
@@ -12,7 +13,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 constexpr int kActivateDelayMs = 200;
@@ -80,7 +81,7 @@ bool EditorController::Load() {
     // A score made for an ensemble is typed into from its first bar, after the clef, key and time.
     if (m_newScore && m_state.CurrentStave)
         if (int x = FirstBarX(*m_score, 1)) m_state.CursorX = x;
-    m_state.CurrentPage = std::max(1, PageOfStave(m_state.CurrentStave));
+    m_state.CurrentPage = std::max(1, PageOfStave(*m_score, m_state.CurrentStave));
     m_state.FocusStave = m_state.FocusIndex = -1;
     drawall(m_state.CurrentPage);
     SetMode(EditMode::Music);
@@ -239,10 +240,6 @@ void EditorController::autoBackupTick() {
     m_out.startTimers.push_back({Timer::Backup, backupInterval()});
 }
 
-void EditorController::takeSnapshot(int first, int last) {
-    context().keep(StaveScope::range(first, last));
-}
-
 void EditorController::Run(const std::function<void(EditContext&)>& command) {
     if (!m_score) return;
     EditContext ctx = context();
@@ -265,9 +262,9 @@ void EditorController::UpdateExtents() {
     m_changedStaves.clear();
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore
 
-namespace nv::edit {
+namespace nv::editcore {
 
 void UndoPort::saveTail(const Score& score, int first, Place place) {
     saveStaves(score, first, score.Nstaves(), place);
@@ -307,4 +304,4 @@ const FontRecord& EditorController::textFont() const {
     return m_drawingTools.font();
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -15,6 +15,7 @@
 
 #include "editcore/actions.h"
 #include "editcore/commands/blocks.h"
+#include "editcore/commands/drag.h"
 #include "editcore/commands/drawing.h"
 #include "editcore/commands/layout.h"
 #include "editcore/commands/note_entry.h"
@@ -36,7 +37,7 @@ class GlyphMetrics;
 class UserDialogs;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 class EditorController : private CommandHost {
 public:
@@ -117,15 +118,6 @@ public:
     bool CompleteProvisional(bool spaceOn);
     void AbandonProvisional();
 
-    // Navigation.
-    void GoToPage(int page);
-    void GotoPageNumber(int requested);
-    void GotoSystemNumber(int requested);
-    void GotoStaveNumber(int requested);
-    void StaveStep(int direction);  // PgDn (+1) / PgUp (-1)
-    void SystemStep(int direction); // Ctrl+PgDn / Ctrl+PgUp
-    int PageOfStave(int stave) const;
-    int PageCount() const;
     // Shows an object named from outside (the engraving check's list): its page, its stave as the
     // current one, `where` scrolled into view and the object given the focus. Music mode only.
     void ShowObject(int stave, int slot, PagePoint where);
@@ -162,9 +154,6 @@ public:
     const BlockTarget& blockTarget() const { return m_blockMode.target(); }
 
     // ---- Looking at the score: note alignment, rulers, the inspection buttons (inspect/commands.cpp) ----
-    // "Fixup note Alignment": the dialog, then the alignment as one undo step. No event is
-    // handled while it runs.
-    void AlignNotes1Click();
     // True while a command runs that must not be interrupted: events that arrive meanwhile (from
     // a message box's own event loop, say) are dropped.
     bool busy() const { return m_busy; }
@@ -183,9 +172,8 @@ private:
     void clearFocus() override;
     void endSelecting() override;
     bool refuseWhilePending() override;
-    void goToPage(int page) override { GoToPage(page); }
-    int pageOfStave(int stave) const override { return PageOfStave(stave); }
     void setCurrentStave(int stave) override { SetCurrentStave(stave); }
+    void showCursor(bool on) override { ShowCursor(on); }
     void staveLayoutChanged() override { recomputeAttachRange(); }
     void abandonProvisional() override { AbandonProvisional(); }
     void setMode(EditMode mode) override { SetMode(mode); }
@@ -198,6 +186,7 @@ private:
         return BeginProvisional(kind, object);
     }
     bool completeProvisional(bool spaceOn) override { return CompleteProvisional(spaceOn); }
+    void moveProvisional(int x) override { MoveProvisional(x); }
     void setFocus(int stave, int slot) override { setFocus(stave, slot, 0); }
     bool requestMode(EditMode mode) override { return RequestMode(mode); }
     void execute(Act action) override { Execute(action); }
@@ -211,37 +200,22 @@ private:
     void recomputeAttachRange();
     void requestRedrawPage();
     void requestRedrawStaves(int first, int last);
-    void takeSnapshot(int first, int last);
-    int nearestStaveOnPage(int y) const;
     int staveUnder(int y) const;
-    bool samePage(int a, int b) const;
     void placeCursor(const MouseEvent& e);
-    void startDragging(const MouseEvent& e);
-    void finishMovestave(const MouseEvent& e);
     void escapeKey();
     void enterKey();
     void headFootCommand();
     void modeCommand(EditMode mode);
-    void pageCommand(Act action);
-    void askGoto(Act action);
     void autoBackupTick();
     // Whether the drawing mode shown can be left for another with nothing lost (no line, shape
     // or curve under way).
     bool leavesFreely() const;
     int backupInterval() const;
-    void cursorHome(bool ctrl);
-    void cursorEnd(bool ctrl);
-    void cursorBy(int dx);
     void refreshMouseCursor();
     void pointToNearestObject();
-    bool gotoMessagesShown() const { return m_options.userLevel < 3; }
-    void reportClamp(const char* what, const char* lower, int requested, int used);
     std::string modeText() const;
     std::string infoText(bool& italic) const;
     void computeActions(UiSnapshot& s) const;
-    // Compressing by a drag (commands/layout.cpp).
-    void compressMove(int x);
-    void compressRelease(int x);
 
     // The keys of Music mode, each handed to its note-entry function (keys.cpp).
     static uint32_t keyIdentity(const KeyEvent& e);
@@ -260,19 +234,11 @@ private:
 
     void settleEnteredNote(const ProvisionalObject& p, int s, int slot, bool automaticStem);
     void stepPastFullBar(int s, const ScoreObject& barline);
-    void startMovingSelection(const MouseEvent& e);
-    void moveSelectionBy(int dx, int dy, bool shift);
-    void finishMovingSelection(const MouseEvent& e);
 
     // The focus object and the selection (focus.cpp).
     int textWidth(const Stave& st, int slot, int& height) const;
     void setFocus(int stave, int slot, int handle);
     void hover(PagePoint p);
-    void focusStep(int direction);
-    void startMoving(const MouseEvent& e);
-    void moveFocusBy(int dx, int dy, bool shift);
-    void finishMoving(const MouseEvent& e);
-    void toggleSelection(int stave, int slot);
 
     // A right click: its popup menu (commands/popups.cpp).
     void rightClick(PagePoint p);
@@ -290,21 +256,18 @@ private:
     std::string m_instruction;
     bool m_hintsOn = false;
     std::string m_emptyToolBarText;
-    std::string m_diagnostic;
     CursorKind m_pointer = CursorKind::Arrow;
     bool m_ctrlHeld = false;
 
     // KeepVisible handles each point once.
     std::optional<PagePoint> m_lastKept;
-    // Pointer and drag state.
+    // The pointer and the drags (commands/drag.cpp).
     PagePoint m_mouse;
-    PagePoint m_pressPage;
-    PagePoint m_pressView;
-    std::pair<int, int> m_pressScroll{0, 0};
     bool m_cursorHiddenByPress = false;
-    int m_movestave = 0;
-    int m_movestaveY = 0;
     PagePoint m_boxCorner;
+    ObjectDrag m_objectDrag;
+    StaveDrag m_staveDrag;
+    PageDrag m_pageDrag;
     // The drawing modes: their settings and what is being drawn.
     DrawingTools m_drawingTools;
     // The music view put aside while the header or footer screen is shown.
@@ -323,13 +286,8 @@ private:
     // Keys whose press the view saw: only their release is acted on.
     std::map<uint32_t, Mods> m_keysDown;
     const GlyphMetrics* m_metrics = nullptr;
-    // The focus object: whether it hid the stave cursor, and the state of a drag.
+    // Whether the focus object hid the stave cursor.
     bool m_cursorHiddenByFocus = false;
-    PagePoint m_moveLast;
-    PagePoint m_lineEnd;
-    bool m_moveCtrl = false;
-    int m_moveResidue = 0;
-    bool m_movingSelection = false; // the drag moves the objects of the selection
     std::vector<std::pair<int, int>> m_selection;
     std::set<int> m_changedStaves;
     CompressDrag m_compress;
@@ -340,6 +298,9 @@ private:
     BlockMode m_blockMode;
 
     // ---- Looking at the score (private) ----
+    // "Fixup note Alignment": the dialog, then the alignment as one undo step. No event is
+    // handled while it runs.
+    void alignNotes();
     void inspectOverlay(std::vector<OverlayItem>& items) const;
     bool m_busy = false;
     bool m_rulers = false;
@@ -349,4 +310,4 @@ private:
     // ---- end of looking at the score ----
 };
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "editcore/controller.h"
+#include "editcore/commands/navigation.h"
 #include "model/score.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 void EditContext::keep(StaveScope scope) {
     UndoPort::Place place{state.CurrentStave, state.CursorX};
@@ -69,6 +69,32 @@ void EditContext::endChange(const ScopeCheck& check) {
     }
 }
 
+EditContext::OpenChange EditContext::open(StaveScope scope) {
+    OpenChange change;
+    change.m_check = beginChange(scope);
+    change.m_open = true;
+    return change;
+}
+
+void EditContext::close(OpenChange& change) {
+    if (!change.m_open) return;
+    change.m_open = false;
+    endChange(change.m_check);
+    const StaveScope& scope = change.m_check.scope;
+    if (!scope.remeasure) return;
+    // The extents measured while the drag went on are out of date: measured again now.
+    const int last = scope.toEnd ? score.Nstaves() : scope.last;
+    for (int s = std::max(scope.first, 1); s <= last; ++s) m_changed.insert(s);
+}
+
+void EditContext::goToPage(int page) {
+    GoToPage(*this, page);
+}
+
+int EditContext::pageOfStave(int stave) const {
+    return PageOfStave(score, stave);
+}
+
 void EditContext::redrawPage() {
     out.redraws.push_back({Redraw::Kind::Page, 0, 0});
 }
@@ -95,4 +121,4 @@ Stave& EditContext::stave(int s) {
     return score.staves[s];
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -21,7 +21,7 @@ class GlyphMetrics;
 class UserDialogs;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 struct ProvisionalObject;
 
@@ -51,6 +51,8 @@ struct EditorState {
     std::string FileName;
     int AttachTop = kUnboundedTop;
     int AttachBottom = kUnboundedBottom;
+    // The diagnostic line shown when the options ask for it (how long the page took to redraw).
+    std::string Diagnostic;
 
     bool Modified = false;
     int TemplateIndex = -1;
@@ -101,10 +103,10 @@ public:
     // A mode change asked for while something may be pending: refused (false) with a warning when
     // a provisional object exists.
     virtual bool refuseWhilePending() = 0;
-    // The page shown (counted from 1), the page a stave is on, and the current stave.
-    virtual void goToPage(int page) = 0;
-    virtual int pageOfStave(int stave) const = 0;
+    // The current stave, with the attachment range and the view that follow it.
     virtual void setCurrentStave(int stave) = 0;
+    // The stave cursor shown or hidden.
+    virtual void showCursor(bool on) = 0;
     // Staves were joined, separated or moved: what depends on the stave's neighbours is worked
     // out again.
     virtual void staveLayoutChanged() = 0;
@@ -122,6 +124,8 @@ public:
     virtual ProvisionalObject* provisional() = 0;
     virtual bool beginProvisional(int kind, const ScoreObject& object) = 0;
     virtual bool completeProvisional(bool spaceOn) = 0;
+    // The grey object moved along its stave to x.
+    virtual void moveProvisional(int x) = 0;
     // The focus given to an object (its anchor handle).
     virtual void setFocus(int stave, int slot) = 0;
     // A mode change that is refused, with a warning, while a grey object exists.
@@ -140,6 +144,12 @@ protected:
 };
 
 class EditContext {
+    struct ScopeCheck {
+        StaveScope scope;
+        int staves = 0;
+        std::vector<std::vector<unsigned char>> images; // staves 0..n outside the scope
+    };
+
 public:
     EditContext(Score& score, EditorState& state, EditPorts& ports, EditorOptions& options, Outputs& out,
                 std::vector<std::pair<int, int>>& selection, const GlyphMetrics& metrics,
@@ -163,6 +173,21 @@ public:
         body();
         endChange(check);
     }
+    // A change made over several events (a mouse drag): `open` keeps `scope` for undo as the drag
+    // starts and `close` ends it when the button is let go; the scope check covers every event
+    // between, and the staves are measured again once the change is closed. The drag keeps the
+    // OpenChange between the events.
+    class OpenChange {
+    public:
+        bool isOpen() const { return m_open; }
+
+    private:
+        friend class EditContext;
+        ScopeCheck m_check;
+        bool m_open = false;
+    };
+    OpenChange open(StaveScope scope);
+    void close(OpenChange& change);
     // Keeps `scope` for undo for a change made by a library function that declares its own staves
     // (the layout operations call this through their hooks).
     void keep(StaveScope scope);
@@ -179,9 +204,11 @@ public:
     void clearFocus() { m_host.clearFocus(); }
     void endSelecting() { m_host.endSelecting(); }
     bool refuseWhilePending() { return m_host.refuseWhilePending(); }
-    void goToPage(int page) { m_host.goToPage(page); }
-    int pageOfStave(int stave) const { return m_host.pageOfStave(stave); }
+    // The page shown (counted from 1) and the page a stave is on (0 for no stave).
+    void goToPage(int page);
+    int pageOfStave(int stave) const;
     void setCurrentStave(int stave) { m_host.setCurrentStave(stave); }
+    void showCursor(bool on) { m_host.showCursor(on); }
     void staveLayoutChanged() { m_host.staveLayoutChanged(); }
     void abandonProvisional() { m_host.abandonProvisional(); }
     void setMode(EditMode mode) { m_host.setMode(mode); }
@@ -192,6 +219,7 @@ public:
         return m_host.beginProvisional(kind, object);
     }
     bool completeProvisional(bool spaceOn) { return m_host.completeProvisional(spaceOn); }
+    void moveProvisional(int x) { m_host.moveProvisional(x); }
     void setFocus(int stave, int slot) { m_host.setFocus(stave, slot); }
     bool requestMode(EditMode mode) { return m_host.requestMode(mode); }
     void execute(Act action) { m_host.execute(action); }
@@ -213,11 +241,6 @@ public:
     static inline int scopeViolations = 0;
 
 private:
-    struct ScopeCheck {
-        StaveScope scope;
-        int staves = 0;
-        std::vector<std::vector<unsigned char>> images; // staves 0..n outside the scope
-    };
     ScopeCheck beginChange(StaveScope scope);
     void endChange(const ScopeCheck& check);
 
@@ -225,4 +248,4 @@ private:
     CommandHost& m_host;
 };
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -4,7 +4,7 @@
 
 #include "model/strings.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::string_view ModeName(EditMode mode) {
     return InfoOf(mode).name;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // The numbering is kept as stored and shown (the mode-name table is indexed by it); Edit,
 // Justify, Saving and Template are reserved and never entered by a command.
@@ -104,4 +104,4 @@ constexpr bool UsesAttachRange(EditMode m) {
     return ShowsStrings(m) || m == EditMode::Drawing;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -5,7 +5,7 @@
 
 #include "model/score.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 int LetterOffset(int clef) {
     switch (clef) {
@@ -148,4 +148,4 @@ bool OffPaper(const Score& score, const Stave& st, int pitch) {
     return y < 0 || y > PageImageHeight(score);
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

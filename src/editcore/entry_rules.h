@@ -9,7 +9,7 @@ struct Stave;
 struct Score;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // Where the letter keys count from under a clef: the pitch of A less the letter's distance.
 // A percussion stave reads its letters as a treble stave does.
@@ -51,4 +51,4 @@ int NextHashFocus(int value);
 // The height of the page image in page units: what a note may not leave.
 int PageImageHeight(const Score& score);
 
-} // namespace nv::edit
+} // namespace nv::editcore

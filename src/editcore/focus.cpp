@@ -1,6 +1,6 @@
-// Editing objects on the page: the object under the pointer becomes the focus object, which the
-// mouse drags, the arrows nudge, Del deletes and the popup menu and attribute dialogs change;
-// Shift + click collects objects into a selection.
+// The object under the pointer: hit-testing, the focus that the hover gives, and the end of a
+// selection. Dragging it is commands/drag.cpp's, the keys and menus that change it the command
+// families'.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,7 +23,7 @@
 #include "model/user_dialogs.h"
 #include "playback/repeats.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -220,212 +220,6 @@ void EditorController::hover(PagePoint p) {
     }
 }
 
-void EditorController::focusStep(int direction) {
-    if (m_state.FocusStave < 0) return;
-    const Stave& st = m_score->staves[m_state.FocusStave];
-    for (int k = m_state.FocusIndex + direction; k >= 1 && k <= st.Nobjec; k += direction) {
-        if (!CanTakeFocus(st.Objects[k])) continue;
-        setFocus(m_state.FocusStave, k, 0);
-        KeepVisible({st.Objects[k].X, st.Objects[k].Y});
-        return;
-    }
-}
-
-// Moving the focus object with the mouse.
-void EditorController::startMoving(const MouseEvent& e) {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    int s = m_state.FocusStave;
-    auto sys = m_score->staves.SystemOf(s);
-    if (s == 0)
-        takeSnapshot(0, 0);
-    else if (sys.first != sys.last)
-        takeSnapshot(sys.first, sys.last);
-    else
-        takeSnapshot(s, s);
-    m_moveLast = e.page;
-    m_moveCtrl = e.mods.ctrl;
-    m_moveResidue = 0;
-    f = focusObject();
-    m_lineEnd = {f->X + f->line.Dx, f->Y + f->line.Dy};
-    ShowCursor(false);
-    SetMode(EditMode::MovingObject);
-}
-
-void EditorController::moveFocusBy(int dx, int dy, bool shift) {
-    ScoreObject* f = focusObject();
-    if (!f) return;
-    int s = m_state.FocusStave;
-    Stave& st = m_score->staves[s];
-    const int oldX = f->X, oldY = f->Y;
-    const std::vector<int> mates = GroupMates(m_score->staves, s, m_state.FocusIndex);
-    auto clampAdd = [](int16_t v, int d) { return static_cast<int16_t>(std::clamp(v + d, -32000, 32000)); };
-    switch (f->Type) {
-    case ObjectType::Line: {
-        int ldx = f->line.Dx;
-        int ldy = f->line.Dy;
-        if (m_state.FocusHandle == 0) {
-            // The start moves, the end stays.
-            f->X = clampAdd(f->X, dx);
-            f->Y = clampAdd(f->Y, dy);
-            f->line.Dx = static_cast<int16_t>(ldx - dx);
-            f->line.Dy = static_cast<int16_t>(ldy - dy);
-        } else if (m_state.FocusHandle == 1) {
-            f->X = clampAdd(f->X, dx);
-            f->Y = clampAdd(f->Y, dy);
-        } else {
-            m_lineEnd.x += dx;
-            m_lineEnd.y += dy;
-            int ex = m_lineEnd.x - f->X;
-            int ey = m_lineEnd.y - f->Y;
-            // With Shift the line keeps to the nearer of level and upright.
-            if (shift) {
-                if (std::abs(ey) <= std::abs(ex))
-                    ey = 0;
-                else
-                    ex = 0;
-            }
-            f->line.Dx = static_cast<int16_t>(ex);
-            f->line.Dy = static_cast<int16_t>(ey);
-        }
-        break;
-    }
-    case ObjectType::Hairpin:
-        if (m_state.FocusHandle == 1) {
-            f->X = clampAdd(f->X, dx);
-            f->hairpin.Dx = static_cast<int16_t>(f->hairpin.Dx - dx);
-            f->Y = clampAdd(f->Y, dy);
-        } else if (m_state.FocusHandle == 2) {
-            // The open end: its distance from the point and its opening.
-            f->hairpin.Dx = static_cast<int16_t>(f->hairpin.Dx + dx);
-            f->hairpin.HalfOpening =
-                static_cast<int16_t>(std::max(0, f->hairpin.HalfOpening + (m_moveLast.y > f->Y ? dy : -dy)));
-        } else {
-            f->X = clampAdd(f->X, dx);
-            f->Y = clampAdd(f->Y, dy);
-        }
-        break;
-    default: {
-        bool vertical = !shift && !FixedToStave(f->Type);
-        if (f->Type == ObjectType::Tilde && f->Y == st.Ycoord) vertical = false;
-        if (m_moveCtrl && f->isNote()) {
-            // The column moves: every note at this x in the system with the same stem.
-            int x = f->X;
-            int stem = f->note.Stem;
-            auto sys = m_score->staves.SystemOf(s);
-            for (int t = sys.first; t <= sys.last; ++t) {
-                Stave& ts = m_score->staves[t];
-                for (int k = 1; k <= ts.Nobjec && k < kSlots; ++k)
-                    if (ts.Objects[k].isNote() && ts.Objects[k].X == x && ts.Objects[k].note.Stem == stem)
-                        ts.Objects[k].X = clampAdd(ts.Objects[k].X, dx);
-            }
-            break;
-        }
-        f->X = clampAdd(f->X, dx);
-        if (!vertical) break;
-        if (f->Type == ObjectType::Note || f->Type == ObjectType::Accidental) {
-            // A note keeps to the stave positions, so its pitch follows the pointer.
-            m_moveResidue += dy;
-            int steps = m_moveResidue / 4;
-            if (steps == 0) break;
-            int pitch = (f->Type == ObjectType::Note ? f->note.Pitch : f->accidental.Step) - steps;
-            if (pitch < -127 || pitch > 127 || OffPaper(*m_score, st, pitch)) break;
-            m_moveResidue -= steps * 4;
-            if (f->Type == ObjectType::Note)
-                f->note.Pitch = static_cast<int8_t>(pitch);
-            else
-                f->accidental.Step = static_cast<int8_t>(pitch);
-            f->Y = static_cast<int16_t>(PitchY(st, pitch));
-            if (f->Type == ObjectType::Note) SetNoteGlyph(*f);
-        } else {
-            f->Y = clampAdd(f->Y, dy);
-        }
-        break;
-    }
-    }
-    if (f->Type == ObjectType::Note) f->note.Validated = 0;
-    MoveMates(m_score->staves[s], mates, f->X - oldX, f->Y - oldY);
-    auto sys = m_score->staves.SystemOf(std::max(1, s));
-    if (s == 0)
-        requestRedrawPage();
-    else
-        requestRedrawStaves(sys.first, sys.last);
-}
-
-void EditorController::finishMoving(const MouseEvent& e) {
-    (void)e;
-    int s = m_state.FocusStave;
-    if (s >= 1) {
-        TidyStave(m_score->staves, s, false);
-        // The focus object may have moved within the stave's reading order.
-        m_state.FocusStave = -1;
-        m_state.FocusIndex = -1;
-    }
-    m_moveResidue = 0;
-    SetMode(EditMode::Music);
-    ShowCursor(true);
-    hover(e.page);
-}
-
-// Dragging the selection: every object collected moves with the pointer, freely placed ones both
-// ways (sideways only with Shift), the others sideways; an ending's number goes with its bracket.
-// Afterwards the staves are tidied and the selection ends, its objects having new places.
-void EditorController::startMovingSelection(const MouseEvent& e) {
-    int first = m_score->Nstaves(), last = 1;
-    for (auto [s, k] : m_selection) {
-        first = std::min(first, s);
-        last = std::max(last, s);
-    }
-    if (first > last) return;
-    takeSnapshot(first, last);
-    m_moveLast = e.page;
-    m_moveCtrl = false;
-    m_movingSelection = true;
-    ShowCursor(false);
-    SetMode(EditMode::MovingObject);
-}
-
-void EditorController::moveSelectionBy(int dx, int dy, bool shift) {
-    std::set<std::pair<int, int>> moved;
-    auto move = [&](int s, int k, bool vertical) {
-        if (!moved.insert({s, k}).second) return;
-        ScoreObject& o = m_score->staves[s].Objects[k];
-        o.X = static_cast<int16_t>(std::clamp(o.X + dx, -32000, 32000));
-        if (vertical) o.Y = static_cast<int16_t>(std::clamp(o.Y + dy, -32000, 32000));
-        if (o.Type == ObjectType::Note) o.note.Validated = 0;
-    };
-    for (auto [s, k] : m_selection) {
-        const ScoreObject& o = m_score->staves[s].Objects[k];
-        const bool vertical = !shift && FreelyPlaced(o.Type);
-        for (int mate : GroupMates(m_score->staves, s, k)) move(s, mate, vertical);
-        move(s, k, vertical);
-    }
-    requestRedrawPage();
-}
-
-void EditorController::finishMovingSelection(const MouseEvent& e) {
-    m_movingSelection = false;
-    std::set<int> staves;
-    for (auto [s, k] : m_selection) staves.insert(s);
-    for (int s : staves) TidyStave(m_score->staves, s, false);
-    m_selection.clear();
-    SetMode(EditMode::Music);
-    ShowCursor(true);
-    requestRedrawPage();
-    hover(e.page);
-}
-
-// Selection: Shift + click collects objects; each click toggles one.
-void EditorController::toggleSelection(int stave, int slot) {
-    auto it = std::find(m_selection.begin(), m_selection.end(), std::pair{stave, slot});
-    if (it != m_selection.end())
-        m_selection.erase(it);
-    else
-        m_selection.push_back({stave, slot});
-    requestRedrawStaves(stave, stave);
-    if (m_selection.empty()) endSelecting();
-}
-
 void EditorController::endSelecting() {
     m_selection.clear();
     if (m_state.Mode == EditMode::Selecting) SetMode(EditMode::Music);
@@ -435,7 +229,7 @@ void EditorController::endSelecting() {
 void EditorController::DeleteSelection() {
     if (!m_score) return;
     EditContext ctx = context();
-    nv::edit::DeleteSelection(ctx);
+    nv::editcore::DeleteSelection(ctx);
 }
 
 void EditorController::rightClick(PagePoint p) {
@@ -443,4 +237,4 @@ void EditorController::rightClick(PagePoint p) {
     RightClick(ctx, staveUnder(p.y), [this] { return Snapshot(); });
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace nv::edit {
+namespace nv::editcore {
 
 enum class Key : uint8_t {
     None,
@@ -68,4 +68,4 @@ struct MouseEvent {
     bool middleHeld = false;
 };
 
-} // namespace nv::edit
+} // namespace nv::editcore

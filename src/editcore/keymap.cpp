@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -114,4 +114,4 @@ bool ActsOnRelease(const KeyEvent& e) {
     }
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

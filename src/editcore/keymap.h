@@ -7,7 +7,7 @@
 #include "editcore/actions.h"
 #include "editcore/input.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // Parses one key sequence such as "Ctrl+Shift+PgDown"; nothing when it names no key.
 std::optional<KeyEvent> ParseShortcut(std::string_view text);
@@ -20,4 +20,4 @@ std::optional<Act> ActionForKey(const KeyEvent& e, bool textMode);
 // signatures, 0, Backspace, Tab, Esc, Home, End, Del, Ctrl+X) rather than when pressed.
 bool ActsOnRelease(const KeyEvent& e);
 
-} // namespace nv::edit
+} // namespace nv::editcore

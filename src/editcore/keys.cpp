@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "editcore/commands/commands.h"
+#include "editcore/commands/navigation.h"
 #include "editcore/commands/note_entry.h"
 #include "editcore/commands/structure.h"
 #include "editcore/controller.h"
 #include "model/score.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -48,17 +49,17 @@ bool EditorController::musicKeyPress(const KeyEvent& e) {
         else if (m_state.ProvisionalPending)
             OctaveKey(ctx, e.key == Key::Up ? 1 : -1);
         else
-            StaveStep(e.key == Key::Up ? -1 : 1);
+            StaveStep(ctx, e.key == Key::Up ? -1 : 1);
         return true;
     case Key::Left:
     case Key::Right: {
         int dx = (e.key == Key::Right ? 1 : -1) * (e.mods.ctrl ? 10 : 1);
         if (e.mods.alt) {
-            if (focus) focusStep(dx > 0 ? 1 : -1);
+            if (focus) FocusStep(ctx, dx > 0 ? 1 : -1);
         } else if (focus) {
             NudgeFocus(ctx, dx);
         } else {
-            cursorBy(dx);
+            CursorBy(ctx, dx);
         }
         return true;
     }
@@ -206,10 +207,10 @@ void EditorController::musicKeyRelease(const KeyEvent& e) {
         TabKey(ctx, e.mods.shift);
         return;
     case Key::Home:
-        if (!focus) cursorHome(e.mods.ctrl);
+        if (!focus) CursorHome(ctx, e.mods.ctrl);
         return;
     case Key::End:
-        if (!focus) cursorEnd(e.mods.ctrl);
+        if (!focus) CursorEnd(ctx, e.mods.ctrl);
         return;
     case Key::Delete:
         if (focus) Execute(Act::DeleteFocusObject);
@@ -234,4 +235,4 @@ void EditorController::musicKeyRelease(const KeyEvent& e) {
     }
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "editcore/commands/navigation.h"
 #include "editcore/controller.h"
 #include "layout/neaten.h"
 
@@ -12,7 +13,7 @@
 #include "model/user_dialogs.h"
 #include "transpose/transpose.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 bool EditorController::refuseWhilePending() {
     if (!m_state.ProvisionalPending) return false;
@@ -210,7 +211,7 @@ void EditorController::headFootCommand() {
         m_state.PreviousMode = old;
         m_state.Mode = EditMode::Music;
         m_pointer = InfoOf(EditMode::Music).cursor;
-        int page = std::clamp(m_savedView.page, 1, std::max(1, PageCount()));
+        int page = std::clamp(m_savedView.page, 1, std::max(1, PageCount(*m_score)));
         m_state.CurrentPage = page;
         SetCurrentStave(std::clamp(m_savedView.stave, 1, std::max(1, m_score->Nstaves())));
         m_state.CursorX = m_savedView.cursorX;
@@ -275,8 +276,8 @@ void EditorController::Execute(Act action) {
         return;
     }
     // The editing commands of the table run over the context.
+    EditContext ctx = context();
     if (CommandFn run = InfoOf(action).run) {
-        EditContext ctx = context();
         run(ctx);
         return;
     }
@@ -303,8 +304,7 @@ void EditorController::Execute(Act action) {
         if (m_state.Mode == EditMode::Preview) SetMode(EditMode::Music);
         m_out.close = true;
         break;
-    case Act::Music: {
-        EditContext ctx = context();
+    case Act::Music:
         if (IsHeadFoot(m_state.Mode))
             headFootCommand();
         else if (m_state.Mode == EditMode::Text)
@@ -312,7 +312,6 @@ void EditorController::Execute(Act action) {
         else
             SetMode(EditMode::Music);
         break;
-    }
     case Act::TextMode:
         modeCommand(EditMode::Text);
         break;
@@ -320,7 +319,6 @@ void EditorController::Execute(Act action) {
         modeCommand(EditMode::Text);
         if (m_state.Mode == EditMode::Text) {
             m_drawingTools.setLyric(true);
-            EditContext ctx = context();
             m_drawingTools.startLyric(ctx);
         }
         break;
@@ -367,12 +365,12 @@ void EditorController::Execute(Act action) {
     case Act::Redraw:
     case Act::RedrawSystem:
     case Act::RedrawStave:
-        pageCommand(action);
+        PageCommand(ctx, action);
         break;
     case Act::GotoPage:
     case Act::GotoSystem:
     case Act::GotoStave:
-        askGoto(action);
+        AskGoto(ctx, action);
         break;
     case Act::Undo:
     case Act::Redo:
@@ -386,7 +384,7 @@ void EditorController::Execute(Act action) {
                 // Back where the change was made; a stave that no longer exists gives the last.
                 m_state.CursorX = place->cursorX;
                 int stave = std::clamp(place->stave, 1, std::max(1, m_score->Nstaves()));
-                GoToPage(PageOfStave(stave));
+                GoToPage(ctx, PageOfStave(*m_score, stave));
                 SetCurrentStave(stave);
                 requestRedrawPage();
             }
@@ -401,7 +399,7 @@ void EditorController::Execute(Act action) {
 
             private:
                 std::function<void(int, int)> m_save;
-            } hooks([this](int first, int last) { takeSnapshot(first, last); });
+            } hooks([&ctx](int first, int last) { ctx.keep(StaveScope::range(first, last)); });
             if (m_ports.dialogs.transpose(*m_score, m_state.CurrentStave, hooks, m_ports.ui)) {
                 SetModified(true);
                 requestRedrawPage();
@@ -423,7 +421,7 @@ void EditorController::Execute(Act action) {
                                         m_ports.ui);
         break;
     case Act::AlignNotes:
-        AlignNotes1Click();
+        alignNotes();
         break;
     case Act::Rulers:
         m_rulers = !m_rulers;
@@ -444,7 +442,6 @@ void EditorController::Execute(Act action) {
                            : action == Act::NeatenPage  ? NeatenThisPage
                            : action == Act::NeatenScore ? NeatenAllButLast
                                                         : -1;
-        EditContext ctx = context();
         m_neatening.run(ctx, extent);
         break;
     }
@@ -488,4 +485,4 @@ void EditorController::ShowInstruction(int number) {
     m_out.showHint = true;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -17,7 +17,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -578,4 +578,4 @@ std::string TimeSignatureText(const NewScoreChoices& c) {
     return std::to_string(c.timeNumerator) + "/" + std::to_string(c.timeDenominator);
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

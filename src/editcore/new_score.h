@@ -12,7 +12,7 @@
 
 #include "model/score.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // One stave of an ensemble. A part of two staves (a piano) is named once, beside both.
 struct StavePlan {
@@ -86,4 +86,4 @@ std::string_view TempoTerm(int perMinute);
 bool ParseTimeSignature(std::string_view text, NewScoreChoices& choices);
 std::string TimeSignatureText(const NewScoreChoices& choices);
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -13,7 +13,7 @@
 #include "model/fonts.h"
 #include "model/object.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // The colour roles the overlay uses; the window maps them to the colours of the settings.
 enum class Role : uint8_t { Ink, Cursor, Strings, Edit, Block, Line, Selecting, Marked, Putative, Aligned };
@@ -125,4 +125,4 @@ struct UiSnapshot {
     const ActionState& operator[](Act a) const { return actions[static_cast<size_t>(a)]; }
 };
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "editcore/commands/navigation.h"
 #include "editcore/controller.h"
 #include "editcore/keymap.h"
 #include "model/score.h"
@@ -9,7 +10,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -19,28 +20,8 @@ bool isDragStart(const MouseEvent& e) {
 
 } // namespace
 
-int EditorController::nearestStaveOnPage(int y) const {
-    int best = 0;
-    long bestDistance = 0;
-    for (int s = 1; s <= m_score->Nstaves(); ++s) {
-        if (m_score->staves[s].PageNum != m_state.CurrentPage) continue;
-        long d = std::labs(static_cast<long>(m_score->staves[s].Ycoord) - y);
-        if (best == 0 || d < bestDistance) {
-            best = s;
-            bestDistance = d;
-        }
-    }
-    return best;
-}
-
 int EditorController::staveUnder(int y) const {
-    if (!m_score) return 0;
-    int s = nearestStaveOnPage(y);
-    if (s == 0) return 0;
-    const Stave& st = m_score->staves[s];
-    // Two line spaces either side of the centre line, and a little more to grab it by.
-    int reach = (st.isSmall() ? 5 : 8) * 2 + 4;
-    return std::abs(st.Ycoord - y) <= reach ? s : 0;
+    return m_score ? StaveUnder(*m_score, m_state.CurrentPage, y) : 0;
 }
 
 void EditorController::KeyPress(const KeyEvent& e) {
@@ -71,13 +52,14 @@ void EditorController::KeyPress(const KeyEvent& e) {
     case Key::PageDown:
     case Key::PageUp: {
         int dir = e.key == Key::PageDown ? 1 : -1;
+        EditContext ctx = context();
         if (e.mods.alt) {
-            pageCommand(dir > 0 ? Act::NextPage : Act::PrevPage);
+            PageCommand(ctx, dir > 0 ? Act::NextPage : Act::PrevPage);
         } else if (e.mods.ctrl) {
-            if (music) SystemStep(dir);
+            if (music) SystemStep(ctx, dir);
         } else if (music || UsesAttachRange(mode)) {
             // The drawing modes attach what they make to the new stave without leaving.
-            StaveStep(dir);
+            StaveStep(ctx, dir);
         }
         return;
     }
@@ -155,44 +137,38 @@ void EditorController::placeCursor(const MouseEvent& e) {
         return;
     }
     if (m_state.FocusStave >= 0) return;
-    int s = nearestStaveOnPage(e.page.y);
+    int s = NearestStaveOnPage(*m_score, m_state.CurrentPage, e.page.y);
     if (s == 0) return;
     m_state.CursorX = e.page.x;
     SetCurrentStave(s);
 }
 
-void EditorController::startDragging(const MouseEvent& e) {
-    m_pressView = e.viewport;
-    m_pressScroll = {m_view.scrollX, m_view.scrollY};
-    SetMode(EditMode::Dragging);
-}
-
 void EditorController::MousePress(const MouseEvent& e) {
     if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     m_mouse = e.page;
-    m_pressPage = e.page;
-    if (EditContext ctx = context(); m_blockMode.mousePress(ctx, e)) return;
+    EditContext ctx = context();
+    if (m_blockMode.mousePress(ctx, e)) return;
+    auto dragPage = [&] {
+        m_pageDrag.press(e, m_view);
+        SetMode(EditMode::Dragging);
+    };
     EditMode mode = m_state.Mode;
     switch (mode) {
     case EditMode::Music:
         if (isDragStart(e)) {
-            startDragging(e);
+            dragPage();
         } else if (e.button == Button::Left && e.mods.ctrl) {
             int s = staveUnder(e.page.y);
             if (s == 0) {
-                startDragging(e);
+                dragPage();
             } else if (m_state.EditingReleased && !m_state.ProvisionalPending) {
-                SetCurrentStave(s);
-                m_movestave = s;
-                m_movestaveY = e.page.y;
-                ShowCursor(false);
-                SetMode(EditMode::Movestave);
+                m_staveDrag.press(ctx, s, e.page.y);
             } else {
                 placeCursor(e);
             }
         } else if (e.button == Button::Left && !e.mods.shift) {
             if (m_state.EditingReleased && focusObject() && !m_state.ProvisionalPending)
-                startMoving(e);
+                m_objectDrag.pressFocus(ctx, e);
             else
                 placeCursor(e);
         } else if (e.button == Button::Right) {
@@ -208,12 +184,12 @@ void EditorController::MousePress(const MouseEvent& e) {
             auto hit = FindObjectAt(e.page);
             if (hit && std::find(m_selection.begin(), m_selection.end(), std::pair{hit->stave, hit->slot}) !=
                            m_selection.end())
-                startMovingSelection(e);
+                m_objectDrag.pressSelection(ctx, e);
         }
         break;
     case EditMode::Head:
     case EditMode::Foot:
-        if (isDragStart(e) || (e.button == Button::Left && e.mods.ctrl)) startDragging(e);
+        if (isDragStart(e) || (e.button == Button::Left && e.mods.ctrl)) dragPage();
         break;
     case EditMode::Blocksoon:
         if (e.button == Button::Left)
@@ -226,11 +202,9 @@ void EditorController::MousePress(const MouseEvent& e) {
     case EditMode::Line:
     case EditMode::Curve:
     case EditMode::Hairpin:
-    case EditMode::Drawing: {
-        EditContext ctx = context();
+    case EditMode::Drawing:
         m_drawingTools.press(ctx, e);
         break;
-    }
     case EditMode::BlockVb:
     case EditMode::BlockCpy:
         if (e.button == Button::Right) SetMode(EditMode::Music);
@@ -243,30 +217,20 @@ void EditorController::MousePress(const MouseEvent& e) {
 void EditorController::MouseMove(const MouseEvent& e) {
     if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     m_mouse = e.page;
-    if (EditContext ctx = context(); m_blockMode.mouseMove(ctx, e)) return;
+    EditContext ctx = context();
+    if (m_blockMode.mouseMove(ctx, e)) return;
     switch (m_state.Mode) {
     case EditMode::Dragging:
-        if (e.leftHeld || e.middleHeld) {
-            // The page follows the pointer.
-            int x = std::clamp(m_pressScroll.first - (e.viewport.x - m_pressView.x), 0,
-                               std::max(0, m_view.maxScrollX));
-            int y = std::clamp(m_pressScroll.second - (e.viewport.y - m_pressView.y), 0,
-                               std::max(0, m_view.maxScrollY));
-            if (x != m_view.scrollX || y != m_view.scrollY) {
-                m_view.scrollX = x;
-                m_view.scrollY = y;
-                m_out.scrollTo = std::pair{x, y};
-            }
-        }
+        m_pageDrag.move(e, m_view, m_out);
         break;
     case EditMode::Movestave:
-        if (e.leftHeld) m_movestaveY = e.page.y;
+        m_staveDrag.move(e);
         break;
     case EditMode::DefBlock:
         KeepVisible(e.page);
         break;
     case EditMode::Compressing:
-        if (e.leftHeld) compressMove(e.page.x);
+        if (e.leftHeld && m_compress.move(ctx, e.page.x)) m_pointer = CursorKind::Compressing;
         break;
     case EditMode::Music:
     case EditMode::Selecting:
@@ -280,48 +244,22 @@ void EditorController::MouseMove(const MouseEvent& e) {
     case EditMode::Symbol:
     case EditMode::Line:
     case EditMode::Hairpin:
-    case EditMode::Drawing: {
-        EditContext ctx = context();
+    case EditMode::Drawing:
         m_drawingTools.move(ctx, e);
         break;
-    }
     case EditMode::MovingObject:
-        if (e.leftHeld) {
-            int dx = e.page.x - m_moveLast.x;
-            int dy = e.page.y - m_moveLast.y;
-            if (m_movingSelection)
-                moveSelectionBy(dx, dy, e.mods.shift);
-            else
-                moveFocusBy(dx, dy, e.mods.shift);
-            m_moveLast = e.page;
-            KeepVisible(e.page);
-        }
+        if (e.leftHeld) m_objectDrag.move(ctx, e);
         break;
     default:
         break;
     }
 }
 
-void EditorController::finishMovestave(const MouseEvent& e) {
-    int s = m_movestave;
-    int dy = e.page.y - m_pressPage.y;
-    m_movestave = 0;
-    if (s >= 1 && s <= m_score->Nstaves() && dy != 0) {
-        int last = s;
-        while (last < m_score->Nstaves() && samePage(last + 1, s)) ++last;
-        // Every stave that moves is kept for undo, not only the one dragged.
-        takeSnapshot(s, last);
-        for (int k = s; k <= last; ++k) m_score->staves.MoveStave(k, dy);
-    }
-    SetMode(EditMode::Music);
-    recomputeAttachRange();
-    requestRedrawPage();
-}
-
 void EditorController::MouseRelease(const MouseEvent& e) {
     if (!m_score || !m_state.Loaded || m_closing || m_busy) return;
     m_mouse = e.page;
-    if (EditContext ctx = context(); m_blockMode.mouseRelease(ctx, e, m_boxCorner)) return;
+    EditContext ctx = context();
+    if (m_blockMode.mouseRelease(ctx, e, m_boxCorner)) return;
     switch (m_state.Mode) {
     case EditMode::Music:
         if (e.button == Button::Left && e.mods.shift && !e.mods.ctrl) {
@@ -344,31 +282,29 @@ void EditorController::MouseRelease(const MouseEvent& e) {
         if (e.button == Button::Left || e.button == Button::Middle) SetMode(EditMode::Music);
         break;
     case EditMode::Movestave:
-        if (e.button == Button::Left) finishMovestave(e);
+        if (e.button == Button::Left) m_staveDrag.release(ctx, e);
         break;
     case EditMode::MovingObject:
-        if (e.button == Button::Left && m_movingSelection)
-            finishMovingSelection(e);
-        else if (e.button == Button::Left)
-            finishMoving(e);
+        if (e.button == Button::Left) {
+            m_objectDrag.release(ctx);
+            hover(e.page);
+        }
         break;
     case EditMode::Line:
-    case EditMode::Hairpin: {
-        EditContext ctx = context();
+    case EditMode::Hairpin:
         m_drawingTools.release(ctx, e);
         break;
-    }
     case EditMode::Selecting:
         if (e.button == Button::Left) {
             auto hit = FindObjectAt(e.page);
             if (e.mods.shift && hit)
-                toggleSelection(hit->stave, hit->slot);
+                ToggleSelection(ctx, hit->stave, hit->slot);
             else if (!e.mods.shift && hit)
                 endSelecting();
         }
         break;
     case EditMode::Compressing:
-        if (e.button == Button::Left) compressRelease(e.page.x);
+        if (e.button == Button::Left) m_compress.release(ctx, e.page.x);
         break;
     case EditMode::DefBlock:
         if (e.button == Button::Left) SetMode(EditMode::Music);
@@ -399,4 +335,4 @@ void EditorController::Wheel(int delta, Mods mods) {
     m_out.scrollTo = std::pair{x, y};
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -22,7 +22,7 @@ class UserDialogs;
 class TransposeHooks;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // The options of the settings file that the score window reads.
 struct EditorOptions {
@@ -254,4 +254,4 @@ public:
     virtual double seconds() const = 0;
 };
 
-} // namespace nv::edit
+} // namespace nv::editcore

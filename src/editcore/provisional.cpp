@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editcore/commands/beaming.h"
+#include "editcore/commands/navigation.h"
 #include "editcore/commands/note_entry.h"
 #include "editcore/commands/object_links.h"
 #include "editcore/controller.h"
@@ -14,7 +15,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 bool EditorController::BeginProvisional(int kind, const ScoreObject& object) {
     if (!m_score || m_state.Mode != EditMode::Music || m_state.ProvisionalPending) return false;
@@ -107,27 +108,27 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
         requestRedrawStaves(s, s);
         return false;
     }
-    takeSnapshot(target, target);
-    const bool automaticStem = obj.Type == ObjectType::Note && obj.note.Stem == 3;
-    if (obj.Type == ObjectType::Note) {
-        if (!obj.note.Rest) {
-            ResolveStem(obj.note);
-            st.LastPitch = static_cast<uint8_t>(obj.note.Pitch);
+    EditContext ctx = context();
+    std::optional<ScoreObject> barEnd;
+    ctx.change(StaveScope::stave(target), [&] {
+        const bool automaticStem = obj.Type == ObjectType::Note && obj.note.Stem == 3;
+        if (obj.Type == ObjectType::Note) {
+            if (!obj.note.Rest) {
+                ResolveStem(obj.note);
+                st.LastPitch = static_cast<uint8_t>(obj.note.Pitch);
+            }
+            SetNoteGlyph(obj);
         }
-        SetNoteGlyph(obj);
-    }
-    ++dest.Nobjec;
-    dest.Objects[dest.Nobjec] = obj;
-    if (target == s) AttachPendingLinks(dest, dest.Nobjec);
-    if (obj.isNote()) settleEnteredNote(p, target, dest.Nobjec, automaticStem);
-    const std::optional<ScoreObject> barEnd = spaceOn && obj.Type == ObjectType::Note
-                                                  ? FullBarEnd(m_score->staves, target, dest.Nobjec)
-                                                  : std::nullopt;
-    TidyStave(m_score->staves, target, false);
-    if (obj.Type == ObjectType::Keysig || obj.Type == ObjectType::Timesig) {
-        EditContext ctx = context();
+        ++dest.Nobjec;
+        dest.Objects[dest.Nobjec] = obj;
+        if (target == s) AttachPendingLinks(dest, dest.Nobjec);
+        if (obj.isNote()) settleEnteredNote(p, target, dest.Nobjec, automaticStem);
+        if (spaceOn && obj.Type == ObjectType::Note)
+            barEnd = FullBarEnd(m_score->staves, target, dest.Nobjec);
+        TidyStave(m_score->staves, target, false);
+    });
+    if (obj.Type == ObjectType::Keysig || obj.Type == ObjectType::Timesig)
         PropagateSignature(ctx, target, obj);
-    }
     auto sys = m_score->staves.SystemOf(s);
     requestRedrawStaves(sys.first, sys.last);
 
@@ -142,7 +143,6 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
         n.Pitch = static_cast<int8_t>(pitch);
         int saved = m_state.CursorX;
         m_state.CursorX = obj.X;
-        EditContext ctx = context();
         ScoreObject* made = MakePending(ctx, provisional::Note, ObjectType::Note, PitchY(st, pitch), 0);
         m_state.CursorX = saved;
         if (made) {
@@ -173,10 +173,13 @@ void EditorController::stepPastFullBar(int s, const ScoreObject& barline) {
     const auto sys = staves.SystemOf(s);
     const int next = sys.last + 1 + (s - sys.first);
     if (next > m_score->Nstaves() || staves.SystemOf(sys.last + 1).last < next) return;
-    if (!samePage(s, next)) GoToPage(staves[next].PageNum);
+    if (!SamePage(*m_score, s, next)) {
+        EditContext ctx = context();
+        GoToPage(ctx, staves[next].PageNum);
+    }
     SetCurrentStave(next);
     const int first = FirstBarX(*m_score, next);
     m_state.CursorX = first > 0 ? first : staves[next].LeftX + 20;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -80,7 +80,7 @@ bool RingUndo::canUndo() const {
     return m_ring && m_ring->canUndo();
 }
 
-std::optional<edit::UndoPort::Place> RingUndo::undo(Score& score, UserDialogs&) {
+std::optional<editcore::UndoPort::Place> RingUndo::undo(Score& score, UserDialogs&) {
     if (!m_ring) return std::nullopt;
     // Forget tail steps whose marker has gone from the ring.
     while (!m_tails.empty() && m_tails.back().count > m_ring->count()) m_tails.pop_back();
@@ -145,7 +145,7 @@ std::optional<edit::UndoPort::Place> RingUndo::undo(Score& score, UserDialogs&) 
     }
 }
 
-std::optional<edit::UndoPort::Place> RingUndo::redo(Score& score, UserDialogs&) {
+std::optional<editcore::UndoPort::Place> RingUndo::redo(Score& score, UserDialogs&) {
     if (m_redo.empty()) return std::nullopt;
     RedoStep step = std::move(m_redo.back());
     m_redo.pop_back();

@@ -13,7 +13,7 @@ namespace nv {
 class UndoRing;
 class UserDialogs;
 
-class RingUndo : public edit::UndoPort {
+class RingUndo : public editcore::UndoPort {
 public:
     // `depth` is the "Undo" setting: how many snapshots are kept (0: none).
     RingUndo(UserDialogs& ui, int depth);

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
+#include "editcore/commands/navigation.h"
 #include "editcore/controller.h"
 #include "layout/systems.h"
 #include "model/score.h"
 #include "model/strings.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -81,7 +82,7 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     bool music = mode == EditMode::Music;
     bool headFoot = IsHeadFoot(mode);
     int s = m_state.CurrentStave;
-    int page = PageOfStave(s);
+    int page = m_score ? PageOfStave(*m_score, s) : 0;
     int nstaves = m_score ? m_score->Nstaves() : 0;
     auto set = [&](Act a, bool enabled) {
         snap.actions[static_cast<size_t>(a)].enabled = enabled && m_score;
@@ -108,7 +109,7 @@ void EditorController::computeActions(UiSnapshot& snap) const {
     set(Act::AddKeysig, entry);
     set(Act::AddTimesig, entry);
     set(Act::AddEnding, entry || (mode == EditMode::Selecting && !m_selection.empty()));
-    set(Act::NextPage, music && page >= 1 && page < PageCount());
+    set(Act::NextPage, music && page >= 1 && page < PageCount(*m_score));
     set(Act::PrevPage, music && page > 1);
     set(Act::Top, music && s > 1);
     set(Act::End, music && nstaves >= 2 && s < nstaves);
@@ -170,9 +171,9 @@ UiSnapshot EditorController::Snapshot() const {
     snap.infoText = infoText(snap.infoItalic);
     snap.modeText = modeText();
     snap.modeAlert = m_state.Mode == EditMode::Saving;
-    snap.diagnosticText = m_options.diagnostics ? m_diagnostic : std::string();
+    snap.diagnosticText = m_options.diagnostics ? m_state.Diagnostic : std::string();
     bool showsPages = m_score && m_state.Mode != EditMode::Nothing && !IsHeadFoot(m_state.Mode);
-    snap.pageCount = showsPages ? PageCount() : 0;
+    snap.pageCount = showsPages ? PageCount(*m_score) : 0;
     snap.currentPage = showsPages ? m_state.CurrentPage : 0;
     snap.firstPageNumber = m_score ? m_score->header.Page1 : 1;
     snap.textKeysTaken = m_state.Mode == EditMode::Text;
@@ -214,12 +215,8 @@ std::vector<OverlayItem> EditorController::Overlay() const {
         lines.y1 = m_score->staves[s].Ycoord;
         items.push_back(lines);
     }
-    if (m_state.Mode == EditMode::Movestave && m_movestave >= 1 && m_movestave <= m_score->Nstaves()) {
-        OverlayItem lines{OverlayItem::Kind::StaveLines, Role::Edit};
-        lines.stave = m_movestave;
-        lines.y1 = m_score->staves[m_movestave].Ycoord + (m_movestaveY - m_pressPage.y);
-        items.push_back(lines);
-    }
+    if (m_state.Mode == EditMode::Movestave)
+        if (std::optional<OverlayItem> outline = m_staveDrag.outline(*m_score)) items.push_back(*outline);
     if (m_state.Mode == EditMode::Compressing)
         if (std::optional<OverlayItem> limit = m_compress.marker()) items.push_back(*limit);
     if (m_state.Mode == EditMode::DefBlock) {
@@ -258,4 +255,4 @@ std::vector<OverlayItem> EditorController::Overlay() const {
     return items;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -4,7 +4,7 @@
 
 #include "model/stave.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 StaveAttrForm StaveAttrForm::From(const StaveTable& staves, int s) {
     const Stave& st = staves[s];
@@ -127,4 +127,4 @@ void BarMaintenanceForm::setOperation(int op) {
     operationChanged = true;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

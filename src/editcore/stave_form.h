@@ -11,7 +11,7 @@ struct Stave;
 class StaveTable;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 struct StaveAttrForm {
     enum Size { Normal = 0, Small = 1, Cue = -1 }; // Cue: neither choice marked
@@ -98,4 +98,4 @@ struct BarMaintenanceForm {
     bool numberValid() const { return number >= 1 && number <= 65535; }
 };
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -90,4 +90,4 @@ int ImageLeftFor(int imageWidth, int viewWidth) {
     return 10;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

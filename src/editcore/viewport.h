@@ -3,7 +3,7 @@
 
 #include "editcore/input.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // Where the page image lies in the window's scrolled content and what part of it is visible.
 struct Viewport {
@@ -53,4 +53,4 @@ int PageToPixel(int units, int zoom);
 // The page image's left edge in the content: centred when narrower than the view, else 10.
 int ImageLeftFor(int imageWidth, int viewWidth);
 
-} // namespace nv::edit
+} // namespace nv::editcore

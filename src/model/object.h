@@ -1,6 +1,7 @@
 // The score object: one fixed-size record per thing drawn on a stave.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -355,6 +356,12 @@ struct ScoreObject {
         return v;
     }
     void setDataU16(int offset, uint16_t v) { std::memcpy(Data + offset, &v, 2); }
+    // The kind's stored bytes as they are, for the dumps that show them all.
+    std::array<uint8_t, sizeof Data> storedBytes() const {
+        std::array<uint8_t, sizeof Data> bytes;
+        std::memcpy(bytes.data(), Data, sizeof Data);
+        return bytes;
+    }
 };
 
 #pragma pack(pop)

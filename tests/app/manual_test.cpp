@@ -92,14 +92,14 @@ TEST(Manual, EveryLinkAndAnchorResolvesAndNothingComesFromOutside) {
 }
 
 TEST(Manual, EveryModeAndWindowOpensAPageThatExists) {
-    for (int m = 0; m < edit::kModeCount; ++m)
+    for (int m = 0; m < editcore::kModeCount; ++m)
         for (bool lyric : {false, true}) {
-            const QString page = ManualPageFor(static_cast<edit::EditMode>(m), lyric);
+            const QString page = ManualPageFor(static_cast<editcore::EditMode>(m), lyric);
             EXPECT_EQ(unresolved(page, {}).toStdString(), "") << "mode " << m;
         }
-    EXPECT_EQ(ManualPageFor(edit::EditMode::Music, false), "notes.html");
-    EXPECT_EQ(ManualPageFor(edit::EditMode::Text, true), "texts.html#lyrics");
-    EXPECT_EQ(ManualPageFor(edit::EditMode::Nothing, false), "index.html");
+    EXPECT_EQ(ManualPageFor(editcore::EditMode::Music, false), "notes.html");
+    EXPECT_EQ(ManualPageFor(editcore::EditMode::Text, true), "texts.html#lyrics");
+    EXPECT_EQ(ManualPageFor(editcore::EditMode::Nothing, false), "index.html");
     // The dialogs Explain can be pressed in, by their object names.
     for (const char* window :
          {"OptionForm2",  "PlayForm",       "GMForm",          "TemperamentForm",     "MIDISaveDialog",

@@ -64,11 +64,11 @@ case "$(stem_at_37)" in
   1) want=0 ;;
   *) fail "the C was saved with stem $(stem_at_37), neither up nor down" ;;
 esac
-before=$(md5sum <"$WORK/edited.nvl")
 at 37 50
 keys ctrl+d
-sleep 0.3
+wait_title "\(modified\)$"
 keys ctrl+s
-for _ in $(seq 50); do [ "$(md5sum <"$WORK/edited.nvl")" != "$before" ] && break; sleep 0.1; done
+wait_title_is "Notavel 5 - $WORK/edited.nvl"
+wait_saved "$WORK/edited.nvl"
 [ "$(stem_at_37)" = "$want" ] || fail "Ctrl+D left the C's stem at $(stem_at_37), not $want"
 echo "Flip stem or tie turned the stem and the save kept it"

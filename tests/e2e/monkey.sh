@@ -23,6 +23,7 @@ keys_pool=(a b c d e f g a b c d e f g 1 2 3 4 5 6 7 8 space space space Return 
 
 # Closes whatever box the last step opened (a warning, a question, a dialog), and gives the
 # keyboard back to the main window.
+windows_fewer_than() { [ "$(app_windows)" -lt "$1" ]; }
 dismiss() {
   local tries=0
   until app_windows_are 1; do
@@ -31,8 +32,11 @@ dismiss() {
     local w
     w=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | grep -vx "$WINDOW" | tail -1)
     [ -n "$w" ] && xdotool windowfocus "$w" 2>/dev/null
+    local before
+    before=$(app_windows)
     keys Escape
-    sleep 0.05
+    # A box that Escape does not close is tried again after a second.
+    WAIT_SECONDS=1 poll_until windows_fewer_than "$before" || true
   done
   has_focus "$WINDOW" || refocus
 }

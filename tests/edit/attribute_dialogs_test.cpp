@@ -28,46 +28,46 @@ namespace nv::edit {
 namespace {
 
 // The fields of each kind of attributes, for comparing and printing.
-auto Fields(const ClefAttributes& a) {
+auto Fields(const editcore::ClefAttributes& a) {
     return std::tuple(a.type, a.size, a.octave);
 }
-auto Fields(const KeysigAttributes& a) {
+auto Fields(const editcore::KeysigAttributes& a) {
     return std::tuple(a.sharps, a.number, a.naturals);
 }
-auto Fields(const TimesigAttributes& a) {
+auto Fields(const editcore::TimesigAttributes& a) {
     return std::tuple(a.kind, a.upper, a.lower);
 }
-auto Fields(const NoteAttributes& a) {
+auto Fields(const editcore::NoteAttributes& a) {
     return std::tuple(a.rest, a.duration, a.stem, a.dots, a.tie, a.slur, a.size, a.durModNum, a.durModDen,
                       a.beams, a.flatBeam, a.singleBeam, a.emphasis, a.staccato, a.lengthIncr, a.noShorten,
                       a.head, a.headColour, a.singleTremolo, a.beamTremolo);
 }
-auto Fields(const AccidentalAttributes& a) {
+auto Fields(const editcore::AccidentalAttributes& a) {
     return std::tuple(a.type, a.size, a.courtesy);
 }
-auto Fields(const LineAttributes& a) {
+auto Fields(const editcore::LineAttributes& a) {
     return std::tuple(a.thickness, a.style, a.dash, a.gap, a.allowLegChange, a.legDirection, a.legEnds,
                       a.legLength);
 }
-auto Fields(const CurveAttributes& a) {
+auto Fields(const editcore::CurveAttributes& a) {
     return std::tuple(a.thickness, a.dotted, a.editorial);
 }
-auto Fields(const ArpeggiandoAttributes& a) {
+auto Fields(const editcore::ArpeggiandoAttributes& a) {
     return std::tuple(a.bends, a.upArrow, a.downArrow);
 }
-auto Fields(const TextAttributes& a) {
+auto Fields(const editcore::TextAttributes& a) {
     std::tuple<std::string, int, bool, bool, bool> font;
     if (a.font)
         font = std::make_tuple(a.font->face, a.font->size, a.font->bold, a.font->italic, a.font->underline);
     return std::tuple(a.text, a.textEditable, a.font.has_value(), font, a.fontChanged, a.transposable,
                       a.immobile, a.boxed, a.global, a.alterFontOnExit);
 }
-auto Fields(const HairpinAttributes& a) {
+auto Fields(const editcore::HairpinAttributes& a) {
     return std::tuple(a.thickness);
 }
 
 using test::ModalWatch;
-constexpr int N = kNoChange;
+constexpr int N = editcore::kNoChange;
 
 QRadioButton* Radio(QWidget* d, const char* group, const QString& caption) {
     auto* g = d->findChild<QGroupBox*>(group);
@@ -160,20 +160,20 @@ void RunCases(bool (QtEditorDialogs::*open)(A&), const std::vector<DialogCase<A>
 }
 
 TEST(AttributeDialogs, ClefAccidentalCurveHairpinArpeggiando) {
-    RunCases<ClefAttributes>(&QtEditorDialogs::clef,
-                             {{"one clef",
-                               {1, 0, 2},
-                               {{"type", "&Bass"}, {"size", "&Normal"}, {"octave", "&Up"}},
-                               {{"type", "Teno&r"}},
-                               {},
-                               {3, 0, 2}},
-                              {"several clefs",
-                               {N, 1, N},
-                               {{"type", "No c&hange"}, {"size", "&Small"}, {"octave", "No chan&ge"}},
-                               {{"octave", "&Down"}, {"size", "N&o change"}},
-                               {},
-                               {N, N, 1}}});
-    RunCases<AccidentalAttributes>(
+    RunCases<editcore::ClefAttributes>(
+        &QtEditorDialogs::clef, {{"one clef",
+                                  {1, 0, 2},
+                                  {{"type", "&Bass"}, {"size", "&Normal"}, {"octave", "&Up"}},
+                                  {{"type", "Teno&r"}},
+                                  {},
+                                  {3, 0, 2}},
+                                 {"several clefs",
+                                  {N, 1, N},
+                                  {{"type", "No c&hange"}, {"size", "&Small"}, {"octave", "No chan&ge"}},
+                                  {{"octave", "&Down"}, {"size", "N&o change"}},
+                                  {},
+                                  {N, N, 1}}});
+    RunCases<editcore::AccidentalAttributes>(
         &QtEditorDialogs::accidental,
         {{"one flat",
           {-1, 0, 1},
@@ -183,23 +183,24 @@ TEST(AttributeDialogs, ClefAccidentalCurveHairpinArpeggiando) {
           {2, 0, 0}},
          {"several", {N, N, N}, {{"type", "No c&hange"}}, {{"size", "&Small"}}, {}, {N, 1, N}},
          {"double flat", {-2, 1, 0}, {{"type", "&Double Flat"}}, {{"type", "Nat&ural"}}, {}, {0, 1, 0}}});
-    RunCases<CurveAttributes>(&QtEditorDialogs::curve, {{"one curve",
-                                                         {0, 1, 0},
-                                                         {{"thickness", "&Thinnest"}, {"dotted", "Yes"}},
-                                                         {{"thickness", "&4"}, {"editorial", "Yes"}},
-                                                         {},
-                                                         {4, 1, 1}},
-                                                        {"several",
-                                                         {N, N, 1},
-                                                         {{"thickness", "No c&hange"}, {"editorial", "Yes"}},
-                                                         {{"dotted", "No"}},
-                                                         {},
-                                                         {N, 0, 1}}});
-    RunCases<HairpinAttributes>(
+    RunCases<editcore::CurveAttributes>(&QtEditorDialogs::curve,
+                                        {{"one curve",
+                                          {0, 1, 0},
+                                          {{"thickness", "&Thinnest"}, {"dotted", "Yes"}},
+                                          {{"thickness", "&4"}, {"editorial", "Yes"}},
+                                          {},
+                                          {4, 1, 1}},
+                                         {"several",
+                                          {N, N, 1},
+                                          {{"thickness", "No c&hange"}, {"editorial", "Yes"}},
+                                          {{"dotted", "No"}},
+                                          {},
+                                          {N, 0, 1}}});
+    RunCases<editcore::HairpinAttributes>(
         &QtEditorDialogs::hairpin,
         {{"one", {3}, {{"thickness", "3"}}, {{"thickness", "Thinnest"}}, {}, {0}},
          {"several", {N}, {{"thickness", "No change"}}, {{"thickness", "5"}}, {}, {5}}});
-    RunCases<ArpeggiandoAttributes>(
+    RunCases<editcore::ArpeggiandoAttributes>(
         &QtEditorDialogs::arpeggiando,
         {{"one",
           {4, 1, 0},
@@ -220,7 +221,7 @@ TEST(AttributeDialogs, ClefAccidentalCurveHairpinArpeggiando) {
 }
 
 TEST(AttributeDialogs, KeySignature) {
-    RunCases<KeysigAttributes>(
+    RunCases<editcore::KeysigAttributes>(
         &QtEditorDialogs::keySignature,
         {{"three flats to five sharps with naturals",
           {false, 3, false},
@@ -239,8 +240,8 @@ void SetUpper(QDialog* d, int n) {
 }
 
 TEST(AttributeDialogs, TimeSignatureQuickSetAndNumbers) {
-    TimesigAttributes common{1, 4, "4"};
-    RunCases<TimesigAttributes>(
+    editcore::TimesigAttributes common{1, 4, "4"};
+    RunCases<editcore::TimesigAttributes>(
         &QtEditorDialogs::timeSignature,
         {{"2/4", common, {{"type", "c"}}, {{"quickSet", "&2/4"}}, {}, {0, 2, "4"}},
          {"3/4", common, {}, {{"quickSet", "&3/4"}}, {}, {0, 3, "4"}},
@@ -294,7 +295,7 @@ TEST(AttributeDialogs, TimeSignatureQuickSetAndNumbers) {
           {2, 3, "4"}}});
     // The lower numbers offered, in their order, and the upper number's range.
     QtEditorDialogs dialogs(nullptr);
-    TimesigAttributes a;
+    editcore::TimesigAttributes a;
     Answer([&] { return dialogs.timeSignature(a); },
            [](QDialog* d) {
                auto* lower = d->findChild<QComboBox*>("lower");
@@ -310,8 +311,8 @@ TEST(AttributeDialogs, TimeSignatureQuickSetAndNumbers) {
            });
 }
 
-NoteAttributes Crotchet() {
-    NoteAttributes a;
+editcore::NoteAttributes Crotchet() {
+    editcore::NoteAttributes a;
     a.duration = 3;
     a.stem = 0;
     a.dots = 1;
@@ -333,119 +334,119 @@ NoteAttributes Crotchet() {
     return a;
 }
 
-template <typename F> NoteAttributes With(NoteAttributes a, F change) {
+template <typename F> editcore::NoteAttributes With(editcore::NoteAttributes a, F change) {
     change(a);
     return a;
 }
 
 TEST(AttributeDialogs, NoteShowsAndWritesItsPages) {
-    NoteAttributes several;
-    RunCases<NoteAttributes>(&QtEditorDialogs::note,
-                             {{"one note",
-                               Crotchet(),
-                               {{"duration", "Crotchet"},
-                                {"stem", "Up"},
-                                {"dots", "1"},
-                                {"tie", "No tie"},
-                                {"slur", "Underhand"},
-                                {"size", "Normal"},
-                                {"emphasis", ">"},
-                                {"staccato", "Dot (head)"},
-                                {"head", "Normal"},
-                                {"singleTremolo", "Single Note"},
-                                {"singleCount", "2"},
-                                {"beamTremolo", "&No"}},
-                               {{"duration", "Quaver"},
-                                {"emphasis", "Marcato at tail"},
-                                {"head", "&Circle"},
-                                {"headColour", "Always white"},
-                                {"beamTremolo", "B&eam tremulo"},
-                                {"beamCount", "3"},
-                                {"flatBeam", "&Force Flat"},
-                                {"beams", "Beam bac&k/together"}},
-                               [](QDialog* d) {
-                                   // A beam tremolo replaces the single-note one.
-                                   EXPECT_EQ(Checked(d, "singleTremolo"), "No");
-                                   EXPECT_FALSE(d->findChild<QGroupBox*>("singleCount")->isEnabled());
-                                   d->findChild<QSpinBox*>("lengthIncr")->setValue(-3);
-                                   d->findChild<QCheckBox*>("noShorten")->setChecked(true);
-                               },
-                               With(Crotchet(),
-                                    [](NoteAttributes& a) {
-                                        a.duration = 4;
-                                        a.emphasis = 6;
-                                        a.head = 6;
-                                        a.headColour = 1;
-                                        a.singleTremolo = 0;
-                                        a.beamTremolo = 3;
-                                        a.flatBeam = 1;
-                                        a.beams = 1;
-                                        a.lengthIncr = -3;
-                                        a.noShorten = 1;
-                                    })},
-                              {"several notes: only what is chosen",
-                               several,
-                               {{"duration", "No change"},
-                                {"stem", "No change"},
-                                {"dots", "No change"},
-                                {"emphasis", "No change"},
-                                {"head", "No change"},
-                                {"singleTremolo", "No change"},
-                                {"beamTremolo", "No change"}},
-                               {{"stem", "Down"},
-                                {"staccato", "' (tail)"},
-                                {"singleTremolo", "Single Note"},
-                                {"singleCount", "4"}},
-                               [](QDialog* d) {
-                                   EXPECT_EQ(d->findChild<QSpinBox*>("lengthIncr")->text(), "No change");
-                                   EXPECT_EQ(d->findChild<QCheckBox*>("noShorten")->checkState(),
-                                             Qt::PartiallyChecked);
-                                   EXPECT_TRUE(d->findChild<QLineEdit*>("durModNum")->text().isEmpty());
-                               },
-                               With(several,
-                                    [](NoteAttributes& a) {
-                                        a.stem = 1;
-                                        a.staccato = 4;
-                                        a.singleTremolo = 4;
-                                    })},
-                              {"the 3 button makes a triplet",
-                               Crotchet(),
-                               {},
-                               {},
-                               [](QDialog* d) { d->findChild<QPushButton*>("triplet")->click(); },
-                               With(Crotchet(),
-                                    [](NoteAttributes& a) {
-                                        a.durModNum = 3;
-                                        a.durModDen = 2;
-                                    })},
-                              {"a typed modification goes to the controller as typed",
-                               Crotchet(),
-                               {},
-                               {},
-                               [](QDialog* d) {
-                                   d->findChild<QLineEdit*>("durModNum")->setText("70");
-                                   d->findChild<QLineEdit*>("durModDen")->setText("4");
-                               },
-                               With(Crotchet(),
-                                    [](NoteAttributes& a) {
-                                        a.durModNum = 70;
-                                        a.durModDen = 4;
-                                    })},
-                              {"a shown triplet emptied is no change",
-                               With(Crotchet(),
-                                    [](NoteAttributes& a) {
-                                        a.durModNum = 3;
-                                        a.durModDen = 2;
-                                    }),
-                               {},
-                               {},
-                               [](QDialog* d) {
-                                   auto* num = d->findChild<QLineEdit*>("durModNum");
-                                   EXPECT_EQ(num->text(), "3");
-                                   num->clear();
-                                   d->findChild<QLineEdit*>("durModDen")->clear();
-                               },
-                               With(Crotchet(), [](NoteAttributes& a) { a.durModNum = a.durModDen = N; })}});
+    editcore::NoteAttributes several;
+    RunCases<editcore::NoteAttributes>(
+        &QtEditorDialogs::note,
+        {{"one note",
+          Crotchet(),
+          {{"duration", "Crotchet"},
+           {"stem", "Up"},
+           {"dots", "1"},
+           {"tie", "No tie"},
+           {"slur", "Underhand"},
+           {"size", "Normal"},
+           {"emphasis", ">"},
+           {"staccato", "Dot (head)"},
+           {"head", "Normal"},
+           {"singleTremolo", "Single Note"},
+           {"singleCount", "2"},
+           {"beamTremolo", "&No"}},
+          {{"duration", "Quaver"},
+           {"emphasis", "Marcato at tail"},
+           {"head", "&Circle"},
+           {"headColour", "Always white"},
+           {"beamTremolo", "B&eam tremulo"},
+           {"beamCount", "3"},
+           {"flatBeam", "&Force Flat"},
+           {"beams", "Beam bac&k/together"}},
+          [](QDialog* d) {
+              // A beam tremolo replaces the single-note one.
+              EXPECT_EQ(Checked(d, "singleTremolo"), "No");
+              EXPECT_FALSE(d->findChild<QGroupBox*>("singleCount")->isEnabled());
+              d->findChild<QSpinBox*>("lengthIncr")->setValue(-3);
+              d->findChild<QCheckBox*>("noShorten")->setChecked(true);
+          },
+          With(Crotchet(),
+               [](editcore::NoteAttributes& a) {
+                   a.duration = 4;
+                   a.emphasis = 6;
+                   a.head = 6;
+                   a.headColour = 1;
+                   a.singleTremolo = 0;
+                   a.beamTremolo = 3;
+                   a.flatBeam = 1;
+                   a.beams = 1;
+                   a.lengthIncr = -3;
+                   a.noShorten = 1;
+               })},
+         {"several notes: only what is chosen",
+          several,
+          {{"duration", "No change"},
+           {"stem", "No change"},
+           {"dots", "No change"},
+           {"emphasis", "No change"},
+           {"head", "No change"},
+           {"singleTremolo", "No change"},
+           {"beamTremolo", "No change"}},
+          {{"stem", "Down"},
+           {"staccato", "' (tail)"},
+           {"singleTremolo", "Single Note"},
+           {"singleCount", "4"}},
+          [](QDialog* d) {
+              EXPECT_EQ(d->findChild<QSpinBox*>("lengthIncr")->text(), "No change");
+              EXPECT_EQ(d->findChild<QCheckBox*>("noShorten")->checkState(), Qt::PartiallyChecked);
+              EXPECT_TRUE(d->findChild<QLineEdit*>("durModNum")->text().isEmpty());
+          },
+          With(several,
+               [](editcore::NoteAttributes& a) {
+                   a.stem = 1;
+                   a.staccato = 4;
+                   a.singleTremolo = 4;
+               })},
+         {"the 3 button makes a triplet",
+          Crotchet(),
+          {},
+          {},
+          [](QDialog* d) { d->findChild<QPushButton*>("triplet")->click(); },
+          With(Crotchet(),
+               [](editcore::NoteAttributes& a) {
+                   a.durModNum = 3;
+                   a.durModDen = 2;
+               })},
+         {"a typed modification goes to the controller as typed",
+          Crotchet(),
+          {},
+          {},
+          [](QDialog* d) {
+              d->findChild<QLineEdit*>("durModNum")->setText("70");
+              d->findChild<QLineEdit*>("durModDen")->setText("4");
+          },
+          With(Crotchet(),
+               [](editcore::NoteAttributes& a) {
+                   a.durModNum = 70;
+                   a.durModDen = 4;
+               })},
+         {"a shown triplet emptied is no change",
+          With(Crotchet(),
+               [](editcore::NoteAttributes& a) {
+                   a.durModNum = 3;
+                   a.durModDen = 2;
+               }),
+          {},
+          {},
+          [](QDialog* d) {
+              auto* num = d->findChild<QLineEdit*>("durModNum");
+              EXPECT_EQ(num->text(), "3");
+              num->clear();
+              d->findChild<QLineEdit*>("durModDen")->clear();
+          },
+          With(Crotchet(), [](editcore::NoteAttributes& a) { a.durModNum = a.durModDen = N; })}});
 }
 
 TEST(AttributeDialogs, NoteHeadColourOnlyForCircleAndAfter) {
@@ -462,7 +463,7 @@ TEST(AttributeDialogs, NoteHeadColourOnlyForCircleAndAfter) {
                            "Upside down triangle"};
     QtEditorDialogs dialogs(nullptr);
     for (int given : {0, 7, N}) {
-        NoteAttributes a = Crotchet();
+        editcore::NoteAttributes a = Crotchet();
         a.head = given;
         a.headColour = 0;
         Answer([&] { return dialogs.note(a); },
@@ -479,7 +480,7 @@ TEST(AttributeDialogs, NoteHeadColourOnlyForCircleAndAfter) {
                });
     }
     // A colour chosen for a circle is not written once the head is no longer one.
-    NoteAttributes a = Crotchet();
+    editcore::NoteAttributes a = Crotchet();
     a.head = 6;
     Answer([&] { return dialogs.note(a); },
            [](QDialog* d) {
@@ -494,9 +495,9 @@ TEST(AttributeDialogs, NoteHeadColourOnlyForCircleAndAfter) {
 TEST(AttributeDialogs, NoteForARestOffersOnlyWhatRestsHave) {
     QtEditorDialogs dialogs(nullptr);
     dialogs.setAmericanTerms(true);
-    NoteAttributes a = Crotchet();
+    editcore::NoteAttributes a = Crotchet();
     a.rest = true;
-    NoteAttributes before = a;
+    editcore::NoteAttributes before = a;
     Answer([&] { return dialogs.note(a); },
            [](QDialog* d) {
                for (const char* g : {"duration", "dots", "size", "durMod"})
@@ -529,82 +530,82 @@ bool Ink(QDialog* d, QRect r) {
 }
 
 TEST(AttributeDialogs, LinePresetsAndPicture) {
-    LineAttributes wiggly{4, 2, 5, 7, false, 1, 0, 30};
+    editcore::LineAttributes wiggly{4, 2, 5, 7, false, 1, 0, 30};
     // The line lies across the top of the picture with legs hanging from its ends; these are
     // places under its left end, under its right end and on its middle.
     const QRect leftLeg(15, 30, 10, 10), rightLeg(235, 30, 10, 10), middle(125, 17, 10, 6);
-    RunCases<LineAttributes>(&QtEditorDialogs::line,
-                             {{"1st time bar",
-                               wiggly,
-                               {{"thickness", "&4"}, {"style", "Wi&ggly"}, {"legDirection", "&Up"}},
-                               {},
-                               [&](QDialog* d) {
-                                   EXPECT_FALSE(d->findChild<QGroupBox*>("legDefinition")->isEnabled());
-                                   d->findChild<QPushButton*>("firstTimeBar")->click();
-                                   EXPECT_TRUE(d->findChild<QGroupBox*>("legDefinition")->isEnabled());
-                                   EXPECT_TRUE(Ink(d, leftLeg));
-                                   EXPECT_TRUE(Ink(d, rightLeg));
-                                   EXPECT_TRUE(Ink(d, middle));
-                               },
-                               {1, 0, 5, 7, true, 0, 1, 15}},
-                              {"2nd time bar",
-                               wiggly,
-                               {},
-                               {},
-                               [&](QDialog* d) {
-                                   d->findChild<QPushButton*>("secondTimeBar")->click();
-                                   EXPECT_TRUE(Ink(d, leftLeg));
-                                   EXPECT_FALSE(Ink(d, rightLeg));
-                               },
-                               {1, 0, 5, 7, true, 0, 2, 15}},
-                              {"tuplets",
-                               wiggly,
-                               {},
-                               {},
-                               [&](QDialog* d) {
-                                   d->findChild<QPushButton*>("tuplets")->click();
-                                   EXPECT_TRUE(Ink(d, leftLeg));
-                                   EXPECT_TRUE(Ink(d, rightLeg));
-                                   EXPECT_FALSE(Ink(d, middle)); // the gap for the number
-                               },
-                               {1, 3, 5, 20, true, 0, 1, 15}},
-                              {"several lines: only what is chosen",
-                               {N, N, N, N, false, N, N, N},
-                               {{"thickness", "N&o change"},
-                                {"style", "No &change"},
-                                {"legDirection", "No ch&ange"},
-                                {"legEnds", "No change"}},
-                               {{"style", "Dash"}},
-                               [](QDialog* d) {
-                                   EXPECT_EQ(d->findChild<QSpinBox*>("legLength")->text(), "No change");
-                                   d->findChild<QSpinBox*>("dash")->setValue(8);
-                               },
-                               {N, 1, 8, N, false, N, N, N}},
-                              {"a line without legs offers length 10",
-                               {0, 0, 0, 0, false, 0, 0, 0},
-                               {{"legEnds", "&Neither"}},
-                               {},
-                               [&](QDialog* d) {
-                                   EXPECT_FALSE(Ink(d, leftLeg));
-                                   d->findChild<QCheckBox*>("allowLegChange")->setChecked(true);
-                                   Click(d, "legEnds", "R&ight only");
-                                   Click(d, "legDirection", "&Up");
-                               },
-                               {0, 0, 0, 0, true, 1, 3, 10}}});
+    RunCases<editcore::LineAttributes>(
+        &QtEditorDialogs::line, {{"1st time bar",
+                                  wiggly,
+                                  {{"thickness", "&4"}, {"style", "Wi&ggly"}, {"legDirection", "&Up"}},
+                                  {},
+                                  [&](QDialog* d) {
+                                      EXPECT_FALSE(d->findChild<QGroupBox*>("legDefinition")->isEnabled());
+                                      d->findChild<QPushButton*>("firstTimeBar")->click();
+                                      EXPECT_TRUE(d->findChild<QGroupBox*>("legDefinition")->isEnabled());
+                                      EXPECT_TRUE(Ink(d, leftLeg));
+                                      EXPECT_TRUE(Ink(d, rightLeg));
+                                      EXPECT_TRUE(Ink(d, middle));
+                                  },
+                                  {1, 0, 5, 7, true, 0, 1, 15}},
+                                 {"2nd time bar",
+                                  wiggly,
+                                  {},
+                                  {},
+                                  [&](QDialog* d) {
+                                      d->findChild<QPushButton*>("secondTimeBar")->click();
+                                      EXPECT_TRUE(Ink(d, leftLeg));
+                                      EXPECT_FALSE(Ink(d, rightLeg));
+                                  },
+                                  {1, 0, 5, 7, true, 0, 2, 15}},
+                                 {"tuplets",
+                                  wiggly,
+                                  {},
+                                  {},
+                                  [&](QDialog* d) {
+                                      d->findChild<QPushButton*>("tuplets")->click();
+                                      EXPECT_TRUE(Ink(d, leftLeg));
+                                      EXPECT_TRUE(Ink(d, rightLeg));
+                                      EXPECT_FALSE(Ink(d, middle)); // the gap for the number
+                                  },
+                                  {1, 3, 5, 20, true, 0, 1, 15}},
+                                 {"several lines: only what is chosen",
+                                  {N, N, N, N, false, N, N, N},
+                                  {{"thickness", "N&o change"},
+                                   {"style", "No &change"},
+                                   {"legDirection", "No ch&ange"},
+                                   {"legEnds", "No change"}},
+                                  {{"style", "Dash"}},
+                                  [](QDialog* d) {
+                                      EXPECT_EQ(d->findChild<QSpinBox*>("legLength")->text(), "No change");
+                                      d->findChild<QSpinBox*>("dash")->setValue(8);
+                                  },
+                                  {N, 1, 8, N, false, N, N, N}},
+                                 {"a line without legs offers length 10",
+                                  {0, 0, 0, 0, false, 0, 0, 0},
+                                  {{"legEnds", "&Neither"}},
+                                  {},
+                                  [&](QDialog* d) {
+                                      EXPECT_FALSE(Ink(d, leftLeg));
+                                      d->findChild<QCheckBox*>("allowLegChange")->setChecked(true);
+                                      Click(d, "legEnds", "R&ight only");
+                                      Click(d, "legDirection", "&Up");
+                                  },
+                                  {0, 0, 0, 0, true, 1, 3, 10}}});
 }
 
 TEST(AttributeDialogs, TextForOneObjectAndForSeveral) {
-    TextAttributes one;
+    editcore::TextAttributes one;
     one.text = "Andante";
-    one.font = FontChoice{"Serif", 12, false, true, false};
+    one.font = editcore::FontChoice{"Serif", 12, false, true, false};
     one.transposable = 0;
     one.immobile = 1;
     one.boxed = 0;
     one.global = 0;
-    TextAttributes several;
+    editcore::TextAttributes several;
     several.text = "";
     several.textEditable = false;
-    RunCases<TextAttributes>(
+    RunCases<editcore::TextAttributes>(
         &QtEditorDialogs::text,
         {{"one text",
           one,
@@ -618,7 +619,7 @@ TEST(AttributeDialogs, TextForOneObjectAndForSeveral) {
               d->findChild<QCheckBox*>("alterFont")->setChecked(true);
           },
           [&] {
-              TextAttributes e = one;
+              editcore::TextAttributes e = one;
               e.text = "Allegro \u00e9";
               e.boxed = 1;
               e.alterFontOnExit = true;
@@ -634,7 +635,7 @@ TEST(AttributeDialogs, TextForOneObjectAndForSeveral) {
                         "More than one object selected. Only attributes can be changed.");
           },
           [&] {
-              TextAttributes e = several;
+              editcore::TextAttributes e = several;
               e.global = 1;
               return e;
           }()}});
@@ -644,10 +645,10 @@ TEST(AttributeDialogs, TextChangeFontThroughTheFontDialog) {
     QtEditorDialogs dialogs(nullptr);
     for (bool chosen : {true, false}) {
         SCOPED_TRACE(chosen ? "font chosen" : "font dialog cancelled");
-        TextAttributes a;
+        editcore::TextAttributes a;
         a.text = "Title";
-        a.font = FontChoice{"Serif", 12, false, false, false};
-        TextAttributes before = a;
+        a.font = editcore::FontChoice{"Serif", 12, false, false, false};
+        editcore::TextAttributes before = a;
         QString family;
         auto fontWatch =
             std::make_unique<ModalWatch>([](QWidget* w) { return qobject_cast<QFontDialog*>(w) != nullptr; },
@@ -703,50 +704,52 @@ TEST(AttributeDialogs, CancelLeavesTheValues) {
         EXPECT_EQ(Fields(a), Fields(before));
     };
     check(
-        ClefAttributes{0, 0, 0}, [&](auto& a) { return dialogs.clef(a); }, cancel("type", "&Bass"));
+        editcore::ClefAttributes{0, 0, 0}, [&](auto& a) { return dialogs.clef(a); }, cancel("type", "&Bass"));
     check(
-        KeysigAttributes{true, 2, false}, [&](auto& a) { return dialogs.keySignature(a); },
+        editcore::KeysigAttributes{true, 2, false}, [&](auto& a) { return dialogs.keySignature(a); },
         cancel("number", "6"));
     check(
-        TimesigAttributes{0, 5, "4"}, [&](auto& a) { return dialogs.timeSignature(a); },
+        editcore::TimesigAttributes{0, 5, "4"}, [&](auto& a) { return dialogs.timeSignature(a); },
         cancel("quickSet", "&6/8"));
     check(
         Crotchet(), [&](auto& a) { return dialogs.note(a); }, cancel("duration", "Breve"));
     check(
-        AccidentalAttributes{1, 0, 0}, [&](auto& a) { return dialogs.accidental(a); },
+        editcore::AccidentalAttributes{1, 0, 0}, [&](auto& a) { return dialogs.accidental(a); },
         cancel("size", "&Small"));
     check(
-        LineAttributes{0, 0, 0, 0, false, 0, 0, 10}, [&](auto& a) { return dialogs.line(a); },
+        editcore::LineAttributes{0, 0, 0, 0, false, 0, 0, 10}, [&](auto& a) { return dialogs.line(a); },
         [](QDialog* d) {
             d->findChild<QPushButton*>("tuplets")->click();
             d->reject();
         });
     check(
-        CurveAttributes{0, 0, 0}, [&](auto& a) { return dialogs.curve(a); }, cancel("dotted", "Yes"));
+        editcore::CurveAttributes{0, 0, 0}, [&](auto& a) { return dialogs.curve(a); },
+        cancel("dotted", "Yes"));
     check(
-        ArpeggiandoAttributes{3, 0, 0}, [&](auto& a) { return dialogs.arpeggiando(a); },
+        editcore::ArpeggiandoAttributes{3, 0, 0}, [&](auto& a) { return dialogs.arpeggiando(a); },
         cancel("upArrow", "Yes"));
-    TextAttributes presto;
+    editcore::TextAttributes presto;
     presto.text = "Presto";
     check(
         presto, [&](auto& a) { return dialogs.text(a); }, cancel("boxed", "Yes"));
     check(
-        HairpinAttributes{2}, [&](auto& a) { return dialogs.hairpin(a); }, cancel("thickness", "5"));
+        editcore::HairpinAttributes{2}, [&](auto& a) { return dialogs.hairpin(a); },
+        cancel("thickness", "5"));
 }
 
 TEST(AttributeDialogs, CaptionsOfTheDialogs) {
     QtEditorDialogs dialogs(nullptr);
     std::vector<std::pair<std::function<bool()>, QString>> cases;
-    ClefAttributes clef;
-    KeysigAttributes key;
-    TimesigAttributes time;
-    NoteAttributes note;
-    AccidentalAttributes acc;
-    LineAttributes line;
-    CurveAttributes curve;
-    ArpeggiandoAttributes arp;
-    TextAttributes text;
-    HairpinAttributes hairpin;
+    editcore::ClefAttributes clef;
+    editcore::KeysigAttributes key;
+    editcore::TimesigAttributes time;
+    editcore::NoteAttributes note;
+    editcore::AccidentalAttributes acc;
+    editcore::LineAttributes line;
+    editcore::CurveAttributes curve;
+    editcore::ArpeggiandoAttributes arp;
+    editcore::TextAttributes text;
+    editcore::HairpinAttributes hairpin;
     cases.push_back({[&] { return dialogs.clef(clef); }, "Clef Attributes"});
     cases.push_back({[&] { return dialogs.keySignature(key); }, "Key Signature"});
     cases.push_back({[&] { return dialogs.timeSignature(time); }, "Time signature"});

@@ -35,10 +35,10 @@
 namespace nv::test {
 namespace {
 
-using edit::Act;
+using editcore::Act;
 
 // Hands the window a score built in code.
-class BuiltDocuments : public edit::DocumentPort {
+class BuiltDocuments : public editcore::DocumentPort {
 public:
     std::unique_ptr<Score> score;
     Loaded load(const std::string&, UserDialogs&) override { return {std::move(score), 1.0}; }
@@ -57,7 +57,7 @@ struct Window {
     RecordingDialogs ui;
     BuiltDocuments documents;
     std::unique_ptr<edit::ScoreWindow> child;
-    explicit Window(std::unique_ptr<Score> score, edit::EditorOptions options = {}) {
+    explicit Window(std::unique_ptr<Score> score, editcore::EditorOptions options = {}) {
         documents.score = std::move(score);
         options.userLevel = 3;
         options.autoBackup = false;
@@ -121,7 +121,7 @@ std::unique_ptr<Score> threePages() {
 }
 
 TEST(InspectWindow, PreviewShowsPagePairsAndReturns) {
-    edit::EditorOptions options;
+    editcore::EditorOptions options;
     options.previewDetails = false; // the settings ask for the bare outline
     Window bare(threePages(), options);
     EXPECT_TRUE(bare.inspect().preview()->bare()->isChecked());
@@ -170,7 +170,7 @@ TEST(InspectWindow, PreviewShowsPagePairsAndReturns) {
     EXPECT_EQ(preview->pageNumbers()->text(), "Page 1");
     w.child->action(Act::Preview)->trigger(); // Alt+F5 again
     EXPECT_NE(stack->currentWidget(), preview);
-    EXPECT_EQ(w.child->controller().state().Mode, edit::EditMode::Music);
+    EXPECT_EQ(w.child->controller().state().Mode, editcore::EditMode::Music);
 }
 
 TEST(InspectWindow, PreviewSheetsRedrawStaveLinesAndKeepWhiteShapesWhite) {
@@ -183,7 +183,7 @@ TEST(InspectWindow, PreviewSheetsRedrawStaveLinesAndKeepWhiteShapesWhite) {
     RecordingDialogs ui;
     const double scale = 100; // pixels per inch
     QImage sheet = edit::DrawPreviewSheet(*score, 1, scale, false, false, &glyphs, "", ui);
-    edit::PreviewAreas areas = edit::PreviewSheet(score->page, scale, 1);
+    editcore::PreviewAreas areas = editcore::PreviewSheet(score->page, scale, 1);
     ASSERT_EQ(sheet.size(), QSize(areas.width, areas.height));
     const double perUnit = scale / score->unitsPerInch();
     const int centre = static_cast<int>(areas.music.top + score->staves[1].Ycoord * perUnit);
@@ -199,7 +199,7 @@ TEST(InspectWindow, PreviewSheetsRedrawStaveLinesAndKeepWhiteShapesWhite) {
 }
 
 TEST(InspectWindow, RulersFollowThePointerAndChangeUnits) {
-    edit::EditorOptions options;
+    editcore::EditorOptions options;
     options.rulerInches = true;
     Window w(twoStaves(), options);
     edit::RulerBar* top = w.inspect().topRuler();
@@ -332,7 +332,7 @@ TEST(InspectWindow, ScoreInformationCountsAndRedefinesAFont) {
 
 TEST(InspectWindow, TheAlignmentDialogSetsUpTheRun) {
     edit::QtEditorDialogs dialogs(nullptr);
-    edit::AlignRequest r;
+    editcore::AlignRequest r;
     auto watch = ModalWatch::on<QDialog>([](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), "Note Alignment Tool");
         EXPECT_TRUE(d->findChild<QRadioButton*>("rbScore")->isChecked());
@@ -347,7 +347,7 @@ TEST(InspectWindow, TheAlignmentDialogSetsUpTheRun) {
     });
     ASSERT_TRUE(dialogs.alignNotes(r));
     dialogs.commandFinished();
-    EXPECT_EQ(r.extent, edit::AlignRequest::Extent::System);
+    EXPECT_EQ(r.extent, editcore::AlignRequest::Extent::System);
     EXPECT_FALSE(r.average);
     EXPECT_EQ(r.proximity, 9);
     EXPECT_TRUE(r.grace);

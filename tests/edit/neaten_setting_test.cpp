@@ -75,7 +75,7 @@ protected:
                              for (QAbstractButton* b : box->buttons())
                                  if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) b->click();
                          });
-        QAction* bars = child->action(edit::Act::NeatenBars);
+        QAction* bars = child->action(editcore::Act::NeatenBars);
         EXPECT_NE(bars, nullptr);
         if (bars) bars->trigger();
         EXPECT_TRUE(watch.fired());

@@ -301,7 +301,7 @@ TEST_F(OptionsShell, ZoomDrawsThePageLargerAndMapsThePointerBack) {
         QMouseEvent move(QEvent::MouseMove, QPointF(x, y), page->mapToGlobal(QPointF(x, y)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(page, &move);
-        const edit::PagePoint p = child->controller().mousePosition();
+        const editcore::PagePoint p = child->controller().mousePosition();
         EXPECT_NEAR(p.x, 115, zoom < 100 ? 1 : 0) << zoom;
         EXPECT_NEAR(p.y, 38, zoom < 100 ? 1 : 0) << zoom;
     }

@@ -22,7 +22,7 @@ namespace {
 
 const std::string kSample = std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples/sample.nvl";
 
-class SampleDocuments : public edit::DocumentPort {
+class SampleDocuments : public editcore::DocumentPort {
 public:
     Loaded load(const std::string& path, UserDialogs& ui) override {
         auto score = std::make_unique<Score>();
@@ -68,10 +68,10 @@ void key(QWidget* w, int code, Qt::KeyboardModifiers mods = Qt::NoModifier, cons
 }
 
 // The first stave's object nearest the middle of the stave that is not its clef.
-std::pair<int, edit::PagePoint> MiddleObject(const Score& score) {
+std::pair<int, editcore::PagePoint> MiddleObject(const Score& score) {
     const Stave& st = score.staves[1];
     const int slot = std::max(2, static_cast<int>(st.Nobjec) / 2);
-    return {slot, edit::PagePoint{st.Objects[slot].X, st.Ycoord}};
+    return {slot, editcore::PagePoint{st.Objects[slot].X, st.Ycoord}};
 }
 
 class PageRedrawAtZoom : public testing::TestWithParam<int> {};

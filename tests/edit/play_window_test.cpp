@@ -27,7 +27,7 @@ namespace nv::test {
 namespace {
 
 namespace fs = std::filesystem;
-using edit::Act;
+using editcore::Act;
 using Clock = std::chrono::steady_clock;
 
 void wait(int ms) {

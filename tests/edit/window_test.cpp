@@ -33,8 +33,8 @@ namespace nv::test {
 namespace {
 
 namespace fs = std::filesystem;
-using edit::Act;
 using edit::ScoreWindow;
+using editcore::Act;
 
 const std::string kSample = std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples/sample.nvl";
 
@@ -142,7 +142,7 @@ TEST_F(Shell, TheCommandLineScoreShowsPageOneAndTheKeysTurnPages) {
     MainWindow& w = start({QString::fromStdString(kSample)});
     ScoreWindow* child = loaded();
     ASSERT_NE(child, nullptr);
-    edit::EditorController& c = child->controller();
+    editcore::EditorController& c = child->controller();
     ASSERT_TRUE(c.state().Loaded);
     EXPECT_EQ(c.state().CurrentPage, 1);
     EXPECT_EQ(w.pageTabs()->count(), 3);
@@ -168,8 +168,8 @@ TEST_F(Shell, TheCommandLineScoreShowsPageOneAndTheKeysTurnPages) {
 
     // The zoom is shown in the status bar, and follows the zoom keys.
     EXPECT_EQ(w.zoomPanel()->text(), "100%");
-    child->setZoom(edit::ZoomIn(100));
-    EXPECT_EQ(w.zoomPanel()->text(), QString("%1%").arg(edit::ZoomIn(100)));
+    child->setZoom(editcore::ZoomIn(100));
+    EXPECT_EQ(w.zoomPanel()->text(), QString("%1%").arg(editcore::ZoomIn(100)));
     EXPECT_TRUE(w.closeScoreWindow());
     EXPECT_EQ(w.zoomPanel()->text(), "");
 }
@@ -301,7 +301,7 @@ TEST_F(Shell, ClosingAModifiedScoreAsksAndDontCloseChangesNothing) {
     // The refusal came before the settings were written.
     EXPECT_FALSE(fs::exists(m_location.iniPath()));
     EXPECT_EQ(w.scoreWindow(), child);
-    EXPECT_EQ(child->controller().state().Mode, edit::EditMode::Music);
+    EXPECT_EQ(child->controller().state().Mode, editcore::EditMode::Music);
     {
         Answers answers({"Yes"}); // save, then close
         EXPECT_TRUE(w.close());

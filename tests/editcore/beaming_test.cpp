@@ -15,8 +15,8 @@
 namespace nv::test {
 namespace {
 
-using edit::Act;
-using edit::EditMode;
+using editcore::Act;
+using editcore::EditMode;
 
 struct Beaming : ::testing::Test {
     Harness h;
@@ -39,7 +39,7 @@ struct Beaming : ::testing::Test {
             int x = obj(k, s).X;
             int y = obj(k, s).Y;
             h.move(x, y);
-            h.release(x, y, edit::Button::Left, Shift());
+            h.release(x, y, editcore::Button::Left, Shift());
         }
         ASSERT_EQ(h.state().Mode, EditMode::Selecting);
         ASSERT_EQ(h->selection().size(), objects.size());
@@ -244,7 +244,7 @@ TEST_F(Beaming, TripletsOfBeamedQuaversGetANumberAndOthersABracket) {
 TEST_F(Beaming, InsertTupletsBetweenTwoQuavers) {
     open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).at(200).note(0, 4); }));
     select({{1, 1}, {1, 2}});
-    h.dialogs.tuplets.push_back([](edit::TupletRequest& r) {
+    h.dialogs.tuplets.push_back([](editcore::TupletRequest& r) {
         r.count = 5;
         r.time = 4;
         r.beamed = true;
@@ -291,7 +291,7 @@ TEST_F(Beaming, InsertTupletsRefusesBeforeChangingAnything) {
         }));
         select({{1, 1}, {1, 2}});
         int before = stave().Nobjec;
-        h.dialogs.tuplets.push_back([&](edit::TupletRequest& r) {
+        h.dialogs.tuplets.push_back([&](editcore::TupletRequest& r) {
             r.count = c.count;
             return true;
         });
@@ -340,7 +340,7 @@ TEST_F(Beaming, OneScoreEditedThroughEveryGroupingCommand) {
     EXPECT_EQ(obj(find(ObjectType::Line)).X, 260 - 4) << "the bracket spans the crotchets";
 
     select({{1, slotAt(420)}, {1, slotAt(520)}});
-    h.dialogs.tuplets.push_back([](edit::TupletRequest& r) {
+    h.dialogs.tuplets.push_back([](editcore::TupletRequest& r) {
         r.count = 5;
         r.time = 4;
         r.beamed = true;
@@ -357,13 +357,13 @@ TEST_F(Beaming, OneScoreEditedThroughEveryGroupingCommand) {
     // The pair at 880 goes to the stave below with PgDn in block mode.
     int y = obj(slotAt(880)).Y;
     h->Execute(Act::BlockMode);
-    h.dialogs.blockActions.push_back(edit::BlockAction::Move);
+    h.dialogs.blockActions.push_back(editcore::BlockAction::Move);
     h.move(870, y - 40);
     h.press(870, y - 40);
     h.move(930, y + 30, true);
     h.release(930, y + 30);
-    h.key(edit::Key::PageDown);
-    h.key(edit::Key::Enter);
+    h.key(editcore::Key::PageDown);
+    h.key(editcore::Key::Enter);
     EXPECT_EQ(slotAt(880), 0);
     ASSERT_NE(slotAt(880, 2), 0);
     EXPECT_EQ(obj(slotAt(880, 2), 2).note.BeamOn, slotAt(910, 2)) << "the beam moves with its notes";
@@ -384,28 +384,28 @@ TEST(TupletMark, PostLoadLinesAreCheckedAndDigitsExist) {
     for (const char* line : bad) {
         auto score = fixture();
         int before = score->staves[1].Nobjec;
-        EXPECT_FALSE(edit::TupletCommand(*score, line, DefaultMetrics())) << line;
+        EXPECT_FALSE(editcore::TupletCommand(*score, line, DefaultMetrics())) << line;
         EXPECT_EQ(score->staves[1].Nobjec, before) << line;
     }
     auto score = fixture();
-    ASSERT_TRUE(edit::TupletCommand(*score, "1 3 [1,2,3]", DefaultMetrics()));
+    ASSERT_TRUE(editcore::TupletCommand(*score, "1 3 [1,2,3]", DefaultMetrics()));
     const Stave& st = score->staves[1];
     EXPECT_EQ(st.Objects[st.Nobjec].Glyph, 172);
     EXPECT_LT(st.Objects[st.Nobjec].Y, st.Objects[1].Y - 20) << "stems up: the number above";
 
     // Counts of two figures are made of two digits; nothing past the nine.
     score = fixture();
-    ASSERT_TRUE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 11, DefaultMetrics()));
+    ASSERT_TRUE(editcore::AddTupletMark(*score, 1, {1, 2, 3}, 11, DefaultMetrics()));
     const Stave& s2 = score->staves[1];
     EXPECT_EQ(s2.Objects[s2.Nobjec - 1].Glyph, 170);
     EXPECT_EQ(s2.Objects[s2.Nobjec].Glyph, 170);
     EXPECT_LT(s2.Objects[s2.Nobjec - 1].X, s2.Objects[s2.Nobjec].X);
-    EXPECT_FALSE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 100, DefaultMetrics()));
+    EXPECT_FALSE(editcore::AddTupletMark(*score, 1, {1, 2, 3}, 100, DefaultMetrics()));
 
     // A group beamed across staves gets no mark.
     score = fixture();
     score->staves[1].Objects[2].note.BeamOnDown = 1;
-    EXPECT_FALSE(edit::AddTupletMark(*score, 1, {1, 2, 3}, 3, DefaultMetrics()));
+    EXPECT_FALSE(editcore::AddTupletMark(*score, 1, {1, 2, 3}, 3, DefaultMetrics()));
 }
 
 } // namespace

@@ -13,11 +13,11 @@
 namespace nv::test {
 namespace {
 
-using edit::Act;
-using edit::BlockAction;
-using edit::Button;
-using edit::EditMode;
-using edit::Key;
+using editcore::Act;
+using editcore::BlockAction;
+using editcore::Button;
+using editcore::EditMode;
+using editcore::Key;
 
 struct Block : ::testing::Test {
     Harness h;
@@ -67,15 +67,15 @@ TEST_F(Block, CopyOnceShiftsXAndKeepsY) {
     // The overlay shows both boxes and a mark at each object's landing place.
     h.move(125 + 200, 80 + 15);
     auto overlay = h->Overlay();
-    auto target = std::find_if(overlay.begin(), overlay.end(), [](const edit::OverlayItem& i) {
-        return i.kind == edit::OverlayItem::Kind::Box && i.role == edit::Role::Selecting && i.invert;
+    auto target = std::find_if(overlay.begin(), overlay.end(), [](const editcore::OverlayItem& i) {
+        return i.kind == editcore::OverlayItem::Kind::Box && i.role == editcore::Role::Selecting && i.invert;
     });
     ASSERT_NE(target, overlay.end());
     EXPECT_EQ(target->x1, 50 + 200);
     EXPECT_EQ(target->y1, 20) << "notes do not let the box move up or down";
-    EXPECT_EQ(
-        std::count_if(overlay.begin(), overlay.end(), [](const edit::OverlayItem& i) { return !i.invert; }),
-        3)
+    EXPECT_EQ(std::count_if(overlay.begin(), overlay.end(),
+                            [](const editcore::OverlayItem& i) { return !i.invert; }),
+              3)
         << "a mark for each object of the moving block";
     h.press(125 + 200, 80 + 15);
     EXPECT_EQ(xsOf(ObjectType::Note), (std::vector<int>{61, 87, 113, 261, 287, 313}));
@@ -245,8 +245,8 @@ TEST_F(Block, DeleteAsksAboutBarlinesAndAlignUsesTheMean) {
 TEST_F(Block, AttributesOfOneKindForTheWholeBlock) {
     open(build([](ScoreBuilder& b) { b.at(60).clef(Treble).at(100).note(0, 3).note(1, 3).note(2, 4); }));
     h.dialogs.objectTypes = {static_cast<int>(ObjectType::Note)};
-    h.dialogs.notes.answers.push_back([](edit::NoteAttributes& a) {
-        EXPECT_EQ(a.duration, edit::kNoChange) << "the notes differ in length";
+    h.dialogs.notes.answers.push_back([](editcore::NoteAttributes& a) {
+        EXPECT_EQ(a.duration, editcore::kNoChange) << "the notes differ in length";
         a.duration = 5;
         return true;
     });
@@ -263,8 +263,8 @@ TEST_F(Block, AttributesOfOneKindForTheWholeBlock) {
 // holder), duplicates refused, the principal beam only where every note is eligible, stems
 // lengthened for many beams.
 TEST_F(Block, NoteDialogBeamSettings) {
-    auto answer = [&](std::function<void(edit::NoteAttributes&)> f) {
-        h.dialogs.notes.answers.push_back([f](edit::NoteAttributes& a) {
+    auto answer = [&](std::function<void(editcore::NoteAttributes&)> f) {
+        h.dialogs.notes.answers.push_back([f](editcore::NoteAttributes& a) {
             f(a);
             return true;
         });
@@ -273,7 +273,7 @@ TEST_F(Block, NoteDialogBeamSettings) {
     open(build([](ScoreBuilder& b) {
         b.at(100).note(0, 4, 1).note(1, 4, 1).note(2, 4, 1).chord({-2, 3}, 4, 1);
     }));
-    answer([](edit::NoteAttributes& a) { a.beams = 1; });
+    answer([](editcore::NoteAttributes& a) { a.beams = 1; });
     box(90, 0, 200, 100, BlockAction::Attributes);
     std::vector<int> chain;
     for (int k = 1; k && chain.size() < 10; k = obj(k).note.BeamOn) chain.push_back(k);
@@ -281,14 +281,14 @@ TEST_F(Block, NoteDialogBeamSettings) {
     EXPECT_EQ(obj(chain[3]).X, 190);
     EXPECT_EQ(obj(chain[3]).note.Pitch, -2) << "stems down: the lowest chord note holds the beam";
     // "Not beamed" takes every link away again.
-    answer([](edit::NoteAttributes& a) { a.beams = 0; });
+    answer([](editcore::NoteAttributes& a) { a.beams = 0; });
     box(90, 0, 200, 100, BlockAction::Attributes);
     for (int k = 1; k <= stave().Nobjec; ++k) EXPECT_EQ(obj(k).note.BeamOn + obj(k).note.BeamBack, 0) << k;
 
     // Two notes on top of each other stop the beaming, and the rest of the dialog with it.
     open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).at(100).note(0, 4).at(140).note(1, 4); }));
     std::vector<uint8_t> before = ScoreFileBytes(*h->score());
-    answer([](edit::NoteAttributes& a) {
+    answer([](editcore::NoteAttributes& a) {
         a.beams = 1;
         a.staccato = 1;
     });
@@ -301,7 +301,7 @@ TEST_F(Block, NoteDialogBeamSettings) {
         SCOPED_TRACE(x2);
         h.ui.clear();
         open(build([](ScoreBuilder& b) { b.at(100).note(0, 5).note(1, 5).note(2, 5).beam(3); }));
-        answer([](edit::NoteAttributes& a) { a.singleBeam = 1; });
+        answer([](editcore::NoteAttributes& a) { a.singleBeam = 1; });
         box(x2 - 15, 0, 175, 100, BlockAction::Attributes);
         EXPECT_EQ(h.sawText(std::string(MessageText(msg::PrincipalNotEligible))), !eligible);
         EXPECT_EQ(obj(3).note.SingleBeam, eligible ? 1 : 0);
@@ -310,7 +310,7 @@ TEST_F(Block, NoteDialogBeamSettings) {
     // A hemidemisemiquaver's four beams ask two spaces more of its stem.
     h.ui.clear();
     open(build([](ScoreBuilder& b) { b.at(100).note(0, 4).note(1, 4); }));
-    answer([](edit::NoteAttributes& a) { a.duration = 7; });
+    answer([](editcore::NoteAttributes& a) { a.duration = 7; });
     box(90, 0, 140, 100, BlockAction::Attributes);
     EXPECT_EQ(obj(1).note.LengthIncr, 4);
     EXPECT_EQ(obj(2).note.LengthIncr, 4);

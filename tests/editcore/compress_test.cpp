@@ -7,9 +7,9 @@
 namespace nv::test {
 namespace {
 
-using edit::Act;
-using edit::EditMode;
-using edit::OverlayItem;
+using editcore::Act;
+using editcore::EditMode;
+using editcore::OverlayItem;
 
 std::unique_ptr<Score> fourNotes() {
     ScoreBuilder b;

@@ -16,13 +16,13 @@
 namespace nv::test {
 namespace {
 
-using edit::Button;
-using edit::EditMode;
+using editcore::Button;
+using editcore::EditMode;
 
 // Every character six units wide, a line sixteen high with its baseline twelve below its top.
-class FixedMetrics : public edit::TextMetrics {
+class FixedMetrics : public editcore::TextMetrics {
 public:
-    edit::TextSize measure(const FontRecord&, std::string_view text) const override {
+    editcore::TextSize measure(const FontRecord&, std::string_view text) const override {
         return {6 * static_cast<int>(text.size()), 16, 12};
     }
 };
@@ -47,8 +47,8 @@ struct Drawing : ::testing::Test {
     }
     void typeText(const std::string& text) {
         for (char c : text) {
-            edit::KeyEvent e{
-                c == ' ' ? edit::Key::Space : edit::Key::Character, {}, static_cast<char32_t>(c)};
+            editcore::KeyEvent e{
+                c == ' ' ? editcore::Key::Space : editcore::Key::Character, {}, static_cast<char32_t>(c)};
             h->KeyPress(e);
             h->KeyRelease(e);
         }
@@ -57,7 +57,7 @@ struct Drawing : ::testing::Test {
 
 TEST_F(Drawing, ATextOfSeveralWordsIsOneObjectAtTheCaret) {
     open();
-    h->Execute(edit::Act::TextMode);
+    h->Execute(editcore::Act::TextMode);
     ASSERT_EQ(h.state().Mode, EditMode::Text);
     typeText(" Allegro  moderato ");
     Keys(h, {"Enter"});
@@ -80,7 +80,7 @@ TEST_F(Drawing, ATextStandsOnThePointClicked) {
     const std::multiset<int> clicks = {34, 26, 18};
     int x = 60;
     for (int y : clicks) {
-        h->Execute(edit::Act::TextMode);
+        h->Execute(editcore::Act::TextMode);
         h.press(x += 40, y);
         typeText("Title");
         Keys(h, {"Enter"});
@@ -92,7 +92,7 @@ TEST_F(Drawing, ATextStandsOnThePointClicked) {
 
 TEST_F(Drawing, ATextIsGrabbedByItsLettersAndGoesAsOne) {
     open();
-    h->Execute(edit::Act::TextMode);
+    h->Execute(editcore::Act::TextMode);
     typeText("Skye Boat Song");
     Keys(h, {"Enter"});
     ASSERT_EQ(firstPieces().size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(Drawing, ATextIsGrabbedByItsLettersAndGoesAsOne) {
         EXPECT_EQ(hit.has_value(), p.hit) << p.dx << "," << p.dy;
     }
     // Released for editing, the pointer on its last word: the arrows nudge it all, Del takes it all.
-    h->Execute(edit::Act::ToggleEdit);
+    h->Execute(editcore::Act::ToggleEdit);
     h.move(x + 70, y + 8);
     ASSERT_EQ(h.state().FocusStave, 1);
     Keys(h, {"Right", "Right"});
@@ -120,7 +120,7 @@ TEST_F(Drawing, ATextIsGrabbedByItsLettersAndGoesAsOne) {
 
 TEST_F(Drawing, LongWordsContinueInPiecesAndHardSpacesJoinWords) {
     open();
-    h->Execute(edit::Act::TextMode);
+    h->Execute(editcore::Act::TextMode);
     typeText("Pianississimamentelontano");
     Keys(h, {"Enter"});
     ASSERT_EQ(stave().Nobjec, 3);
@@ -138,9 +138,9 @@ TEST_F(Drawing, LongWordsContinueInPiecesAndHardSpacesJoinWords) {
     EXPECT_EQ(pieces, 25);
 
     // With Ctrl a space is hard (the option is off): one word.
-    h->Execute(edit::Act::TextMode);
+    h->Execute(editcore::Act::TextMode);
     typeText("a");
-    h->KeyPress({edit::Key::Space, edit::Mods{false, true, false}, U' '});
+    h->KeyPress({editcore::Key::Space, editcore::Mods{false, true, false}, U' '});
     typeText("b");
     Keys(h, {"Enter"});
     EXPECT_EQ(firstPieces().size(), 2u);
@@ -149,10 +149,10 @@ TEST_F(Drawing, LongWordsContinueInPiecesAndHardSpacesJoinWords) {
 TEST_F(Drawing, TextsAndLyricsSurviveSavingAndLoadingByteForByte) {
     open();
     Keys(h, {"4", "I", "c", "Space", "Space", "d", "Space", "Space"});
-    h->Execute(edit::Act::TextMode);
+    h->Execute(editcore::Act::TextMode);
     typeText("Con moto, sempre legatissimo");
     Keys(h, {"Enter"});
-    h->Execute(edit::Act::Lyric);
+    h->Execute(editcore::Act::Lyric);
     typeText("Ky-ri e");
     Keys(h, {"Enter"});
     int maxY = h->score()->staves[1].MaxY;
@@ -186,7 +186,7 @@ TEST_F(Drawing, TextThatDoesNotFitIsNotStoredAtAll) {
         st.Objects[k].X = static_cast<int16_t>(600 + k / 2);
     }
     st.Nobjec = kMaxEditObjects - 2;
-    h->Execute(edit::Act::TextMode);
+    h->Execute(editcore::Act::TextMode);
     // Twenty-three letters: three pieces, one more than there is room for.
     typeText("one two three four five");
     Keys(h, {"Enter"});
@@ -196,10 +196,10 @@ TEST_F(Drawing, TextThatDoesNotFitIsNotStoredAtAll) {
 
 TEST_F(Drawing, CharactersScoresCannotHoldAreRefused) {
     open(1, 2);
-    h->Execute(edit::Act::TextMode);
-    h->KeyPress({edit::Key::Character, {}, U'é'});
-    h->KeyPress({edit::Key::Character, {}, U'\u4e2d'});
-    h->KeyPress({edit::Key::Character, {}, U'€'});
+    h->Execute(editcore::Act::TextMode);
+    h->KeyPress({editcore::Key::Character, {}, U'é'});
+    h->KeyPress({editcore::Key::Character, {}, U'\u4e2d'});
+    h->KeyPress({editcore::Key::Character, {}, U'€'});
     Keys(h, {"Enter"});
     ASSERT_EQ(stave().Nobjec, 1);
     EXPECT_EQ(obj(1).text.Piece.str(), "\xE9\x80");
@@ -209,7 +209,7 @@ TEST_F(Drawing, CharactersScoresCannotHoldAreRefused) {
 TEST_F(Drawing, LyricsStepFromNoteToNoteWithHyphens) {
     open();
     Keys(h, {"4", "I", "c", "Space", "d", "Space", "e", "Space"});
-    h->Execute(edit::Act::Lyric);
+    h->Execute(editcore::Act::Lyric);
     ASSERT_EQ(h.state().Mode, EditMode::Text);
     typeText("Hal-le lu");
     Keys(h, {"Enter"});
@@ -238,7 +238,7 @@ TEST_F(Drawing, AVerseHangsUnderItsOwnStaveAndUndoesInOneStep) {
     h->SetTextMetrics(metrics);
     Keys(h, {"4", "I", "c", "Space", "d", "Space", "e", "Space", "f", "Space"});
     const std::vector<uint8_t> notesOnly = ScoreFileBytes(*h->score());
-    h->Execute(edit::Act::Lyric);
+    h->Execute(editcore::Act::Lyric);
     typeText("Speed bon-nie boat");
     Keys(h, {"Enter"});
     ASSERT_EQ(firstPieces().size(), 5u); // four syllables and a hyphen
@@ -248,17 +248,17 @@ TEST_F(Drawing, AVerseHangsUnderItsOwnStaveAndUndoesInOneStep) {
         EXPECT_GE(obj(k).Y, 78 + 4) << JoinTextPieces(stave(), k);
         EXPECT_LE(obj(k).Y + 16, stave(2).Ycoord - 16 - 8) << JoinTextPieces(stave(), k);
     }
-    h->Execute(edit::Act::Undo);
+    h->Execute(editcore::Act::Undo);
     EXPECT_EQ(ScoreFileBytes(*h->score()), notesOnly);
 }
 
 TEST_F(Drawing, LinesCurvesHairpinsAndShapesFromTheMouse) {
     // Below level 3 what is drawn keeps within reach of the current stave.
     open(2, 2);
-    h->Execute(edit::Act::LineMode);
+    h->Execute(editcore::Act::LineMode);
     h.press(100, 40);
-    h.move(180, 50, true, edit::Mods{true, false, false});
-    h.release(180, 50, Button::Left, edit::Mods{true, false, false});
+    h.move(180, 50, true, editcore::Mods{true, false, false});
+    h.release(180, 50, Button::Left, editcore::Mods{true, false, false});
     ASSERT_EQ(stave().Nobjec, 1);
     EXPECT_EQ(obj(1).Type, ObjectType::Line);
     EXPECT_EQ(obj(1).dataI16(0), 80);
@@ -266,7 +266,7 @@ TEST_F(Drawing, LinesCurvesHairpinsAndShapesFromTheMouse) {
     EXPECT_EQ(h.state().Mode, EditMode::Line) << "line mode goes on";
     Keys(h, {"Esc"});
 
-    h->Execute(edit::Act::CurveMode);
+    h->Execute(editcore::Act::CurveMode);
     h.press(200, 40);
     h.press(200, 40); // the same point twice counts once
     h.press(230, 30);
@@ -282,7 +282,7 @@ TEST_F(Drawing, LinesCurvesHairpinsAndShapesFromTheMouse) {
     EXPECT_EQ(obj(points[1]).Data[1], points[2]);
     EXPECT_EQ(obj(points[2]).Data[1], 0);
 
-    h->Execute(edit::Act::HairpinMode);
+    h->Execute(editcore::Act::HairpinMode);
     h.press(300, 80);
     h.move(360, 86, true);
     h.release(360, 86);
@@ -294,7 +294,7 @@ TEST_F(Drawing, LinesCurvesHairpinsAndShapesFromTheMouse) {
     EXPECT_EQ(obj(hairpin).dataI16(0), 60);
     EXPECT_EQ(obj(hairpin).dataI16(2), 6);
     // Dragged level, it still opens by a line space.
-    if (h.state().Mode != EditMode::Hairpin) h->Execute(edit::Act::HairpinMode);
+    if (h.state().Mode != EditMode::Hairpin) h->Execute(editcore::Act::HairpinMode);
     h.press(300, 90);
     h.move(360, 90, true);
     h.release(360, 90);
@@ -304,7 +304,7 @@ TEST_F(Drawing, LinesCurvesHairpinsAndShapesFromTheMouse) {
     EXPECT_EQ(obj(hairpin).dataI16(2), 8);
 
     // A point far below the stave is held at the next stave's centre line.
-    h->Execute(edit::Act::LineMode);
+    h->Execute(editcore::Act::LineMode);
     h.press(400, 900);
     h.release(450, 900);
     int low = 0;
@@ -314,8 +314,8 @@ TEST_F(Drawing, LinesCurvesHairpinsAndShapesFromTheMouse) {
     EXPECT_EQ(obj(low).Y, stave(2).Ycoord);
     Keys(h, {"Esc"});
 
-    h.dialogs.shape = edit::ShapeChoice{3, false}; // a solid circle
-    h->Execute(edit::Act::ShapeMode);
+    h.dialogs.shape = editcore::ShapeChoice{3, false}; // a solid circle
+    h->Execute(editcore::Act::ShapeMode);
     h.press(500, 60);
     h.press(503, 64);
     int shape = 0;
@@ -329,8 +329,8 @@ TEST_F(Drawing, LinesCurvesHairpinsAndShapesFromTheMouse) {
 
 TEST_F(Drawing, SymbolsFollowThePointerAndTheTrillRepeats) {
     open();
-    h.dialogs.symbol = edit::SymbolChoice{180, false, 558};
-    h->Execute(edit::Act::SymbolMode);
+    h.dialogs.symbol = editcore::SymbolChoice{180, false, 558};
+    h->Execute(editcore::Act::SymbolMode);
     ASSERT_EQ(h.state().Mode, EditMode::Symbol);
     h.move(150, 30);
     Keys(h, {"Space", "Space", "Space", "BS"});

@@ -12,8 +12,8 @@
 namespace nv::test {
 namespace {
 
-using edit::Button;
-using edit::EditMode;
+using editcore::Button;
+using editcore::EditMode;
 
 struct Editing : ::testing::Test {
     Harness h;
@@ -30,7 +30,7 @@ struct Editing : ::testing::Test {
         h.move(x, y);
         ASSERT_GE(h.state().FocusStave, 1) << "nothing under (" << x << ", " << y << ")";
     }
-    void drag(int x, int y, int dx, int dy, edit::Mods mods = {}) {
+    void drag(int x, int y, int dx, int dy, editcore::Mods mods = {}) {
         hoverOn(x, y);
         h.press(x, y, Button::Left, {});
         ASSERT_EQ(h.state().Mode, EditMode::MovingObject);
@@ -75,7 +75,7 @@ TEST_F(Editing, DraggingMovesByKindAndShiftKeepsTheLine) {
     EXPECT_EQ(obj(line).Y, 120);
     EXPECT_EQ(obj(line).dataI16(0), 80);
     // Its end, with Shift, keeps level with the start.
-    drag(490, 120, -5, 30, edit::Mods{true, false, false});
+    drag(490, 120, -5, 30, editcore::Mods{true, false, false});
     EXPECT_EQ(obj(line).X + obj(line).dataI16(0), 485);
     EXPECT_EQ(obj(line).dataI16(2), 0);
 
@@ -87,7 +87,7 @@ TEST_F(Editing, DraggingMovesByKindAndShiftKeepsTheLine) {
     drag(302, 24, 5, 7);
     EXPECT_EQ(obj(text).X, 305);
     EXPECT_EQ(obj(text).Y, 27);
-    drag(307, 31, 5, 7, edit::Mods{true, false, false});
+    drag(307, 31, 5, 7, editcore::Mods{true, false, false});
     EXPECT_EQ(obj(text).X, 310);
     EXPECT_EQ(obj(text).Y, 27);
 }
@@ -135,7 +135,7 @@ TEST_F(Editing, ASelectionOfWordsDragsAsOne) {
         EXPECT_TRUE(found) << s.what;
     }
     // One Undo puts them all back.
-    h->Execute(edit::Act::Undo);
+    h->Execute(editcore::Act::Undo);
     for (int k = 1; k <= stave().Nobjec; ++k)
         if (obj(k).isTextPiece()) EXPECT_EQ(obj(k).Y, 20);
 }
@@ -150,7 +150,7 @@ TEST_F(Editing, DeletingTheMiddleOfABeamBridgesItAndUndoBringsItBack) {
     ASSERT_EQ(stave().Nobjec, 2);
     EXPECT_EQ(obj(1).note.BeamOn, 2);
     EXPECT_EQ(obj(2).note.BeamBack, 1);
-    h->Execute(edit::Act::Undo);
+    h->Execute(editcore::Act::Undo);
     EXPECT_EQ(stave().Nobjec, 3);
     EXPECT_EQ(ScoreFileBytes(*h->score()), before);
 }
@@ -166,7 +166,8 @@ TEST_F(Editing, PopupItemsChangeTheFocusObject) {
     EXPECT_EQ(static_cast<int8_t>(obj(1).Data[0]), -3);
     // The menu ticked the present count.
     const auto& menu = h.dialogs.popups.back();
-    auto ticked = std::find_if(menu.begin(), menu.end(), [](const edit::MenuItem& m) { return m.checked; });
+    auto ticked =
+        std::find_if(menu.begin(), menu.end(), [](const editcore::MenuItem& m) { return m.checked; });
     ASSERT_NE(ticked, menu.end());
     EXPECT_EQ(ticked->caption, "2 sharps");
 
@@ -188,7 +189,7 @@ TEST_F(Editing, CurvePointsShareVisibilityAndTheArrowsNudgeAndStep) {
         b.at(300).note(0).note(1);
     }));
     hoverOn(obj(2).X, obj(2).Y);
-    h->Execute(edit::Act::ToggleVisible);
+    h->Execute(editcore::Act::ToggleVisible);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(obj(k).Invisible, 1) << k;
 
     int slot = 0;
@@ -208,8 +209,8 @@ TEST_F(Editing, ShiftClickSelectsAndCounts) {
     open(oneOf([](ScoreBuilder& b) { b.note(0).note(2).note(4); }), 2);
     auto shiftClick = [&](int slot) {
         h.move(obj(slot).X, obj(slot).Y);
-        h.press(obj(slot).X, obj(slot).Y, Button::Left, edit::Mods{true, false, false});
-        h.release(obj(slot).X, obj(slot).Y, Button::Left, edit::Mods{true, false, false});
+        h.press(obj(slot).X, obj(slot).Y, Button::Left, editcore::Mods{true, false, false});
+        h.release(obj(slot).X, obj(slot).Y, Button::Left, editcore::Mods{true, false, false});
     };
     shiftClick(1);
     EXPECT_EQ(h.state().Mode, EditMode::Selecting);
@@ -233,7 +234,7 @@ TEST_F(Editing, LockedEditingFindsNothingAndRefusesSelecting) {
     EXPECT_LT(h.state().FocusStave, 0);
     Keys(h, {"Del"});
     EXPECT_EQ(stave().Nobjec, 1);
-    h.release(obj(1).X, obj(1).Y, Button::Left, edit::Mods{true, false, false});
+    h.release(obj(1).X, obj(1).Y, Button::Left, editcore::Mods{true, false, false});
     EXPECT_NE(h.state().Mode, EditMode::Selecting);
 }
 
@@ -274,7 +275,7 @@ TEST(UndoRedo, EveryKeystrokeIsOneStep) {
         if (c.focusOnLast) {
             const Stave& st = h->score()->staves[1];
             const ScoreObject& last = st.Objects[st.Nobjec];
-            h->Execute(edit::Act::ToggleEdit);
+            h->Execute(editcore::Act::ToggleEdit);
             h.move(last.X, last.Y);
             ASSERT_GE(h.state().FocusStave, 1);
         }
@@ -283,7 +284,7 @@ TEST(UndoRedo, EveryKeystrokeIsOneStep) {
         ASSERT_FALSE(h.state().ProvisionalPending);
         std::vector<uint8_t> after = ScoreFileBytes(*h->score());
         ASSERT_NE(before, after);
-        h->Execute(edit::Act::Undo);
+        h->Execute(editcore::Act::Undo);
         std::vector<uint8_t> undone = ScoreFileBytes(*h->score());
         EXPECT_EQ(undone, before);
         for (size_t i = 0; i < std::min(undone.size(), before.size()); ++i)
@@ -291,12 +292,12 @@ TEST(UndoRedo, EveryKeystrokeIsOneStep) {
                 ADD_FAILURE() << "first difference at byte " << i << " of " << before.size();
                 break;
             }
-        h->Execute(edit::Act::Redo);
+        h->Execute(editcore::Act::Redo);
         EXPECT_EQ(ScoreFileBytes(*h->score()), after);
         // A new change after an undo leaves nothing to redo.
-        h->Execute(edit::Act::Undo);
+        h->Execute(editcore::Act::Undo);
         Keys(h, {"g", "Space"});
-        EXPECT_FALSE(h->Snapshot()[edit::Act::Redo].enabled);
+        EXPECT_FALSE(h->Snapshot()[editcore::Act::Redo].enabled);
     }
 }
 

@@ -49,8 +49,8 @@ struct Endings : ::testing::Test {
         return out;
     }
     void cursorAt(int x) {
-        h.press(x, 54, edit::Button::Left);
-        h.release(x, 54, edit::Button::Left);
+        h.press(x, 54, editcore::Button::Left);
+        h.release(x, 54, editcore::Button::Left);
     }
 };
 
@@ -64,7 +64,7 @@ TEST_F(Endings, FirstAndSecondTimeBarsFromTheCursor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         cursorAt(noteX(c.pitch));
-        h->Execute(edit::Act::AddEnding);
+        h->Execute(editcore::Act::AddEnding);
         auto b = brackets();
         ASSERT_FALSE(b.empty());
         // The newest is the one over this note.
@@ -90,24 +90,24 @@ TEST_F(Endings, FirstAndSecondTimeBarsFromTheCursor) {
     EXPECT_EQ(first.Y, stave().Objects[b[1].first].Y) << "the first and second endings stand level";
     EXPECT_NO_THROW(CheckRepeatStructure(*h->score()));
     // Undo takes each away whole, the bracket with its number.
-    h->Execute(edit::Act::Undo);
+    h->Execute(editcore::Act::Undo);
     EXPECT_EQ(brackets().size(), 1u);
-    h->Execute(edit::Act::Undo);
+    h->Execute(editcore::Act::Undo);
     EXPECT_TRUE(brackets().empty());
     for (int k = 1; k <= stave().Nobjec; ++k) EXPECT_NE(stave().Objects[k].Type, ObjectType::Text);
 }
 
 TEST_F(Endings, OverTheSelectedBars) {
     // Shift+click on e and f (editing released): the bracket covers their bar.
-    h->Execute(edit::Act::ToggleEdit);
+    h->Execute(editcore::Act::ToggleEdit);
     for (int pitch : {3, 4}) {
         const int x = noteX(pitch), y = 54 - 4 * pitch;
         h.move(x, y);
-        h.press(x, y, edit::Button::Left, Shift());
-        h.release(x, y, edit::Button::Left, Shift());
+        h.press(x, y, editcore::Button::Left, Shift());
+        h.release(x, y, editcore::Button::Left, Shift());
     }
     ASSERT_EQ(h->selection().size(), 2u);
-    h->Execute(edit::Act::AddEnding);
+    h->Execute(editcore::Act::AddEnding);
     auto b = brackets();
     ASSERT_EQ(b.size(), 1u);
     const ScoreObject& line = stave().Objects[b[0].first];
@@ -118,7 +118,7 @@ TEST_F(Endings, OverTheSelectedBars) {
 
 TEST_F(Endings, TheBracketAndItsNumberGoTogether) {
     cursorAt(noteX(3));
-    h->Execute(edit::Act::AddEnding);
+    h->Execute(editcore::Act::AddEnding);
     auto b = brackets();
     ASSERT_EQ(b.size(), 1u);
     auto where = [&] {
@@ -128,7 +128,7 @@ TEST_F(Endings, TheBracketAndItsNumberGoTogether) {
         return std::tuple{line.X, line.Y, text.X - line.X, text.Y - line.Y};
     };
     const auto [x0, y0, tdx, tdy] = where();
-    h->Execute(edit::Act::ToggleEdit);
+    h->Execute(editcore::Act::ToggleEdit);
     // The number: nudged right twice and up once, the bracket follows.
     const ScoreObject& number = stave().Objects[b[0].second];
     h.move(number.X + 6, number.Y + 10);
@@ -143,9 +143,9 @@ TEST_F(Endings, TheBracketAndItsNumberGoTogether) {
     const ScoreObject& line = stave().Objects[brackets()[0].first];
     const int mx = line.X + line.line.Dx / 2, my = line.Y;
     h.move(mx, my);
-    h.press(mx, my, edit::Button::Left);
+    h.press(mx, my, editcore::Button::Left);
     h.move(mx + 30, my - 10, true);
-    h.release(mx + 30, my - 10, edit::Button::Left);
+    h.release(mx + 30, my - 10, editcore::Button::Left);
     auto [x2, y2, tdx2, tdy2] = where();
     EXPECT_EQ(x2, x1 + 30);
     EXPECT_EQ(y2, y1 - 10);
@@ -162,14 +162,14 @@ TEST_F(Endings, TheBracketAndItsNumberGoTogether) {
 TEST(EndingPlan, NoBarNoEnding) {
     auto score = LetterScore(1);
     // An empty stave: from the cursor to the stave's end is still a bar to bracket.
-    edit::EndingPlan p = edit::PlanEnding(*score, 1, 37, 37, false);
+    editcore::EndingPlan p = editcore::PlanEnding(*score, 1, 37, 37, false);
     EXPECT_EQ(p.stave, 1);
     EXPECT_EQ(p.number, 1);
     EXPECT_FALSE(p.closed);
     // A cursor at the very end has no room.
-    EXPECT_EQ(
-        edit::PlanEnding(*score, 1, score->staves[1].RightX - 2, score->staves[1].RightX - 2, false).stave,
-        0);
+    EXPECT_EQ(editcore::PlanEnding(*score, 1, score->staves[1].RightX - 2, score->staves[1].RightX - 2, false)
+                  .stave,
+              0);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 namespace nv::test {
 namespace {
 
-using edit::Act;
+using editcore::Act;
 
 struct Flip : ::testing::Test {
     Harness h;
@@ -35,7 +35,7 @@ struct Flip : ::testing::Test {
         ASSERT_EQ(h.state().FocusIndex, slot);
     }
     void ctrlD() {
-        edit::KeyEvent e{edit::Key::Character, Ctrl(), U'd'};
+        editcore::KeyEvent e{editcore::Key::Character, Ctrl(), U'd'};
         h->KeyPress(e);
         h->KeyRelease(e);
     }
@@ -97,14 +97,14 @@ TEST_F(Flip, OnTheToolsMenuWithAKeyNoOtherCommandTakes) {
     for (auto [act, shortcut] :
          {std::pair{Act::FlipStemOrTie, "Ctrl+D"}, std::pair{Act::ReverseHairpin, "Ctrl+H"}}) {
         SCOPED_TRACE(shortcut);
-        const edit::ActionInfo& info = edit::InfoOf(act);
-        EXPECT_EQ(info.menu, edit::Menu::Tools);
+        const editcore::ActionInfo& info = editcore::InfoOf(act);
+        EXPECT_EQ(info.menu, editcore::Menu::Tools);
         EXPECT_TRUE(info.ready);
         EXPECT_EQ(info.shortcut, shortcut);
-        auto key = edit::ParseShortcut(info.shortcut);
+        auto key = editcore::ParseShortcut(info.shortcut);
         ASSERT_TRUE(key);
-        for (bool text : {false, true}) EXPECT_EQ(edit::ActionForKey(*key, text), act);
-        for (const edit::ActionInfo& other : edit::AllActions()) {
+        for (bool text : {false, true}) EXPECT_EQ(editcore::ActionForKey(*key, text), act);
+        for (const editcore::ActionInfo& other : editcore::AllActions()) {
             if (other.id != act) {
                 EXPECT_EQ(other.shortcut.find(shortcut), std::string_view::npos);
             }
@@ -123,7 +123,7 @@ TEST_F(Flip, AHairpinTurnsRoundOverTheSameSpan) {
         ASSERT_EQ(pin.Type, ObjectType::Hairpin);
         const std::vector<uint8_t> before = ScoreFileBytes(*h->score());
         focusOn(1);
-        edit::KeyEvent ctrlH{edit::Key::Character, Ctrl(), U'h'};
+        editcore::KeyEvent ctrlH{editcore::Key::Character, Ctrl(), U'h'};
         h->KeyPress(ctrlH);
         h->KeyRelease(ctrlH);
         EXPECT_EQ(ScoreFileBytes(*h->score()), before) << "a note is no hairpin";
@@ -150,28 +150,28 @@ TEST_F(Flip, AHairpinTurnsRoundOverTheSameSpan) {
 }
 
 // A host for a context made without a window.
-struct NoHost : edit::CommandHost {
+struct NoHost : editcore::CommandHost {
     void clearFocus() override {}
     void endSelecting() override {}
     bool refuseWhilePending() override { return false; }
-    void goToPage(int) override {}
-    int pageOfStave(int) const override { return 1; }
     void setCurrentStave(int) override {}
+    void showCursor(bool) override {}
     void staveLayoutChanged() override {}
     void abandonProvisional() override {}
-    void setMode(edit::EditMode) override {}
+    void setMode(editcore::EditMode) override {}
     void showInstruction(int) override {}
     int provisionalStave() const override { return 0; }
-    edit::ProvisionalObject* provisional() override { return nullptr; }
+    editcore::ProvisionalObject* provisional() override { return nullptr; }
     bool beginProvisional(int, const ScoreObject&) override { return false; }
     bool completeProvisional(bool) override { return false; }
+    void moveProvisional(int) override {}
     void setFocus(int, int) override {}
-    bool requestMode(edit::EditMode) override { return false; }
-    void keepVisible(edit::PagePoint) override {}
-    edit::PagePoint& pointer() override { return where; }
+    bool requestMode(editcore::EditMode) override { return false; }
+    void keepVisible(editcore::PagePoint) override {}
+    editcore::PagePoint& pointer() override { return where; }
     void setToolBarText(std::string) override {}
-    void execute(edit::Act) override {}
-    edit::PagePoint where;
+    void execute(editcore::Act) override {}
+    editcore::PagePoint where;
 };
 
 TEST(EditContextScope, AChangeReachingPastItsScopeIsCaught) {
@@ -179,39 +179,53 @@ TEST(EditContextScope, AChangeReachingPastItsScopeIsCaught) {
     b.system(2);
     b.note(0).onStave(2).note(0);
     std::unique_ptr<Score> score = b.build();
-    edit::EditorState state;
+    editcore::EditorState state;
     RecordingDialogs ui;
     FakeDialogs dialogs;
     FakeDocuments documents;
     FakeUndo undo;
     FakeClock clock;
-    edit::EditPorts ports{ui, dialogs, documents, undo, clock};
-    edit::EditorOptions options;
-    edit::Outputs out;
+    editcore::EditPorts ports{ui, dialogs, documents, undo, clock};
+    editcore::EditorOptions options;
+    editcore::Outputs out;
     std::vector<std::pair<int, int>> selection;
     std::set<int> changed;
     NoHost host;
-    edit::EditContext ctx(*score, state, ports, options, out, selection, DefaultMetrics(), changed, host);
+    editcore::EditContext ctx(*score, state, ports, options, out, selection, DefaultMetrics(), changed, host);
 
-    edit::EditContext::checkScopes = true;
-    edit::EditContext::scopeViolations = 0;
-    ctx.change(edit::StaveScope::stave(1), [&] { score->staves[1].Objects[1].note.Pitch = 2; });
-    EXPECT_EQ(edit::EditContext::scopeViolations, 0);
-    ctx.change(edit::StaveScope::stave(1), [&] { score->staves[2].Objects[1].note.Pitch = 2; });
-    EXPECT_EQ(edit::EditContext::scopeViolations, 1) << "stave 2 changed under a scope of stave 1";
-    ctx.change(edit::StaveScope::stave(2), [&] { score->staves.resize(3); });
-    EXPECT_EQ(edit::EditContext::scopeViolations, 2) << "a stave added under a scope of one stave";
-    ctx.change(edit::StaveScope::from(2), [&] { score->staves.resize(4); });
-    EXPECT_EQ(edit::EditContext::scopeViolations, 2) << "a scope to the end may add staves";
-    edit::EditContext::checkScopes = false;
-    EXPECT_EQ(undo.snapshots, (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {2, 2}, {2, 3}}));
+    editcore::EditContext::checkScopes = true;
+    editcore::EditContext::scopeViolations = 0;
+    ctx.change(editcore::StaveScope::stave(1), [&] { score->staves[1].Objects[1].note.Pitch = 2; });
+    EXPECT_EQ(editcore::EditContext::scopeViolations, 0);
+    ctx.change(editcore::StaveScope::stave(1), [&] { score->staves[2].Objects[1].note.Pitch = 2; });
+    EXPECT_EQ(editcore::EditContext::scopeViolations, 1) << "stave 2 changed under a scope of stave 1";
+    ctx.change(editcore::StaveScope::stave(2), [&] { score->staves.resize(3); });
+    EXPECT_EQ(editcore::EditContext::scopeViolations, 2) << "a stave added under a scope of one stave";
+    ctx.change(editcore::StaveScope::from(2), [&] { score->staves.resize(4); });
+    EXPECT_EQ(editcore::EditContext::scopeViolations, 2) << "a scope to the end may add staves";
+    // A change spread over several events (a drag) is checked when it closes, and its staves are
+    // measured again then, not only when it opened.
+    editcore::EditContext::OpenChange drag = ctx.open(editcore::StaveScope::stave(1));
+    changed.clear();
+    score->staves[1].Objects[1].note.Pitch = 3;
+    ctx.close(drag);
+    EXPECT_EQ(editcore::EditContext::scopeViolations, 2) << "a drag inside its scope";
+    EXPECT_EQ(changed, std::set<int>{1});
+    drag = ctx.open(editcore::StaveScope::stave(1));
+    score->staves[2].Objects[1].note.Pitch = 3;
+    ctx.close(drag);
+    EXPECT_EQ(editcore::EditContext::scopeViolations, 3)
+        << "a drag that moved stave 2 under a scope of stave 1";
+    editcore::EditContext::checkScopes = false;
+    EXPECT_EQ(undo.snapshots,
+              (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {2, 2}, {2, 3}, {1, 1}, {1, 1}}));
     EXPECT_TRUE(state.Modified);
 }
 
 // The beam and stem commands, run with the guard on, stay inside the staves they keep.
 TEST_F(Flip, BeamAndStemCommandsKeepWhatTheyChange) {
-    edit::EditContext::checkScopes = true;
-    edit::EditContext::scopeViolations = 0;
+    editcore::EditContext::checkScopes = true;
+    editcore::EditContext::scopeViolations = 0;
     open(
         [](ScoreBuilder& b) {
             b.note(0, 4, 0).note(1, 4, 0).note(2, 4, 0).beam(3).onStave(2).at(40).note(0, 4, 1).note(1, 4, 1);
@@ -222,9 +236,9 @@ TEST_F(Flip, BeamAndStemCommandsKeepWhatTheyChange) {
         h->Execute(a);
     focusOn(2, 2);
     for (Act a : {Act::BeamToPrevious, Act::FlipStemOrTie, Act::OptimiseStems}) h->Execute(a);
-    edit::EditContext::checkScopes = false;
+    editcore::EditContext::checkScopes = false;
     EXPECT_GE(h.undo.snapshots.size(), 6u);
-    EXPECT_EQ(edit::EditContext::scopeViolations, 0);
+    EXPECT_EQ(editcore::EditContext::scopeViolations, 0);
 }
 
 } // namespace

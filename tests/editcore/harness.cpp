@@ -8,9 +8,9 @@
 
 namespace nv::test {
 
-using namespace nv::edit;
+using namespace nv::editcore;
 
-edit::DocumentPort::Loaded FakeDocuments::load(const std::string&, UserDialogs&) {
+editcore::DocumentPort::Loaded FakeDocuments::load(const std::string&, UserDialogs&) {
     Loaded l;
     l.score = std::move(toLoad);
     return l;
@@ -38,7 +38,7 @@ bool FakeDocuments::autoSave(Score& score, const std::string& name, UserDialogs&
     return saveSucceeds;
 }
 
-std::optional<edit::UndoPort::Place> FakeUndo::undo(Score&, UserDialogs&) {
+std::optional<editcore::UndoPort::Place> FakeUndo::undo(Score&, UserDialogs&) {
     if (snapshots.empty()) return std::nullopt;
     snapshots.pop_back();
     Place p = places.back();
@@ -54,12 +54,12 @@ std::optional<int> FakeDialogs::askNumber(const std::string& caption, const std:
     return n;
 }
 
-std::optional<int> FakeDialogs::popup(const std::vector<edit::MenuItem>& items) {
+std::optional<int> FakeDialogs::popup(const std::vector<editcore::MenuItem>& items) {
     popups.push_back(items);
     if (popupChoices.empty()) return std::nullopt;
     std::string want = popupChoices.front();
     popupChoices.pop_front();
-    for (const edit::MenuItem& item : items)
+    for (const editcore::MenuItem& item : items)
         if (item.caption == want && item.enabled) return item.id;
     return std::nullopt;
 }
@@ -73,14 +73,14 @@ Harness::Harness(std::unique_ptr<Score> score, int userLevel, std::string name) 
 // Every command run through a harness is checked against the staves it keeps for undo.
 Harness::~Harness() {
     if (c)
-        EXPECT_EQ(edit::EditContext::scopeViolations, 0)
+        EXPECT_EQ(editcore::EditContext::scopeViolations, 0)
             << "a change reached a stave it did not keep for undo";
 }
 
 bool Harness::open(std::string name) {
-    edit::EditContext::checkScopes = true;
-    edit::EditContext::scopeViolations = 0;
-    edit::UndoPort& history = realUndo ? *realUndo : static_cast<edit::UndoPort&>(undo);
+    editcore::EditContext::checkScopes = true;
+    editcore::EditContext::scopeViolations = 0;
+    editcore::UndoPort& history = realUndo ? *realUndo : static_cast<editcore::UndoPort&>(undo);
     c = std::make_unique<EditorController>(EditorController::Ports{ui, dialogs, documents, history, clock},
                                            options, std::move(name), newScore);
     c->FormCreate();

@@ -16,7 +16,7 @@
 
 namespace nv::test {
 
-class FakeDocuments : public edit::DocumentPort {
+class FakeDocuments : public editcore::DocumentPort {
 public:
     std::unique_ptr<Score> toLoad; // handed out by load(); null makes the load fail
     bool saveSucceeds = true;
@@ -57,7 +57,7 @@ public:
     bool isAutoSaveFile(const std::string& path) const override { return path == autoSavePath; }
 };
 
-class FakeUndo : public edit::UndoPort {
+class FakeUndo : public editcore::UndoPort {
 public:
     std::vector<std::pair<int, int>> snapshots;
     std::vector<Place> places;
@@ -70,24 +70,24 @@ public:
     std::optional<Place> undo(Score&, UserDialogs&) override;
 };
 
-class FakeDialogs : public edit::EditorDialogs {
+class FakeDialogs : public editcore::EditorDialogs {
 public:
     std::deque<std::optional<int>> numbers;
     std::vector<std::string> numberCaptions;
     CloseAnswer closeAnswer = CloseAnswer::DontClose;
     int closeQuestions = 0;
-    std::optional<edit::SymbolChoice> symbol;
-    std::optional<edit::ShapeChoice> shape;
-    std::optional<edit::HeadFootChoice> headFoot;
+    std::optional<editcore::SymbolChoice> symbol;
+    std::optional<editcore::ShapeChoice> shape;
+    std::optional<editcore::HeadFootChoice> headFoot;
 
     std::optional<int> askNumber(const std::string& caption, const std::string&) override;
     CloseAnswer closingScore() override {
         ++closeQuestions;
         return closeAnswer;
     }
-    std::optional<edit::SymbolChoice> chooseSymbol() override { return symbol; }
-    std::optional<edit::ShapeChoice> chooseShape() override { return shape; }
-    std::optional<edit::HeadFootChoice> chooseHeadFoot(double, double) override { return headFoot; }
+    std::optional<editcore::SymbolChoice> chooseSymbol() override { return symbol; }
+    std::optional<editcore::ShapeChoice> chooseShape() override { return shape; }
+    std::optional<editcore::HeadFootChoice> chooseHeadFoot(double, double) override { return headFoot; }
 
     // Attribute dialogs: each scripted answer edits the values the dialog was shown with and
     // says whether OK was pressed; without one the dialog is cancelled. What each was shown is
@@ -103,58 +103,58 @@ public:
             return f(a);
         }
     };
-    Script<edit::ClefAttributes> clefs;
-    Script<edit::KeysigAttributes> keysigs;
-    Script<edit::TimesigAttributes> timesigs;
-    Script<edit::NoteAttributes> notes;
-    Script<edit::AccidentalAttributes> accidentals;
-    Script<edit::LineAttributes> lines;
-    Script<edit::CurveAttributes> curves;
-    Script<edit::ArpeggiandoAttributes> arpeggios;
-    Script<edit::TextAttributes> texts;
-    Script<edit::HairpinAttributes> hairpins;
-    Script<edit::StaveAttrForm> staveForms;
-    bool staveAttributes(edit::StaveAttrForm& f) override { return staveForms.run(f); }
-    Script<edit::RandomTuneChoice> randomTunes;
-    bool randomTune(edit::RandomTuneChoice& c) override { return randomTunes.run(c); }
-    Script<edit::BarMaintenanceForm> barForms;
-    bool barMaintenance(edit::BarMaintenanceForm& f) override { return barForms.run(f); }
+    Script<editcore::ClefAttributes> clefs;
+    Script<editcore::KeysigAttributes> keysigs;
+    Script<editcore::TimesigAttributes> timesigs;
+    Script<editcore::NoteAttributes> notes;
+    Script<editcore::AccidentalAttributes> accidentals;
+    Script<editcore::LineAttributes> lines;
+    Script<editcore::CurveAttributes> curves;
+    Script<editcore::ArpeggiandoAttributes> arpeggios;
+    Script<editcore::TextAttributes> texts;
+    Script<editcore::HairpinAttributes> hairpins;
+    Script<editcore::StaveAttrForm> staveForms;
+    bool staveAttributes(editcore::StaveAttrForm& f) override { return staveForms.run(f); }
+    Script<editcore::RandomTuneChoice> randomTunes;
+    bool randomTune(editcore::RandomTuneChoice& c) override { return randomTunes.run(c); }
+    Script<editcore::BarMaintenanceForm> barForms;
+    bool barMaintenance(editcore::BarMaintenanceForm& f) override { return barForms.run(f); }
     // Popup menus: the caption of the item to choose (nothing: dismissed); the menus shown.
     std::deque<std::string> popupChoices;
-    std::vector<std::vector<edit::MenuItem>> popups;
+    std::vector<std::vector<editcore::MenuItem>> popups;
 
-    bool clef(edit::ClefAttributes& a) override { return clefs.run(a); }
-    bool keySignature(edit::KeysigAttributes& a) override { return keysigs.run(a); }
-    bool timeSignature(edit::TimesigAttributes& a) override { return timesigs.run(a); }
-    bool note(edit::NoteAttributes& a) override { return notes.run(a); }
-    bool accidental(edit::AccidentalAttributes& a) override { return accidentals.run(a); }
-    bool line(edit::LineAttributes& a) override { return lines.run(a); }
-    bool curve(edit::CurveAttributes& a) override { return curves.run(a); }
-    bool arpeggiando(edit::ArpeggiandoAttributes& a) override { return arpeggios.run(a); }
-    bool text(edit::TextAttributes& a) override { return texts.run(a); }
-    bool hairpin(edit::HairpinAttributes& a) override { return hairpins.run(a); }
-    std::optional<int> popup(const std::vector<edit::MenuItem>& items) override;
+    bool clef(editcore::ClefAttributes& a) override { return clefs.run(a); }
+    bool keySignature(editcore::KeysigAttributes& a) override { return keysigs.run(a); }
+    bool timeSignature(editcore::TimesigAttributes& a) override { return timesigs.run(a); }
+    bool note(editcore::NoteAttributes& a) override { return notes.run(a); }
+    bool accidental(editcore::AccidentalAttributes& a) override { return accidentals.run(a); }
+    bool line(editcore::LineAttributes& a) override { return lines.run(a); }
+    bool curve(editcore::CurveAttributes& a) override { return curves.run(a); }
+    bool arpeggiando(editcore::ArpeggiandoAttributes& a) override { return arpeggios.run(a); }
+    bool text(editcore::TextAttributes& a) override { return texts.run(a); }
+    bool hairpin(editcore::HairpinAttributes& a) override { return hairpins.run(a); }
+    std::optional<int> popup(const std::vector<editcore::MenuItem>& items) override;
 
     // The block dialog, the object type choice, the tremolo and tuplet dialogs: each answer
     // is taken in turn; without one the dialog is cancelled.
-    std::deque<edit::BlockAction> blockActions;
+    std::deque<editcore::BlockAction> blockActions;
     int blockDialogs = 0;
     std::deque<int> objectTypes;
     std::vector<std::vector<int>> objectTypeChoices;
     std::deque<int> tremolos;
     std::vector<int> tremoloPresets;
-    std::deque<std::function<bool(edit::TupletRequest&)>> tuplets;
-    std::vector<edit::TupletRequest> tupletShown;
+    std::deque<std::function<bool(editcore::TupletRequest&)>> tuplets;
+    std::vector<editcore::TupletRequest> tupletShown;
     // Page pictures asked for: the box (none: the whole page) and whether to the clipboard.
-    std::vector<std::pair<std::optional<edit::PictureBox>, bool>> pictures;
-    void pagePicture(Score&, int, const std::optional<edit::PictureBox>& box, bool toClipboard,
+    std::vector<std::pair<std::optional<editcore::PictureBox>, bool>> pictures;
+    void pagePicture(Score&, int, const std::optional<editcore::PictureBox>& box, bool toClipboard,
                      UserDialogs&) override {
         pictures.emplace_back(box, toClipboard);
     }
-    std::optional<edit::BlockAction> blockAction() override {
+    std::optional<editcore::BlockAction> blockAction() override {
         ++blockDialogs;
         if (blockActions.empty()) return std::nullopt;
-        edit::BlockAction a = blockActions.front();
+        editcore::BlockAction a = blockActions.front();
         blockActions.pop_front();
         return a;
     }
@@ -180,16 +180,16 @@ public:
         return informationChangesFont;
     }
     // The note alignment dialog: each answer edits the request; without one it is aborted.
-    std::deque<std::function<bool(edit::AlignRequest&)>> aligns;
-    std::vector<edit::AlignRequest> alignShown;
-    bool alignNotes(edit::AlignRequest& r) override {
+    std::deque<std::function<bool(editcore::AlignRequest&)>> aligns;
+    std::vector<editcore::AlignRequest> alignShown;
+    bool alignNotes(editcore::AlignRequest& r) override {
         alignShown.push_back(r);
         if (aligns.empty()) return false;
         auto f = std::move(aligns.front());
         aligns.pop_front();
         return f(r);
     }
-    bool insertTuplets(edit::TupletRequest& r) override {
+    bool insertTuplets(editcore::TupletRequest& r) override {
         tupletShown.push_back(r);
         if (tuplets.empty()) return false;
         auto f = std::move(tuplets.front());
@@ -197,9 +197,9 @@ public:
         return f(r);
     }
     // "Neaten Stave(s)": what it was shown, and the answer (none: cancelled).
-    std::vector<edit::NeatenRequest> neatenShown;
-    std::optional<edit::NeatenRequest> neatenAnswer;
-    bool neaten(edit::NeatenRequest& r) override {
+    std::vector<editcore::NeatenRequest> neatenShown;
+    std::optional<editcore::NeatenRequest> neatenAnswer;
+    bool neaten(editcore::NeatenRequest& r) override {
         neatenShown.push_back(r);
         if (!neatenAnswer) return false;
         r = *neatenAnswer;
@@ -209,7 +209,7 @@ public:
     std::optional<bool> verticalSpacing() override { return spacingAnswer; }
 };
 
-class FakeClock : public edit::Clock {
+class FakeClock : public editcore::Clock {
 public:
     double now = 0;
     double seconds() const override { return now; }
@@ -224,11 +224,11 @@ struct Harness {
     FakeUndo undo;
     FakeClock clock;
     // A real undo history in place of the recording one, when a test asks for it.
-    std::unique_ptr<edit::UndoPort> realUndo;
-    edit::EditorOptions options;
+    std::unique_ptr<editcore::UndoPort> realUndo;
+    editcore::EditorOptions options;
     // Opened as a new score is (documents.prepared or a blank score), not loaded from a file.
     bool newScore = false;
-    std::unique_ptr<edit::EditorController> c;
+    std::unique_ptr<editcore::EditorController> c;
 
     explicit Harness(std::unique_ptr<Score> score, int userLevel = 2, std::string name = "/scores/test.nvl");
     ~Harness();
@@ -236,22 +236,22 @@ struct Harness {
     Harness() = default;
     // Builds the controller and loads; false when the load failed.
     bool open(std::string name = "/scores/test.nvl");
-    edit::EditorController& operator*() { return *c; }
-    edit::EditorController* operator->() { return c.get(); }
-    const edit::EditorState& state() const { return c->state(); }
+    editcore::EditorController& operator*() { return *c; }
+    editcore::EditorController* operator->() { return c.get(); }
+    const editcore::EditorState& state() const { return c->state(); }
 
-    void key(edit::Key k, edit::Mods mods = {});
+    void key(editcore::Key k, editcore::Mods mods = {});
     void type(const std::string& text);
-    void press(int x, int y, edit::Button b = edit::Button::Left, edit::Mods mods = {});
-    void move(int x, int y, bool leftHeld = false, edit::Mods mods = {});
-    void release(int x, int y, edit::Button b = edit::Button::Left, edit::Mods mods = {});
+    void press(int x, int y, editcore::Button b = editcore::Button::Left, editcore::Mods mods = {});
+    void move(int x, int y, bool leftHeld = false, editcore::Mods mods = {});
+    void release(int x, int y, editcore::Button b = editcore::Button::Left, editcore::Mods mods = {});
     bool sawText(const std::string& text) const { return ui.saw(text); }
 };
 
-edit::Mods Ctrl();
-edit::Mods Shift();
-edit::Mods Alt();
-edit::Mods CtrlShift();
+editcore::Mods Ctrl();
+editcore::Mods Shift();
+editcore::Mods Alt();
+editcore::Mods CtrlShift();
 
 // Three pages: staves 1-4 (two systems of two) on page 1, 5-8 on page 2, 9-10 on page 3.
 std::unique_ptr<Score> ThreePageScore();

@@ -18,8 +18,8 @@
 namespace nv::test {
 namespace {
 
-using edit::Act;
-using edit::AlignRequest;
+using editcore::Act;
+using editcore::AlignRequest;
 
 // One system of as many staves as there are x positions, one crotchet on each.
 std::unique_ptr<Score> notesAcross(const std::vector<int>& xs) {
@@ -52,7 +52,7 @@ TEST(AlignNotes, ChainsMoveToTheirAverageOrLeftmostNote) {
     };
     for (const Case& c : cases) {
         std::unique_ptr<Score> score = notesAcross(c.xs);
-        edit::AlignNoteColumns(*score, 1, score->Nstaves(), c.proximity, false, c.average);
+        editcore::AlignNoteColumns(*score, 1, score->Nstaves(), c.proximity, false, c.average);
         EXPECT_EQ(firstXs(*score), c.expected)
             << "proximity " << c.proximity << (c.average ? " average" : " leftmost");
     }
@@ -66,13 +66,13 @@ TEST(AlignNotes, WholeBarRestsStayAndSmallNotesMoveOnlyWithGraceNotes) {
     b.onStave(3).at(102).note(0);
     b.lastObject().note.Size = 1; // small
     std::unique_ptr<Score> score = b.build();
-    edit::AlignNoteColumns(*score, 1, 3, 5, false, true);
+    editcore::AlignNoteColumns(*score, 1, 3, 5, false, true);
     EXPECT_EQ(firstXs(*score), (std::vector<int>{100, 103, 102}));
-    edit::AlignNoteColumns(*score, 1, 3, 5, true, true);
+    editcore::AlignNoteColumns(*score, 1, 3, 5, true, true);
     EXPECT_EQ(firstXs(*score), (std::vector<int>{101, 103, 101}));
     // Other rests move like notes.
     score->staves[2].Objects[1].note.Duration = 3;
-    edit::AlignNoteColumns(*score, 1, 3, 5, true, false);
+    editcore::AlignNoteColumns(*score, 1, 3, 5, true, false);
     EXPECT_EQ(firstXs(*score), (std::vector<int>{101, 101, 101}));
 }
 
@@ -80,14 +80,14 @@ TEST(AlignNotes, SuccessiveNotesOfOneStaveAreMergedToo) {
     ScoreBuilder b;
     b.system(1).at(100).note(0).at(104).note(2).at(140).note(4);
     std::unique_ptr<Score> score = b.build();
-    edit::AlignNoteColumns(*score, 1, 1, 5, false, true);
+    editcore::AlignNoteColumns(*score, 1, 1, 5, false, true);
     const Stave& st = score->staves[1];
     EXPECT_EQ(st.Objects[1].X, 102);
     EXPECT_EQ(st.Objects[2].X, 102);
     EXPECT_EQ(st.Objects[3].X, 140);
-    EXPECT_EQ(edit::RoundedMeanHalfEven(-3, 2), -2); // -1.5 to the even -2
-    EXPECT_EQ(edit::RoundedMeanHalfEven(5, 2), 2);
-    EXPECT_EQ(edit::RoundedMeanHalfEven(7, 2), 4);
+    EXPECT_EQ(editcore::RoundedMeanHalfEven(-3, 2), -2); // -1.5 to the even -2
+    EXPECT_EQ(editcore::RoundedMeanHalfEven(5, 2), 2);
+    EXPECT_EQ(editcore::RoundedMeanHalfEven(7, 2), 4);
 }
 
 // Nine staves in one system with 223 notes each: 2007 notes, more than the work list holds.
@@ -106,7 +106,7 @@ std::unique_ptr<Score> crowdedThenSparse() {
 
 TEST(AlignNotes, AListOverTwoThousandIsRefusedWholeAndTheRestStillAligned) {
     std::unique_ptr<Score> score = crowdedThenSparse();
-    edit::AlignPlan plan = edit::PlanNoteColumns(*score, 1, 9, 5, false, true);
+    editcore::AlignPlan plan = editcore::PlanNoteColumns(*score, 1, 9, 5, false, true);
     EXPECT_TRUE(plan.tooMany);
     EXPECT_TRUE(plan.moves.empty());
 
@@ -224,9 +224,9 @@ TEST(AlignNotes, NoEventIsHandledWhileTheAlignmentRuns) {
     FakeUndo undo;
     FakeClock clock;
     documents.toLoad = crowdedThenSparse();
-    edit::EditorOptions options;
+    editcore::EditorOptions options;
     options.userLevel = 3;
-    edit::EditorController c({ui, dialogs, documents, undo, clock}, options, "/scores/test.nvl", false);
+    editcore::EditorController c({ui, dialogs, documents, undo, clock}, options, "/scores/test.nvl", false);
     c.FormCreate();
     ASSERT_TRUE(c.Load());
     dialogs.aligns.push_back([](AlignRequest&) { return true; });
@@ -234,11 +234,11 @@ TEST(AlignNotes, NoEventIsHandledWhileTheAlignmentRuns) {
     ui.meddle = [&] {
         ++meddled;
         EXPECT_TRUE(c.busy());
-        c.KeyPress({edit::Key::Character, {}, U'c'});
+        c.KeyPress({editcore::Key::Character, {}, U'c'});
         c.Execute(Act::Undo);
-        edit::MouseEvent click;
+        editcore::MouseEvent click;
         click.page = {300, c.score()->staves[1].Ycoord};
-        click.button = edit::Button::Left;
+        click.button = editcore::Button::Left;
         c.MousePress(click);
     };
     const int objects = c.score()->staves[1].Nobjec;
@@ -265,7 +265,7 @@ TEST(ScoreInfo, CountsAreGroupedInThousands) {
                  {1234567, "1,234,567"},
                  {-12345, "-12,345"},
                  {100000, "100,000"}};
-    for (const Case& c : cases) EXPECT_EQ(edit::FormatCount(c.n), c.text);
+    for (const Case& c : cases) EXPECT_EQ(editcore::FormatCount(c.n), c.text);
 }
 
 TEST(ScoreInfo, TwoStavesOfTenAndTwentyObjects) {
@@ -276,11 +276,11 @@ TEST(ScoreInfo, TwoStavesOfTenAndTwentyObjects) {
     b.onStave(2).at(40);
     for (int k = 0; k < 20; ++k) b.note(0);
     std::unique_ptr<Score> score = b.build();
-    edit::DocumentFacts f = edit::ComputeDocumentFacts(*score);
+    editcore::DocumentFacts f = editcore::ComputeDocumentFacts(*score);
     EXPECT_EQ(f.totalObjects, 30);
     EXPECT_EQ(f.fontsUsed, 0);
     EXPECT_EQ(f.fileSize, 770);
-    EXPECT_EQ(edit::FormatCount(f.fileSize), "770");
+    EXPECT_EQ(editcore::FormatCount(f.fileSize), "770");
     EXPECT_EQ(f.maxObjects, 20);
     EXPECT_EQ(f.maxObjectsStave, 2);
     EXPECT_EQ(f.maxStavesPerSystem, 2);
@@ -288,7 +288,7 @@ TEST(ScoreInfo, TwoStavesOfTenAndTwentyObjects) {
     EXPECT_EQ(f.systems, 1);
     EXPECT_EQ(f.pages, 1);
     EXPECT_EQ(f.headerObjects, 0);
-    EXPECT_TRUE(edit::FontList(*score).empty());
+    EXPECT_TRUE(editcore::FontList(*score).empty());
 }
 
 TEST(ScoreInfo, MaximaNameTheFirstStaveOrPageThatReachesThem) {
@@ -297,7 +297,7 @@ TEST(ScoreInfo, MaximaNameTheFirstStaveOrPageThatReachesThem) {
     b.onStave(2).note(0).note(0);
     b.onStave(5).note(0).note(0);
     std::unique_ptr<Score> score = b.build();
-    edit::DocumentFacts f = edit::ComputeDocumentFacts(*score);
+    editcore::DocumentFacts f = editcore::ComputeDocumentFacts(*score);
     EXPECT_EQ(f.maxObjects, 2);
     EXPECT_EQ(f.maxObjectsStave, 2);
     EXPECT_EQ(f.maxStavesPerSystem, 3);
@@ -317,18 +317,19 @@ TEST(ScoreInfo, WordsCountFirstPiecesOfMusicTextsOnly) {
     std::unique_ptr<Score> score = b.build();
     score->fonts[3] = {"Liberation Serif", 14, fontstyle::Bold | fontstyle::Italic, 0, 0};
     score->fonts[5] = {"Cyrillic Face", 10, 0, 0, 204};
-    std::array<int, 256> words = edit::CountFontWords(*score);
+    std::array<int, 256> words = editcore::CountFontWords(*score);
     EXPECT_EQ(words[3], 2);
     EXPECT_EQ(words[5], 1);
-    edit::DocumentFacts f = edit::ComputeDocumentFacts(*score);
+    editcore::DocumentFacts f = editcore::ComputeDocumentFacts(*score);
     EXPECT_EQ(f.fontsUsed, 2);
     EXPECT_EQ(f.fileSize, (f.totalObjects + 4 + 2 + 3) * 22);
-    std::vector<edit::FontListEntry> list = edit::FontList(*score);
+    std::vector<editcore::FontListEntry> list = editcore::FontList(*score);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].number, 3);
     EXPECT_EQ(list[0].line, "Font   3: Liberation Serif, size 14, Bold Italic.     Word count =   2");
     EXPECT_EQ(list[1].line, "Font   5: Cyrillic Face, size 10, Regular (Cyrillic). Word count =   1");
-    EXPECT_EQ(edit::ChangeFontTitle(3, score->fonts[3]), "Font 3: Liberation Serif, size 14, Bold Italic");
+    EXPECT_EQ(editcore::ChangeFontTitle(3, score->fonts[3]),
+              "Font 3: Liberation Serif, size 14, Bold Italic");
 }
 
 TEST(ScoreInfo, PageSizesInInchesAndMillimetres) {
@@ -336,17 +337,17 @@ TEST(ScoreInfo, PageSizesInInchesAndMillimetres) {
     score->StvSiz = 0.25;
     score->page = PageSetup{};
     score->page.GutM = 0.25;
-    edit::PrinterFacts printer;
+    editcore::PrinterFacts printer;
     printer.present = true;
     printer.ppiX = printer.ppiY = 300;
     printer.pageWidth = 2550;
     printer.pageHeight = 3300;
-    std::vector<edit::MeasureRow> rows = edit::PageSizeRows(*score, 24, printer);
+    std::vector<editcore::MeasureRow> rows = editcore::PageSizeRows(*score, 24, printer);
     auto row = [&](const std::string& label) {
-        for (const edit::MeasureRow& r : rows)
+        for (const editcore::MeasureRow& r : rows)
             if (r.label == label) return r;
         ADD_FAILURE() << label;
-        return edit::MeasureRow{};
+        return editcore::MeasureRow{};
     };
     EXPECT_EQ(row("Stave Size").inches, "0.250");
     EXPECT_EQ(row("Stave Size").millimetres, " 6.35");
@@ -357,52 +358,53 @@ TEST(ScoreInfo, PageSizesInInchesAndMillimetres) {
     EXPECT_EQ(row("Paper Length").inches, "11.00");
     // sqrt(24 x 7.25 x 10 / 131072) = 0.1153...
     EXPECT_EQ(row("Min stave size").inches, "0.115");
-    EXPECT_EQ(edit::FacingText(*score), "No");
-    EXPECT_EQ(edit::SpacingGradeName(1), "Very close");
-    EXPECT_EQ(edit::SpacingGradeName(5), "Very wide");
+    EXPECT_EQ(editcore::FacingText(*score), "No");
+    EXPECT_EQ(editcore::SpacingGradeName(1), "Very close");
+    EXPECT_EQ(editcore::SpacingGradeName(5), "Very wide");
 }
 
 TEST(ScoreInfo, PrinterInMillimetresOrInchesAndNoPrinter) {
-    edit::PrinterFacts p;
-    EXPECT_EQ(edit::FormatPrinter(p, true).name, "No printer defined");
-    EXPECT_EQ(edit::FormatPrinter(p, true).pageWidth, "");
+    editcore::PrinterFacts p;
+    EXPECT_EQ(editcore::FormatPrinter(p, true).name, "No printer defined");
+    EXPECT_EQ(editcore::FormatPrinter(p, true).pageWidth, "");
     p = {true, "Office", 600, 300, 5100, 3300, 60, 30, 120, 45};
-    edit::PrinterRows mm = edit::FormatPrinter(p, true);
+    editcore::PrinterRows mm = editcore::FormatPrinter(p, true);
     EXPECT_EQ(mm.name, "Office");
     EXPECT_EQ(mm.pageWidth, "215.90");
     EXPECT_EQ(mm.pageHeight, "279.40");
     EXPECT_EQ(mm.left, " 2.54");
     EXPECT_EQ(mm.unitsNote, "Units are mm");
     EXPECT_EQ(mm.resolution, "600 x 300");
-    edit::PrinterRows in = edit::FormatPrinter(p, false);
+    editcore::PrinterRows in = editcore::FormatPrinter(p, false);
     EXPECT_EQ(in.pageWidth, "8.500\"");
     EXPECT_EQ(in.top, "0.100\"");
     EXPECT_EQ(in.unitsNote, "Units are inches");
 }
 
 TEST(ScoreInfo, MachineFacts) {
-    EXPECT_EQ(edit::MemAvailableBytes("MemTotal:  8000 kB\nMemFree:   100 kB\nMemAvailable:    2048 kB\n"),
-              2048 * 1024);
-    EXPECT_FALSE(edit::MemAvailableBytes("MemTotal: 8000 kB\n").has_value());
-    EXPECT_FALSE(edit::MemAvailableBytes("MemAvailable: lots\n").has_value());
-    EXPECT_TRUE(edit::ReadMemAvailable().has_value());
+    EXPECT_EQ(
+        editcore::MemAvailableBytes("MemTotal:  8000 kB\nMemFree:   100 kB\nMemAvailable:    2048 kB\n"),
+        2048 * 1024);
+    EXPECT_FALSE(editcore::MemAvailableBytes("MemTotal: 8000 kB\n").has_value());
+    EXPECT_FALSE(editcore::MemAvailableBytes("MemAvailable: lots\n").has_value());
+    EXPECT_TRUE(editcore::ReadMemAvailable().has_value());
 
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / "nv-info-test";
     fs::create_directories(dir);
     // A score not saved yet is measured by its folder.
-    edit::DriveFacts d = edit::DriveOf((dir / "not-yet.nvl").string());
+    editcore::DriveFacts d = editcore::DriveOf((dir / "not-yet.nvl").string());
     ASSERT_TRUE(d.known);
     EXPECT_GT(d.freeBytes, 0);
     EXPECT_FALSE(d.mountPoint.empty());
     EXPECT_EQ(fs::path(dir).string().rfind(d.mountPoint == "/" ? "/" : d.mountPoint, 0), 0u);
-    EXPECT_NE(edit::FormatDrive(d).find(" bytes on drive " + d.mountPoint), std::string::npos);
-    EXPECT_EQ(edit::FormatDrive({}), "No disk in drive");
+    EXPECT_NE(editcore::FormatDrive(d).find(" bytes on drive " + d.mountPoint), std::string::npos);
+    EXPECT_EQ(editcore::FormatDrive({}), "No disk in drive");
     fs::remove_all(dir);
     // A file system mounted below another is named by its own mount point.
     if (fs::is_directory("/dev/shm")) {
-        edit::DriveFacts shm = edit::DriveOf("/dev/shm/not-a-score.nvl");
-        edit::DriveFacts root = edit::DriveOf("/");
+        editcore::DriveFacts shm = editcore::DriveOf("/dev/shm/not-a-score.nvl");
+        editcore::DriveFacts root = editcore::DriveOf("/");
         if (shm.known && root.known && shm.mountPoint != "/") EXPECT_EQ(shm.mountPoint, "/dev/shm");
         EXPECT_EQ(root.mountPoint, "/");
     }
@@ -416,39 +418,39 @@ TEST(ScoreInfo, OpensFromTheToolsMenuAndThePagePopupAndAFontChangeRedraws) {
     // A right click on the page away from the staves: the page's menu.
     h.dialogs.popupChoices.push_back("Information");
     h.dialogs.informationChangesFont = true;
-    h.press(400, 600, edit::Button::Right);
-    h.release(400, 600, edit::Button::Right);
+    h.press(400, 600, editcore::Button::Right);
+    h.release(400, 600, editcore::Button::Right);
     EXPECT_EQ(h.dialogs.informationShown, 2);
     EXPECT_TRUE(h.state().Modified);
-    edit::Outputs out = h->TakeOutputs();
+    editcore::Outputs out = h->TakeOutputs();
     EXPECT_FALSE(out.redraws.empty());
 }
 
 // ---- Preview, rulers and the inspection buttons ----
 
 TEST(Preview, PagePairsAndTheirButtons) {
-    using edit::PreviewPair;
-    EXPECT_EQ(edit::PreviewPages(1, 0), (PreviewPair{1, 0})); // alone, on the left
-    EXPECT_EQ(edit::PreviewLabel(edit::PreviewPages(1, 0)), "Page 1");
+    using editcore::PreviewPair;
+    EXPECT_EQ(editcore::PreviewPages(1, 0), (PreviewPair{1, 0})); // alone, on the left
+    EXPECT_EQ(editcore::PreviewLabel(editcore::PreviewPages(1, 0)), "Page 1");
     // Three pages: page 1 alone on the right, then pages 2 and 3.
-    EXPECT_EQ(edit::PreviewLeftFor(1), 0);
-    EXPECT_EQ(edit::PreviewPages(3, 0), (PreviewPair{0, 1}));
-    EXPECT_EQ(edit::PreviewLabel(edit::PreviewPages(3, 0)), "Page 1");
-    EXPECT_FALSE(edit::PreviewCanPrevious(0));
-    EXPECT_TRUE(edit::PreviewCanNext(3, 0));
-    EXPECT_EQ(edit::PreviewPages(3, 2), (PreviewPair{2, 3}));
-    EXPECT_EQ(edit::PreviewLabel(edit::PreviewPages(3, 2)), "Pages 2 - 3");
-    EXPECT_TRUE(edit::PreviewCanPrevious(2));
-    EXPECT_FALSE(edit::PreviewCanNext(3, 2));
-    EXPECT_EQ(edit::PreviewLeftFor(3), 2);
+    EXPECT_EQ(editcore::PreviewLeftFor(1), 0);
+    EXPECT_EQ(editcore::PreviewPages(3, 0), (PreviewPair{0, 1}));
+    EXPECT_EQ(editcore::PreviewLabel(editcore::PreviewPages(3, 0)), "Page 1");
+    EXPECT_FALSE(editcore::PreviewCanPrevious(0));
+    EXPECT_TRUE(editcore::PreviewCanNext(3, 0));
+    EXPECT_EQ(editcore::PreviewPages(3, 2), (PreviewPair{2, 3}));
+    EXPECT_EQ(editcore::PreviewLabel(editcore::PreviewPages(3, 2)), "Pages 2 - 3");
+    EXPECT_TRUE(editcore::PreviewCanPrevious(2));
+    EXPECT_FALSE(editcore::PreviewCanNext(3, 2));
+    EXPECT_EQ(editcore::PreviewLeftFor(3), 2);
     // Four pages end with page 4 alone on the left.
-    EXPECT_TRUE(edit::PreviewCanNext(4, 2));
-    EXPECT_EQ(edit::PreviewPages(4, 4), (PreviewPair{4, 0}));
-    EXPECT_FALSE(edit::PreviewCanNext(4, 4));
+    EXPECT_TRUE(editcore::PreviewCanNext(4, 2));
+    EXPECT_EQ(editcore::PreviewPages(4, 4), (PreviewPair{4, 0}));
+    EXPECT_FALSE(editcore::PreviewCanNext(4, 4));
     // A pair fits (width - 120) by (height - 80); one sheet (width - 80) by (height - 80).
-    EXPECT_DOUBLE_EQ(edit::PreviewScale(1020, 1180, 8.5, 11, true), 900 / 17.0);
-    EXPECT_DOUBLE_EQ(edit::PreviewScale(1020, 630, 8.5, 11, true), 50);
-    EXPECT_DOUBLE_EQ(edit::PreviewScale(930, 1180, 8.5, 11, false), 100);
+    EXPECT_DOUBLE_EQ(editcore::PreviewScale(1020, 1180, 8.5, 11, true), 900 / 17.0);
+    EXPECT_DOUBLE_EQ(editcore::PreviewScale(1020, 630, 8.5, 11, true), 50);
+    EXPECT_DOUBLE_EQ(editcore::PreviewScale(930, 1180, 8.5, 11, false), 100);
 }
 
 TEST(Preview, TheGutterSideFollowsFacingPages) {
@@ -459,7 +461,7 @@ TEST(Preview, TheGutterSideFollowsFacingPages) {
     p.Header = 0.5;
     p.Footer = 0;
     const double s = 40;
-    edit::PreviewAreas a = edit::PreviewSheet(p, s, 2);
+    editcore::PreviewAreas a = editcore::PreviewSheet(p, s, 2);
     EXPECT_EQ(a.width, 340);
     EXPECT_EQ(a.height, 440);
     EXPECT_DOUBLE_EQ(a.music.left, 30);   // (0.5 + 0.25) x 40: the gutter on the left
@@ -468,17 +470,17 @@ TEST(Preview, TheGutterSideFollowsFacingPages) {
     EXPECT_DOUBLE_EQ(a.header.top, 20);
     EXPECT_EQ(a.margins.size(), 5u); // two edges, top and bottom, and the header line
     p.Facing = 1;
-    a = edit::PreviewSheet(p, s, 2); // a left-hand page: the gutter on the right
+    a = editcore::PreviewSheet(p, s, 2); // a left-hand page: the gutter on the right
     EXPECT_DOUBLE_EQ(a.music.left, 20);
     EXPECT_DOUBLE_EQ(a.music.right, 300);
-    a = edit::PreviewSheet(p, s, 3);
+    a = editcore::PreviewSheet(p, s, 3);
     EXPECT_DOUBLE_EQ(a.music.left, 30);
     EXPECT_DOUBLE_EQ(a.music.right, 310);
 }
 
 TEST(Rulers, TicksEveryTenthOfAnInchOrCentimetre) {
-    EXPECT_DOUBLE_EQ(edit::RulerPixelsPerUnit(0.25, true), 128);
-    std::vector<edit::RulerTick> in = edit::RulerTicks(0.25, true, 300);
+    EXPECT_DOUBLE_EQ(editcore::RulerPixelsPerUnit(0.25, true), 128);
+    std::vector<editcore::RulerTick> in = editcore::RulerTicks(0.25, true, 300);
     ASSERT_EQ(in.size(), 24u); // 0 .. 294.4
     for (size_t k = 0; k < in.size(); ++k) EXPECT_EQ(in[k].pos, static_cast<int>(std::lround(12.8 * k))) << k;
     EXPECT_EQ(in[1].pos, 13);
@@ -489,7 +491,7 @@ TEST(Rulers, TicksEveryTenthOfAnInchOrCentimetre) {
     EXPECT_EQ(in[10].label, 1);
     EXPECT_EQ(in[20].label, 2);
     EXPECT_EQ(in[7].label, -1);
-    std::vector<edit::RulerTick> cm = edit::RulerTicks(0.25, false, 60);
+    std::vector<editcore::RulerTick> cm = editcore::RulerTicks(0.25, false, 60);
     ASSERT_EQ(cm.size(), 13u); // 0 .. 60.47
     EXPECT_EQ(cm[1].pos, 5);
     EXPECT_EQ(cm[10].pos, 50); // 50.39
@@ -508,11 +510,11 @@ TEST(Inspect, AttachmentLinesRunAtFortyFiveDegreesWithinTheStave) {
     b.at(100).note(0); // notes have no string
     b.onStave(2).at(200).hairpin(40, 6, 20);
     std::unique_ptr<Score> score = b.build();
-    std::vector<edit::InspectLine> lines = edit::AttachmentLines(*score, 1, DefaultMetrics());
+    std::vector<editcore::InspectLine> lines = editcore::AttachmentLines(*score, 1, DefaultMetrics());
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], (edit::InspectLine{270, centre, 300, centre - 30}));
-    EXPECT_EQ(lines[1], (edit::InspectLine{17, centre, 30, centre + 40})); // kept at LeftX
-    EXPECT_EQ(edit::AttachmentLines(*score, 2, DefaultMetrics()).size(), 1u);
+    EXPECT_EQ(lines[0], (editcore::InspectLine{270, centre, 300, centre - 30}));
+    EXPECT_EQ(lines[1], (editcore::InspectLine{17, centre, 30, centre + 40})); // kept at LeftX
+    EXPECT_EQ(editcore::AttachmentLines(*score, 2, DefaultMetrics()).size(), 1u);
 }
 
 TEST(Inspect, NotePositionLinesAtEveryDistinctX) {
@@ -521,10 +523,10 @@ TEST(Inspect, NotePositionLinesAtEveryDistinctX) {
     b.onStave(1).at(100).note(0).at(140).rest(1).at(160).note(2);
     b.onStave(2).at(100).note(0).at(130).rest(3);
     std::unique_ptr<Score> score = b.build();
-    std::vector<edit::InspectLine> lines = edit::NotePositionLines(*score, 1);
+    std::vector<editcore::InspectLine> lines = editcore::NotePositionLines(*score, 1);
     const int top = score->staves[1].Ycoord - 16;
     const int bottom = score->staves[2].Ycoord + 16;
-    EXPECT_EQ(lines, (std::vector<edit::InspectLine>{
+    EXPECT_EQ(lines, (std::vector<editcore::InspectLine>{
                          {100, top, 100, bottom}, {130, top, 130, bottom}, {160, top, 160, bottom}}));
 }
 
@@ -537,23 +539,23 @@ public:
 
 TEST(Inspect, BarFillCountsCoveredColumns) {
     const TenWide metrics;
-    EXPECT_EQ(edit::CoveredPercent({{0, 10}, {5, 15}, {30, 40}}, 0, 50), 50);
-    EXPECT_EQ(edit::CoveredPercent({{-5, 5}}, 0, 20), 25);
-    EXPECT_EQ(edit::CoveredPercent({}, 10, 10), 0);
+    EXPECT_EQ(editcore::CoveredPercent({{0, 10}, {5, 15}, {30, 40}}, 0, 50), 50);
+    EXPECT_EQ(editcore::CoveredPercent({{-5, 5}}, 0, 20), 25);
+    EXPECT_EQ(editcore::CoveredPercent({}, 10, 10), 0);
     ScoreBuilder b;
     b.system(1).at(100).barline().at(200).barline();
     std::unique_ptr<Score> score = b.build();
     score->staves[1].RightX = 300;
     // Empty bars: nothing covered; the overall share first, then a bar each, then the remainder.
-    std::vector<edit::FillText> t = edit::BarFillPercentages(*score, 1, metrics);
+    std::vector<editcore::FillText> t = editcore::BarFillPercentages(*score, 1, metrics);
     ASSERT_EQ(t.size(), 4u);
-    for (const edit::FillText& f : t) EXPECT_EQ(f.text(), "0%");
+    for (const editcore::FillText& f : t) EXPECT_EQ(f.text(), "0%");
     // A note head 10 wide in the second bar (101..199, 99 columns): 10%.
     ScoreBuilder nb;
     nb.system(1).at(150).note(0);
     score->staves[1].Objects[3] = nb.score().staves[1].Objects[1];
     score->staves[1].Nobjec = 3;
-    t = edit::BarFillPercentages(*score, 1, metrics);
+    t = editcore::BarFillPercentages(*score, 1, metrics);
     ASSERT_EQ(t.size(), 4u);
     EXPECT_EQ(t[0].text(), "5%"); // 10 of the 200 columns from the stave's start to the last barline
     EXPECT_EQ(t[1].text(), "0%");
@@ -569,24 +571,24 @@ TEST(Inspect, ButtonsOnlyDrawOverThePage) {
     b.onStave(2).at(104).note(0);
     Harness h(b.build(), 3);
     const auto before = h->Overlay();
-    using T = edit::EditorController::InspectTool;
-    h->InspectPress(T::Attachments, edit::Button::Left, {});
+    using T = editcore::EditorController::InspectTool;
+    h->InspectPress(T::Attachments, editcore::Button::Left, {});
     auto shown = h->Overlay();
     EXPECT_EQ(shown.size(), before.size() + 1);
-    h->InspectRelease(T::Attachments, edit::Button::Left, {});
+    h->InspectRelease(T::Attachments, editcore::Button::Left, {});
     EXPECT_EQ(h->Overlay(), before);
-    h->InspectPress(T::NotePositions, edit::Button::Left, {});
+    h->InspectPress(T::NotePositions, editcore::Button::Left, {});
     EXPECT_EQ(h->Overlay().size(), before.size() + 2); // x 100 and 104
-    h->InspectRelease(T::NotePositions, edit::Button::Left, {});
+    h->InspectRelease(T::NotePositions, editcore::Button::Left, {});
     EXPECT_EQ(h->Overlay(), before);
     // Shift on releasing the attachments button inverts the note positions once.
-    h->InspectPress(T::Attachments, edit::Button::Left, {});
-    h->InspectRelease(T::Attachments, edit::Button::Left, Shift());
+    h->InspectPress(T::Attachments, editcore::Button::Left, {});
+    h->InspectRelease(T::Attachments, editcore::Button::Left, Shift());
     EXPECT_EQ(h->Overlay().size(), before.size() + 2);
-    h->InspectRelease(T::Attachments, edit::Button::Left, Shift());
+    h->InspectRelease(T::Attachments, editcore::Button::Left, Shift());
     EXPECT_EQ(h->Overlay(), before);
     // The right button writes the fill percentages until the next redraw.
-    h->InspectPress(T::Attachments, edit::Button::Right, {});
+    h->InspectPress(T::Attachments, editcore::Button::Right, {});
     EXPECT_FALSE(h->fillTexts().empty());
     h->TakeOutputs();
     EXPECT_FALSE(h->fillTexts().empty());
@@ -601,7 +603,8 @@ TEST(Inspect, ShiftCtrlAltOnTheAttachmentsButtonTidiesTheStave) {
     ScoreBuilder b;
     b.system(1).at(200).note(0).at(100).note(2);
     Harness h(b.build(), 3);
-    h->InspectPress(edit::EditorController::InspectTool::Attachments, edit::Button::Left, {true, true, true});
+    h->InspectPress(editcore::EditorController::InspectTool::Attachments, editcore::Button::Left,
+                    {true, true, true});
     EXPECT_EQ(h->score()->staves[1].Objects[1].X, 100);
     EXPECT_EQ(h->score()->staves[1].Objects[2].X, 200);
     EXPECT_EQ(h.undo.snapshots.size(), 1u);

@@ -6,8 +6,8 @@
 
 namespace nv::test {
 
-using edit::Key;
-using edit::KeyEvent;
+using editcore::Key;
+using editcore::KeyEvent;
 
 namespace {
 

@@ -10,7 +10,7 @@
 namespace nv::test {
 namespace {
 
-using edit::Act;
+using editcore::Act;
 
 // Two systems of two bars of crotchets crowded at the start of their staves.
 std::unique_ptr<Score> crowded() {
@@ -74,7 +74,7 @@ TEST_F(LayoutCommands, TheNeatenDialogSetsExtentAndSpacing) {
     EXPECT_EQ(h.dialogs.neatenShown[0].proximity, 5);
     EXPECT_EQ(bytes(), before);
 
-    edit::NeatenRequest r;
+    editcore::NeatenRequest r;
     r.extent = 3;   // the whole score
     r.factor = 100; // equal spacing
     r.withJustify = true;
@@ -122,8 +122,8 @@ TEST_F(LayoutCommands, RepaginateAndSystemEndsUndoInOneStep) {
 }
 
 TEST_F(LayoutCommands, JustifySystemStretchesTheCurrentSystemInOneUndoStep) {
-    EXPECT_EQ(edit::InfoOf(Act::JustifySystem).shortcut, "Ctrl+J");
-    EXPECT_TRUE(edit::InfoOf(Act::JustifySystem).ready);
+    EXPECT_EQ(editcore::InfoOf(Act::JustifySystem).shortcut, "Ctrl+J");
+    EXPECT_TRUE(editcore::InfoOf(Act::JustifySystem).ready);
     open(crowded());
     const std::vector<uint8_t> before = bytes();
     const Stave& second = h->score()->staves[2];
@@ -160,7 +160,7 @@ TEST_F(LayoutCommands, TheNeatenFactorComesFromTheSettingsAndGoesBackAfterOk) {
     ASSERT_EQ(h.dialogs.neatenShown.size(), 1u);
     EXPECT_EQ(h.dialogs.neatenShown[0].factor, 25);
     EXPECT_FALSE(h->TakeOutputs().neatenFactor);
-    edit::NeatenRequest r;
+    editcore::NeatenRequest r;
     r.factor = 70;
     h.dialogs.neatenAnswer = r;
     h->Execute(Act::NeatenBars);

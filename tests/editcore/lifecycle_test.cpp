@@ -7,7 +7,7 @@
 namespace nv::test {
 namespace {
 
-using namespace nv::edit;
+using namespace nv::editcore;
 
 bool startsTimer(const Outputs& out, Timer t, int ms) {
     for (auto [timer, interval] : out.startTimers)

@@ -10,7 +10,7 @@
 namespace nv::test {
 namespace {
 
-using namespace nv::edit;
+using namespace nv::editcore;
 
 ScoreObject Note(int x, int pitch, int y) {
     ScoreObject o = EmptyObject();

@@ -7,7 +7,7 @@
 namespace nv::test {
 namespace {
 
-using namespace nv::edit;
+using namespace nv::editcore;
 
 TEST(Navigation, LoadingShowsPageOneWithTheCursorOnStaveOne) {
     Harness h(ThreePageScore());

@@ -18,7 +18,7 @@
 namespace nv::test {
 namespace {
 
-using edit::NewScoreChoices;
+using editcore::NewScoreChoices;
 
 class Quiet : public UserDialogs {
 public:
@@ -36,7 +36,7 @@ std::unique_ptr<Score> build(const NewScoreChoices& c) {
     NewScoreDefaults d;
     d.page.Width = 8.27;
     d.page.Length = 11.69;
-    auto score = edit::BuildNewScore(c, d, error);
+    auto score = editcore::BuildNewScore(c, d, error);
     EXPECT_TRUE(error.empty()) << error;
     return score;
 }
@@ -171,7 +171,7 @@ TEST(NewScore, KeyTimePickupAndBarsAreLaidOutInSystems) {
         NewScoreChoices choices;
         choices.ensemble = "voice-piano";
         choices.key = c.key;
-        ASSERT_TRUE(edit::ParseTimeSignature(c.time, choices));
+        ASSERT_TRUE(editcore::ParseTimeSignature(c.time, choices));
         choices.pickup = c.pickup;
         choices.bars = c.bars;
         auto score = build(choices);
@@ -213,9 +213,9 @@ TEST(NewScore, KeyTimePickupAndBarsAreLaidOutInSystems) {
         // The pickup bar is shorter than the bar after it.
         const auto first = objectsOf(staves[1], ObjectType::Barline);
         if (c.pickup && first.size() >= 2)
-            EXPECT_LT(first[0].X - edit::FirstBarX(*score, 1), first[1].X - first[0].X);
+            EXPECT_LT(first[0].X - editcore::FirstBarX(*score, 1), first[1].X - first[0].X);
         // The first note goes after the clef, key and time, before the first barline.
-        const int x = edit::FirstBarX(*score, 1);
+        const int x = editcore::FirstBarX(*score, 1);
         for (ObjectType t : {ObjectType::Clef, ObjectType::Keysig, ObjectType::Timesig})
             for (const ScoreObject& o : objectsOf(staves[1], t)) EXPECT_LT(o.X, x);
         EXPECT_LT(x, first[0].X);
@@ -310,7 +310,7 @@ TEST(NewScore, ChoicesThatMakeNoScoreAreRefusedInWords) {
         NewScoreChoices choices;
         c.change(choices);
         std::string error;
-        EXPECT_EQ(edit::BuildNewScore(choices, {}, error), nullptr);
+        EXPECT_EQ(editcore::BuildNewScore(choices, {}, error), nullptr);
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
     // Time signatures as typed.
@@ -323,14 +323,14 @@ TEST(NewScore, ChoicesThatMakeNoScoreAreRefusedInWords) {
                           Time{"C", true, 4, 4, 1}, Time{"C|", true, 2, 2, 2}, Time{"6", false, 0, 0, 0},
                           Time{"a/4", false, 0, 0, 0}, Time{"100/4", false, 0, 0, 0}}) {
         NewScoreChoices c;
-        EXPECT_EQ(edit::ParseTimeSignature(t.text, c), t.ok) << t.text;
+        EXPECT_EQ(editcore::ParseTimeSignature(t.text, c), t.ok) << t.text;
         if (!t.ok) continue;
         EXPECT_EQ(c.timeNumerator, t.num) << t.text;
         EXPECT_EQ(c.timeDenominator, t.den) << t.text;
         EXPECT_EQ(c.timeDisplay, t.display) << t.text;
-        EXPECT_EQ(edit::TimeSignatureText(c), std::string(t.text).find('C') != std::string::npos
-                                                  ? t.text
-                                                  : std::to_string(t.num) + "/" + std::to_string(t.den));
+        EXPECT_EQ(editcore::TimeSignatureText(c), std::string(t.text).find('C') != std::string::npos
+                                                      ? t.text
+                                                      : std::to_string(t.num) + "/" + std::to_string(t.den));
     }
 }
 

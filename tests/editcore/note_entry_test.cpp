@@ -12,7 +12,7 @@
 namespace nv::test {
 namespace {
 
-using edit::EditMode;
+using editcore::EditMode;
 
 struct Entry : ::testing::Test {
     Harness h;
@@ -39,7 +39,7 @@ TEST(EntryRules, LetterPitchIsTheNearestOfItsName) {
         {Tenor, 'A', 0, 0},  {Treble, 'B', -20, -21}, {Percussion, 'C', 0, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(edit::PitchOfLetter(c.clef, c.letter, c.reference), c.pitch)
+        EXPECT_EQ(editcore::PitchOfLetter(c.clef, c.letter, c.reference), c.pitch)
             << "clef " << c.clef << " letter " << c.letter << " from " << c.reference;
 }
 
@@ -134,7 +134,7 @@ TEST_F(Entry, TimeSignatureCopiesSkipStavesThatHaveOneNearby) {
     open(3, 2);
     // Stave 3 already has a time signature 10 units to the right of the cursor.
     Keys(h, {"PgDn", "PgDn"});
-    h.dialogs.timesigs.answers.push_back([](edit::TimesigAttributes& a) {
+    h.dialogs.timesigs.answers.push_back([](editcore::TimesigAttributes& a) {
         a.kind = 0;
         a.upper = 3;
         a.lower = "4";
@@ -145,7 +145,7 @@ TEST_F(Entry, TimeSignatureCopiesSkipStavesThatHaveOneNearby) {
     Keys(h, {"^T", "Enter"});
     Keys(h, {"PgUp", "PgUp"});
     for (int i = 0; i < 10; ++i) Keys(h, {"Left"});
-    h.dialogs.timesigs.answers.push_back([](edit::TimesigAttributes& a) {
+    h.dialogs.timesigs.answers.push_back([](editcore::TimesigAttributes& a) {
         a.upper = 6;
         a.lower = "8";
         return true;
@@ -167,7 +167,7 @@ TEST_F(Entry, SmallStavesTakeNoNotesAndBadTimeSignaturesAreRefused) {
     EXPECT_EQ(stave().Nobjec, 0);
     EXPECT_TRUE(h.sawText(std::string(MessageText(msg::NoNotesOnSmallStave))));
     Keys(h, {"+"});
-    h.dialogs.timesigs.answers.push_back([](edit::TimesigAttributes& a) {
+    h.dialogs.timesigs.answers.push_back([](editcore::TimesigAttributes& a) {
         a.lower = "Q";
         return true;
     });
@@ -176,7 +176,7 @@ TEST_F(Entry, SmallStavesTakeNoNotesAndBadTimeSignaturesAreRefused) {
     Keys(h, {"Esc"});
     EXPECT_EQ(stave().Nobjec, 0);
     // A numerator its byte cannot hold is refused rather than wrapped to 0.
-    h.dialogs.timesigs.answers.push_back([](edit::TimesigAttributes& a) {
+    h.dialogs.timesigs.answers.push_back([](editcore::TimesigAttributes& a) {
         a.kind = 0;
         a.upper = 256;
         a.lower = "4";
@@ -257,7 +257,7 @@ TEST_F(Entry, PendingObjectsBlockUndoAndSaving) {
     Keys(h, {"^Z"});
     EXPECT_TRUE(h.state().ProvisionalPending);
     EXPECT_EQ(stave().Nobjec, 2);
-    h->Execute(edit::Act::Save);
+    h->Execute(editcore::Act::Save);
     EXPECT_EQ(h.documents.saves, 0);
     Keys(h, {"Esc", "^Z"});
     EXPECT_EQ(stave().Nobjec, 0);
@@ -452,17 +452,17 @@ TEST(EntryInBars, AFullBarSendsTheCursorOnIntoTheNextBar) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
         Harness h;
-        edit::NewScoreChoices choices;
+        editcore::NewScoreChoices choices;
         choices.ensemble = "voice-piano";
         choices.bars = 12;
-        ASSERT_TRUE(edit::ParseTimeSignature(c.time, choices));
+        ASSERT_TRUE(editcore::ParseTimeSignature(c.time, choices));
         std::string error;
         // Opened as the New score dialog opens it: the cursor after the clef, key and time, so
         // that the first bar's notes stand under its time signature.
         h.newScore = true;
-        h.documents.prepared = edit::BuildNewScore(choices, {}, error);
+        h.documents.prepared = editcore::BuildNewScore(choices, {}, error);
         ASSERT_TRUE(h.open("NONAME1.NVL"));
-        ASSERT_EQ(h.state().CursorX, edit::FirstBarX(*h->score(), 1));
+        ASSERT_EQ(h.state().CursorX, editcore::FirstBarX(*h->score(), 1));
         const Stave& voice = h->score()->staves[1];
         std::vector<int> bars;
         for (int k = 1; k <= voice.Nobjec; ++k)
@@ -479,7 +479,7 @@ TEST(EntryInBars, AFullBarSendsTheCursorOnIntoTheNextBar) {
         for (size_t b = 1; b < bars.size(); ++b)
             for (const std::string& k : c.bar) Keys(h, {k});
         ASSERT_EQ(h.state().CurrentStave, 4);
-        const int first = edit::FirstBarX(*h->score(), 4);
+        const int first = editcore::FirstBarX(*h->score(), 4);
         EXPECT_EQ(h.state().CursorX, first);
         Keys(h, {"a", "Space"});
         const Stave& next = h->score()->staves[4];

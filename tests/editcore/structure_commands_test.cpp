@@ -18,7 +18,7 @@
 namespace nv::test {
 namespace {
 
-using edit::Act;
+using editcore::Act;
 
 struct Structure : ::testing::Test {
     Harness h;
@@ -239,8 +239,8 @@ TEST_F(Structure, MultiBarRestCountAndGotoBarRefuseWhatTheirFieldsCannotHold) {
         h.move(stave(1).Objects[rest].X, stave(1).Objects[rest].Y);
         ASSERT_EQ(h.state().FocusIndex, rest);
         h.dialogs.popupChoices.push_back("Change multi-bar rest value");
-        h.press(stave(1).Objects[rest].X, stave(1).Objects[rest].Y, edit::Button::Right);
-        h.release(stave(1).Objects[rest].X, stave(1).Objects[rest].Y, edit::Button::Right);
+        h.press(stave(1).Objects[rest].X, stave(1).Objects[rest].Y, editcore::Button::Right);
+        h.release(stave(1).Objects[rest].X, stave(1).Objects[rest].Y, editcore::Button::Right);
         EXPECT_EQ(int(stave(1).Objects[rest].tilde.Bars), c.count) << c.typed;
         EXPECT_EQ(h.sawText(std::string(MessageText(msg::BadNumberFormat))), c.refused) << c.typed;
         h->Execute(Act::ToggleEdit);
@@ -313,7 +313,7 @@ TEST_F(Structure, RandomTuneOnlyOnAnEmptyStave) {
     open(b.build());
     h->SetCurrentStave(1);
     auto zero = [](int, int) { return 0; };
-    auto tune = [&](edit::EditContext& ctx) { edit::RandomTuneOn(ctx, false, 8, 2, zero); };
+    auto tune = [&](editcore::EditContext& ctx) { editcore::RandomTuneOn(ctx, false, 8, 2, zero); };
     h->Run(tune);
     EXPECT_EQ(stave(1).Nobjec, 1);
     h->SetCurrentStave(2);
@@ -430,7 +430,7 @@ TEST_F(Structure, RandomTuneKeyAsksOnAnEmptyStaveInMusicOnly) {
     b.system(1).at(100).note(0);
     b.system(1);
     open(b.build());
-    auto answer = [](edit::RandomTuneChoice& c) {
+    auto answer = [](editcore::RandomTuneChoice& c) {
         EXPECT_EQ(c.length, 32);
         EXPECT_EQ(c.complexity, 2);
         c.bass = true;
@@ -449,8 +449,8 @@ TEST_F(Structure, RandomTuneKeyAsksOnAnEmptyStaveInMusicOnly) {
     EXPECT_TRUE(h.undo.snapshots.empty());
     h.dialogs.randomTunes.answers.push_back(answer);
     // Ctrl let go before M: the key still counts as pressed with it.
-    edit::KeyEvent m;
-    m.key = edit::Key::Character;
+    editcore::KeyEvent m;
+    m.key = editcore::Key::Character;
     m.ch = U'M';
     m.mods.ctrl = m.mods.shift = true;
     h->KeyPress(m);
@@ -464,9 +464,9 @@ TEST_F(Structure, RandomTuneKeyAsksOnAnEmptyStaveInMusicOnly) {
     ScoreBuilder e;
     e.system(1);
     Harness head(e.build(), 3);
-    head.dialogs.headFoot = edit::HeadFootChoice::Header;
+    head.dialogs.headFoot = editcore::HeadFootChoice::Header;
     head->Execute(Act::HeadFoot);
-    ASSERT_EQ(head.state().Mode, edit::EditMode::Head);
+    ASSERT_EQ(head.state().Mode, editcore::EditMode::Head);
     head.dialogs.randomTunes.answers.push_back(answer);
     Keys(head, {"^Shift+M"});
     EXPECT_TRUE(head.dialogs.randomTunes.shown.empty());
@@ -519,7 +519,7 @@ TEST_F(Structure, BarMaintenanceRefreshesFromItsNumberAndRefusesWhatABarCannotHo
     b.system(1).at(100).note(0).at(200).barline();
     open(b.build());
     // Too large a number: refused, nothing changes.
-    h.dialogs.barForms.answers.push_back([](edit::BarMaintenanceForm& f) {
+    h.dialogs.barForms.answers.push_back([](editcore::BarMaintenanceForm& f) {
         f.number = 70000;
         return true;
     });
@@ -527,12 +527,12 @@ TEST_F(Structure, BarMaintenanceRefreshesFromItsNumberAndRefusesWhatABarCannotHo
     EXPECT_TRUE(h.sawText(std::string(MessageText(msg::BarNumberRange))));
     EXPECT_TRUE(h.undo.snapshots.empty());
     ASSERT_EQ(h.dialogs.barForms.shown.size(), 1u);
-    EXPECT_EQ(h.dialogs.barForms.shown[0].operation, edit::BarMaintenanceForm::Refresh);
+    EXPECT_EQ(h.dialogs.barForms.shown[0].operation, editcore::BarMaintenanceForm::Refresh);
     EXPECT_TRUE(h.dialogs.barForms.shown[0].moveLastEnabled);
     EXPECT_FALSE(h.dialogs.barForms.shown[0].moveFirstEnabled);
 
     // Refresh from 10 with numbers above every second barline.
-    h.dialogs.barForms.answers.push_back([](edit::BarMaintenanceForm& f) {
+    h.dialogs.barForms.answers.push_back([](editcore::BarMaintenanceForm& f) {
         f.number = 10;
         f.position = 3;
         f.frequency = 2;
@@ -549,8 +549,8 @@ TEST_F(Structure, BarMaintenanceRefreshesFromItsNumberAndRefusesWhatABarCannotHo
     EXPECT_EQ(h.undo.snapshots.size(), 1u);
 
     // Go to bar 12: the cursor goes to its barline; nothing is renumbered or kept for undo.
-    h.dialogs.barForms.answers.push_back([](edit::BarMaintenanceForm& f) {
-        f.setOperation(edit::BarMaintenanceForm::GoTo);
+    h.dialogs.barForms.answers.push_back([](editcore::BarMaintenanceForm& f) {
+        f.setOperation(editcore::BarMaintenanceForm::GoTo);
         f.number = 13;
         return true;
     });
@@ -561,25 +561,25 @@ TEST_F(Structure, BarMaintenanceRefreshesFromItsNumberAndRefusesWhatABarCannotHo
 }
 
 TEST(BarMaintenanceForm, ShowsWhatItsOperationNeeds) {
-    edit::BarMaintenanceForm f;
+    editcore::BarMaintenanceForm f;
     EXPECT_EQ(f.caption(), "Bar Maintenance");
     EXPECT_EQ(f.numberLabel(), "Bar &number");
     EXPECT_TRUE(f.positionShown());
     EXPECT_FALSE(f.frequencyShown());
     f.position = 3;
     EXPECT_TRUE(f.frequencyShown());
-    f.setOperation(edit::BarMaintenanceForm::MoveLast); // not enabled: ignored
-    EXPECT_EQ(f.operation, edit::BarMaintenanceForm::Refresh);
-    f.setOperation(edit::BarMaintenanceForm::GoTo);
+    f.setOperation(editcore::BarMaintenanceForm::MoveLast); // not enabled: ignored
+    EXPECT_EQ(f.operation, editcore::BarMaintenanceForm::Refresh);
+    f.setOperation(editcore::BarMaintenanceForm::GoTo);
     EXPECT_EQ(f.numberLabel(), "Target Bar &number");
     EXPECT_FALSE(f.positionShown());
     EXPECT_FALSE(f.frequencyShown());
     f.american = true;
     f.moveLastEnabled = true;
-    f.setOperation(edit::BarMaintenanceForm::MoveLast);
+    f.setOperation(editcore::BarMaintenanceForm::MoveLast);
     EXPECT_FALSE(f.numberShown());
     EXPECT_EQ(f.caption(), "Measure Maintenance");
-    f.setOperation(edit::BarMaintenanceForm::Refresh);
+    f.setOperation(editcore::BarMaintenanceForm::Refresh);
     EXPECT_EQ(f.numberLabel(), "First Measure &number");
 }
 
@@ -589,17 +589,17 @@ TEST(StaveForm, ControlsFollowTheirRules) {
     auto score = b.build();
     score->staves[1].BraceNext = 1;
     score->staves[3].BraceNext = 1; // an unjoined stave opens without it
-    edit::StaveAttrForm joined = edit::StaveAttrForm::From(score->staves, 1);
+    editcore::StaveAttrForm joined = editcore::StaveAttrForm::From(score->staves, 1);
     EXPECT_TRUE(joined.brace);
     EXPECT_FALSE(joined.pageBreakEnabled());
-    edit::StaveAttrForm last = edit::StaveAttrForm::From(score->staves, 3);
+    editcore::StaveAttrForm last = editcore::StaveAttrForm::From(score->staves, 3);
     EXPECT_FALSE(last.brace);
     EXPECT_FALSE(last.joinEnabled());
 
     struct Case {
         const char* what;
-        std::function<void(edit::StaveAttrForm&)> act;
-        std::function<bool(const edit::StaveAttrForm&)> holds;
+        std::function<void(editcore::StaveAttrForm&)> act;
+        std::function<bool(const editcore::StaveAttrForm&)> holds;
     };
     const Case cases[] = {
         {"separating unticks the joined options",
@@ -621,12 +621,12 @@ TEST(StaveForm, ControlsFollowTheirRules) {
          [](const auto& f) { return f.bracket && f.bracketNext; }},
         {"one line: normal size, no brackets, size disabled",
          [](auto& f) {
-             f.size = edit::StaveAttrForm::Small;
+             f.size = editcore::StaveAttrForm::Small;
              f.setBracketNext(true);
              f.setLines(1);
          },
          [](const auto& f) {
-             return f.size == edit::StaveAttrForm::Normal && !f.bracket && !f.sizeEnabled();
+             return f.size == editcore::StaveAttrForm::Normal && !f.bracket && !f.sizeEnabled();
          }},
         {"one line: the bracket boxes go together",
          [](auto& f) {
@@ -651,7 +651,7 @@ TEST(StaveForm, ControlsFollowTheirRules) {
          [](const auto& f) { return !f.join && !f.joinEnabled(); }},
     };
     for (const Case& c : cases) {
-        edit::StaveAttrForm f = joined;
+        editcore::StaveAttrForm f = joined;
         c.act(f);
         EXPECT_TRUE(c.holds(f)) << c.what;
     }
@@ -671,7 +671,7 @@ TEST_F(Structure, StaveAttributesJoinReplicateAndCancel) {
     EXPECT_FALSE(h.dialogs.staveForms.shown[0].join);
 
     // Joining stave 2 to stave 3 moves stave 3's barline to stave 1.
-    h.dialogs.staveForms.answers.push_back([](edit::StaveAttrForm& f) {
+    h.dialogs.staveForms.answers.push_back([](editcore::StaveAttrForm& f) {
         f.setJoin(true);
         f.setBracketNext(true);
         return true;
@@ -685,7 +685,7 @@ TEST_F(Structure, StaveAttributesJoinReplicateAndCancel) {
 
     // Replicate: staves 4-5, 6-8, 9-10; the second stave of each two-stave system is transposed.
     h->SetCurrentStave(5);
-    h.dialogs.staveForms.answers.push_back([](edit::StaveAttrForm& f) {
+    h.dialogs.staveForms.answers.push_back([](editcore::StaveAttrForm& f) {
         f.setTranspose(-12);
         return true;
     });

@@ -16,7 +16,7 @@
 namespace nv::test {
 namespace {
 
-using edit::Act;
+using editcore::Act;
 
 std::vector<uint8_t> FileOf(Score& score) {
     return ScoreFileBytes(score);

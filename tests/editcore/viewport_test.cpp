@@ -3,7 +3,7 @@
 
 #include "editcore/viewport.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 namespace {
 
 Viewport View() {
@@ -98,4 +98,4 @@ TEST(KeepVisible, MeasuresThePointAtTheZoom) {
 }
 
 } // namespace
-} // namespace nv::edit
+} // namespace nv::editcore

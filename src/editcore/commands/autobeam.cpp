@@ -12,7 +12,7 @@
 #include "model/tidy.h"
 #include "playback/perform.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -156,4 +156,4 @@ bool BeamByTheBeat(StaveTable& staves, int s, int slot, int pulse, bool anyVoice
     return true;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -10,7 +10,7 @@
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 void ForceBarNumber(EditContext& ctx, int stave, int slot, int number) {
     Score& score = ctx.score;
@@ -62,4 +62,4 @@ void cmd::forcedBarNumber(EditContext& ctx) {
     }
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

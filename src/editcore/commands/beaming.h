@@ -20,7 +20,7 @@ struct NoteData;
 struct ScoreObject;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // A note of quaver or shorter value can be beamed.
 bool Beamable(const NoteData& n);
@@ -82,4 +82,4 @@ using nv::AddTupletMark;
 // an object of that stave.
 bool TupletCommand(Score& score, std::string_view argument, const GlyphMetrics& metrics);
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -20,7 +20,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -612,4 +612,4 @@ void cmd::optimiseStems(EditContext& ctx) {
     if (ctx.state.Mode == EditMode::Music) optimiseStemsOn(ctx, ctx.state.CurrentStave);
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -20,7 +20,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -702,4 +702,4 @@ void cmd::abandonSelecting(EditContext& ctx) {
     if (ctx.state.Mode == EditMode::Selecting) ctx.endSelecting();
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

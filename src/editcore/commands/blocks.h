@@ -18,7 +18,7 @@ namespace nv {
 struct Score;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 class EditContext;
 struct EditorState;
@@ -76,4 +76,4 @@ void DeleteSelection(EditContext& ctx);
 void SetBlockActions(UiSnapshot& snap, const Score& score, const EditorState& state,
                      const std::vector<std::pair<int, int>>& selection);
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -2,7 +2,7 @@
 // runs in and is defined in its family's file in this folder.
 #pragma once
 
-namespace nv::edit {
+namespace nv::editcore {
 
 class EditContext;
 
@@ -15,4 +15,4 @@ namespace cmd {
 #undef NV_COMMAND
 } // namespace cmd
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -16,7 +16,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -875,4 +875,4 @@ std::vector<ScoreObject> DrawingTools::previewObjects(const Score* score, const 
     return out;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

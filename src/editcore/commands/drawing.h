@@ -20,7 +20,7 @@ namespace nv {
 struct Score;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 class EditContext;
 struct EditorState;
@@ -168,4 +168,4 @@ private:
     const TextMetrics* m_textMetrics = nullptr;
 };
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -18,7 +18,7 @@
 #include "model/user_dialogs.h"
 #include "playback/repeats.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -196,4 +196,4 @@ void cmd::addEnding(EditContext& ctx) {
     ctx.redrawStaves(sys.first, sys.last);
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -6,7 +6,7 @@ struct Score;
 class UserDialogs;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // Where an ending goes: its bracket on the top stave `stave` of a system from x `left` to `right`,
 // closed by a leg at its right end when its bar ends with a repeat, numbered `number` (one more
@@ -27,4 +27,4 @@ EndingPlan PlanEnding(const Score& score, int stave, int fromX, int toX, bool wh
 // Adds the bracket and its number; false, with the message shown, when the stave is full.
 bool MakeEnding(Score& score, const EndingPlan& plan, UserDialogs& ui);
 
-} // namespace nv::edit
+} // namespace nv::editcore

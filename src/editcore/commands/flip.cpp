@@ -8,7 +8,7 @@
 #include "editcore/entry_rules.h"
 #include "model/score.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 void cmd::flipStemOrTie(EditContext& ctx) {
     if (ctx.state.Mode != EditMode::Music) return;
@@ -35,4 +35,4 @@ void cmd::flipStemOrTie(EditContext& ctx) {
     ctx.redrawSystems(s, s);
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -1,26 +1,42 @@
 #include "editcore/commands/layout.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "editcore/edit_context.h"
+#include "layout/neaten.h"
+#include "layout/pagination.h"
+#include "layout/spacing.h"
 #include "model/score.h"
+#include "model/strings.h"
+#include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
-void CompressDrag::move(const Score& score, int stave, int cursorX, int x, int pageWidth, UserDialogs& ui) {
-    if (m_state.active() || m_tried) return;
-    if (std::abs(x - cursorX) <= 5) return;
+bool CompressDrag::move(EditContext& ctx, int x) {
+    const int stave = ctx.state.CurrentStave;
+    if (stave < 1 || stave > ctx.score.Nstaves()) return false;
+    const int cursorX = ctx.state.CursorX;
+    if (m_state.active() || m_tried || std::abs(x - cursorX) <= 5) return started();
     m_tried = true;
     m_anchor = cursorX;
-    StartCompress(score, stave, x > cursorX ? CompressDirection::Right : CompressDirection::Left, cursorX,
-                  pageWidth, m_state, ui);
+    StartCompress(ctx.score, stave, x > cursorX ? CompressDirection::Right : CompressDirection::Left, cursorX,
+                  MusicWidthUnits(ctx.score), m_state, ctx.ports.ui);
+    return started();
 }
 
-bool CompressDrag::release(Score& score, int x, UserDialogs& ui, LayoutHooks& hooks) {
+void CompressDrag::release(EditContext& ctx, int x) {
+    const int stave = ctx.state.CurrentStave;
     const bool tried = m_tried;
-    m_tried = false;
     // A start that found nothing to do has said so already.
-    if (!m_state.active() && tried) return false;
-    return FinishCompress(score, m_state, x, ui, hooks);
+    if (stave >= 1 && stave <= ctx.score.Nstaves() && (m_state.active() || !tried)) {
+        EditorLayoutHooks hooks = LayoutHooksOf(ctx);
+        const StaveTable::Range sys = ctx.score.staves.SystemOf(stave);
+        if (FinishCompress(ctx.score, m_state, x, ctx.ports.ui, hooks)) ctx.redrawStaves(sys.first, sys.last);
+    }
+    cancel();
+    ctx.setMode(EditMode::Music);
 }
 
 void CompressDrag::cancel() {
@@ -36,41 +52,6 @@ std::optional<OverlayItem> CompressDrag::marker() const {
     line.y2 = m_state.markerBottom;
     line.thickness = 2;
     return line;
-}
-
-} // namespace nv::edit
-
-// The controller's side of the drag, and the neaten, pagination and system commands.
-#include <algorithm>
-#include <cmath>
-
-#include "editcore/controller.h"
-#include "editcore/edit_context.h"
-#include "layout/neaten.h"
-#include "layout/pagination.h"
-#include "layout/spacing.h"
-#include "model/strings.h"
-#include "model/user_dialogs.h"
-
-namespace nv::edit {
-
-void EditorController::compressMove(int x) {
-    const int stave = m_state.CurrentStave;
-    if (stave < 1 || stave > m_score->Nstaves()) return;
-    m_compress.move(*m_score, stave, m_state.CursorX, x, MusicWidthUnits(*m_score), m_ports.ui);
-    if (m_compress.started()) m_pointer = CursorKind::Compressing;
-}
-
-void EditorController::compressRelease(int x) {
-    const int stave = m_state.CurrentStave;
-    if (stave >= 1 && stave <= m_score->Nstaves()) {
-        EditorLayoutHooks hooks([this](int first, int last) { takeSnapshot(first, last); },
-                                [this] { SetModified(true); }, MusicWidthUnits(*m_score));
-        const StaveTable::Range sys = m_score->staves.SystemOf(stave);
-        if (m_compress.release(*m_score, x, m_ports.ui, hooks)) requestRedrawStaves(sys.first, sys.last);
-    }
-    m_compress.cancel();
-    SetMode(EditMode::Music);
 }
 
 // "Neaten this system", "Neaten this page", "Neaten whole score" and "Neaten Bars...": one undo
@@ -121,4 +102,4 @@ void Neatening::run(EditContext& ctx, int extent) {
     }
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

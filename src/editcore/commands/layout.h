@@ -14,7 +14,9 @@ struct Score;
 class UserDialogs;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
+
+class EditContext;
 
 // Layout hooks that hand snapshots and the modified mark to the editor.
 class EditorLayoutHooks : public LayoutHooks {
@@ -34,7 +36,6 @@ private:
     int m_width;
 };
 
-class EditContext;
 // The hooks through which a layout operation keeps for undo the staves it names and marks the
 // score modified.
 EditorLayoutHooks LayoutHooksOf(EditContext& ctx);
@@ -57,10 +58,12 @@ private:
 // compresses towards the release point.
 class CompressDrag {
 public:
-    // The pointer moved to x with the left button held.
-    void move(const Score& score, int stave, int cursorX, int x, int pageWidth, UserDialogs& ui);
-    // The button was released at x: answers whether objects moved.
-    bool release(Score& score, int x, UserDialogs& ui, LayoutHooks& hooks);
+    // The pointer moved to x with the left button held on the current stave: answers whether the
+    // compression has started.
+    bool move(EditContext& ctx, int x);
+    // The button was released at x: the system is compressed (kept for undo through the
+    // context) and Music mode comes back.
+    void release(EditContext& ctx, int x);
     void cancel();
     bool started() const { return m_state.active(); }
     int anchor() const { return m_anchor; }
@@ -73,4 +76,4 @@ private:
     bool m_tried = false; // a start was attempted (and answered) during this drag
 };
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -19,7 +19,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -775,16 +775,17 @@ void PropagateSignature(EditContext& ctx, int stave, const ScoreObject& obj) {
             if (!has && st.Nobjec < kMaxEditObjects) targets.push_back(s);
         }
         if (targets.empty()) return;
-        ctx.keep(StaveScope::range(targets.front(), targets.back()));
-        int offset = obj.X - ctx.score.staves[stave].LeftX;
-        for (int s : targets) {
-            Stave& st = ctx.score.staves[s];
-            ScoreObject copy = obj;
-            copy.X = static_cast<int16_t>(st.LeftX + offset);
-            copy.Y = static_cast<int16_t>(st.Ycoord);
-            st.Objects[++st.Nobjec] = copy;
-            TidyStave(ctx.score.staves, s, false);
-        }
+        const int offset = obj.X - ctx.score.staves[stave].LeftX;
+        ctx.change(StaveScope::range(targets.front(), targets.back()), [&] {
+            for (int s : targets) {
+                Stave& st = ctx.score.staves[s];
+                ScoreObject copy = obj;
+                copy.X = static_cast<int16_t>(st.LeftX + offset);
+                copy.Y = static_cast<int16_t>(st.Ycoord);
+                st.Objects[++st.Nobjec] = copy;
+                TidyStave(ctx.score.staves, s, false);
+            }
+        });
         ctx.redrawPage();
         return;
     }
@@ -793,27 +794,28 @@ void PropagateSignature(EditContext& ctx, int stave, const ScoreObject& obj) {
     if (ctx.ports.ui.ask(MsgKind::Confirmation, std::string(MessageText(question)), Buttons::YesNo,
                          Answer::Yes) != Answer::Yes)
         return;
-    ctx.keep(StaveScope::range(sys.first, sys.last));
     std::string what(MessageText(key ? msg::WordKeySignature : msg::WordTimeSignature));
     std::string What = what;
     if (!What.empty()) What[0] = static_cast<char>(What[0] - 32);
-    for (int s = sys.first; s <= sys.last; ++s) {
-        if (s == stave) continue;
-        Stave& st = ctx.score.staves[s];
-        bool near = false;
-        for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
-            if (st.Objects[k].Type == obj.Type && std::abs(st.Objects[k].X - obj.X) <= kSignatureNear)
-                near = true;
-        if (near) {
-            ctx.ports.ui.show(MsgKind::Warning, Message(msg::SignatureAlreadyThere, s, what, What));
-            continue;
+    ctx.change(StaveScope::range(sys.first, sys.last), [&] {
+        for (int s = sys.first; s <= sys.last; ++s) {
+            if (s == stave) continue;
+            Stave& st = ctx.score.staves[s];
+            bool near = false;
+            for (int k = 1; k <= st.Nobjec && k < kSlots; ++k)
+                if (st.Objects[k].Type == obj.Type && std::abs(st.Objects[k].X - obj.X) <= kSignatureNear)
+                    near = true;
+            if (near) {
+                ctx.ports.ui.show(MsgKind::Warning, Message(msg::SignatureAlreadyThere, s, what, What));
+                continue;
+            }
+            if (st.Nobjec >= kMaxEditObjects) continue;
+            ScoreObject copy = obj;
+            copy.Y = static_cast<int16_t>(st.Ycoord);
+            st.Objects[++st.Nobjec] = copy;
+            TidyStave(ctx.score.staves, s, false);
         }
-        if (st.Nobjec >= kMaxEditObjects) continue;
-        ScoreObject copy = obj;
-        copy.Y = static_cast<int16_t>(st.Ycoord);
-        st.Objects[++st.Nobjec] = copy;
-        TidyStave(ctx.score.staves, s, false);
-    }
+    });
     ctx.redrawStaves(sys.first, sys.last);
 }
 
@@ -947,4 +949,4 @@ void cmd::toggleVisible(EditContext& ctx) {
     ctx.redrawStaves(s, s);
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -10,7 +10,7 @@ namespace nv {
 struct Stave;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 class EditContext;
 
@@ -87,4 +87,4 @@ void FocusDuration(EditContext& ctx, int duration);
 void FocusUpDown(EditContext& ctx, int direction, bool ctrl);
 void NudgeFocus(EditContext& ctx, int dx);
 
-} // namespace nv::edit
+} // namespace nv::editcore

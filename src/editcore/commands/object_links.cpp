@@ -15,7 +15,7 @@
 #include "model/user_dialogs.h"
 #include "playback/repeats.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // Takes a note out of its beam: the partners on its stave lose their link to it, and so do
 // the partners of a beam across staves.
@@ -366,4 +366,4 @@ void ClearSlot(StaveTable& staves, int s, int slot, std::set<int>& touched) {
     ClearObject(st.Objects[slot]);
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

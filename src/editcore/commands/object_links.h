@@ -16,7 +16,7 @@ class StaveTable;
 class UserDialogs;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 struct ClefAttributes;
 struct TimesigAttributes;
@@ -89,4 +89,4 @@ std::vector<int> CurvePoints(const Stave& st, int slot);
 // text's continuation pieces with it. The staves touched are added to `touched`.
 void ClearSlot(StaveTable& staves, int s, int slot, std::set<int>& touched);
 
-} // namespace nv::edit
+} // namespace nv::editcore

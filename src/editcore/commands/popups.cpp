@@ -21,7 +21,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -564,4 +564,4 @@ void RightClick(EditContext& ctx, int staveUnder, const std::function<UiSnapshot
     focusMenuChoice(ctx, *chosen);
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

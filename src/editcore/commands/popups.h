@@ -7,7 +7,7 @@
 
 #include "editcore/outputs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 class EditContext;
 
@@ -15,4 +15,4 @@ class EditContext;
 // of the window's commands are enabled.
 void RightClick(EditContext& ctx, int staveUnder, const std::function<UiSnapshot()>& snapshot);
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -20,7 +20,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -437,4 +437,4 @@ void SelectionProperties(EditContext& ctx) {
     ctx.endSelecting();
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace nv::edit {
+namespace nv::editcore {
 
 class EditContext;
 struct NoteAttributes;
@@ -20,4 +20,4 @@ void ApplyNoteAttributes(EditContext& ctx, int stave, int slot, const NoteAttrib
 // Properties in Selecting mode: every selected object of the first one's kind, as one step.
 void SelectionProperties(EditContext& ctx);
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -4,7 +4,7 @@
 #include "editcore/edit_context.h"
 #include "model/score.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 void cmd::reverseHairpin(EditContext& ctx) {
     if (ctx.state.Mode != EditMode::Music) return;
@@ -17,4 +17,4 @@ void cmd::reverseHairpin(EditContext& ctx) {
     });
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

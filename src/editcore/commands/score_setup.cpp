@@ -7,7 +7,7 @@
 #include "model/score.h"
 #include "playback/pipe_music.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -90,4 +90,4 @@ void cmd::formatForPipes(EditContext& ctx, const PipeSetup& setup) {
     ctx.change(StaveScope::range(1, ctx.score.Nstaves()).asIs(), [&] { SetUpPipeMusic(ctx.score, setup); });
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -10,7 +10,7 @@ namespace nv {
 struct PipeSetup;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 class EditContext;
 
@@ -36,4 +36,4 @@ void formatForPipes(EditContext& ctx, const PipeSetup& setup);
 
 } // namespace cmd
 
-} // namespace nv::edit
+} // namespace nv::editcore

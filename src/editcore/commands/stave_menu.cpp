@@ -12,7 +12,7 @@
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -145,4 +145,4 @@ void cmd::staveAttributes(EditContext& ctx) {
     ctx.redrawPage();
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

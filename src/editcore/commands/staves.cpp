@@ -24,7 +24,7 @@
 #include "model/user_dialogs.h"
 #include "playback/pipe_music.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -349,4 +349,4 @@ void cmd::barMaintenance(EditContext& ctx) {
     }
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

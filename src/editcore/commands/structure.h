@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace nv::edit {
+namespace nv::editcore {
 
 class EditContext;
 
@@ -24,4 +24,4 @@ void ForceBarNumber(EditContext& ctx, int stave, int slot, int number);
 // "NEATEN n", "GHB").
 void RunImportCommands(EditContext& ctx, const std::vector<std::string>& lines);
 
-} // namespace nv::edit
+} // namespace nv::editcore

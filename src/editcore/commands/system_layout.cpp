@@ -15,7 +15,7 @@
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 EditorLayoutHooks LayoutHooksOf(EditContext& ctx) {
     return EditorLayoutHooks([&ctx](int first, int last) { ctx.keep(StaveScope::range(first, last)); },
@@ -123,4 +123,4 @@ void cmd::gotoBar(EditContext& ctx) {
     ctx.redrawPage();
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -5,7 +5,7 @@
 
 #include "model/score.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 int RoundedMeanHalfEven(int64_t sum, int64_t count) {
     if (count <= 0) return 0;
@@ -78,4 +78,4 @@ AlignPlan AlignNoteColumns(Score& score, int first, int last, int proximity, boo
     return plan;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -11,7 +11,7 @@ namespace nv {
 struct Score;
 }
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // The work list holds at most this many notes; a larger set is refused whole.
 constexpr int kAlignListSize = 2000;
@@ -62,4 +62,4 @@ AlignPlan AlignNoteColumns(Score& score, int first, int last, int proximity, boo
 // The mean of `values` rounded to the nearest integer, halves to the even neighbour.
 int RoundedMeanHalfEven(int64_t sum, int64_t count);
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -11,7 +11,7 @@
 #include "model/tidy.h"
 #include "model/user_dialogs.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -30,7 +30,7 @@ private:
 
 } // namespace
 
-void EditorController::AlignNotes1Click() {
+void EditorController::alignNotes() {
     if (!m_score || m_state.Mode != EditMode::Music || refuseWhilePending()) return;
     const int current = m_state.CurrentStave;
     if (current < 1 || current > m_score->Nstaves()) return;
@@ -78,9 +78,11 @@ void EditorController::AlignNotes1Click() {
         moves.insert(moves.end(), plan.moves.begin(), plan.moves.end());
     }
     if (!moves.empty()) {
-        takeSnapshot(first, last);
-        for (const AlignMove& m : moves)
-            m_score->staves[m.stave].Objects[m.slot].X = static_cast<int16_t>(m.x);
+        EditContext ctx = context();
+        ctx.change(StaveScope::range(first, last), [&] {
+            for (const AlignMove& m : moves)
+                m_score->staves[m.stave].Objects[m.slot].X = static_cast<int16_t>(m.x);
+        });
         if (request.extent == AlignRequest::Extent::Score)
             requestRedrawPage();
         else
@@ -110,8 +112,8 @@ void EditorController::InspectPress(InspectTool tool, Button button, Mods mods) 
         // The hidden tidy of the current stave.
         int s = m_state.CurrentStave;
         if (s < 1 || s > m_score->Nstaves() || refuseWhilePending()) return;
-        takeSnapshot(s, s);
-        TidyStave(m_score->staves, s, true);
+        EditContext ctx = context();
+        ctx.change(StaveScope::stave(s), [&] { TidyStave(m_score->staves, s, true); });
         requestRedrawStaves(s, s);
         ShowCursor(true);
         return;
@@ -154,4 +156,4 @@ void EditorController::inspectOverlay(std::vector<OverlayItem>& items) const {
     if (m_showNotePositions) add(NotePositionLines(*m_score, page), Role::Aligned);
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

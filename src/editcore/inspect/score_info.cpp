@@ -11,7 +11,7 @@
 
 #include "model/score.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 namespace {
 
@@ -300,4 +300,4 @@ std::string FormatDrive(const DriveFacts& drive) {
     return FormatCount(drive.freeBytes) + " bytes on drive " + drive.mountPoint;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

@@ -15,7 +15,7 @@ struct FontRecord;
 struct Score;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // 12345 as "12,345".
 std::string FormatCount(int64_t n);
@@ -103,4 +103,4 @@ DriveFacts DriveOf(const std::string& path);
 // "12,345 bytes on drive /home", or "No disk in drive".
 std::string FormatDrive(const DriveFacts& drive);
 
-} // namespace nv::edit
+} // namespace nv::editcore

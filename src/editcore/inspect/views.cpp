@@ -7,7 +7,7 @@
 #include "model/extent.h"
 #include "model/score.h"
 
-namespace nv::edit {
+namespace nv::editcore {
 
 int PreviewLeftFor(int page) {
     return page < 1 ? 0 : page - page % 2;
@@ -260,4 +260,4 @@ std::vector<FillText> BarFillPercentages(const Score& score, int page, const Gly
     return texts;
 }
 
-} // namespace nv::edit
+} // namespace nv::editcore

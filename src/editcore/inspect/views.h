@@ -12,7 +12,7 @@ struct Score;
 class GlyphMetrics;
 } // namespace nv
 
-namespace nv::edit {
+namespace nv::editcore {
 
 // ---- Preview ----
 
@@ -105,4 +105,4 @@ std::vector<FillText> BarFillPercentages(const Score& score, int page, const Gly
 // The covered columns of [start, end) as a rounded percentage of end - start.
 int CoveredPercent(const std::vector<std::pair<int, int>>& spans, int start, int end);
 
-} // namespace nv::edit
+} // namespace nv::editcore
