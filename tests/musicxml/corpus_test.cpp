@@ -211,6 +211,7 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
         {"lilypond-43i-MultiStaff-StaffChange-SingleVoice.xml", 0, 0, 1.0},
         {"lilypond-45b-RepeatWithAlternatives.xml", 0, 0, 1.0},
         {"lilypond-45g-Repeats-NotEnded.xml", 0, 0, 1.0},
+        {"lilypond-45i-Repeats-Nested.xml", 0, 0, 0.6},
         {"lilypond-46d-PickupMeasure-ImplicitMeasures.xml", 0, 3, 1.0},
         {"lilypond-46e-PickupMeasure-SecondVoiceStartsLater.xml", 0, 0, 1.0},
         {"lilypond-46f-IncompleteMeasures.xml", 0, 0, 1.0},
