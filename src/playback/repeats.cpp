@@ -473,7 +473,7 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
     return leftOut;
 }
 
-void SortMidiEvents(std::vector<MidiEvent>& events, bool temperament) {
+void SortMidiEvents(std::vector<MidiEvent>& events, bool temperament, const TrackSetup* tracks) {
     // Each pitch class has its own channel, and so its own pitch bend. The sort follows the move,
     // so that on each track a note off still comes before the next note on at the same tick.
     if (temperament)
@@ -487,16 +487,25 @@ void SortMidiEvents(std::vector<MidiEvent>& events, bool temperament) {
     std::stable_sort(events.begin(), events.end(),
                      [&](const MidiEvent& a, const MidiEvent& b) { return order(a) < order(b); });
     // A key struck while it already sounds on its track (a unison of two voices, a short note
-    // under a long one) is not struck again: the sounding note goes on to the last of their ends.
-    // Struck twice, the first note off would silence both.
+    // under a long one), or on another stave of its instrument, is not struck again: the sounding
+    // note goes on to the last of their ends, on the track that struck it. Struck twice, the
+    // first note off would silence both.
     std::vector<uint16_t> sounding(static_cast<size_t>(kMaxTracks + 1) * 128, 0);
+    std::vector<uint8_t> struckOn(sounding.size(), 0);
     size_t kept = 0;
-    for (const MidiEvent& e : events) {
+    for (MidiEvent e : events) {
         if (e.Kind == NoteOn || e.Kind == NoteOff) {
-            uint16_t& count =
-                sounding[static_cast<size_t>(std::min<int>(e.Track, kMaxTracks)) * 128 + (e.Data1 & 127)];
-            if (e.Kind == NoteOn && count++ > 0) continue;
-            if (e.Kind == NoteOff && (count == 0 || --count > 0)) continue;
+            const int track = std::min<int>(e.Track, kMaxTracks);
+            const int shared = temperament || !tracks ? 0 : tracks->instrumentOf[static_cast<size_t>(track)];
+            const size_t at = static_cast<size_t>(shared ? shared : track) * 128 + (e.Data1 & 127);
+            uint16_t& count = sounding[at];
+            if (e.Kind == NoteOn) {
+                if (count++ > 0) continue;
+                struckOn[at] = e.Track;
+            } else {
+                if (count == 0 || --count > 0) continue;
+                e.Track = struckOn[at];
+            }
         }
         events[kept++] = e;
     }
