@@ -159,6 +159,9 @@ TEST(MusicXmlOutsideFiles, PlayAsMuseScorePlaysThem) {
         // A first ending of passes 1 and 2 ("1, 2") before a repeat played three times, then
         // the third ending.
         {"endings-named-passes", {{0, 60}, {4, 62}, {8, 64}, {12, 62}, {16, 64}, {20, 62}, {24, 65}}},
+        // A third voice over rests of the first two (a fugue's bars): its quavers take the first
+        // voice's place where that voice rests, its crotchet the second's.
+        {"third-voice-over-rests", {{0, 64}, {1, 65}, {1, 67}, {1.5, 69}, {2, 72}, {3, 62}}},
         // A repeat inside each of two endings (bars 1 to 7: C D E F G A B; the first ending
         // over bars 2 to 4 repeats bar 3, the second starts with a repeat of bar 5): played as
         // a player reads it. MuseScore 3 plays bars 1 2 3 3 4 5 and stops, from the file and
