@@ -880,7 +880,8 @@ bool fills(const std::vector<std::pair<double, int>>& rests, double from, double
 // A stave holds two voices. A note of a later voice joins the chord of the first two that sounds
 // with it (same onset, same length); failing that, it takes the second voice, then the first,
 // where that voice has nothing but rests at its time (the voices' gaps are filled with rests);
-// else it is left out and counted. Rests of later voices only keep their voice's time, which these notes keep.
+// else it is left out and counted. Rests of later voices only keep their voice's time, which these notes
+// keep.
 void Reader::laterVoices(XMeasure& m) {
     std::vector<std::pair<size_t, XNote>> later = std::move(m_later);
     m_later.clear();
@@ -926,7 +927,8 @@ void Reader::laterVoices(XMeasure& m) {
                 const bool plain = !n.actual || n.actual == n.normal;
                 std::vector<std::pair<double, int>> before = plainRests(n.start, from),
                                                     after = plainRests(to, n.start + n.length);
-                if (!n.rest || !plain || !fills(before, n.start, from) || !fills(after, to, n.start + n.length)) {
+                if (!n.rest || !plain || !fills(before, n.start, from) ||
+                    !fills(after, to, n.start + n.length)) {
                     resting = false;
                     break;
                 }
