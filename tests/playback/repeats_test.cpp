@@ -165,6 +165,44 @@ TEST(Repeats, RepeatInsideAFirstTimeBar) {
         }
 }
 
+TEST(Repeats, RepeatInsideAFirstTimeBarHasItsStartAndEndOnly) {
+    // Within such a repeat another start, a repeat-both sign or a bracket would leave the walk
+    // guessing which repeat a later end closes: the check refuses them.
+    struct Case {
+        const char* bars;
+        std::function<void(ScoreBuilder&)> build;
+        int message;
+    };
+    const Case cases[] = {
+        {"|1 |: A |: B :| C :|",
+         [](ScoreBuilder& b) {
+             b.volta(300).barline(2).note(0).barline(2).note(1).barline(3).note(2).barline(3);
+         },
+         msg::ConsecutiveRepeatStarts},
+        {"|1 |: A :|: B :| C :|",
+         [](ScoreBuilder& b) {
+             b.volta(300).barline(2).note(0).barline(4).note(1).barline(3).note(2).barline(3);
+         },
+         msg::FirstTimeThenRepeatStart},
+        {"|1 |: A |2 B :|",
+         [](ScoreBuilder& b) { b.volta(40).barline(2).note(0).volta(40).note(1).barline(3); },
+         msg::FirstSecondNotSeparated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bars);
+        ScoreBuilder b;
+        b.system(1).clef(Treble);
+        c.build(b);
+        auto score = b.build();
+        try {
+            CheckRepeatStructure(*score);
+            ADD_FAILURE() << "expected Ebadrepeats";
+        } catch (const Ebadrepeats& e) {
+            EXPECT_EQ(e.message, c.message);
+        }
+    }
+}
+
 TEST(Repeats, RepeatBothSign) {
     // |: A :|: B :|  plays A A B B.
     ScoreBuilder b;
