@@ -855,10 +855,33 @@ void Reader::impliedTuplets(XMeasure& m, const PartState& ps) {
     }
 }
 
+// Rests of plain values that fill from `from` to `to`, largest first: onset and value code of each.
+std::vector<std::pair<double, int>> plainRests(double from, double to) {
+    std::vector<std::pair<double, int>> out;
+    for (int c = 0; c <= 7 && to - from > 1e-6;) {
+        const double value = 8.0 / (1 << c);
+        if (value <= to - from + 1e-9) {
+            out.push_back({from, c});
+            from += value;
+        } else {
+            ++c;
+        }
+    }
+    return out;
+}
+
+// Whether the rests fill from `from` to `to` exactly.
+bool fills(const std::vector<std::pair<double, int>>& rests, double from, double to) {
+    double end = from;
+    for (auto [at, code] : rests) end = at + 8.0 / (1 << code);
+    return std::fabs(end - std::max(from, to)) < 1e-6;
+}
+
 // A stave holds two voices. A note of a later voice joins the chord of the first two that sounds
-// with it (same onset, same length); failing that, it takes the second voice where that voice
-// has nothing at its time (the second voice's gaps are filled with rests); else it is left out
-// and counted. Rests of later voices only keep their voice's time, which these notes keep.
+// with it (same onset, same length); failing that, it takes the second voice, then the first,
+// where that voice has nothing but rests at its time (the voices' gaps are filled with rests);
+// else it is left out and counted. Rests of later voices only keep their voice's time, which these notes
+// keep.
 void Reader::laterVoices(XMeasure& m) {
     std::vector<std::pair<size_t, XNote>> later = std::move(m_later);
     m_later.clear();
@@ -888,15 +911,45 @@ void Reader::laterVoices(XMeasure& m) {
                     placed = true;
                     break;
                 }
-        if (!placed && !head.grace) {
-            const bool clear = std::none_of(notes.begin(), notes.end(), [&](const XNote& n) {
-                return n.voice == 2 && !n.grace && n.start < head.start + head.length - 1e-9 &&
-                       head.start < n.start + n.length - 1e-9;
-            });
-            if (clear) {
-                group(2, false);
-                placed = true;
+        // Failing a chord, the second voice, then the first, where it has nothing but rests over
+        // the note's time: those rests give way to the note, and what they held before and
+        // after it is kept by rests of their own.
+        for (int v : {2, 1}) {
+            if (placed || head.grace) break;
+            const double from = head.start, to = head.start + head.length;
+            auto over = [&](const XNote& n) {
+                return n.voice == v && !n.grace && n.start < to - 1e-9 && from < n.start + n.length - 1e-9;
+            };
+            std::vector<XNote> pieces;
+            bool resting = true;
+            for (const XNote& n : notes) {
+                if (!over(n)) continue;
+                const bool plain = !n.actual || n.actual == n.normal;
+                std::vector<std::pair<double, int>> before = plainRests(n.start, from),
+                                                    after = plainRests(to, n.start + n.length);
+                if (!n.rest || !plain || !fills(before, n.start, from) ||
+                    !fills(after, to, n.start + n.length)) {
+                    resting = false;
+                    break;
+                }
+                before.insert(before.end(), after.begin(), after.end());
+                for (auto [at, code] : before) {
+                    XNote r = n;
+                    r.start = at;
+                    r.length = 8.0 / (1 << code);
+                    r.type = code;
+                    r.dots = 0;
+                    r.measureRest = false;
+                    r.tuplet = 0;
+                    r.tupletStop = false;
+                    pieces.push_back(r);
+                }
             }
+            if (!resting) continue;
+            notes.erase(std::remove_if(notes.begin(), notes.end(), over), notes.end());
+            notes.insert(notes.end(), pieces.begin(), pieces.end());
+            group(v, false);
+            placed = true;
         }
         if (!placed)
             for (size_t k = i; k < end; ++k) lost += !later[k].second.rest;

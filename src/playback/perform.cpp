@@ -475,7 +475,7 @@ void PerformWork::makeEvents() {
         std::vector<PerformanceItem>().swap(out.items);
         std::vector<TremoloNotes>().swap(out.tremolos);
     }
-    SortMidiEvents(out.events, temperament != 0);
+    SortMidiEvents(out.events, temperament != 0, &out.tracks);
     std::stable_sort(out.cues.begin(), out.cues.end(),
                      [](const PlayCue& a, const PlayCue& b) { return a.tick < b.tick; });
 }

@@ -256,6 +256,10 @@ struct TrackSetup {
     int count = 1;
     std::array<uint8_t, kMaxTracks + 1> programs{}; // 1-based
     std::vector<uint8_t> table;                     // part number -> track (index 0 unused)
+    // The instrument each track plays, as the first track that plays it (0: its own). The
+    // staves of one instrument (a piano's two) have tracks of their own and one keyboard: a key
+    // is struck once while any of them holds it.
+    std::array<uint8_t, kMaxTracks + 1> instrumentOf{};
 
     int trackOfPart(int part) const;
 };

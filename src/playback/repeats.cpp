@@ -88,21 +88,37 @@ void CheckRepeatStructure(const Score& score) {
     // A bracket played on more than one pass ("2,4") ends its section on its last pass, when
     // its closing repeat is passed through: no further bracket need follow it.
     bool severalPasses = false;
+    // A repeat inside a first-time bar ("|: A |1 B |: C :| D :|2 E") is a section of its own,
+    // closed by the next repeat end, before the bar's own repeat end.
+    bool nested = false;
     for (int s = 1; s <= t.Nstaves(); s = t.SystemOf(s).last + 1) {
         const Stave& st = t[s];
         int n = std::min<int>(st.Nobjec, kSlots - 1);
         for (int k = 1; k <= n; ++k) {
             const ScoreObject& o = st.Objects[k];
+            if (nested && o.Type == ObjectType::Barline && o.barline.Style >= 2 && o.barline.Style <= 4) {
+                // Within it only its repeat end: no further start, and it closes before the bar's
+                // own repeat end.
+                if (o.barline.Style == 2) throw Ebadrepeats(msg::ConsecutiveRepeatStarts, s);
+                if (o.barline.Style == 4) throw Ebadrepeats(msg::FirstTimeThenRepeatStart, s);
+                nested = false;
+                continue;
+            }
+            if (nested && o.Type == ObjectType::Line && IsVoltaLine(o.line))
+                throw Ebadrepeats(msg::FirstSecondNotSeparated, s);
             if (o.Type == ObjectType::Barline) {
                 switch (o.barline.Style) {
                 case 2: // repeat start
+                    if (firstTimePending) {
+                        nested = true;
+                        break;
+                    }
                     if (repeatedEndingStave)
                         throw Ebadrepeats(msg::RepeatEndWithoutStart, repeatedEndingStave);
                     inSecondTime = false;
                     if (inRepeat) throw Ebadrepeats(msg::ConsecutiveRepeatStarts, s);
                     inRepeat = true;
                     atStart = false;
-                    if (firstTimePending) throw Ebadrepeats(msg::FirstTimeThenRepeatStart, s);
                     break;
                 case 3: // repeat end
                     if (repeatedEndingStave)
@@ -171,19 +187,59 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
     std::vector<int> jumps(n, 0); // how often each repeat end has sent the walk back
     size_t lastJump = n;          // the repeat end that last sent the walk back
 
-    // The passes each bracket is played on: those its number names, else its place among the
-    // brackets of its section (the first is played on the first pass, the second on the second).
-    std::vector<uint16_t> passesOf(n, 0);
+    // A repeat inside a first-time bar (a bracket that follows no repeat end), from its start to
+    // the next repeat end, is a section of its own: the walk plays it and goes on in the bar, and
+    // the brackets and sections around it do not see its markers.
+    std::vector<bool> nested(n, false);
+    if (withRepeats) {
+        // A bracket is a first-time bar unless a repeat end closing a bracket comes before it.
+        bool inFirst = false, inLater = false, expectLater = false, open = false;
+        for (size_t k = 0; k < n; ++k) {
+            const PerformanceItem& m = items[k];
+            if (!m.IsMarker) continue;
+            if (open || (inFirst && !m.IsVolta && !m.IsRepeatEnd)) {
+                nested[k] = true;
+                open = !open;
+            } else if (m.IsVolta) {
+                inFirst = !expectLater;
+                inLater = expectLater;
+                expectLater = false;
+            } else if (m.IsRepeatEnd) {
+                expectLater = inFirst || inLater;
+                inFirst = inLater = false;
+            } else {
+                inLater = false;
+            }
+        }
+    }
+    // The markers the chain of brackets does not see: those of a repeat inside a bracket, and a
+    // repeat start together with the bracket after a repeat end ("|1 A :|: |2 B :|"), which
+    // starts a repeat inside that bracket.
+    std::vector<bool> aside = nested;
     auto nextMarker = [&](size_t k) {
-        while (++k < n && !items[k].IsMarker) {
+        while (++k < n && (!items[k].IsMarker || aside[k])) {
         }
         return k;
     };
     if (withRepeats) {
+        size_t before = n;
+        for (size_t k = 0; k < n; ++k) {
+            if (!items[k].IsMarker || nested[k]) continue;
+            if (before < n && items[before].IsRepeatEnd && !items[k].IsVolta && !items[k].IsRepeatEnd) {
+                const size_t next = nextMarker(k);
+                aside[k] = next < n && items[next].IsVolta && items[next].Start == items[k].Start;
+            }
+            before = k;
+        }
+    }
+    // The passes each bracket is played on: those its number names, else its place among the
+    // brackets of its section (the first is played on the first pass, the second on the second).
+    std::vector<uint16_t> passesOf(n, 0);
+    if (withRepeats) {
         int place = 0;
         for (size_t k = 0; k < n; ++k) {
             const PerformanceItem& m = items[k];
-            if (!m.IsMarker) continue;
+            if (!m.IsMarker || aside[k]) continue;
             if (m.IsVolta) {
                 place = std::min(place + 1, 15);
                 const auto named = static_cast<uint16_t>(m.Value1);
@@ -203,7 +259,7 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
         int most = 2;
         for (size_t k = returnPoint; k < n; ++k) {
             const PerformanceItem& m = items[k];
-            if (!m.IsMarker) continue;
+            if (!m.IsMarker || (aside[k] && k != end)) continue;
             if (m.IsVolta) {
                 for (int p = 15; p > most; --p)
                     if (passesOf[k] & (1u << p)) most = p;
@@ -296,6 +352,11 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
     // D.C. and D.S. send the walk back once; after that Fine ends it, To Coda leads to the coda,
     // repeats already taken are not taken again and first-time bars are passed over.
     bool afterJump = false;
+    // Where the section around a repeat inside a bracket stands while that repeat is played.
+    struct {
+        size_t returnPoint = 0;
+        int pass = 1;
+    } outer;
     auto firstOf = [&](int nav, size_t from) {
         for (size_t j = from; j < n; ++j)
             if (items[j].Kind == 5 && items[j].Value1 == nav) return j;
@@ -347,10 +408,14 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
             // Not this pass's bracket: skip to the bracket that is.
             size_t skipStart = i;
             size_t j = i + 1;
+            size_t start = n; // the last repeat start passed
             for (; j < n &&
                    !(items[j].IsMarker && items[j].IsVolta && (afterJump || (passesOf[j] & (1u << pass))));
                  ++j)
-                if (items[j].IsMarker && !items[j].IsVolta && !items[j].IsRepeatEnd) returnPoint = j + 1;
+                if (items[j].IsMarker && !items[j].IsVolta && !items[j].IsRepeatEnd && !nested[j]) {
+                    returnPoint = j + 1;
+                    start = j;
+                }
             if (j >= n) {
                 // No bracket for this pass follows: the music after the repeat end that sent the
                 // walk back plays as this pass ("|: A |1 B :| C" plays A B A C), rather than the
@@ -364,6 +429,12 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
                 continue;
             }
             offset -= items[j].Start - items[skipStart].Start;
+            // A repeat that starts with the bracket ("|1 A :|: |2 B :|") is played from its first
+            // pass, past the bracket this pass found.
+            if (start < n && items[start].Start == items[j].Start) {
+                pass = 1;
+                ++j;
+            }
             i = j;
             continue;
         }
@@ -379,12 +450,22 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
                 ++pass;
                 continue;
             }
+            if (nested[i]) {
+                // Back in the bracket around it, which plays on; its repeat is taken again when
+                // the bracket is played again.
+                returnPoint = outer.returnPoint;
+                pass = outer.pass;
+                if (!afterJump) jumps[i] = 0;
+                ++i;
+                continue;
+            }
             // The section is played out: a later repeat end without a start repeats from here.
             pass = 1;
             returnPoint = i + 1;
             ++i;
             continue;
         }
+        if (nested[i]) outer = {returnPoint, pass};
         returnPoint = i + 1; // repeat start
         pass = 1;
         ++i;
@@ -392,7 +473,7 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
     return leftOut;
 }
 
-void SortMidiEvents(std::vector<MidiEvent>& events, bool temperament) {
+void SortMidiEvents(std::vector<MidiEvent>& events, bool temperament, const TrackSetup* tracks) {
     // Each pitch class has its own channel, and so its own pitch bend. The sort follows the move,
     // so that on each track a note off still comes before the next note on at the same tick.
     if (temperament)
@@ -406,16 +487,25 @@ void SortMidiEvents(std::vector<MidiEvent>& events, bool temperament) {
     std::stable_sort(events.begin(), events.end(),
                      [&](const MidiEvent& a, const MidiEvent& b) { return order(a) < order(b); });
     // A key struck while it already sounds on its track (a unison of two voices, a short note
-    // under a long one) is not struck again: the sounding note goes on to the last of their ends.
-    // Struck twice, the first note off would silence both.
+    // under a long one), or on another stave of its instrument, is not struck again: the sounding
+    // note goes on to the last of their ends, on the track that struck it. Struck twice, the
+    // first note off would silence both.
     std::vector<uint16_t> sounding(static_cast<size_t>(kMaxTracks + 1) * 128, 0);
+    std::vector<uint8_t> struckOn(sounding.size(), 0);
     size_t kept = 0;
-    for (const MidiEvent& e : events) {
+    for (MidiEvent e : events) {
         if (e.Kind == NoteOn || e.Kind == NoteOff) {
-            uint16_t& count =
-                sounding[static_cast<size_t>(std::min<int>(e.Track, kMaxTracks)) * 128 + (e.Data1 & 127)];
-            if (e.Kind == NoteOn && count++ > 0) continue;
-            if (e.Kind == NoteOff && (count == 0 || --count > 0)) continue;
+            const int track = std::min<int>(e.Track, kMaxTracks);
+            const int shared = temperament || !tracks ? 0 : tracks->instrumentOf[static_cast<size_t>(track)];
+            const size_t at = static_cast<size_t>(shared ? shared : track) * 128 + (e.Data1 & 127);
+            uint16_t& count = sounding[at];
+            if (e.Kind == NoteOn) {
+                if (count++ > 0) continue;
+                struckOn[at] = e.Track;
+            } else {
+                if (count == 0 || --count > 0) continue;
+                e.Track = struckOn[at];
+            }
         }
         events[kept++] = e;
     }

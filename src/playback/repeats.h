@@ -57,7 +57,8 @@ int WalkPerformance(const std::vector<PerformanceItem>& items, const std::vector
 void SortForWalk(std::vector<PerformanceItem>& items);
 
 // Sorts by tick, then track, then kind (a note off before a signature before a note on). With a
-// temperament every note first moves to the track of its pitch class.
-void SortMidiEvents(std::vector<MidiEvent>& events, bool temperament);
+// temperament every note first moves to the track of its pitch class. A key struck while it sounds
+// on its track, or on another track of the same instrument (`tracks`), is not struck again.
+void SortMidiEvents(std::vector<MidiEvent>& events, bool temperament, const TrackSetup* tracks = nullptr);
 
 } // namespace nv

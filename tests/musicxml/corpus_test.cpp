@@ -191,8 +191,8 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
         double minAgreement;
     };
     const std::vector<Case> cases = {
-        {"asap-bach-prelude-bwv846.mxl", 1, 0, 0.995},
-        {"asap-bach-fugue-bwv846.mxl", 17, 0, 0.972},
+        {"asap-bach-prelude-bwv846.mxl", 0, 0, 1.0},
+        {"asap-bach-fugue-bwv846.mxl", 4, 0, 0.987},
         {"bach-bwv10.7.mxl", 0, 0, 1.0},
         {"bach-bwv101.7.mxl", 0, 0, 1.0},
         {"bach-bwv26.6.mxl", 0, 0, 1.0},
@@ -211,24 +211,25 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
         {"lilypond-43i-MultiStaff-StaffChange-SingleVoice.xml", 0, 0, 1.0},
         {"lilypond-45b-RepeatWithAlternatives.xml", 0, 0, 1.0},
         {"lilypond-45g-Repeats-NotEnded.xml", 0, 0, 1.0},
+        {"lilypond-45i-Repeats-Nested.xml", 0, 0, 0.6},
         {"lilypond-46d-PickupMeasure-ImplicitMeasures.xml", 0, 3, 1.0},
         {"lilypond-46e-PickupMeasure-SecondVoiceStartsLater.xml", 0, 0, 1.0},
         {"lilypond-46f-IncompleteMeasures.xml", 0, 0, 1.0},
-        {"lieder-lc4919798.mxl", 0, 0, 0.997},
-        {"lieder-lc5057849.mxl", 3, 0, 0.996},
+        {"lieder-lc4919798.mxl", 0, 0, 1.0},
+        {"lieder-lc5057849.mxl", 2, 0, 0.996},
         {"lieder-lc5098709.mxl", 5, 0, 0.987},
         {"lieder-lc5117956.mxl", 0, 0, 1.0},
         {"lieder-lc5660573.mxl", 1, 0, 0.998},
         {"lieder-lc5842033.mxl", 0, 0, 1.0},
-        {"lieder-lc6093956.mxl", 15, 0, 0.979},
-        {"lieder-lc6179338.mxl", 0, 0, 0.996},
+        {"lieder-lc6093956.mxl", 4, 0, 0.994},
+        {"lieder-lc6179338.mxl", 0, 0, 1.0},
         {"lieder-lc6214847.mxl", 0, 0, 1.0},
-        {"lieder-lc6260377.mxl", 0, 0, 0.991},
+        {"lieder-lc6260377.mxl", 0, 0, 1.0},
         {"lieder-lc6491353.mxl", 0, 0, 0.997},
         {"lieder-lc6586696.mxl", 2, 0, 0.995},
         {"lieder-lc6606200.mxl", 0, 0, 1.0},
-        {"lieder-lc6629643.mxl", 4, 0, 0.995},
-        {"lieder-lc6804766.mxl", 3, 0, 0.994},
+        {"lieder-lc6629643.mxl", 0, 0, 1.0},
+        {"lieder-lc6804766.mxl", 2, 0, 0.995},
         {"lieder-lc5840527.mxl", 0, 0, 1.0},
         {"lieder-lc5729178.mxl", 0, 0, 1.0},
         {"quartet-sq7070781.mxl", 0, 0, 0.864},
@@ -327,9 +328,10 @@ TEST(MusicXmlCorpus, FilesImportWithTheirNotesBarsAndSound) {
     }
     std::printf("%s%d files: mean agreement %.4f, %d within 0.5%%\n", table.c_str(), compared, sum / compared,
                 close);
-    // The whole corpus, as a floor: tests/musicxml/README.md says what keeps the rest apart.
-    EXPECT_GE(sum / compared, 0.976);
-    EXPECT_GE(close, 37);
+    // The whole corpus, as a floor: tests/musicxml/README.md says what keeps the rest apart (of
+    // the 47 files, LilyPond's 45i alone takes 0.008 off the mean: MuseScore 3 stops in it).
+    EXPECT_GE(sum / compared, 0.9695);
+    EXPECT_GE(close, 39);
 }
 
 } // namespace

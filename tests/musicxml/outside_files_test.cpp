@@ -159,6 +159,18 @@ TEST(MusicXmlOutsideFiles, PlayAsMuseScorePlaysThem) {
         // A first ending of passes 1 and 2 ("1, 2") before a repeat played three times, then
         // the third ending.
         {"endings-named-passes", {{0, 60}, {4, 62}, {8, 64}, {12, 62}, {16, 64}, {20, 62}, {24, 65}}},
+        // A third voice over rests of the first two (a fugue's bars): its quavers take the first
+        // voice's place where that voice rests, its crotchet the second's.
+        {"third-voice-over-rests", {{0, 64}, {1, 65}, {1, 67}, {1.5, 69}, {2, 72}, {3, 62}}},
+        // A repeat inside each of two endings (bars 1 to 7: C D E F G A B; the first ending
+        // over bars 2 to 4 repeats bar 3, the second starts with a repeat of bar 5): played as
+        // a player reads it. MuseScore 3 plays bars 1 2 3 3 4 5 and stops, from the file and
+        // from our export alike.
+        {"repeat-inside-endings",
+         {{0, 72}, {4, 74}, {8, 76}, {12, 76}, {16, 77}, {20, 72}, {24, 79}, {28, 79}, {32, 81}, {36, 83}},
+         false,
+         {{0, 120}},
+         false},
         // A piano part of two staves: a third voice whose first note sounds with the first
         // voice's and whose second fills a gap of the second voice; triplets and quintuplets; a
         // cue note not drawn, which does not sound (MuseScore plays it: E3 on beat 7).

@@ -66,6 +66,50 @@ TEST(Perform, LaterVoiceWinsAcrossStaves) {
     EXPECT_EQ(played->midi.trackCount(), 3);
 }
 
+TEST(Perform, KeyHeldOnOneStaveOfAnInstrumentIsNotStruckOnTheOther) {
+    // Stave 1 holds a minim C5 from beat 1; stave 2 strikes C5 on beat 2. The staves of one
+    // instrument (braced, no name of its own or the first one's, same transposition and program)
+    // play one keyboard: the key sounds once, to the later end, on the track that struck it.
+    // Other staves keep their own keys.
+    struct Case {
+        const char* what;
+        bool braced;
+        const char* upper;
+        const char* lower;
+        int lowerProgram;
+        bool once;
+    };
+    const Case cases[] = {
+        {"braced, unnamed", true, "", "", 0, true},
+        {"braced, one name", true, "Piano", "", 0, true},
+        {"braced, the same name", true, "Piano", "Piano", 0, true},
+        {"not braced", false, "", "", 0, false},
+        {"braced, named apart", true, "Right hand", "Left hand", 0, false},
+        {"braced, another program", true, "", "", 41, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder b;
+        b.system(2).onStave(1).clef(Treble).at(100).note(1, 2);
+        b.onStave(2).clef(Treble).sound(c.lowerProgram, c.lowerProgram).at(100).note(-1).at(200).note(1);
+        b.score().staves[1].BraceNext = c.braced;
+        b.score().staves[1].StaveName.set(c.upper);
+        b.score().staves[2].StaveName.set(c.lower);
+        auto score = b.build();
+        auto played = Play(*score, WholePiece(*score));
+        ASSERT_TRUE(played->ok);
+        const std::vector<SoundedNote> notes = played->midi.notes();
+        if (!c.once) {
+            EXPECT_EQ(played->midi.onsets(), (Ticks{0, 0, 96}));
+            continue;
+        }
+        EXPECT_EQ(played->midi.keys(), (Keys{72, 69}));
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_EQ(notes[0].track, 2);
+        EXPECT_EQ(notes[0].off, 96 + 91) << "to the end of the lower stave's crotchet";
+    }
+}
+
 TEST(Perform, ProximityAlignsColumns) {
     struct Case {
         int proximity;

@@ -1,6 +1,8 @@
 // Repeats and first- and second-time bars, unfolded and read back with midicsv; the repeat check.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/strings.h"
 #include "play.h"
 #include "playback/repeats.h"
@@ -97,6 +99,108 @@ TEST(Repeats, FirstTimeBarWithoutASecondPlaysOnAfterItsRepeat) {
     ASSERT_TRUE(played->ok);
     EXPECT_EQ(played->midi.keys(), (Keys{69, 67, 69, 71, 72, 72}));
     EXPECT_EQ(played->midi.onsets(), (Ticks{0, 96, 192, 288, 384, 480}));
+}
+
+TEST(Repeats, RepeatInsideAFirstTimeBar) {
+    // A repeat inside a first-time bar is played there and the bar goes on to its own repeat
+    // end; a repeat starting with the second-time bar is played from its first pass. The same
+    // with the brackets numbered ("1.", "2.") or not.
+    struct Case {
+        const char* bars;
+        std::function<void(ScoreBuilder&, bool)> build;
+        bool numbersNeeded;
+        Keys keys;
+    };
+    auto bracket = [](ScoreBuilder& b, int x, int length, const char* number) {
+        b.at(x).volta(length, true);
+        if (number) b.text(number);
+    };
+    const Case cases[] = {
+        {"A |1 B |: C :| D :|: |2 E :| F",
+         [&](ScoreBuilder& b, bool numbered) {
+             b.note(-1).barline(); // A at 70, | at 100
+             bracket(b, 110, 150, numbered ? "1." : nullptr);
+             b.at(120).note(-2).barline(2).note(0).barline(3).note(1).barline(4); // 120 .. 270
+             bracket(b, 280, 40, numbered ? "2." : nullptr);
+             b.at(290).note(2).barline(3).note(3).barline();
+         },
+         false,
+         {69, 67, 71, 71, 72, 69, 74, 74, 76}},
+        {"|: A |1 |: B :| C :|2 D",
+         [&](ScoreBuilder& b, bool numbered) {
+             b.barline(2).note(-1).barline(); // 70, 100, 130
+             bracket(b, 140, 130, numbered ? "1." : nullptr);
+             b.at(150).barline(2).note(-2).barline(3).note(0).barline(3); // 150 .. 270
+             bracket(b, 280, 40, numbered ? "2." : nullptr);
+             b.at(290).note(1).barline();
+         },
+         false,
+         {69, 67, 67, 71, 69, 72}},
+        // Played on two passes, the first-time bar repeats its inner repeat on each.
+        {"|: A |1,2 |: B :| C :|3 D",
+         [&](ScoreBuilder& b, bool) {
+             b.barline(2).note(-1).barline();
+             bracket(b, 140, 120, "1,2.");
+             b.at(150).barline(2).note(-2).barline(3).note(0).barline(3); // 150 .. 270
+             bracket(b, 280, 40, "3.");
+             b.at(290).note(1).barline();
+         },
+         true,
+         {69, 67, 67, 71, 69, 67, 67, 71, 69, 72}},
+    };
+    for (const Case& c : cases)
+        for (bool numbered : {false, true}) {
+            if (c.numbersNeeded && !numbered) continue;
+            SCOPED_TRACE(std::string(c.bars) + (numbered ? ", numbered" : ""));
+            ScoreBuilder b;
+            b.system(1).clef(Treble);
+            c.build(b, numbered);
+            auto score = b.build();
+            auto played = Play(*score, WholePiece(*score));
+            ASSERT_TRUE(played->ok) << (played->ui.entries().empty() ? "" : played->ui.entries()[0].text);
+            EXPECT_EQ(played->midi.keys(), c.keys);
+            Ticks evenly;
+            for (size_t k = 0; k < c.keys.size(); ++k) evenly.push_back(96 * static_cast<long>(k));
+            EXPECT_EQ(played->midi.onsets(), evenly);
+        }
+}
+
+TEST(Repeats, RepeatInsideAFirstTimeBarHasItsStartAndEndOnly) {
+    // Within such a repeat another start, a repeat-both sign or a bracket would leave the walk
+    // guessing which repeat a later end closes: the check refuses them.
+    struct Case {
+        const char* bars;
+        std::function<void(ScoreBuilder&)> build;
+        int message;
+    };
+    const Case cases[] = {
+        {"|1 |: A |: B :| C :|",
+         [](ScoreBuilder& b) {
+             b.volta(300).barline(2).note(0).barline(2).note(1).barline(3).note(2).barline(3);
+         },
+         msg::ConsecutiveRepeatStarts},
+        {"|1 |: A :|: B :| C :|",
+         [](ScoreBuilder& b) {
+             b.volta(300).barline(2).note(0).barline(4).note(1).barline(3).note(2).barline(3);
+         },
+         msg::FirstTimeThenRepeatStart},
+        {"|1 |: A |2 B :|",
+         [](ScoreBuilder& b) { b.volta(40).barline(2).note(0).volta(40).note(1).barline(3); },
+         msg::FirstSecondNotSeparated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bars);
+        ScoreBuilder b;
+        b.system(1).clef(Treble);
+        c.build(b);
+        auto score = b.build();
+        try {
+            CheckRepeatStructure(*score);
+            ADD_FAILURE() << "expected Ebadrepeats";
+        } catch (const Ebadrepeats& e) {
+            EXPECT_EQ(e.message, c.message);
+        }
+    }
 }
 
 TEST(Repeats, RepeatBothSign) {
