@@ -261,6 +261,7 @@ private:
     void firstMeter();
 
     // Music ---------------------------------------------------------------------------------
+    class MusicReader;
     std::vector<Event> parseMusic(const std::string& text);
     Fraction readLengthAfter(const std::string& s, size_t& i);
     bool readPitch(const std::string& s, size_t& i, Head& h);
@@ -738,455 +739,531 @@ bool Converter::readPitch(const std::string& s, size_t& i, Head& h) {
     return true;
 }
 
-std::vector<Event> Converter::parseMusic(const std::string& text) {
-    std::vector<Event> events;
-    std::vector<uint8_t> glyphs;
-    std::vector<std::string> texts;
-    bool stacc = false, roll = false;
-    bool joined = false; // no space since the last note
-    bool inGrace = false, acciaccatura = false;
-    int tupletLeft = 0, tupN = 0, tupD = 0;
-    int outerLeft = 0, outerN = 0, outerD = 0; // a tuplet that holds the one being read
-    int tupletId = 0, outerId = 0;             // the tuplets' numbers in the tune, for their marks
-    int slursOpened = 0;                       // "(" read since the last note
-    int broken = 0;                            // pending broken rhythm for the next note: +n longer first, -n
-    const std::string& s = text;
-    const char chordOpen = m_opt.chordChar == '+' ? '+' : '[';
-    const char chordClose = m_opt.chordChar == '+' ? '+' : ']';
+// Reads one line of a tune's music into events, a construct at a time: the marks that wait for
+// the next note (texts, decorations), barlines and endings, inline fields, the groups (grace
+// notes, overlays, tuplets, slurs, ties, broken rhythm), rests, chords and notes.
+class Converter::MusicReader {
+public:
+    MusicReader(Converter& converter, const std::string& text)
+        : m_c(converter), s(text), m_chordOpen(converter.m_opt.chordChar == '+' ? '+' : '['),
+          m_chordClose(converter.m_opt.chordChar == '+' ? '+' : ']') {}
+    std::vector<Event> read();
 
-    auto takeAttachments = [&](Event& e) {
-        e.glyphs = std::move(glyphs);
-        e.texts = std::move(texts);
-        glyphs.clear();
-        texts.clear();
-        e.stacc = stacc;
-        e.roll = roll;
-        stacc = roll = false;
-        if (e.kind == Kind::Notes) {
-            e.slurStarts = slursOpened;
-            slursOpened = 0;
-        }
-    };
-    auto applyBrokenAndTuplet = [&](Event& e) {
-        if (e.grace) return;
-        if (broken != 0) {
-            int n = std::abs(broken);
-            Fraction shorter(1, 1L << n);
-            e.len = e.len * (broken > 0 ? shorter : Fraction((1L << (n + 1)) - 1, 1L << n));
-            broken = 0;
-        }
-        if (tupletLeft > 0) {
-            e.tupN = tupN;
-            e.tupD = tupD;
-            e.tuplet = tupletId;
-            --tupletLeft;
-            // A tuplet inside another: its notes take both ratios, and count for the outer one.
-            if (outerLeft > 0) {
-                e.outerTuplet = outerId;
-                const Fraction both = Fraction(tupN, tupD) * Fraction(outerN, outerD);
-                if (both.num() <= 255 && both.den() <= 255)
-                    e.tupN = static_cast<int>(both.num()), e.tupD = static_cast<int>(both.den());
-                if (--outerLeft > 0 && tupletLeft == 0) {
-                    tupN = outerN, tupD = outerD, tupletLeft = outerLeft;
-                    tupletId = outerId;
-                    outerLeft = 0;
-                }
-            }
-        }
-    };
-    auto lastMusic = [&]() -> Event* {
-        for (size_t k = events.size(); k-- > 0;) {
-            Event& e = events[k];
-            if (e.kind == Kind::Notes || e.kind == Kind::Rest) return e.grace ? nullptr : &e;
-            if (e.kind == Kind::Bar) return nullptr;
-        }
-        return nullptr;
-    };
-    auto barline = [&](int style) {
-        Event e;
-        e.kind = Kind::Bar;
-        e.style = style;
-        events.push_back(std::move(e));
-        joined = false;
-        // A broken rhythm before a barline ("A>|B") shortens the note after it.
-        // A number straight after a barline starts an ending: "|1", ":|2", "|1,2".
-    };
-    auto volta = [&](size_t& i, bool bracket) {
-        Event e;
-        e.kind = Kind::Volta;
-        if (bracket && i + 1 < s.size() && s[i] == '"') {
-            // An ending named by a text: |["last time"
-            size_t end = s.find('"', i + 1);
-            if (end == std::string::npos) end = s.size();
-            e.volta = ReplaceEscapes(s.substr(i + 1, std::min<size_t>(end - i - 1, 20)));
-            e.voltaText = true;
-            i = std::min(end + 1, s.size());
-            events.push_back(std::move(e));
-            return;
-        }
-        std::string number;
-        // "1", "1,2", "1-3" and "1.2"
-        while (i < s.size() && number.size() < 8 &&
-               (std::isdigit(static_cast<unsigned char>(s[i])) ||
-                ((s[i] == ',' || s[i] == '-' || s[i] == '.') && !number.empty() && i + 1 < s.size() &&
-                 std::isdigit(static_cast<unsigned char>(s[i + 1])))))
-            number += s[i++];
-        if (number.empty()) return;
-        e.volta = number;
-        events.push_back(std::move(e));
-    };
+private:
+    // Each reads the construct at i when the character c there starts one, and says so.
+    bool readMark(char c);
+    bool readBar(char c);
+    bool readInlineField(char c);
+    bool readGroup(char c);
+    bool readTuplet();
+    bool readBrokenRhythm(char c);
+    bool readRest(char c);
+    bool readChord(char c);
+    bool readNote(char c);
+    void readSymbol(char c);
 
+    void takeAttachments(Event& e);
+    void applyBrokenAndTuplet(Event& e);
+    void push(Event& e, bool joinsNext);
+    Event* lastMusic();
+    void barline(int style);
+    void volta(bool bracket);
+
+    Converter& m_c;
+    const std::string& s;
     size_t i = 0;
+    const char m_chordOpen, m_chordClose;
+    std::vector<Event> m_events;
+    // What waits for the next note or rest.
+    std::vector<uint8_t> m_glyphs;
+    std::vector<std::string> m_texts;
+    bool m_stacc = false, m_roll = false;
+    int m_slursOpened = 0; // "(" read since the last note
+    int m_broken = 0;      // pending broken rhythm for the next note: +n longer first, -n
+    bool m_joined = false; // no space since the last note
+    bool m_inGrace = false, m_acciaccatura = false;
+    int m_tupletLeft = 0, m_tupN = 0, m_tupD = 0;
+    int m_outerLeft = 0, m_outerN = 0, m_outerD = 0; // a tuplet that holds the one being read
+    int m_tupletId = 0, m_outerId = 0;               // the tuplets' numbers in the tune, for their marks
+};
+
+std::vector<Event> Converter::parseMusic(const std::string& text) {
+    return MusicReader(*this, text).read();
+}
+
+std::vector<Event> Converter::MusicReader::read() {
     while (i < s.size()) {
-        char c = s[i];
+        const char c = s[i];
         // Comments end the line.
         if (c == '%') break;
-        if (c == ' ' || c == '\t') {
-            joined = false;
-            ++i;
+        if (readMark(c) || readBar(c) || readInlineField(c) || readGroup(c) || readRest(c) || readChord(c) ||
+            readNote(c))
             continue;
-        }
-        if (c == '`') {
-            ++i;
-            continue;
-        }
-        if (c == '"') {
-            size_t end = s.find('"', i + 1);
-            if (end == std::string::npos) end = s.size();
-            std::string t = s.substr(i + 1, end - i - 1);
-            if (texts.size() < 4) texts.push_back(ReplaceEscapes(t));
-            i = end + 1;
-            continue;
-        }
-        if (c == '!' || (c == '+' && chordOpen != '+')) {
-            size_t end = s.find(c, i + 1);
-            if (end != std::string::npos && end - i <= 20) {
-                std::string name = s.substr(i + 1, end - i - 1);
-                std::optional<uint8_t> g = decorationGlyph(name);
-                if (name == "roll") roll = true;
-                if (g && *g != kNoGlyph && glyphs.size() < 4) glyphs.push_back(*g);
-                i = end + 1;
-                continue;
-            }
-            ++i; // a lone "!" is an old line break
-            continue;
-        }
-        if (c == '.') {
-            stacc = true;
-            ++i;
-            continue;
-        }
-        if (c == '~') {
-            if (m_opt.tildeIsRoll)
-                roll = true;
-            else if (glyphs.size() < 4)
-                glyphs.push_back(136);
-            ++i;
-            continue;
-        }
-        // Barlines, endings and repeats.
-        if (c == '|' || (c == ':' && i + 1 < s.size() && (s[i + 1] == '|' || s[i + 1] == ':'))) {
-            size_t j = i;
-            std::string bar;
-            while (j < s.size() && (s[j] == '|' || s[j] == ':') && bar.size() < 6) bar += s[j++];
-            if (j < s.size() && s[j] == ']' && bar.back() == '|') bar += s[j++];
-            int style = 0;
-            bool startsRepeat = bar.size() >= 2 && bar.back() == ':';
-            bool endsRepeat = bar.size() >= 2 && bar.front() == ':';
-            if (startsRepeat && endsRepeat)
-                style = 4;
-            else if (endsRepeat)
-                style = 3;
-            else if (startsRepeat)
-                style = 2;
-            else if (bar.find("|]") != std::string::npos)
-                style = 5;
-            else if (bar.find("||") != std::string::npos)
-                style = 1;
-            else if (bar == "[|")
-                style = 1;
-            barline(style);
-            i = j;
-            // "|[" that does not open an inline field is a plain space.
-            const bool bracket = i + 1 < s.size() && s[i] == '[' &&
-                                 (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '"');
-            if (bracket) ++i;
-            volta(i, bracket);
-            continue;
-        }
-        if (c == '[' && i + 1 < s.size() && s[i + 1] == '|') {
-            barline(1);
-            i += 2;
-            continue;
-        }
-        if (c == '[' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
-            ++i;
-            volta(i, true);
-            continue;
-        }
-        // Inline fields.
-        if (c == '[' && i + 2 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1])) &&
-            s[i + 2] == ':') {
-            size_t end = s.find(']', i);
-            if (end == std::string::npos) end = s.size();
-            char field = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i + 1])));
-            std::string value = s.substr(i + 3, end - i - 3);
-            std::string whole = s.substr(i, end - i + 1);
-            i = end + 1;
-            if (field == 'K') {
-                Event e;
-                e.kind = Kind::Key;
-                e.key = m_state.key;
-                e.keyAcc = m_state.keyAcc;
-                readKey(value, whole, e.key, e.keyAcc);
-                if (e.key == m_state.key && e.keyAcc == m_state.keyAcc) continue; // a clef change only
-                m_state.key = e.key;
-                m_state.keyAcc = e.keyAcc;
-                events.push_back(std::move(e));
-            } else if (field == 'M') {
-                Event e;
-                e.kind = Kind::Meter;
-                if (!readMeter(value, e.meter)) {
-                    fieldError(whole);
-                    continue;
-                }
-                m_state.meter = e.meter;
-                events.push_back(std::move(e));
-            } else if (field == 'L') {
-                if (!readLength(value, m_state.unit)) fieldError(whole);
-            } else if (field == 'V') {
-                m_result.voices = true;
-            } else if (field == 'Q') {
-                readTempo(value, whole);
-            } else if (whole == kEndingGoesOn) {
-                m_lineGoesOn = true;
-            }
-            continue;
-        }
-        if (c == '{') {
-            inGrace = true;
-            acciaccatura = i + 1 < s.size() && s[i + 1] == '/';
-            i += acciaccatura ? 2 : 1;
-            continue;
-        }
-        if (c == '}') {
-            inGrace = false;
-            ++i;
-            continue;
-        }
-        if (c == '(' && i + 1 < s.size() && s[i + 1] == '&') {
-            Event e;
-            e.kind = Kind::Overlay;
-            e.style = OverlayFrom;
-            events.push_back(std::move(e));
-            i += 2;
-            continue;
-        }
-        if (c == '&') {
-            const bool end = i + 1 < s.size() && s[i + 1] == ')';
-            Event e;
-            e.kind = Kind::Overlay;
-            e.style = end ? OverlayEnd : OverlayVoice;
-            events.push_back(std::move(e));
-            joined = false;
-            broken = 0;
-            tupletLeft = outerLeft = 0;
-            i += end ? 2 : 1;
-            continue;
-        }
-        if (c == '(') {
-            if (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
-                ++i;
-                long p = 0, q = 0, r = 0;
-                auto num = [&](long& v) {
-                    v = 0;
-                    bool any = false;
-                    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-                        if (v < 1000) v = v * 10 + (s[i] - '0');
-                        ++i, any = true;
-                    }
-                    return any;
-                };
-                num(p);
-                if (i < s.size() && s[i] == ':') {
-                    ++i;
-                    num(q);
-                    if (i < s.size() && s[i] == ':') {
-                        ++i;
-                        num(r);
-                    }
-                }
-                if (p < 2 || p > 64) continue; // "(0" and "(1" make no tuplet
-                if (q == 0) {
-                    if (p == 3 || p == 6)
-                        q = 2;
-                    else if (p == 2 || p == 4 || p == 8)
-                        q = 3;
-                    else {
-                        const Meter& m = m_state.meter;
-                        q = (m.present && m.num % 3 == 0) ? 3 : 2;
-                    }
-                }
-                q = std::clamp<long>(q, 1, 64);
-                if (r <= 0) r = p;
-                if (tupletLeft > 0 && outerLeft == 0 && tupN != 0)
-                    outerN = tupN, outerD = tupD, outerLeft = tupletLeft, outerId = tupletId;
-                else
-                    outerLeft = 0;
-                tupN = static_cast<int>(p);
-                tupD = static_cast<int>(q);
-                tupletLeft = static_cast<int>(std::min<long>(r, 64));
-                tupletId = ++m_tupletCount;
-                m_tupletNumbers[tupletId] = static_cast<int>(p);
-                if (tupN == tupD) tupletLeft = 0;
-                if (tupletLeft == 0 && outerLeft > 0) {
-                    tupN = outerN, tupD = outerD, tupletLeft = outerLeft;
-                    tupletId = outerId;
-                    outerLeft = 0;
-                }
-                continue;
-            }
-            ++i; // a slur, from the next note
-            ++slursOpened;
-            continue;
-        }
-        if (c == ')') {
-            // A slur ends at the last note (a slur with no note before it on the line, one
-            // crossing a line break, is not carried).
-            for (size_t k = events.size(); k-- > 0;)
-                if (events[k].kind == Kind::Notes) {
-                    ++events[k].slurEnds;
-                    break;
-                }
-            ++i;
-            continue;
-        }
-        if (c == '-') {
-            // A tie from the last note (or every note of the last chord).
-            if (!events.empty() && events.back().kind == Kind::Notes)
-                for (Head& h : events.back().heads) h.tie = true;
-            ++i;
-            continue;
-        }
-        if (c == '>' || c == '<') {
-            size_t j = i;
-            while (j < s.size() && s[j] == c && j - i < 3) ++j;
-            int n = static_cast<int>(j - i);
-            while (j < s.size() && s[j] == c) ++j;
-            i = j;
-            Event* prev = lastMusic();
-            if (!prev) continue;
-            Fraction longer((1L << (n + 1)) - 1, 1L << n), shorter(1, 1L << n);
-            prev->len = prev->len * (c == '>' ? longer : shorter);
-            broken = c == '>' ? n : -n;
-            continue;
-        }
-        // Rests.
-        if (c == 'z' || c == 'x' || c == 'Z' || c == 'X') {
-            ++i;
-            Event e;
-            e.invisible = c == 'x' || c == 'X';
-            if (c == 'Z' || c == 'X') {
-                long n = 1;
-                if (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-                    Fraction f = readLengthAfter(s, i);
-                    n = std::clamp<long>(f.num() / std::max<long>(f.den(), 1), 1, 999);
-                }
-                e.kind = Kind::BarRest;
-                e.bars = static_cast<int>(n);
-                takeAttachments(e);
-                events.push_back(std::move(e));
-                joined = false;
-                continue;
-            }
-            e.kind = Kind::Rest;
-            e.len = m_state.unit * readLengthAfter(s, i);
-            takeAttachments(e);
-            applyBrokenAndTuplet(e);
-            events.push_back(std::move(e));
-            joined = false;
-            continue;
-        }
-        // Chords.
-        if (c == chordOpen) {
-            size_t j = i + 1;
-            Event e;
-            while (j < s.size() && s[j] != chordClose) {
-                if (s[j] == '"') {
-                    size_t end = s.find('"', j + 1);
-                    if (end == std::string::npos) end = s.size();
-                    if (texts.size() < 4) texts.push_back(ReplaceEscapes(s.substr(j + 1, end - j - 1)));
-                    j = end + 1;
-                    continue;
-                }
-                // Decorations inside the chord: "!trill!", and the older "+slide+".
-                if (s[j] == '!' || (s[j] == '+' && chordClose != '+')) {
-                    size_t end = s.find(s[j], j + 1);
-                    if (end != std::string::npos && end < s.find(chordClose, j + 1)) {
-                        std::optional<uint8_t> g = decorationGlyph(s.substr(j + 1, end - j - 1));
-                        if (g && *g != kNoGlyph && glyphs.size() < 4) glyphs.push_back(*g);
-                        j = end + 1;
-                        continue;
-                    }
-                }
-                if (s[j] == '.') stacc = true;
-                Head h;
-                size_t k = j;
-                if (readPitch(s, k, h)) {
-                    h.len = readLengthAfter(s, k);
-                    if (k < s.size() && s[k] == '-') h.tie = true, ++k;
-                    if (e.heads.size() < 12) e.heads.push_back(h);
-                    j = k;
-                    continue;
-                }
-                ++j;
-            }
-            i = j < s.size() ? j + 1 : j;
-            if (e.heads.empty()) continue;
-            Fraction outer = readLengthAfter(s, i);
-            e.kind = Kind::Notes;
-            e.len = m_state.unit * e.heads.front().len * outer;
-            e.grace = inGrace;
-            e.acciaccatura = inGrace && acciaccatura;
-            e.joined = joined;
-            takeAttachments(e);
-            applyBrokenAndTuplet(e);
-            events.push_back(std::move(e));
-            joined = true;
-            continue;
-        }
-        // Notes.
-        if ((c >= 'A' && c <= 'G') || (c >= 'a' && c <= 'g') || c == '^' || c == '_' || c == '=') {
-            Head h;
-            size_t k = i;
-            if (!readPitch(s, k, h)) {
-                ++i;
-                continue;
-            }
-            i = k;
-            Event e;
-            e.kind = Kind::Notes;
-            e.len = m_state.unit * readLengthAfter(s, i);
-            e.heads.push_back(h);
-            e.grace = inGrace;
-            e.acciaccatura = inGrace && acciaccatura;
-            e.joined = joined;
-            takeAttachments(e);
-            applyBrokenAndTuplet(e);
-            events.push_back(std::move(e));
-            joined = true;
-            continue;
-        }
-        // A user symbol or a default decoration letter.
-        auto sym = m_state.userSymbols.find(c);
-        if (sym != m_state.userSymbols.end()) {
-            if (sym->second != kNoGlyph && glyphs.size() < 4) glyphs.push_back(sym->second);
-            ++i;
-            continue;
-        }
-        ++i; // anything else (spacers "y", "$", "*", stray characters) is passed over
+        readSymbol(c);
     }
-    return events;
+    return std::move(m_events);
+}
+
+void Converter::MusicReader::takeAttachments(Event& e) {
+    e.glyphs = std::move(m_glyphs);
+    e.texts = std::move(m_texts);
+    m_glyphs.clear();
+    m_texts.clear();
+    e.stacc = m_stacc;
+    e.roll = m_roll;
+    m_stacc = m_roll = false;
+    if (e.kind == Kind::Notes) {
+        e.slurStarts = m_slursOpened;
+        m_slursOpened = 0;
+    }
+}
+
+void Converter::MusicReader::applyBrokenAndTuplet(Event& e) {
+    if (e.grace) return;
+    if (m_broken != 0) {
+        int n = std::abs(m_broken);
+        Fraction shorter(1, 1L << n);
+        e.len = e.len * (m_broken > 0 ? shorter : Fraction((1L << (n + 1)) - 1, 1L << n));
+        m_broken = 0;
+    }
+    if (m_tupletLeft > 0) {
+        e.tupN = m_tupN;
+        e.tupD = m_tupD;
+        e.tuplet = m_tupletId;
+        --m_tupletLeft;
+        // A tuplet inside another: its notes take both ratios, and count for the outer one.
+        if (m_outerLeft > 0) {
+            e.outerTuplet = m_outerId;
+            const Fraction both = Fraction(m_tupN, m_tupD) * Fraction(m_outerN, m_outerD);
+            if (both.num() <= 255 && both.den() <= 255)
+                e.tupN = static_cast<int>(both.num()), e.tupD = static_cast<int>(both.den());
+            if (--m_outerLeft > 0 && m_tupletLeft == 0) {
+                m_tupN = m_outerN, m_tupD = m_outerD, m_tupletLeft = m_outerLeft;
+                m_tupletId = m_outerId;
+                m_outerLeft = 0;
+            }
+        }
+    }
+}
+
+// A note, chord or rest with what waited for it; the next note is joined to it (beamed) unless a
+// space comes between.
+void Converter::MusicReader::push(Event& e, bool joinsNext) {
+    takeAttachments(e);
+    applyBrokenAndTuplet(e);
+    m_events.push_back(std::move(e));
+    m_joined = joinsNext;
+}
+
+Event* Converter::MusicReader::lastMusic() {
+    for (size_t k = m_events.size(); k-- > 0;) {
+        Event& e = m_events[k];
+        if (e.kind == Kind::Notes || e.kind == Kind::Rest) return e.grace ? nullptr : &e;
+        if (e.kind == Kind::Bar) return nullptr;
+    }
+    return nullptr;
+}
+
+// A broken rhythm before a barline ("A>|B") shortens the note after it.
+void Converter::MusicReader::barline(int style) {
+    Event e;
+    e.kind = Kind::Bar;
+    e.style = style;
+    m_events.push_back(std::move(e));
+    m_joined = false;
+}
+
+// A number straight after a barline starts an ending: "|1", ":|2", "|1,2"; after "|[", a text
+// names one: |["last time".
+void Converter::MusicReader::volta(bool bracket) {
+    Event e;
+    e.kind = Kind::Volta;
+    if (bracket && i + 1 < s.size() && s[i] == '"') {
+        size_t end = s.find('"', i + 1);
+        if (end == std::string::npos) end = s.size();
+        e.volta = ReplaceEscapes(s.substr(i + 1, std::min<size_t>(end - i - 1, 20)));
+        e.voltaText = true;
+        i = std::min(end + 1, s.size());
+        m_events.push_back(std::move(e));
+        return;
+    }
+    std::string number;
+    // "1", "1,2", "1-3" and "1.2"
+    while (i < s.size() && number.size() < 8 &&
+           (std::isdigit(static_cast<unsigned char>(s[i])) ||
+            ((s[i] == ',' || s[i] == '-' || s[i] == '.') && !number.empty() && i + 1 < s.size() &&
+             std::isdigit(static_cast<unsigned char>(s[i + 1])))))
+        number += s[i++];
+    if (number.empty()) return;
+    e.volta = number;
+    m_events.push_back(std::move(e));
+}
+
+// Spaces, texts and decorations, which wait for the next note.
+bool Converter::MusicReader::readMark(char c) {
+    if (c == ' ' || c == '\t') {
+        m_joined = false;
+        ++i;
+        return true;
+    }
+    if (c == '`') {
+        ++i;
+        return true;
+    }
+    if (c == '"') {
+        size_t end = s.find('"', i + 1);
+        if (end == std::string::npos) end = s.size();
+        std::string t = s.substr(i + 1, end - i - 1);
+        if (m_texts.size() < 4) m_texts.push_back(ReplaceEscapes(t));
+        i = end + 1;
+        return true;
+    }
+    if (c == '!' || (c == '+' && m_chordOpen != '+')) {
+        size_t end = s.find(c, i + 1);
+        if (end != std::string::npos && end - i <= 20) {
+            std::string name = s.substr(i + 1, end - i - 1);
+            std::optional<uint8_t> g = decorationGlyph(name);
+            if (name == "roll") m_roll = true;
+            if (g && *g != kNoGlyph && m_glyphs.size() < 4) m_glyphs.push_back(*g);
+            i = end + 1;
+            return true;
+        }
+        ++i; // a lone "!" is an old line break
+        return true;
+    }
+    if (c == '.') {
+        m_stacc = true;
+        ++i;
+        return true;
+    }
+    if (c == '~') {
+        if (m_c.m_opt.tildeIsRoll)
+            m_roll = true;
+        else if (m_glyphs.size() < 4)
+            m_glyphs.push_back(136);
+        ++i;
+        return true;
+    }
+    return false;
+}
+
+// Barlines, endings and repeats.
+bool Converter::MusicReader::readBar(char c) {
+    if (c == '|' || (c == ':' && i + 1 < s.size() && (s[i + 1] == '|' || s[i + 1] == ':'))) {
+        size_t j = i;
+        std::string bar;
+        while (j < s.size() && (s[j] == '|' || s[j] == ':') && bar.size() < 6) bar += s[j++];
+        if (j < s.size() && s[j] == ']' && bar.back() == '|') bar += s[j++];
+        int style = 0;
+        bool startsRepeat = bar.size() >= 2 && bar.back() == ':';
+        bool endsRepeat = bar.size() >= 2 && bar.front() == ':';
+        if (startsRepeat && endsRepeat)
+            style = 4;
+        else if (endsRepeat)
+            style = 3;
+        else if (startsRepeat)
+            style = 2;
+        else if (bar.find("|]") != std::string::npos)
+            style = 5;
+        else if (bar.find("||") != std::string::npos)
+            style = 1;
+        else if (bar == "[|")
+            style = 1;
+        barline(style);
+        i = j;
+        // "|[" that does not open an inline field is a plain space.
+        const bool bracket = i + 1 < s.size() && s[i] == '[' &&
+                             (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '"');
+        if (bracket) ++i;
+        volta(bracket);
+        return true;
+    }
+    if (c == '[' && i + 1 < s.size() && s[i + 1] == '|') {
+        barline(1);
+        i += 2;
+        return true;
+    }
+    if (c == '[' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+        ++i;
+        volta(true);
+        return true;
+    }
+    return false;
+}
+
+// An inline field: a key or meter change, a unit length, a voice, a tempo, or the mark that an
+// ending goes on past the line.
+bool Converter::MusicReader::readInlineField(char c) {
+    if (!(c == '[' && i + 2 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1])) &&
+          s[i + 2] == ':'))
+        return false;
+    size_t end = s.find(']', i);
+    if (end == std::string::npos) end = s.size();
+    char field = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i + 1])));
+    std::string value = s.substr(i + 3, end - i - 3);
+    std::string whole = s.substr(i, end - i + 1);
+    i = end + 1;
+    TuneState& state = m_c.m_state;
+    if (field == 'K') {
+        Event e;
+        e.kind = Kind::Key;
+        e.key = state.key;
+        e.keyAcc = state.keyAcc;
+        m_c.readKey(value, whole, e.key, e.keyAcc);
+        if (e.key == state.key && e.keyAcc == state.keyAcc) return true; // a clef change only
+        state.key = e.key;
+        state.keyAcc = e.keyAcc;
+        m_events.push_back(std::move(e));
+    } else if (field == 'M') {
+        Event e;
+        e.kind = Kind::Meter;
+        if (!m_c.readMeter(value, e.meter)) {
+            m_c.fieldError(whole);
+            return true;
+        }
+        state.meter = e.meter;
+        m_events.push_back(std::move(e));
+    } else if (field == 'L') {
+        if (!m_c.readLength(value, state.unit)) m_c.fieldError(whole);
+    } else if (field == 'V') {
+        m_c.m_result.voices = true;
+    } else if (field == 'Q') {
+        m_c.readTempo(value, whole);
+    } else if (whole == kEndingGoesOn) {
+        m_c.m_lineGoesOn = true;
+    }
+    return true;
+}
+
+// Grace notes' braces, overlays, tuplets, slurs, ties and broken rhythm.
+bool Converter::MusicReader::readGroup(char c) {
+    if (c == '{') {
+        m_inGrace = true;
+        m_acciaccatura = i + 1 < s.size() && s[i + 1] == '/';
+        i += m_acciaccatura ? 2 : 1;
+        return true;
+    }
+    if (c == '}') {
+        m_inGrace = false;
+        ++i;
+        return true;
+    }
+    if (c == '(' && i + 1 < s.size() && s[i + 1] == '&') {
+        Event e;
+        e.kind = Kind::Overlay;
+        e.style = OverlayFrom;
+        m_events.push_back(std::move(e));
+        i += 2;
+        return true;
+    }
+    if (c == '&') {
+        const bool end = i + 1 < s.size() && s[i + 1] == ')';
+        Event e;
+        e.kind = Kind::Overlay;
+        e.style = end ? OverlayEnd : OverlayVoice;
+        m_events.push_back(std::move(e));
+        m_joined = false;
+        m_broken = 0;
+        m_tupletLeft = m_outerLeft = 0;
+        i += end ? 2 : 1;
+        return true;
+    }
+    if (c == '(') {
+        if (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) return readTuplet();
+        ++i; // a slur, from the next note
+        ++m_slursOpened;
+        return true;
+    }
+    if (c == ')') {
+        // A slur ends at the last note (a slur with no note before it on the line, one crossing
+        // a line break, is not carried).
+        for (size_t k = m_events.size(); k-- > 0;)
+            if (m_events[k].kind == Kind::Notes) {
+                ++m_events[k].slurEnds;
+                break;
+            }
+        ++i;
+        return true;
+    }
+    if (c == '-') {
+        // A tie from the last note (or every note of the last chord).
+        if (!m_events.empty() && m_events.back().kind == Kind::Notes)
+            for (Head& h : m_events.back().heads) h.tie = true;
+        ++i;
+        return true;
+    }
+    return readBrokenRhythm(c);
+}
+
+// A tuplet "(p:q:r": p notes in the time of q, for the next r notes.
+bool Converter::MusicReader::readTuplet() {
+    ++i;
+    long p = 0, q = 0, r = 0;
+    auto num = [&](long& v) {
+        v = 0;
+        bool any = false;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            if (v < 1000) v = v * 10 + (s[i] - '0');
+            ++i, any = true;
+        }
+        return any;
+    };
+    num(p);
+    if (i < s.size() && s[i] == ':') {
+        ++i;
+        num(q);
+        if (i < s.size() && s[i] == ':') {
+            ++i;
+            num(r);
+        }
+    }
+    if (p < 2 || p > 64) return true; // "(0" and "(1" make no tuplet
+    if (q == 0) {
+        if (p == 3 || p == 6)
+            q = 2;
+        else if (p == 2 || p == 4 || p == 8)
+            q = 3;
+        else {
+            const Meter& m = m_c.m_state.meter;
+            q = (m.present && m.num % 3 == 0) ? 3 : 2;
+        }
+    }
+    q = std::clamp<long>(q, 1, 64);
+    if (r <= 0) r = p;
+    if (m_tupletLeft > 0 && m_outerLeft == 0 && m_tupN != 0)
+        m_outerN = m_tupN, m_outerD = m_tupD, m_outerLeft = m_tupletLeft, m_outerId = m_tupletId;
+    else
+        m_outerLeft = 0;
+    m_tupN = static_cast<int>(p);
+    m_tupD = static_cast<int>(q);
+    m_tupletLeft = static_cast<int>(std::min<long>(r, 64));
+    m_tupletId = ++m_c.m_tupletCount;
+    m_c.m_tupletNumbers[m_tupletId] = static_cast<int>(p);
+    if (m_tupN == m_tupD) m_tupletLeft = 0;
+    if (m_tupletLeft == 0 && m_outerLeft > 0) {
+        m_tupN = m_outerN, m_tupD = m_outerD, m_tupletLeft = m_outerLeft;
+        m_tupletId = m_outerId;
+        m_outerLeft = 0;
+    }
+    return true;
+}
+
+// ">" lengthens the note before and shortens the next, "<" the other way; doubled, by more.
+bool Converter::MusicReader::readBrokenRhythm(char c) {
+    if (c != '>' && c != '<') return false;
+    size_t j = i;
+    while (j < s.size() && s[j] == c && j - i < 3) ++j;
+    int n = static_cast<int>(j - i);
+    while (j < s.size() && s[j] == c) ++j;
+    i = j;
+    Event* prev = lastMusic();
+    if (!prev) return true;
+    Fraction longer((1L << (n + 1)) - 1, 1L << n), shorter(1, 1L << n);
+    prev->len = prev->len * (c == '>' ? longer : shorter);
+    m_broken = c == '>' ? n : -n;
+    return true;
+}
+
+// Rests: "z" and the unseen "x"; "Z" and "X" for whole bars, so many of them.
+bool Converter::MusicReader::readRest(char c) {
+    if (c != 'z' && c != 'x' && c != 'Z' && c != 'X') return false;
+    ++i;
+    Event e;
+    e.invisible = c == 'x' || c == 'X';
+    if (c == 'Z' || c == 'X') {
+        long n = 1;
+        if (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            Fraction f = m_c.readLengthAfter(s, i);
+            n = std::clamp<long>(f.num() / std::max<long>(f.den(), 1), 1, 999);
+        }
+        e.kind = Kind::BarRest;
+        e.bars = static_cast<int>(n);
+        takeAttachments(e);
+        m_events.push_back(std::move(e));
+        m_joined = false;
+        return true;
+    }
+    e.kind = Kind::Rest;
+    e.len = m_c.m_state.unit * m_c.readLengthAfter(s, i);
+    push(e, false);
+    return true;
+}
+
+// A chord: its notes, and the texts and decorations written inside it.
+bool Converter::MusicReader::readChord(char c) {
+    if (c != m_chordOpen) return false;
+    size_t j = i + 1;
+    Event e;
+    while (j < s.size() && s[j] != m_chordClose) {
+        if (s[j] == '"') {
+            size_t end = s.find('"', j + 1);
+            if (end == std::string::npos) end = s.size();
+            if (m_texts.size() < 4) m_texts.push_back(ReplaceEscapes(s.substr(j + 1, end - j - 1)));
+            j = end + 1;
+            continue;
+        }
+        // Decorations inside the chord: "!trill!", and the older "+slide+".
+        if (s[j] == '!' || (s[j] == '+' && m_chordClose != '+')) {
+            size_t end = s.find(s[j], j + 1);
+            if (end != std::string::npos && end < s.find(m_chordClose, j + 1)) {
+                std::optional<uint8_t> g = decorationGlyph(s.substr(j + 1, end - j - 1));
+                if (g && *g != kNoGlyph && m_glyphs.size() < 4) m_glyphs.push_back(*g);
+                j = end + 1;
+                continue;
+            }
+        }
+        if (s[j] == '.') m_stacc = true;
+        Head h;
+        size_t k = j;
+        if (m_c.readPitch(s, k, h)) {
+            h.len = m_c.readLengthAfter(s, k);
+            if (k < s.size() && s[k] == '-') h.tie = true, ++k;
+            if (e.heads.size() < 12) e.heads.push_back(h);
+            j = k;
+            continue;
+        }
+        ++j;
+    }
+    i = j < s.size() ? j + 1 : j;
+    if (e.heads.empty()) return true;
+    Fraction outer = m_c.readLengthAfter(s, i);
+    e.kind = Kind::Notes;
+    e.len = m_c.m_state.unit * e.heads.front().len * outer;
+    e.grace = m_inGrace;
+    e.acciaccatura = m_inGrace && m_acciaccatura;
+    e.joined = m_joined;
+    push(e, true);
+    return true;
+}
+
+bool Converter::MusicReader::readNote(char c) {
+    if (!((c >= 'A' && c <= 'G') || (c >= 'a' && c <= 'g') || c == '^' || c == '_' || c == '=')) return false;
+    Head h;
+    size_t k = i;
+    if (!m_c.readPitch(s, k, h)) {
+        ++i;
+        return true;
+    }
+    i = k;
+    Event e;
+    e.kind = Kind::Notes;
+    e.len = m_c.m_state.unit * m_c.readLengthAfter(s, i);
+    e.heads.push_back(h);
+    e.grace = m_inGrace;
+    e.acciaccatura = m_inGrace && m_acciaccatura;
+    e.joined = m_joined;
+    push(e, true);
+    return true;
+}
+
+// A user symbol or a default decoration letter; anything else (spacers "y", "$", "*", stray
+// characters) is passed over.
+void Converter::MusicReader::readSymbol(char c) {
+    const auto& symbols = m_c.m_state.userSymbols;
+    auto sym = symbols.find(c);
+    if (sym != symbols.end() && sym->second != kNoGlyph && m_glyphs.size() < 4)
+        m_glyphs.push_back(sym->second);
+    ++i;
 }
 
 // Building -------------------------------------------------------------------------------------
