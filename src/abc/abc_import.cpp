@@ -271,6 +271,46 @@ private:
     int objectCost(const Event& e) const;
     int eventWidth(const Event& e) const;
     bool buildStave(const std::vector<Event>& events, size_t from, size_t to);
+    // A voice overlay: each note of the second voice stands where the first voice has a note
+    // starting with it (between two of them by its time where none does), stems down, and the
+    // first voice's notes under the overlay turn their stems up; playback hears two voices.
+    struct Overlay {
+        Fraction time;                                            // the first voice's time in the bar
+        std::vector<std::pair<Fraction, int>> onsets;             // its onsets in the bar, and their x
+        std::vector<std::pair<Fraction, std::vector<int>>> notes; // its notes' slots by onset
+        bool from = false;                                        // "(&" has marked where it begins
+        Fraction fromTime;
+        bool second = false; // the second voice is being read
+        Fraction secondTime, startTime, resumeTime;
+        int resumeX = 0;
+    };
+    // The stave being built from its events.
+    struct StaveBuild {
+        Stave& st;
+        int y0;                       // its centre line
+        int room;                     // the room a note takes
+        std::optional<Event> carried; // an ending carried from the stave before
+        std::vector<const Event*> list;
+        bool hasMusic = false;
+        std::vector<std::pair<const Event*, int>>
+            sungNotes;               // the notes (not grace notes), and their first slots
+        std::map<int, int> wordsEnd; // by verse: where its last syllable ends, and room after
+        Overlay ov;
+    };
+    void startStave(StaveBuild& b);
+    void buildEvent(StaveBuild& b, size_t li);
+    bool carriesVolta(StaveBuild& b, size_t li);
+    void overlayMark(StaveBuild& b, const Event& e);
+    int overlayX(const StaveBuild& b, const Fraction& t) const;
+    void endOverlay(StaveBuild& b);
+    void overlayVoices(StaveBuild& b, const Event& e, int firstObject, int overlayTarget);
+    void addEventTexts(const StaveBuild& b, const Event& e);
+    void addNoteEvent(StaveBuild& b, const Event& e);
+    void addRestEvent(StaveBuild& b, size_t li);
+    void addBarRest(StaveBuild& b, const Event& e);
+    void addBarline(StaveBuild& b, const Event& e);
+    void addVolta(StaveBuild& b, const Event& e);
+    void closeStave(StaveBuild& b);
     bool newStave(int roomAbove);
     // Stops a tune that needs more staves or pages than a score holds, saying at what stave size
     // it would fit.
@@ -1779,7 +1819,23 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     for (size_t i = from; i < to; ++i) ending = ending || events[i].kind == Kind::Volta;
     if (!newStave(ending ? kEndingRoom : 0)) return false;
     Stave& st = m_score->staves[m_stave];
-    const int y0 = st.Ycoord;
+    StaveBuild b{st, st.Ycoord, RoomPerNote(m_opt), {}, {}, false, {}, {}, {}};
+    startStave(b);
+    for (size_t i = from; i < to; ++i) b.list.push_back(&events[i]);
+    for (size_t li = 0; li < b.list.size(); ++li) buildEvent(b, li);
+    endOverlay(b);
+    closeStave(b);
+    engraveStave();
+    finishStave(m_x);
+    placeWords(b.sungNotes);
+    return true;
+}
+
+// The stave's opening: clef, part letter, key and meter; what the stave before leaves open (ties,
+// an ending) carried on.
+void Converter::startStave(StaveBuild& b) {
+    Stave& st = b.st;
+    const int y0 = b.y0;
     ScoreObject& clef = add(ObjectType::Clef, kClefX, y0, kTrebleGlyph);
     clef.clef.Clef = static_cast<uint8_t>(std::clamp(m_opt.clef, 0, kClefCount - 1));
     clef.clef.OctaveDown = m_opt.clefOctave < 0 ? 1 : 0;
@@ -1827,397 +1883,441 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     }
     m_openTies = std::move(open);
 
-    const int room = RoomPerNote(m_opt);
-    const uint8_t transposable = textflag::Transposable;
-    bool staveHasMusic = false;
     // An ending that began at the very end of the line before is drawn over its music, here.
-    std::optional<Event> carried = std::move(m_carriedVolta);
+    b.carried = std::move(m_carriedVolta);
     m_carriedVolta.reset();
-    std::vector<const Event*> list;
-    std::vector<std::pair<const Event*, int>> sungNotes; // the notes (not grace notes), and their first slots
-    std::map<int, int> wordsEnd; // by verse: where its last syllable ends, and room after
-    auto wordWidth = [&](const std::string& utf8) {
-        return EstimatedTextWidth(m_score->fonts[m_numberFont], Utf8ToCp1252(utf8), m_score->unitsPerInch());
-    };
-    if (carried) list.push_back(&*carried);
+    if (b.carried) b.list.push_back(&*b.carried);
     // An ending open at the end of the stave before: its bracket goes on from the music's start,
     // with no opening leg and no number.
     if (m_endingCarried && m_endingOpen) {
-        addEndingBracket(y0, room, false);
+        addEndingBracket(y0, b.room, false);
         m_voltaSlot = st.Nobjec;
         m_staveEndings.push_back({m_voltaSlot, 0});
     }
     m_endingCarried = false;
+}
 
-    // A voice overlay: each note of the second voice stands where the first voice has a note
-    // starting with it (between two of them by its time where none does), stems down, and the
-    // first voice's notes under the overlay turn their stems up; playback hears two voices.
-    struct {
-        Fraction time;                                            // the first voice's time in the bar
-        std::vector<std::pair<Fraction, int>> onsets;             // its onsets in the bar, and their x
-        std::vector<std::pair<Fraction, std::vector<int>>> notes; // its notes' slots by onset
-        bool from = false;                                        // "(&" has marked where it begins
-        Fraction fromTime;
-        bool second = false; // the second voice is being read
-        Fraction secondTime, startTime, resumeTime;
-        int resumeX = 0;
-    } ov;
-    auto played = [](const Event& e) {
-        if (e.grace) return Fraction(0, 1);
-        return e.tupN ? e.len * Fraction(e.tupD, e.tupN) : e.len;
-    };
-    auto overlayX = [&](const Fraction& t) {
-        int lo = -1, hi = -1;
-        for (size_t k = 0; k < ov.onsets.size(); ++k) {
-            if (ov.onsets[k].first == t) return ov.onsets[k].second;
-            if (ov.onsets[k].first < t)
-                lo = static_cast<int>(k);
-            else if (hi < 0)
-                hi = static_cast<int>(k);
-        }
-        Fraction t1 = ov.resumeTime;
-        int x1 = ov.resumeX;
-        if (hi >= 0) {
-            t1 = ov.onsets[static_cast<size_t>(hi)].first;
-            x1 = ov.onsets[static_cast<size_t>(hi)].second;
-        } else if (!(t < ov.resumeTime)) {
-            return ov.resumeX + static_cast<int>(std::lround(room * 8 * (t - ov.resumeTime).value()));
-        }
-        if (lo < 0) return x1 - room;
-        const Fraction t0 = ov.onsets[static_cast<size_t>(lo)].first;
-        const int x0 = ov.onsets[static_cast<size_t>(lo)].second;
-        return x0 + static_cast<int>(std::lround((x1 - x0) * (t - t0).value() / (t1 - t0).value()));
-    };
-    auto endOverlay = [&]() {
-        if (!ov.second) return;
-        ov.second = false;
-        ov.from = false;
-        for (const auto& [t, slots] : ov.notes)
-            if (!(t < ov.startTime) && t < ov.resumeTime)
-                for (int slot : slots) st.Objects[slot].note.Stem = 0;
-        m_x = std::max(m_x, ov.resumeX);
-        m_lastBeamSlot = 0;
-    };
-    for (size_t i = from; i < to; ++i) list.push_back(&events[i]);
-    for (size_t li = 0; li < list.size(); ++li) {
-        const Event& e = *list[li];
-        if (e.kind == Kind::Volta && li + 1 < list.size() && e.texts.empty() && e.glyphs.empty()) {
-            bool musicAfter = false;
-            for (size_t k = li + 1; k < list.size() && !musicAfter; ++k)
-                musicAfter = list[k]->kind == Kind::Notes || list[k]->kind == Kind::Rest ||
-                             list[k]->kind == Kind::BarRest;
-            if (!musicAfter) {
-                m_carriedVolta = e;
-                continue;
-            }
-        } else if (e.kind == Kind::Volta && li + 1 == list.size()) {
-            m_carriedVolta = e;
-            continue;
-        }
-        if (e.kind == Kind::Overlay) {
-            if (e.style == OverlayFrom && !ov.second) {
-                ov.from = true;
-                ov.fromTime = ov.time;
-            } else if (e.style == OverlayVoice) {
-                if (!ov.second) {
-                    ov.second = true;
-                    ov.resumeTime = ov.time;
-                    ov.resumeX = m_x;
-                    m_lastBeamSlot = 0;
-                }
-                // A third voice is read as the second again, from the same place.
-                ov.startTime = ov.secondTime = ov.from ? ov.fromTime : Fraction(0, 1);
-            } else if (e.style == OverlayEnd) {
-                endOverlay();
-            }
-            continue;
-        }
-        if (e.kind == Kind::Bar) endOverlay();
-        const bool voiced = e.kind == Kind::Notes || e.kind == Kind::Rest;
-        const int overlayTarget = ov.second && voiced ? overlayX(ov.secondTime) : 0;
-        if (ov.second && voiced) m_x = overlayTarget;
-        // A chord symbol keeps clear of the one before it: its music waits for the room (Arial bold
-        // at 12 points: under 11 units a letter, and a gap).
-        const bool timed = e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest;
-        size_t chordLetters = 0;
-        for (const std::string& t : e.texts)
-            if (!t.empty() && std::string("^_<>@").find(t[0]) == std::string::npos)
-                chordLetters = std::max(chordLetters, std::min<size_t>(t.size(), 10));
-        if (chordLetters && timed && !ov.second) {
-            m_x = std::max(m_x, m_chordRight);
-            m_chordRight = m_x + 11 * static_cast<int>(chordLetters) + 6;
-        }
-        const int firstObject = st.Nobjec + 1;
-        // Texts of the event first: chord symbols above, annotations where they ask.
-        for (const std::string& t : e.texts) {
-            if (t.empty()) continue;
-            char place = t[0];
-            bool placed = place == '^' || place == '_' || place == '<' || place == '>' || place == '@';
-            std::string body = placed ? t.substr(1) : t;
-            if (!placed) {
-                // Chord names carry the program's own sharp and flat characters.
-                std::string named;
-                for (size_t k = 0; k < body.size(); ++k) {
-                    char ch = body[k];
-                    bool afterRoot = k > 0 && ((body[k - 1] >= 'A' && body[k - 1] <= 'G'));
-                    if (afterRoot && ch == '#')
-                        named += '\x1B';
-                    else if (afterRoot && ch == 'b')
-                        named += '\x1D';
-                    else
-                        named += ch;
-                }
-                body = named;
-            }
-            int ty = y0 - 44, tx = m_x;
-            // Over a note's ornaments (drawn just above the stave), a chord symbol stands above them.
-            if ((!placed || place == '^') && !e.glyphs.empty()) {
-                const FontRecord& f = m_score->fonts[m_chordFont];
-                ty -= (f.Size > 0 ? f.Size : 12) * 4 / 3 + 2;
-            }
-            if (place == '_') ty = y0 + 56;
-            if (place == '<') tx = std::max(kLeftX, m_x - 8 * static_cast<int>(body.size()) - 4);
-            if (place == '>') tx = m_x + 12;
-            addText(body.substr(0, 10), m_chordFont, tx, ty, placed ? 0 : transposable);
-        }
-        if (e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest) {
-            settleClosingRepeat(false);
-            m_bareBar = {0, 0};
-            m_startWithoutMusic = false;
-            m_endingHasMusic = true;
-        }
-        switch (e.kind) {
-        case Kind::Notes: {
-            staveHasMusic = true;
-            // A syllable keeps clear of the one before it: the note moves right where it must.
-            for (const Event::Sung& w : e.sung) {
-                auto end = wordsEnd.find(w.verse);
-                if (end != wordsEnd.end()) m_x = std::max(m_x, end->second + wordWidth(w.text) / 2);
-            }
-            noteMusicAt(m_x);
-            const int before = st.Nobjec;
-            addNotes(e, m_x);
-            for (int k = before + 1; k <= st.Nobjec && !e.grace && !ov.second; ++k)
-                if (st.Objects[k].Type == ObjectType::Note) {
-                    sungNotes.emplace_back(&e, k);
-                    for (const Event::Sung& w : e.sung)
-                        wordsEnd[w.verse] =
-                            st.Objects[k].X + wordWidth(w.text) / 2 + (w.hyphenAfter ? 14 : 6);
-                    break;
-                }
-            if (m_x > 29000) m_x = 29000;
-            break;
-        }
-        case Kind::Rest: {
-            staveHasMusic = true;
-            noteMusicAt(m_x);
-            // Lengths beyond one value rest in pieces.
-            Fraction len = e.len;
-            Fraction cap(8, 1);
-            if (cap < len) len = cap;
-            int pieces = 0;
-            // A semibreve rest alone in its bar fills the bar, whatever its meter: where the
-            // meter's bar is not a semibreve, the rest is two minims and lasts as written.
-            const auto barSide = [&](size_t k) { return k >= list.size() || list[k]->kind == Kind::Bar; };
-            const bool alone = (li == 0 || barSide(li - 1)) && barSide(li + 1);
-            const int longest = alone && e.tupN == 0 && len == Fraction(1, 1) && m_lineMeter.present &&
-                                        !(m_lineMeter.bar() == Fraction(1, 1))
-                                    ? 2
-                                    : 0;
-            while (len.num() > 0 && pieces < 4) {
-                bool found = false;
-                for (int code = longest; code <= 7 && !found; ++code)
-                    for (int dots = 3; dots >= 0 && !found; --dots) {
-                        if (code + dots > 7) continue;
-                        Fraction v(2 * ((1L << (dots + 1)) - 1), (1L << code) * (1L << dots));
-                        if (v <= len) {
-                            ScoreObject& r = add(ObjectType::Note, m_x, y0, 52);
-                            r.note.Rest = 1;
-                            r.note.Stem = 2;
-                            r.note.Duration = static_cast<uint8_t>(code);
-                            r.note.Dots = static_cast<uint8_t>(dots);
-                            if (e.tupN) {
-                                r.note.DurModNum = static_cast<uint8_t>(e.tupN);
-                                r.note.DurModDen = static_cast<uint8_t>(e.tupD);
-                            }
-                            noteTuplet(e, st.Nobjec);
-                            r.Invisible = e.invisible ? 1 : 0;
-                            len = len - v;
-                            found = true;
-                            m_x += room;
-                        }
-                    }
-                if (!found) break;
-                ++pieces;
-            }
-            if (pieces == 0) {
-                ScoreObject& r = add(ObjectType::Note, m_x, y0, 52);
-                r.note.Rest = 1, r.note.Stem = 2, r.note.Duration = 7;
-                m_x += room;
-            }
-            m_lastBeamSlot = 0;
-            break;
-        }
-        case Kind::BarRest:
-            staveHasMusic = true;
-            noteMusicAt(m_x);
-            if (e.bars <= 1) {
-                ScoreObject& r = add(ObjectType::Note, m_x + room / 2, y0, 49);
-                r.note.Rest = 1, r.note.Stem = 2, r.note.Duration = 1;
-                r.Invisible = e.invisible ? 1 : 0;
-            } else {
-                ScoreObject& r = add(ObjectType::Tilde, m_x + room / 2, y0, kBarRestGlyph);
-                r.tilde.Bars = static_cast<uint16_t>(e.bars);
-            }
-            m_x += 2 * room;
-            m_lastBeamSlot = 0;
-            break;
-        case Kind::Bar: {
-            // A plain barline that opens a line repeats the one that closed the line before;
-            // kept, it would make an empty bar, which plays as a bar of rest.
-            if ((e.style == 0 || e.style == 1) && !staveHasMusic) break;
-            // Two barlines with nothing between ("| |", "|\" and a line opening with "|") make no
-            // empty bar, which would play as a bar of rest: a plain second one is dropped, and a
-            // plain first one takes the second one's kind.
-            const bool afterBar = m_bareBar.first == m_stave;
-            if (afterBar && e.style == 0) break;
-            // A repeat start with no music since the last one ("|: || |:") starts the same
-            // repeat; a double barline straight after a repeat start adds nothing either.
-            if (m_startWithoutMusic && (e.style == 2 || (afterBar && e.style == 1))) break;
-            if (afterBar && e.style == 2 && st.Objects[m_bareBar.second].barline.Style == 3) {
-                st.Objects[m_bareBar.second].barline.Style = 4; // ":| |:" is "::"
-                m_repeatOpen = true;
-                m_startWithoutMusic = true;
-                m_firstEndingRepeated = false;
-                break;
-            }
-            int glyph = e.style == 1 ? kDoubleBarGlyph : e.style == 5 ? kFinalBarGlyph : kBarlineGlyph;
-            const int bareStyle = afterBar ? st.Objects[m_bareBar.second].barline.Style : -1;
-            const bool reuse = bareStyle == 0 || (bareStyle == 1 && e.style != 0);
-            if (!reuse) m_x += 4;
-            ScoreObject& b = reuse ? st.Objects[m_bareBar.second] : add(ObjectType::Barline, m_x, y0, glyph);
-            b.Glyph = static_cast<uint8_t>(glyph);
-            b.barline.Style = static_cast<uint8_t>(e.style);
-            const int barSlot = reuse ? m_bareBar.second : st.Nobjec;
-            m_bareBar = {m_stave, barSlot};
-            const bool closesEnding = m_endingOpen && e.style != 0;
-            const bool firstEnding = closesEnding && m_voltaNumber.find('1') != std::string::npos;
-            if (closesEnding) m_endingOpen = false;
-            if (e.style == 3 && closesEnding && !firstEnding && m_firstEndingRepeated) {
-                m_closingRepeat = {m_stave, barSlot};
-                m_closingPasses = PassesNamed(m_voltaNumber);
-                m_firstEndingRepeated = false;
-            } else if (e.style == 3 || e.style == 4) {
-                // A repeat with no start repeats from the end of the repeat before it, or from
-                // the beginning: that barline becomes the start, as playback wants one.
-                if (!m_repeatOpen) openRepeat();
-                m_repeatOpen = e.style == 4;
-                m_startWithoutMusic = e.style == 4;
-                m_lastRepeatEnd = {m_stave, barSlot};
-                m_firstEndingRepeated = e.style == 3 && firstEnding;
-            } else if (e.style == 2) {
-                m_repeatOpen = true;
-                m_startWithoutMusic = true;
-                m_sectionPasses = 0;
-                m_firstEndingRepeated = false;
-            } else if (closesEnding && !firstEnding && !m_repeatOpen) {
-                // The barline closing a second ending ("|1 A :|2 B || C :|") is where the next
-                // section starts: a repeat with no start goes back there, not into the ending.
-                m_lastRepeatEnd = {m_stave, barSlot};
-            }
-            if (m_voltaSlot) {
-                ScoreObject& v = st.Objects[m_voltaSlot];
-                v.line.Dx = static_cast<int16_t>(std::max(10, m_x - v.X - 2));
-                // The bracket closes with a leg where its ending closes with a repeat; one going on
-                // from the stave before has no legs, as a line with a leg is an ending of its own.
-                if ((e.style == 3 || e.style == 4) && (v.line.Legs & 1))
-                    v.line.Legs = static_cast<uint8_t>(v.line.Legs | 2);
-                if (!m_endingOpen) m_voltaSlot = 0;
-            }
-            // An accidental after the barline must be read after it: accidentals are read ten
-            // units early, and one read before the barline would be cleared by it.
-            m_x += 12;
-            m_barAcc.clear();
-            m_graceAcc.clear();
-            m_lastBeamSlot = 0;
-            break;
-        }
-        case Kind::Volta: {
-            settleClosingRepeat(true);
-            if (m_voltaSlot) { // the ending before ends where this one begins
-                ScoreObject& prev = st.Objects[m_voltaSlot];
-                prev.line.Dx = static_cast<int16_t>(std::max(10, m_x - 10 - prev.X));
-                m_voltaSlot = 0;
-            }
-            m_voltaNumber = e.volta;
-            if (!e.voltaText) m_sectionPasses = static_cast<uint16_t>(m_sectionPasses | PassesNamed(e.volta));
-            m_endingOpen = true;
-            m_endingHasMusic = false;
-            addEndingBracket(y0, room, true);
-            m_voltaSlot = st.Nobjec;
-            addText(e.voltaText ? e.volta : e.volta + ".", m_numberFont, m_x - 4, y0 - 28, 0);
-            m_staveEndings.push_back({m_voltaSlot, m_voltaSlot + 1});
-            break;
-        }
-        case Kind::Key: {
-            ScoreObject& k = add(ObjectType::Keysig, m_x, y0, kNoGlyph);
-            k.keysig.Key = static_cast<int8_t>(e.key);
-            k.keysig.Naturals = 1;
-            m_x += 8 + 8 * std::abs(e.key);
-            m_lineKey = e.key;
-            m_lineKeyAcc = e.keyAcc;
-            m_state.keyAcc = e.keyAcc;
-            break;
-        }
-        case Kind::Overlay:
-            break;
-        case Kind::Meter:
-            if (e.meter.present) {
-                ScoreObject& t = add(ObjectType::Timesig, m_x, y0, kNoGlyph);
-                t.timesig.Numerator = static_cast<uint8_t>(e.meter.num);
-                t.timesig.Denominator = static_cast<uint8_t>(e.meter.den);
-                t.timesig.Display = static_cast<uint8_t>(e.meter.sign);
-                m_x += 22;
-                m_staveMeter = e.meter;
-                m_meterShown = true;
-            }
-            m_lineMeter = e.meter;
-            break;
-        }
-        if (voiced) {
-            int noteX = -1;
-            std::vector<int> heads;
-            for (int k = firstObject; k <= st.Nobjec; ++k) {
-                const ScoreObject& o = st.Objects[k];
-                if (o.Type != ObjectType::Note) continue;
-                if (noteX < 0) noteX = o.X;
-                if (!o.note.Rest) heads.push_back(k);
-            }
-            if (ov.second) {
-                // The second voice: moved onto its place, stems down, a rest below the middle.
-                const int dx = noteX < 0 ? 0 : overlayTarget - noteX;
-                for (int k = firstObject; k <= st.Nobjec; ++k) {
-                    ScoreObject& o = st.Objects[k];
-                    if (o.Type == ObjectType::Text && (o.text.TextFlags & textflag::Continuation)) continue;
-                    o.X = static_cast<int16_t>(std::clamp(o.X + dx, 0, 30000));
-                    if (o.Type == ObjectType::Note && o.note.Rest) o.Y = static_cast<int16_t>(o.Y + 8);
-                    if (o.Type == ObjectType::Note && !o.note.Rest) o.note.Stem = 1;
-                }
-                if (!e.grace) ov.secondTime = ov.secondTime + played(e);
-            } else if (!e.grace) {
-                if (noteX >= 0) ov.onsets.emplace_back(ov.time, noteX);
-                ov.notes.emplace_back(ov.time, std::move(heads));
-                ov.time = ov.time + played(e);
-            }
-        }
-        if (e.kind == Kind::Bar) {
-            ov.time = Fraction(0, 1);
-            ov.onsets.clear();
-            ov.notes.clear();
-            ov.from = false;
-        }
+// The time an event takes in its voice (none for a grace note).
+Fraction playedLength(const Event& e) {
+    if (e.grace) return Fraction(0, 1);
+    return e.tupN ? e.len * Fraction(e.tupD, e.tupN) : e.len;
+}
+
+// The li-th event of the stave's list.
+void Converter::buildEvent(StaveBuild& b, size_t li) {
+    const Event& e = *b.list[li];
+    Overlay& ov = b.ov;
+    if (carriesVolta(b, li)) return;
+    if (e.kind == Kind::Overlay) {
+        overlayMark(b, e);
+        return;
     }
-    endOverlay();
+    if (e.kind == Kind::Bar) endOverlay(b);
+    const bool voiced = e.kind == Kind::Notes || e.kind == Kind::Rest;
+    const int overlayTarget = ov.second && voiced ? overlayX(b, ov.secondTime) : 0;
+    if (ov.second && voiced) m_x = overlayTarget;
+    // A chord symbol keeps clear of the one before it: its music waits for the room (Arial bold at
+    // 12 points: under 11 units a letter, and a gap).
+    const bool timed = e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest;
+    size_t chordLetters = 0;
+    for (const std::string& t : e.texts)
+        if (!t.empty() && std::string("^_<>@").find(t[0]) == std::string::npos)
+            chordLetters = std::max(chordLetters, std::min<size_t>(t.size(), 10));
+    if (chordLetters && timed && !ov.second) {
+        m_x = std::max(m_x, m_chordRight);
+        m_chordRight = m_x + 11 * static_cast<int>(chordLetters) + 6;
+    }
+    const int firstObject = b.st.Nobjec + 1;
+    addEventTexts(b, e);
+    if (timed) {
+        settleClosingRepeat(false);
+        m_bareBar = {0, 0};
+        m_startWithoutMusic = false;
+        m_endingHasMusic = true;
+    }
+    switch (e.kind) {
+    case Kind::Notes:
+        addNoteEvent(b, e);
+        break;
+    case Kind::Rest:
+        addRestEvent(b, li);
+        break;
+    case Kind::BarRest:
+        addBarRest(b, e);
+        break;
+    case Kind::Bar:
+        addBarline(b, e);
+        break;
+    case Kind::Volta:
+        addVolta(b, e);
+        break;
+    case Kind::Key: {
+        ScoreObject& k = add(ObjectType::Keysig, m_x, b.y0, kNoGlyph);
+        k.keysig.Key = static_cast<int8_t>(e.key);
+        k.keysig.Naturals = 1;
+        m_x += 8 + 8 * std::abs(e.key);
+        m_lineKey = e.key;
+        m_lineKeyAcc = e.keyAcc;
+        m_state.keyAcc = e.keyAcc;
+        break;
+    }
+    case Kind::Overlay:
+        break;
+    case Kind::Meter:
+        if (e.meter.present) {
+            ScoreObject& t = add(ObjectType::Timesig, m_x, b.y0, kNoGlyph);
+            t.timesig.Numerator = static_cast<uint8_t>(e.meter.num);
+            t.timesig.Denominator = static_cast<uint8_t>(e.meter.den);
+            t.timesig.Display = static_cast<uint8_t>(e.meter.sign);
+            m_x += 22;
+            m_staveMeter = e.meter;
+            m_meterShown = true;
+        }
+        m_lineMeter = e.meter;
+        break;
+    }
+    if (voiced) overlayVoices(b, e, firstObject, overlayTarget);
+    if (e.kind == Kind::Bar) {
+        ov.time = Fraction(0, 1);
+        ov.onsets.clear();
+        ov.notes.clear();
+        ov.from = false;
+    }
+}
+
+// An ending with no music after it on the stave is drawn over its music on the next: true when
+// the li-th event is one, kept for the next stave.
+bool Converter::carriesVolta(StaveBuild& b, size_t li) {
+    const Event& e = *b.list[li];
+    if (e.kind != Kind::Volta) return false;
+    if (li + 1 < b.list.size() && e.texts.empty() && e.glyphs.empty()) {
+        bool musicAfter = false;
+        for (size_t k = li + 1; k < b.list.size() && !musicAfter; ++k)
+            musicAfter = b.list[k]->kind == Kind::Notes || b.list[k]->kind == Kind::Rest ||
+                         b.list[k]->kind == Kind::BarRest;
+        if (musicAfter) return false;
+    } else if (li + 1 != b.list.size()) {
+        return false;
+    }
+    m_carriedVolta = e;
+    return true;
+}
+
+// "(&" marks where an overlay begins, "&" starts (or restarts) its second voice, "&)" ends it.
+void Converter::overlayMark(StaveBuild& b, const Event& e) {
+    Overlay& ov = b.ov;
+    if (e.style == OverlayFrom && !ov.second) {
+        ov.from = true;
+        ov.fromTime = ov.time;
+    } else if (e.style == OverlayVoice) {
+        if (!ov.second) {
+            ov.second = true;
+            ov.resumeTime = ov.time;
+            ov.resumeX = m_x;
+            m_lastBeamSlot = 0;
+        }
+        // A third voice is read as the second again, from the same place.
+        ov.startTime = ov.secondTime = ov.from ? ov.fromTime : Fraction(0, 1);
+    } else if (e.style == OverlayEnd) {
+        endOverlay(b);
+    }
+}
+
+// Where the second voice's note at time t of the bar stands: at the first voice's note of that
+// onset, else between its neighbours by time.
+int Converter::overlayX(const StaveBuild& b, const Fraction& t) const {
+    const Overlay& ov = b.ov;
+    int lo = -1, hi = -1;
+    for (size_t k = 0; k < ov.onsets.size(); ++k) {
+        if (ov.onsets[k].first == t) return ov.onsets[k].second;
+        if (ov.onsets[k].first < t)
+            lo = static_cast<int>(k);
+        else if (hi < 0)
+            hi = static_cast<int>(k);
+    }
+    Fraction t1 = ov.resumeTime;
+    int x1 = ov.resumeX;
+    if (hi >= 0) {
+        t1 = ov.onsets[static_cast<size_t>(hi)].first;
+        x1 = ov.onsets[static_cast<size_t>(hi)].second;
+    } else if (!(t < ov.resumeTime)) {
+        return ov.resumeX + static_cast<int>(std::lround(b.room * 8 * (t - ov.resumeTime).value()));
+    }
+    if (lo < 0) return x1 - b.room;
+    const Fraction t0 = ov.onsets[static_cast<size_t>(lo)].first;
+    const int x0 = ov.onsets[static_cast<size_t>(lo)].second;
+    return x0 + static_cast<int>(std::lround((x1 - x0) * (t - t0).value() / (t1 - t0).value()));
+}
+
+// The second voice ends: the first voice's notes under it turn their stems up, and the music
+// goes on after the furthest of the two.
+void Converter::endOverlay(StaveBuild& b) {
+    Overlay& ov = b.ov;
+    if (!ov.second) return;
+    ov.second = false;
+    ov.from = false;
+    for (const auto& [t, slots] : ov.notes)
+        if (!(t < ov.startTime) && t < ov.resumeTime)
+            for (int slot : slots) b.st.Objects[slot].note.Stem = 0;
+    m_x = std::max(m_x, ov.resumeX);
+    m_lastBeamSlot = 0;
+}
+
+// A note or rest just added: in the second voice, moved onto its place with its stems down;
+// in the first, its onset and heads noted for the second.
+void Converter::overlayVoices(StaveBuild& b, const Event& e, int firstObject, int overlayTarget) {
+    Stave& st = b.st;
+    Overlay& ov = b.ov;
+    int noteX = -1;
+    std::vector<int> heads;
+    for (int k = firstObject; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type != ObjectType::Note) continue;
+        if (noteX < 0) noteX = o.X;
+        if (!o.note.Rest) heads.push_back(k);
+    }
+    if (ov.second) {
+        // The second voice: moved onto its place, stems down, a rest below the middle.
+        const int dx = noteX < 0 ? 0 : overlayTarget - noteX;
+        for (int k = firstObject; k <= st.Nobjec; ++k) {
+            ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Text && (o.text.TextFlags & textflag::Continuation)) continue;
+            o.X = static_cast<int16_t>(std::clamp(o.X + dx, 0, 30000));
+            if (o.Type == ObjectType::Note && o.note.Rest) o.Y = static_cast<int16_t>(o.Y + 8);
+            if (o.Type == ObjectType::Note && !o.note.Rest) o.note.Stem = 1;
+        }
+        if (!e.grace) ov.secondTime = ov.secondTime + playedLength(e);
+    } else if (!e.grace) {
+        if (noteX >= 0) ov.onsets.emplace_back(ov.time, noteX);
+        ov.notes.emplace_back(ov.time, std::move(heads));
+        ov.time = ov.time + playedLength(e);
+    }
+}
+
+// Texts of an event, before its music: chord symbols above, annotations where they ask.
+void Converter::addEventTexts(const StaveBuild& b, const Event& e) {
+    const int y0 = b.y0;
+    for (const std::string& t : e.texts) {
+        if (t.empty()) continue;
+        char place = t[0];
+        bool placed = place == '^' || place == '_' || place == '<' || place == '>' || place == '@';
+        std::string body = placed ? t.substr(1) : t;
+        if (!placed) {
+            // Chord names carry the program's own sharp and flat characters.
+            std::string named;
+            for (size_t k = 0; k < body.size(); ++k) {
+                char ch = body[k];
+                bool afterRoot = k > 0 && ((body[k - 1] >= 'A' && body[k - 1] <= 'G'));
+                if (afterRoot && ch == '#')
+                    named += '\x1B';
+                else if (afterRoot && ch == 'b')
+                    named += '\x1D';
+                else
+                    named += ch;
+            }
+            body = named;
+        }
+        int ty = y0 - 44, tx = m_x;
+        // Over a note's ornaments (drawn just above the stave), a chord symbol stands above them.
+        if ((!placed || place == '^') && !e.glyphs.empty()) {
+            const FontRecord& f = m_score->fonts[m_chordFont];
+            ty -= (f.Size > 0 ? f.Size : 12) * 4 / 3 + 2;
+        }
+        if (place == '_') ty = y0 + 56;
+        if (place == '<') tx = std::max(kLeftX, m_x - 8 * static_cast<int>(body.size()) - 4);
+        if (place == '>') tx = m_x + 12;
+        addText(body.substr(0, 10), m_chordFont, tx, ty, placed ? 0 : textflag::Transposable);
+    }
+}
+
+// A note or chord, its syllables kept clear of those before them.
+void Converter::addNoteEvent(StaveBuild& b, const Event& e) {
+    Stave& st = b.st;
+    b.hasMusic = true;
+    auto wordWidth = [&](const std::string& utf8) {
+        return EstimatedTextWidth(m_score->fonts[m_numberFont], Utf8ToCp1252(utf8), m_score->unitsPerInch());
+    };
+    // A syllable keeps clear of the one before it: the note moves right where it must.
+    for (const Event::Sung& w : e.sung) {
+        auto end = b.wordsEnd.find(w.verse);
+        if (end != b.wordsEnd.end()) m_x = std::max(m_x, end->second + wordWidth(w.text) / 2);
+    }
+    noteMusicAt(m_x);
+    const int before = st.Nobjec;
+    addNotes(e, m_x);
+    for (int k = before + 1; k <= st.Nobjec && !e.grace && !b.ov.second; ++k)
+        if (st.Objects[k].Type == ObjectType::Note) {
+            b.sungNotes.emplace_back(&e, k);
+            for (const Event::Sung& w : e.sung)
+                b.wordsEnd[w.verse] = st.Objects[k].X + wordWidth(w.text) / 2 + (w.hyphenAfter ? 14 : 6);
+            break;
+        }
+    if (m_x > 29000) m_x = 29000;
+}
+
+// A rest (the li-th event); lengths beyond one value rest in pieces.
+void Converter::addRestEvent(StaveBuild& b, size_t li) {
+    const Event& e = *b.list[li];
+    const int y0 = b.y0, room = b.room;
+    b.hasMusic = true;
+    noteMusicAt(m_x);
+    Fraction len = e.len;
+    Fraction cap(8, 1);
+    if (cap < len) len = cap;
+    int pieces = 0;
+    // A semibreve rest alone in its bar fills the bar, whatever its meter: where the meter's bar
+    // is not a semibreve, the rest is two minims and lasts as written.
+    const auto barSide = [&](size_t k) { return k >= b.list.size() || b.list[k]->kind == Kind::Bar; };
+    const bool alone = (li == 0 || barSide(li - 1)) && barSide(li + 1);
+    const int longest = alone && e.tupN == 0 && len == Fraction(1, 1) && m_lineMeter.present &&
+                                !(m_lineMeter.bar() == Fraction(1, 1))
+                            ? 2
+                            : 0;
+    while (len.num() > 0 && pieces < 4) {
+        bool found = false;
+        for (int code = longest; code <= 7 && !found; ++code)
+            for (int dots = 3; dots >= 0 && !found; --dots) {
+                if (code + dots > 7) continue;
+                Fraction v(2 * ((1L << (dots + 1)) - 1), (1L << code) * (1L << dots));
+                if (v <= len) {
+                    ScoreObject& r = add(ObjectType::Note, m_x, y0, 52);
+                    r.note.Rest = 1;
+                    r.note.Stem = 2;
+                    r.note.Duration = static_cast<uint8_t>(code);
+                    r.note.Dots = static_cast<uint8_t>(dots);
+                    if (e.tupN) {
+                        r.note.DurModNum = static_cast<uint8_t>(e.tupN);
+                        r.note.DurModDen = static_cast<uint8_t>(e.tupD);
+                    }
+                    noteTuplet(e, b.st.Nobjec);
+                    r.Invisible = e.invisible ? 1 : 0;
+                    len = len - v;
+                    found = true;
+                    m_x += room;
+                }
+            }
+        if (!found) break;
+        ++pieces;
+    }
+    if (pieces == 0) {
+        ScoreObject& r = add(ObjectType::Note, m_x, y0, 52);
+        r.note.Rest = 1, r.note.Stem = 2, r.note.Duration = 7;
+        m_x += room;
+    }
+    m_lastBeamSlot = 0;
+}
+
+// A bar's rest, or a sign for several.
+void Converter::addBarRest(StaveBuild& b, const Event& e) {
+    b.hasMusic = true;
+    noteMusicAt(m_x);
+    if (e.bars <= 1) {
+        ScoreObject& r = add(ObjectType::Note, m_x + b.room / 2, b.y0, 49);
+        r.note.Rest = 1, r.note.Stem = 2, r.note.Duration = 1;
+        r.Invisible = e.invisible ? 1 : 0;
+    } else {
+        ScoreObject& r = add(ObjectType::Tilde, m_x + b.room / 2, b.y0, kBarRestGlyph);
+        r.tilde.Bars = static_cast<uint16_t>(e.bars);
+    }
+    m_x += 2 * b.room;
+    m_lastBeamSlot = 0;
+}
+
+// A barline: the repeats and endings it opens or closes.
+void Converter::addBarline(StaveBuild& b, const Event& e) {
+    Stave& st = b.st;
+    // A plain barline that opens a line repeats the one that closed the line before; kept, it
+    // would make an empty bar, which plays as a bar of rest.
+    if ((e.style == 0 || e.style == 1) && !b.hasMusic) return;
+    // Two barlines with nothing between ("| |", "|\" and a line opening with "|") make no empty
+    // bar, which would play as a bar of rest: a plain second one is dropped, and a plain first
+    // one takes the second one's kind.
+    const bool afterBar = m_bareBar.first == m_stave;
+    if (afterBar && e.style == 0) return;
+    // A repeat start with no music since the last one ("|: || |:") starts the same repeat; a
+    // double barline straight after a repeat start adds nothing either.
+    if (m_startWithoutMusic && (e.style == 2 || (afterBar && e.style == 1))) return;
+    if (afterBar && e.style == 2 && st.Objects[m_bareBar.second].barline.Style == 3) {
+        st.Objects[m_bareBar.second].barline.Style = 4; // ":| |:" is "::"
+        m_repeatOpen = true;
+        m_startWithoutMusic = true;
+        m_firstEndingRepeated = false;
+        return;
+    }
+    int glyph = e.style == 1 ? kDoubleBarGlyph : e.style == 5 ? kFinalBarGlyph : kBarlineGlyph;
+    const int bareStyle = afterBar ? st.Objects[m_bareBar.second].barline.Style : -1;
+    const bool reuse = bareStyle == 0 || (bareStyle == 1 && e.style != 0);
+    if (!reuse) m_x += 4;
+    ScoreObject& bar = reuse ? st.Objects[m_bareBar.second] : add(ObjectType::Barline, m_x, b.y0, glyph);
+    bar.Glyph = static_cast<uint8_t>(glyph);
+    bar.barline.Style = static_cast<uint8_t>(e.style);
+    const int barSlot = reuse ? m_bareBar.second : st.Nobjec;
+    m_bareBar = {m_stave, barSlot};
+    const bool closesEnding = m_endingOpen && e.style != 0;
+    const bool firstEnding = closesEnding && m_voltaNumber.find('1') != std::string::npos;
+    if (closesEnding) m_endingOpen = false;
+    if (e.style == 3 && closesEnding && !firstEnding && m_firstEndingRepeated) {
+        m_closingRepeat = {m_stave, barSlot};
+        m_closingPasses = PassesNamed(m_voltaNumber);
+        m_firstEndingRepeated = false;
+    } else if (e.style == 3 || e.style == 4) {
+        // A repeat with no start repeats from the end of the repeat before it, or from the
+        // beginning: that barline becomes the start, as playback wants one.
+        if (!m_repeatOpen) openRepeat();
+        m_repeatOpen = e.style == 4;
+        m_startWithoutMusic = e.style == 4;
+        m_lastRepeatEnd = {m_stave, barSlot};
+        m_firstEndingRepeated = e.style == 3 && firstEnding;
+    } else if (e.style == 2) {
+        m_repeatOpen = true;
+        m_startWithoutMusic = true;
+        m_sectionPasses = 0;
+        m_firstEndingRepeated = false;
+    } else if (closesEnding && !firstEnding && !m_repeatOpen) {
+        // The barline closing a second ending ("|1 A :|2 B || C :|") is where the next section
+        // starts: a repeat with no start goes back there, not into the ending.
+        m_lastRepeatEnd = {m_stave, barSlot};
+    }
+    if (m_voltaSlot) {
+        ScoreObject& v = st.Objects[m_voltaSlot];
+        v.line.Dx = static_cast<int16_t>(std::max(10, m_x - v.X - 2));
+        // The bracket closes with a leg where its ending closes with a repeat; one going on from
+        // the stave before has no legs, as a line with a leg is an ending of its own.
+        if ((e.style == 3 || e.style == 4) && (v.line.Legs & 1))
+            v.line.Legs = static_cast<uint8_t>(v.line.Legs | 2);
+        if (!m_endingOpen) m_voltaSlot = 0;
+    }
+    // An accidental after the barline must be read after it: accidentals are read ten units
+    // early, and one read before the barline would be cleared by it.
+    m_x += 12;
+    m_barAcc.clear();
+    m_graceAcc.clear();
+    m_lastBeamSlot = 0;
+}
+
+// An ending: its bracket and number; the ending before ends where it begins.
+void Converter::addVolta(StaveBuild& b, const Event& e) {
+    Stave& st = b.st;
+    settleClosingRepeat(true);
+    if (m_voltaSlot) {
+        ScoreObject& prev = st.Objects[m_voltaSlot];
+        prev.line.Dx = static_cast<int16_t>(std::max(10, m_x - 10 - prev.X));
+        m_voltaSlot = 0;
+    }
+    m_voltaNumber = e.volta;
+    if (!e.voltaText) m_sectionPasses = static_cast<uint16_t>(m_sectionPasses | PassesNamed(e.volta));
+    m_endingOpen = true;
+    m_endingHasMusic = false;
+    addEndingBracket(b.y0, b.room, true);
+    m_voltaSlot = st.Nobjec;
+    addText(e.voltaText ? e.volta : e.volta + ".", m_numberFont, m_x - 4, b.y0 - 28, 0);
+    m_staveEndings.push_back({m_voltaSlot, m_voltaSlot + 1});
+}
+
+// The stave's end: ties and an ending that go on into the next stave, the last ending's bracket
+// closed.
+void Converter::closeStave(StaveBuild& b) {
+    Stave& st = b.st;
     // Ties still open at the end of the line go on into the next.
     for (const auto& [pitch, slot] : m_openTies)
         if (slot) st.Objects[slot].note.TieRight = kTieElsewhere;
@@ -2240,16 +2340,12 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     // An ending that began at the end of the line ("...|1" and its music on the next line) goes on.
     if (m_endingHasMusic && m_endingOpen && !endingGoesOn) {
         m_endingOpen = false;
-        // A second ending that ends the line with a barline ends its section there (as a
-        // double barline closing it does).
+        // A second ending that ends the line with a barline ends its section there (as a double
+        // barline closing it does).
         if (m_voltaNumber.find('1') == std::string::npos && m_bareBar.first == m_stave && !m_repeatOpen &&
             st.Objects[m_bareBar.second].barline.Style <= 1)
             m_lastRepeatEnd = m_bareBar;
     }
-    engraveStave();
-    finishStave(m_x);
-    placeWords(sungNotes);
-    return true;
 }
 
 // The syllables of each w: line go to the notes of the line above in turn (grace notes and
