@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "model/extent.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
 #include "support/largest_score.h"
@@ -45,7 +46,8 @@ void BM_TransposeLargestScoreBy11(benchmark::State& state) {
         setup.distance = 11 * sign;
         sign = -sign;
         RecordingDialogs ui;
-        if (DoTranspose(*score, setup, ui, hooks) != TransposeResult::Changed) state.SkipWithError("refused");
+        if (DoTranspose(*score, setup, ui, hooks, DefaultMetrics()) != TransposeResult::Changed)
+            state.SkipWithError("refused");
     }
     state.counters["objects"] = 250.0 * kMaxStaves;
 }

@@ -261,6 +261,7 @@ private:
     void firstMeter();
 
     // Music ---------------------------------------------------------------------------------
+    class MusicReader;
     std::vector<Event> parseMusic(const std::string& text);
     Fraction readLengthAfter(const std::string& s, size_t& i);
     bool readPitch(const std::string& s, size_t& i, Head& h);
@@ -270,6 +271,46 @@ private:
     int objectCost(const Event& e) const;
     int eventWidth(const Event& e) const;
     bool buildStave(const std::vector<Event>& events, size_t from, size_t to);
+    // A voice overlay: each note of the second voice stands where the first voice has a note
+    // starting with it (between two of them by its time where none does), stems down, and the
+    // first voice's notes under the overlay turn their stems up; playback hears two voices.
+    struct Overlay {
+        Fraction time;                                            // the first voice's time in the bar
+        std::vector<std::pair<Fraction, int>> onsets;             // its onsets in the bar, and their x
+        std::vector<std::pair<Fraction, std::vector<int>>> notes; // its notes' slots by onset
+        bool from = false;                                        // "(&" has marked where it begins
+        Fraction fromTime;
+        bool second = false; // the second voice is being read
+        Fraction secondTime, startTime, resumeTime;
+        int resumeX = 0;
+    };
+    // The stave being built from its events.
+    struct StaveBuild {
+        Stave& st;
+        int y0;                       // its centre line
+        int room;                     // the room a note takes
+        std::optional<Event> carried; // an ending carried from the stave before
+        std::vector<const Event*> list;
+        bool hasMusic = false;
+        std::vector<std::pair<const Event*, int>>
+            sungNotes;               // the notes (not grace notes), and their first slots
+        std::map<int, int> wordsEnd; // by verse: where its last syllable ends, and room after
+        Overlay ov;
+    };
+    void startStave(StaveBuild& b);
+    void buildEvent(StaveBuild& b, size_t li);
+    bool carriesVolta(StaveBuild& b, size_t li);
+    void overlayMark(StaveBuild& b, const Event& e);
+    int overlayX(const StaveBuild& b, const Fraction& t) const;
+    void endOverlay(StaveBuild& b);
+    void overlayVoices(StaveBuild& b, const Event& e, int firstObject, int overlayTarget);
+    void addEventTexts(const StaveBuild& b, const Event& e);
+    void addNoteEvent(StaveBuild& b, const Event& e);
+    void addRestEvent(StaveBuild& b, size_t li);
+    void addBarRest(StaveBuild& b, const Event& e);
+    void addBarline(StaveBuild& b, const Event& e);
+    void addVolta(StaveBuild& b, const Event& e);
+    void closeStave(StaveBuild& b);
     bool newStave(int roomAbove);
     // Stops a tune that needs more staves or pages than a score holds, saying at what stave size
     // it would fit.
@@ -738,455 +779,531 @@ bool Converter::readPitch(const std::string& s, size_t& i, Head& h) {
     return true;
 }
 
-std::vector<Event> Converter::parseMusic(const std::string& text) {
-    std::vector<Event> events;
-    std::vector<uint8_t> glyphs;
-    std::vector<std::string> texts;
-    bool stacc = false, roll = false;
-    bool joined = false; // no space since the last note
-    bool inGrace = false, acciaccatura = false;
-    int tupletLeft = 0, tupN = 0, tupD = 0;
-    int outerLeft = 0, outerN = 0, outerD = 0; // a tuplet that holds the one being read
-    int tupletId = 0, outerId = 0;             // the tuplets' numbers in the tune, for their marks
-    int slursOpened = 0;                       // "(" read since the last note
-    int broken = 0;                            // pending broken rhythm for the next note: +n longer first, -n
-    const std::string& s = text;
-    const char chordOpen = m_opt.chordChar == '+' ? '+' : '[';
-    const char chordClose = m_opt.chordChar == '+' ? '+' : ']';
+// Reads one line of a tune's music into events, a construct at a time: the marks that wait for
+// the next note (texts, decorations), barlines and endings, inline fields, the groups (grace
+// notes, overlays, tuplets, slurs, ties, broken rhythm), rests, chords and notes.
+class Converter::MusicReader {
+public:
+    MusicReader(Converter& converter, const std::string& text)
+        : m_c(converter), s(text), m_chordOpen(converter.m_opt.chordChar == '+' ? '+' : '['),
+          m_chordClose(converter.m_opt.chordChar == '+' ? '+' : ']') {}
+    std::vector<Event> read();
 
-    auto takeAttachments = [&](Event& e) {
-        e.glyphs = std::move(glyphs);
-        e.texts = std::move(texts);
-        glyphs.clear();
-        texts.clear();
-        e.stacc = stacc;
-        e.roll = roll;
-        stacc = roll = false;
-        if (e.kind == Kind::Notes) {
-            e.slurStarts = slursOpened;
-            slursOpened = 0;
-        }
-    };
-    auto applyBrokenAndTuplet = [&](Event& e) {
-        if (e.grace) return;
-        if (broken != 0) {
-            int n = std::abs(broken);
-            Fraction shorter(1, 1L << n);
-            e.len = e.len * (broken > 0 ? shorter : Fraction((1L << (n + 1)) - 1, 1L << n));
-            broken = 0;
-        }
-        if (tupletLeft > 0) {
-            e.tupN = tupN;
-            e.tupD = tupD;
-            e.tuplet = tupletId;
-            --tupletLeft;
-            // A tuplet inside another: its notes take both ratios, and count for the outer one.
-            if (outerLeft > 0) {
-                e.outerTuplet = outerId;
-                const Fraction both = Fraction(tupN, tupD) * Fraction(outerN, outerD);
-                if (both.num() <= 255 && both.den() <= 255)
-                    e.tupN = static_cast<int>(both.num()), e.tupD = static_cast<int>(both.den());
-                if (--outerLeft > 0 && tupletLeft == 0) {
-                    tupN = outerN, tupD = outerD, tupletLeft = outerLeft;
-                    tupletId = outerId;
-                    outerLeft = 0;
-                }
-            }
-        }
-    };
-    auto lastMusic = [&]() -> Event* {
-        for (size_t k = events.size(); k-- > 0;) {
-            Event& e = events[k];
-            if (e.kind == Kind::Notes || e.kind == Kind::Rest) return e.grace ? nullptr : &e;
-            if (e.kind == Kind::Bar) return nullptr;
-        }
-        return nullptr;
-    };
-    auto barline = [&](int style) {
-        Event e;
-        e.kind = Kind::Bar;
-        e.style = style;
-        events.push_back(std::move(e));
-        joined = false;
-        // A broken rhythm before a barline ("A>|B") shortens the note after it.
-        // A number straight after a barline starts an ending: "|1", ":|2", "|1,2".
-    };
-    auto volta = [&](size_t& i, bool bracket) {
-        Event e;
-        e.kind = Kind::Volta;
-        if (bracket && i + 1 < s.size() && s[i] == '"') {
-            // An ending named by a text: |["last time"
-            size_t end = s.find('"', i + 1);
-            if (end == std::string::npos) end = s.size();
-            e.volta = ReplaceEscapes(s.substr(i + 1, std::min<size_t>(end - i - 1, 20)));
-            e.voltaText = true;
-            i = std::min(end + 1, s.size());
-            events.push_back(std::move(e));
-            return;
-        }
-        std::string number;
-        // "1", "1,2", "1-3" and "1.2"
-        while (i < s.size() && number.size() < 8 &&
-               (std::isdigit(static_cast<unsigned char>(s[i])) ||
-                ((s[i] == ',' || s[i] == '-' || s[i] == '.') && !number.empty() && i + 1 < s.size() &&
-                 std::isdigit(static_cast<unsigned char>(s[i + 1])))))
-            number += s[i++];
-        if (number.empty()) return;
-        e.volta = number;
-        events.push_back(std::move(e));
-    };
+private:
+    // Each reads the construct at i when the character c there starts one, and says so.
+    bool readMark(char c);
+    bool readBar(char c);
+    bool readInlineField(char c);
+    bool readGroup(char c);
+    bool readTuplet();
+    bool readBrokenRhythm(char c);
+    bool readRest(char c);
+    bool readChord(char c);
+    bool readNote(char c);
+    void readSymbol(char c);
 
+    void takeAttachments(Event& e);
+    void applyBrokenAndTuplet(Event& e);
+    void push(Event& e, bool joinsNext);
+    Event* lastMusic();
+    void barline(int style);
+    void volta(bool bracket);
+
+    Converter& m_c;
+    const std::string& s;
     size_t i = 0;
+    const char m_chordOpen, m_chordClose;
+    std::vector<Event> m_events;
+    // What waits for the next note or rest.
+    std::vector<uint8_t> m_glyphs;
+    std::vector<std::string> m_texts;
+    bool m_stacc = false, m_roll = false;
+    int m_slursOpened = 0; // "(" read since the last note
+    int m_broken = 0;      // pending broken rhythm for the next note: +n longer first, -n
+    bool m_joined = false; // no space since the last note
+    bool m_inGrace = false, m_acciaccatura = false;
+    int m_tupletLeft = 0, m_tupN = 0, m_tupD = 0;
+    int m_outerLeft = 0, m_outerN = 0, m_outerD = 0; // a tuplet that holds the one being read
+    int m_tupletId = 0, m_outerId = 0;               // the tuplets' numbers in the tune, for their marks
+};
+
+std::vector<Event> Converter::parseMusic(const std::string& text) {
+    return MusicReader(*this, text).read();
+}
+
+std::vector<Event> Converter::MusicReader::read() {
     while (i < s.size()) {
-        char c = s[i];
+        const char c = s[i];
         // Comments end the line.
         if (c == '%') break;
-        if (c == ' ' || c == '\t') {
-            joined = false;
-            ++i;
+        if (readMark(c) || readBar(c) || readInlineField(c) || readGroup(c) || readRest(c) || readChord(c) ||
+            readNote(c))
             continue;
-        }
-        if (c == '`') {
-            ++i;
-            continue;
-        }
-        if (c == '"') {
-            size_t end = s.find('"', i + 1);
-            if (end == std::string::npos) end = s.size();
-            std::string t = s.substr(i + 1, end - i - 1);
-            if (texts.size() < 4) texts.push_back(ReplaceEscapes(t));
-            i = end + 1;
-            continue;
-        }
-        if (c == '!' || (c == '+' && chordOpen != '+')) {
-            size_t end = s.find(c, i + 1);
-            if (end != std::string::npos && end - i <= 20) {
-                std::string name = s.substr(i + 1, end - i - 1);
-                std::optional<uint8_t> g = decorationGlyph(name);
-                if (name == "roll") roll = true;
-                if (g && *g != kNoGlyph && glyphs.size() < 4) glyphs.push_back(*g);
-                i = end + 1;
-                continue;
-            }
-            ++i; // a lone "!" is an old line break
-            continue;
-        }
-        if (c == '.') {
-            stacc = true;
-            ++i;
-            continue;
-        }
-        if (c == '~') {
-            if (m_opt.tildeIsRoll)
-                roll = true;
-            else if (glyphs.size() < 4)
-                glyphs.push_back(136);
-            ++i;
-            continue;
-        }
-        // Barlines, endings and repeats.
-        if (c == '|' || (c == ':' && i + 1 < s.size() && (s[i + 1] == '|' || s[i + 1] == ':'))) {
-            size_t j = i;
-            std::string bar;
-            while (j < s.size() && (s[j] == '|' || s[j] == ':') && bar.size() < 6) bar += s[j++];
-            if (j < s.size() && s[j] == ']' && bar.back() == '|') bar += s[j++];
-            int style = 0;
-            bool startsRepeat = bar.size() >= 2 && bar.back() == ':';
-            bool endsRepeat = bar.size() >= 2 && bar.front() == ':';
-            if (startsRepeat && endsRepeat)
-                style = 4;
-            else if (endsRepeat)
-                style = 3;
-            else if (startsRepeat)
-                style = 2;
-            else if (bar.find("|]") != std::string::npos)
-                style = 5;
-            else if (bar.find("||") != std::string::npos)
-                style = 1;
-            else if (bar == "[|")
-                style = 1;
-            barline(style);
-            i = j;
-            // "|[" that does not open an inline field is a plain space.
-            const bool bracket = i + 1 < s.size() && s[i] == '[' &&
-                                 (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '"');
-            if (bracket) ++i;
-            volta(i, bracket);
-            continue;
-        }
-        if (c == '[' && i + 1 < s.size() && s[i + 1] == '|') {
-            barline(1);
-            i += 2;
-            continue;
-        }
-        if (c == '[' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
-            ++i;
-            volta(i, true);
-            continue;
-        }
-        // Inline fields.
-        if (c == '[' && i + 2 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1])) &&
-            s[i + 2] == ':') {
-            size_t end = s.find(']', i);
-            if (end == std::string::npos) end = s.size();
-            char field = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i + 1])));
-            std::string value = s.substr(i + 3, end - i - 3);
-            std::string whole = s.substr(i, end - i + 1);
-            i = end + 1;
-            if (field == 'K') {
-                Event e;
-                e.kind = Kind::Key;
-                e.key = m_state.key;
-                e.keyAcc = m_state.keyAcc;
-                readKey(value, whole, e.key, e.keyAcc);
-                if (e.key == m_state.key && e.keyAcc == m_state.keyAcc) continue; // a clef change only
-                m_state.key = e.key;
-                m_state.keyAcc = e.keyAcc;
-                events.push_back(std::move(e));
-            } else if (field == 'M') {
-                Event e;
-                e.kind = Kind::Meter;
-                if (!readMeter(value, e.meter)) {
-                    fieldError(whole);
-                    continue;
-                }
-                m_state.meter = e.meter;
-                events.push_back(std::move(e));
-            } else if (field == 'L') {
-                if (!readLength(value, m_state.unit)) fieldError(whole);
-            } else if (field == 'V') {
-                m_result.voices = true;
-            } else if (field == 'Q') {
-                readTempo(value, whole);
-            } else if (whole == kEndingGoesOn) {
-                m_lineGoesOn = true;
-            }
-            continue;
-        }
-        if (c == '{') {
-            inGrace = true;
-            acciaccatura = i + 1 < s.size() && s[i + 1] == '/';
-            i += acciaccatura ? 2 : 1;
-            continue;
-        }
-        if (c == '}') {
-            inGrace = false;
-            ++i;
-            continue;
-        }
-        if (c == '(' && i + 1 < s.size() && s[i + 1] == '&') {
-            Event e;
-            e.kind = Kind::Overlay;
-            e.style = OverlayFrom;
-            events.push_back(std::move(e));
-            i += 2;
-            continue;
-        }
-        if (c == '&') {
-            const bool end = i + 1 < s.size() && s[i + 1] == ')';
-            Event e;
-            e.kind = Kind::Overlay;
-            e.style = end ? OverlayEnd : OverlayVoice;
-            events.push_back(std::move(e));
-            joined = false;
-            broken = 0;
-            tupletLeft = outerLeft = 0;
-            i += end ? 2 : 1;
-            continue;
-        }
-        if (c == '(') {
-            if (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
-                ++i;
-                long p = 0, q = 0, r = 0;
-                auto num = [&](long& v) {
-                    v = 0;
-                    bool any = false;
-                    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-                        if (v < 1000) v = v * 10 + (s[i] - '0');
-                        ++i, any = true;
-                    }
-                    return any;
-                };
-                num(p);
-                if (i < s.size() && s[i] == ':') {
-                    ++i;
-                    num(q);
-                    if (i < s.size() && s[i] == ':') {
-                        ++i;
-                        num(r);
-                    }
-                }
-                if (p < 2 || p > 64) continue; // "(0" and "(1" make no tuplet
-                if (q == 0) {
-                    if (p == 3 || p == 6)
-                        q = 2;
-                    else if (p == 2 || p == 4 || p == 8)
-                        q = 3;
-                    else {
-                        const Meter& m = m_state.meter;
-                        q = (m.present && m.num % 3 == 0) ? 3 : 2;
-                    }
-                }
-                q = std::clamp<long>(q, 1, 64);
-                if (r <= 0) r = p;
-                if (tupletLeft > 0 && outerLeft == 0 && tupN != 0)
-                    outerN = tupN, outerD = tupD, outerLeft = tupletLeft, outerId = tupletId;
-                else
-                    outerLeft = 0;
-                tupN = static_cast<int>(p);
-                tupD = static_cast<int>(q);
-                tupletLeft = static_cast<int>(std::min<long>(r, 64));
-                tupletId = ++m_tupletCount;
-                m_tupletNumbers[tupletId] = static_cast<int>(p);
-                if (tupN == tupD) tupletLeft = 0;
-                if (tupletLeft == 0 && outerLeft > 0) {
-                    tupN = outerN, tupD = outerD, tupletLeft = outerLeft;
-                    tupletId = outerId;
-                    outerLeft = 0;
-                }
-                continue;
-            }
-            ++i; // a slur, from the next note
-            ++slursOpened;
-            continue;
-        }
-        if (c == ')') {
-            // A slur ends at the last note (a slur with no note before it on the line, one
-            // crossing a line break, is not carried).
-            for (size_t k = events.size(); k-- > 0;)
-                if (events[k].kind == Kind::Notes) {
-                    ++events[k].slurEnds;
-                    break;
-                }
-            ++i;
-            continue;
-        }
-        if (c == '-') {
-            // A tie from the last note (or every note of the last chord).
-            if (!events.empty() && events.back().kind == Kind::Notes)
-                for (Head& h : events.back().heads) h.tie = true;
-            ++i;
-            continue;
-        }
-        if (c == '>' || c == '<') {
-            size_t j = i;
-            while (j < s.size() && s[j] == c && j - i < 3) ++j;
-            int n = static_cast<int>(j - i);
-            while (j < s.size() && s[j] == c) ++j;
-            i = j;
-            Event* prev = lastMusic();
-            if (!prev) continue;
-            Fraction longer((1L << (n + 1)) - 1, 1L << n), shorter(1, 1L << n);
-            prev->len = prev->len * (c == '>' ? longer : shorter);
-            broken = c == '>' ? n : -n;
-            continue;
-        }
-        // Rests.
-        if (c == 'z' || c == 'x' || c == 'Z' || c == 'X') {
-            ++i;
-            Event e;
-            e.invisible = c == 'x' || c == 'X';
-            if (c == 'Z' || c == 'X') {
-                long n = 1;
-                if (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-                    Fraction f = readLengthAfter(s, i);
-                    n = std::clamp<long>(f.num() / std::max<long>(f.den(), 1), 1, 999);
-                }
-                e.kind = Kind::BarRest;
-                e.bars = static_cast<int>(n);
-                takeAttachments(e);
-                events.push_back(std::move(e));
-                joined = false;
-                continue;
-            }
-            e.kind = Kind::Rest;
-            e.len = m_state.unit * readLengthAfter(s, i);
-            takeAttachments(e);
-            applyBrokenAndTuplet(e);
-            events.push_back(std::move(e));
-            joined = false;
-            continue;
-        }
-        // Chords.
-        if (c == chordOpen) {
-            size_t j = i + 1;
-            Event e;
-            while (j < s.size() && s[j] != chordClose) {
-                if (s[j] == '"') {
-                    size_t end = s.find('"', j + 1);
-                    if (end == std::string::npos) end = s.size();
-                    if (texts.size() < 4) texts.push_back(ReplaceEscapes(s.substr(j + 1, end - j - 1)));
-                    j = end + 1;
-                    continue;
-                }
-                // Decorations inside the chord: "!trill!", and the older "+slide+".
-                if (s[j] == '!' || (s[j] == '+' && chordClose != '+')) {
-                    size_t end = s.find(s[j], j + 1);
-                    if (end != std::string::npos && end < s.find(chordClose, j + 1)) {
-                        std::optional<uint8_t> g = decorationGlyph(s.substr(j + 1, end - j - 1));
-                        if (g && *g != kNoGlyph && glyphs.size() < 4) glyphs.push_back(*g);
-                        j = end + 1;
-                        continue;
-                    }
-                }
-                if (s[j] == '.') stacc = true;
-                Head h;
-                size_t k = j;
-                if (readPitch(s, k, h)) {
-                    h.len = readLengthAfter(s, k);
-                    if (k < s.size() && s[k] == '-') h.tie = true, ++k;
-                    if (e.heads.size() < 12) e.heads.push_back(h);
-                    j = k;
-                    continue;
-                }
-                ++j;
-            }
-            i = j < s.size() ? j + 1 : j;
-            if (e.heads.empty()) continue;
-            Fraction outer = readLengthAfter(s, i);
-            e.kind = Kind::Notes;
-            e.len = m_state.unit * e.heads.front().len * outer;
-            e.grace = inGrace;
-            e.acciaccatura = inGrace && acciaccatura;
-            e.joined = joined;
-            takeAttachments(e);
-            applyBrokenAndTuplet(e);
-            events.push_back(std::move(e));
-            joined = true;
-            continue;
-        }
-        // Notes.
-        if ((c >= 'A' && c <= 'G') || (c >= 'a' && c <= 'g') || c == '^' || c == '_' || c == '=') {
-            Head h;
-            size_t k = i;
-            if (!readPitch(s, k, h)) {
-                ++i;
-                continue;
-            }
-            i = k;
-            Event e;
-            e.kind = Kind::Notes;
-            e.len = m_state.unit * readLengthAfter(s, i);
-            e.heads.push_back(h);
-            e.grace = inGrace;
-            e.acciaccatura = inGrace && acciaccatura;
-            e.joined = joined;
-            takeAttachments(e);
-            applyBrokenAndTuplet(e);
-            events.push_back(std::move(e));
-            joined = true;
-            continue;
-        }
-        // A user symbol or a default decoration letter.
-        auto sym = m_state.userSymbols.find(c);
-        if (sym != m_state.userSymbols.end()) {
-            if (sym->second != kNoGlyph && glyphs.size() < 4) glyphs.push_back(sym->second);
-            ++i;
-            continue;
-        }
-        ++i; // anything else (spacers "y", "$", "*", stray characters) is passed over
+        readSymbol(c);
     }
-    return events;
+    return std::move(m_events);
+}
+
+void Converter::MusicReader::takeAttachments(Event& e) {
+    e.glyphs = std::move(m_glyphs);
+    e.texts = std::move(m_texts);
+    m_glyphs.clear();
+    m_texts.clear();
+    e.stacc = m_stacc;
+    e.roll = m_roll;
+    m_stacc = m_roll = false;
+    if (e.kind == Kind::Notes) {
+        e.slurStarts = m_slursOpened;
+        m_slursOpened = 0;
+    }
+}
+
+void Converter::MusicReader::applyBrokenAndTuplet(Event& e) {
+    if (e.grace) return;
+    if (m_broken != 0) {
+        int n = std::abs(m_broken);
+        Fraction shorter(1, 1L << n);
+        e.len = e.len * (m_broken > 0 ? shorter : Fraction((1L << (n + 1)) - 1, 1L << n));
+        m_broken = 0;
+    }
+    if (m_tupletLeft > 0) {
+        e.tupN = m_tupN;
+        e.tupD = m_tupD;
+        e.tuplet = m_tupletId;
+        --m_tupletLeft;
+        // A tuplet inside another: its notes take both ratios, and count for the outer one.
+        if (m_outerLeft > 0) {
+            e.outerTuplet = m_outerId;
+            const Fraction both = Fraction(m_tupN, m_tupD) * Fraction(m_outerN, m_outerD);
+            if (both.num() <= 255 && both.den() <= 255)
+                e.tupN = static_cast<int>(both.num()), e.tupD = static_cast<int>(both.den());
+            if (--m_outerLeft > 0 && m_tupletLeft == 0) {
+                m_tupN = m_outerN, m_tupD = m_outerD, m_tupletLeft = m_outerLeft;
+                m_tupletId = m_outerId;
+                m_outerLeft = 0;
+            }
+        }
+    }
+}
+
+// A note, chord or rest with what waited for it; the next note is joined to it (beamed) unless a
+// space comes between.
+void Converter::MusicReader::push(Event& e, bool joinsNext) {
+    takeAttachments(e);
+    applyBrokenAndTuplet(e);
+    m_events.push_back(std::move(e));
+    m_joined = joinsNext;
+}
+
+Event* Converter::MusicReader::lastMusic() {
+    for (size_t k = m_events.size(); k-- > 0;) {
+        Event& e = m_events[k];
+        if (e.kind == Kind::Notes || e.kind == Kind::Rest) return e.grace ? nullptr : &e;
+        if (e.kind == Kind::Bar) return nullptr;
+    }
+    return nullptr;
+}
+
+// A broken rhythm before a barline ("A>|B") shortens the note after it.
+void Converter::MusicReader::barline(int style) {
+    Event e;
+    e.kind = Kind::Bar;
+    e.style = style;
+    m_events.push_back(std::move(e));
+    m_joined = false;
+}
+
+// A number straight after a barline starts an ending: "|1", ":|2", "|1,2"; after "|[", a text
+// names one: |["last time".
+void Converter::MusicReader::volta(bool bracket) {
+    Event e;
+    e.kind = Kind::Volta;
+    if (bracket && i + 1 < s.size() && s[i] == '"') {
+        size_t end = s.find('"', i + 1);
+        if (end == std::string::npos) end = s.size();
+        e.volta = ReplaceEscapes(s.substr(i + 1, std::min<size_t>(end - i - 1, 20)));
+        e.voltaText = true;
+        i = std::min(end + 1, s.size());
+        m_events.push_back(std::move(e));
+        return;
+    }
+    std::string number;
+    // "1", "1,2", "1-3" and "1.2"
+    while (i < s.size() && number.size() < 8 &&
+           (std::isdigit(static_cast<unsigned char>(s[i])) ||
+            ((s[i] == ',' || s[i] == '-' || s[i] == '.') && !number.empty() && i + 1 < s.size() &&
+             std::isdigit(static_cast<unsigned char>(s[i + 1])))))
+        number += s[i++];
+    if (number.empty()) return;
+    e.volta = number;
+    m_events.push_back(std::move(e));
+}
+
+// Spaces, texts and decorations, which wait for the next note.
+bool Converter::MusicReader::readMark(char c) {
+    if (c == ' ' || c == '\t') {
+        m_joined = false;
+        ++i;
+        return true;
+    }
+    if (c == '`') {
+        ++i;
+        return true;
+    }
+    if (c == '"') {
+        size_t end = s.find('"', i + 1);
+        if (end == std::string::npos) end = s.size();
+        std::string t = s.substr(i + 1, end - i - 1);
+        if (m_texts.size() < 4) m_texts.push_back(ReplaceEscapes(t));
+        i = end + 1;
+        return true;
+    }
+    if (c == '!' || (c == '+' && m_chordOpen != '+')) {
+        size_t end = s.find(c, i + 1);
+        if (end != std::string::npos && end - i <= 20) {
+            std::string name = s.substr(i + 1, end - i - 1);
+            std::optional<uint8_t> g = decorationGlyph(name);
+            if (name == "roll") m_roll = true;
+            if (g && *g != kNoGlyph && m_glyphs.size() < 4) m_glyphs.push_back(*g);
+            i = end + 1;
+            return true;
+        }
+        ++i; // a lone "!" is an old line break
+        return true;
+    }
+    if (c == '.') {
+        m_stacc = true;
+        ++i;
+        return true;
+    }
+    if (c == '~') {
+        if (m_c.m_opt.tildeIsRoll)
+            m_roll = true;
+        else if (m_glyphs.size() < 4)
+            m_glyphs.push_back(136);
+        ++i;
+        return true;
+    }
+    return false;
+}
+
+// Barlines, endings and repeats.
+bool Converter::MusicReader::readBar(char c) {
+    if (c == '|' || (c == ':' && i + 1 < s.size() && (s[i + 1] == '|' || s[i + 1] == ':'))) {
+        size_t j = i;
+        std::string bar;
+        while (j < s.size() && (s[j] == '|' || s[j] == ':') && bar.size() < 6) bar += s[j++];
+        if (j < s.size() && s[j] == ']' && bar.back() == '|') bar += s[j++];
+        int style = 0;
+        bool startsRepeat = bar.size() >= 2 && bar.back() == ':';
+        bool endsRepeat = bar.size() >= 2 && bar.front() == ':';
+        if (startsRepeat && endsRepeat)
+            style = 4;
+        else if (endsRepeat)
+            style = 3;
+        else if (startsRepeat)
+            style = 2;
+        else if (bar.find("|]") != std::string::npos)
+            style = 5;
+        else if (bar.find("||") != std::string::npos)
+            style = 1;
+        else if (bar == "[|")
+            style = 1;
+        barline(style);
+        i = j;
+        // "|[" that does not open an inline field is a plain space.
+        const bool bracket = i + 1 < s.size() && s[i] == '[' &&
+                             (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '"');
+        if (bracket) ++i;
+        volta(bracket);
+        return true;
+    }
+    if (c == '[' && i + 1 < s.size() && s[i + 1] == '|') {
+        barline(1);
+        i += 2;
+        return true;
+    }
+    if (c == '[' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+        ++i;
+        volta(true);
+        return true;
+    }
+    return false;
+}
+
+// An inline field: a key or meter change, a unit length, a voice, a tempo, or the mark that an
+// ending goes on past the line.
+bool Converter::MusicReader::readInlineField(char c) {
+    if (!(c == '[' && i + 2 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1])) &&
+          s[i + 2] == ':'))
+        return false;
+    size_t end = s.find(']', i);
+    if (end == std::string::npos) end = s.size();
+    char field = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i + 1])));
+    std::string value = s.substr(i + 3, end - i - 3);
+    std::string whole = s.substr(i, end - i + 1);
+    i = end + 1;
+    TuneState& state = m_c.m_state;
+    if (field == 'K') {
+        Event e;
+        e.kind = Kind::Key;
+        e.key = state.key;
+        e.keyAcc = state.keyAcc;
+        m_c.readKey(value, whole, e.key, e.keyAcc);
+        if (e.key == state.key && e.keyAcc == state.keyAcc) return true; // a clef change only
+        state.key = e.key;
+        state.keyAcc = e.keyAcc;
+        m_events.push_back(std::move(e));
+    } else if (field == 'M') {
+        Event e;
+        e.kind = Kind::Meter;
+        if (!m_c.readMeter(value, e.meter)) {
+            m_c.fieldError(whole);
+            return true;
+        }
+        state.meter = e.meter;
+        m_events.push_back(std::move(e));
+    } else if (field == 'L') {
+        if (!m_c.readLength(value, state.unit)) m_c.fieldError(whole);
+    } else if (field == 'V') {
+        m_c.m_result.voices = true;
+    } else if (field == 'Q') {
+        m_c.readTempo(value, whole);
+    } else if (whole == kEndingGoesOn) {
+        m_c.m_lineGoesOn = true;
+    }
+    return true;
+}
+
+// Grace notes' braces, overlays, tuplets, slurs, ties and broken rhythm.
+bool Converter::MusicReader::readGroup(char c) {
+    if (c == '{') {
+        m_inGrace = true;
+        m_acciaccatura = i + 1 < s.size() && s[i + 1] == '/';
+        i += m_acciaccatura ? 2 : 1;
+        return true;
+    }
+    if (c == '}') {
+        m_inGrace = false;
+        ++i;
+        return true;
+    }
+    if (c == '(' && i + 1 < s.size() && s[i + 1] == '&') {
+        Event e;
+        e.kind = Kind::Overlay;
+        e.style = OverlayFrom;
+        m_events.push_back(std::move(e));
+        i += 2;
+        return true;
+    }
+    if (c == '&') {
+        const bool end = i + 1 < s.size() && s[i + 1] == ')';
+        Event e;
+        e.kind = Kind::Overlay;
+        e.style = end ? OverlayEnd : OverlayVoice;
+        m_events.push_back(std::move(e));
+        m_joined = false;
+        m_broken = 0;
+        m_tupletLeft = m_outerLeft = 0;
+        i += end ? 2 : 1;
+        return true;
+    }
+    if (c == '(') {
+        if (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) return readTuplet();
+        ++i; // a slur, from the next note
+        ++m_slursOpened;
+        return true;
+    }
+    if (c == ')') {
+        // A slur ends at the last note (a slur with no note before it on the line, one crossing
+        // a line break, is not carried).
+        for (size_t k = m_events.size(); k-- > 0;)
+            if (m_events[k].kind == Kind::Notes) {
+                ++m_events[k].slurEnds;
+                break;
+            }
+        ++i;
+        return true;
+    }
+    if (c == '-') {
+        // A tie from the last note (or every note of the last chord).
+        if (!m_events.empty() && m_events.back().kind == Kind::Notes)
+            for (Head& h : m_events.back().heads) h.tie = true;
+        ++i;
+        return true;
+    }
+    return readBrokenRhythm(c);
+}
+
+// A tuplet "(p:q:r": p notes in the time of q, for the next r notes.
+bool Converter::MusicReader::readTuplet() {
+    ++i;
+    long p = 0, q = 0, r = 0;
+    auto num = [&](long& v) {
+        v = 0;
+        bool any = false;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            if (v < 1000) v = v * 10 + (s[i] - '0');
+            ++i, any = true;
+        }
+        return any;
+    };
+    num(p);
+    if (i < s.size() && s[i] == ':') {
+        ++i;
+        num(q);
+        if (i < s.size() && s[i] == ':') {
+            ++i;
+            num(r);
+        }
+    }
+    if (p < 2 || p > 64) return true; // "(0" and "(1" make no tuplet
+    if (q == 0) {
+        if (p == 3 || p == 6)
+            q = 2;
+        else if (p == 2 || p == 4 || p == 8)
+            q = 3;
+        else {
+            const Meter& m = m_c.m_state.meter;
+            q = (m.present && m.num % 3 == 0) ? 3 : 2;
+        }
+    }
+    q = std::clamp<long>(q, 1, 64);
+    if (r <= 0) r = p;
+    if (m_tupletLeft > 0 && m_outerLeft == 0 && m_tupN != 0)
+        m_outerN = m_tupN, m_outerD = m_tupD, m_outerLeft = m_tupletLeft, m_outerId = m_tupletId;
+    else
+        m_outerLeft = 0;
+    m_tupN = static_cast<int>(p);
+    m_tupD = static_cast<int>(q);
+    m_tupletLeft = static_cast<int>(std::min<long>(r, 64));
+    m_tupletId = ++m_c.m_tupletCount;
+    m_c.m_tupletNumbers[m_tupletId] = static_cast<int>(p);
+    if (m_tupN == m_tupD) m_tupletLeft = 0;
+    if (m_tupletLeft == 0 && m_outerLeft > 0) {
+        m_tupN = m_outerN, m_tupD = m_outerD, m_tupletLeft = m_outerLeft;
+        m_tupletId = m_outerId;
+        m_outerLeft = 0;
+    }
+    return true;
+}
+
+// ">" lengthens the note before and shortens the next, "<" the other way; doubled, by more.
+bool Converter::MusicReader::readBrokenRhythm(char c) {
+    if (c != '>' && c != '<') return false;
+    size_t j = i;
+    while (j < s.size() && s[j] == c && j - i < 3) ++j;
+    int n = static_cast<int>(j - i);
+    while (j < s.size() && s[j] == c) ++j;
+    i = j;
+    Event* prev = lastMusic();
+    if (!prev) return true;
+    Fraction longer((1L << (n + 1)) - 1, 1L << n), shorter(1, 1L << n);
+    prev->len = prev->len * (c == '>' ? longer : shorter);
+    m_broken = c == '>' ? n : -n;
+    return true;
+}
+
+// Rests: "z" and the unseen "x"; "Z" and "X" for whole bars, so many of them.
+bool Converter::MusicReader::readRest(char c) {
+    if (c != 'z' && c != 'x' && c != 'Z' && c != 'X') return false;
+    ++i;
+    Event e;
+    e.invisible = c == 'x' || c == 'X';
+    if (c == 'Z' || c == 'X') {
+        long n = 1;
+        if (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            Fraction f = m_c.readLengthAfter(s, i);
+            n = std::clamp<long>(f.num() / std::max<long>(f.den(), 1), 1, 999);
+        }
+        e.kind = Kind::BarRest;
+        e.bars = static_cast<int>(n);
+        takeAttachments(e);
+        m_events.push_back(std::move(e));
+        m_joined = false;
+        return true;
+    }
+    e.kind = Kind::Rest;
+    e.len = m_c.m_state.unit * m_c.readLengthAfter(s, i);
+    push(e, false);
+    return true;
+}
+
+// A chord: its notes, and the texts and decorations written inside it.
+bool Converter::MusicReader::readChord(char c) {
+    if (c != m_chordOpen) return false;
+    size_t j = i + 1;
+    Event e;
+    while (j < s.size() && s[j] != m_chordClose) {
+        if (s[j] == '"') {
+            size_t end = s.find('"', j + 1);
+            if (end == std::string::npos) end = s.size();
+            if (m_texts.size() < 4) m_texts.push_back(ReplaceEscapes(s.substr(j + 1, end - j - 1)));
+            j = end + 1;
+            continue;
+        }
+        // Decorations inside the chord: "!trill!", and the older "+slide+".
+        if (s[j] == '!' || (s[j] == '+' && m_chordClose != '+')) {
+            size_t end = s.find(s[j], j + 1);
+            if (end != std::string::npos && end < s.find(m_chordClose, j + 1)) {
+                std::optional<uint8_t> g = decorationGlyph(s.substr(j + 1, end - j - 1));
+                if (g && *g != kNoGlyph && m_glyphs.size() < 4) m_glyphs.push_back(*g);
+                j = end + 1;
+                continue;
+            }
+        }
+        if (s[j] == '.') m_stacc = true;
+        Head h;
+        size_t k = j;
+        if (m_c.readPitch(s, k, h)) {
+            h.len = m_c.readLengthAfter(s, k);
+            if (k < s.size() && s[k] == '-') h.tie = true, ++k;
+            if (e.heads.size() < 12) e.heads.push_back(h);
+            j = k;
+            continue;
+        }
+        ++j;
+    }
+    i = j < s.size() ? j + 1 : j;
+    if (e.heads.empty()) return true;
+    Fraction outer = m_c.readLengthAfter(s, i);
+    e.kind = Kind::Notes;
+    e.len = m_c.m_state.unit * e.heads.front().len * outer;
+    e.grace = m_inGrace;
+    e.acciaccatura = m_inGrace && m_acciaccatura;
+    e.joined = m_joined;
+    push(e, true);
+    return true;
+}
+
+bool Converter::MusicReader::readNote(char c) {
+    if (!((c >= 'A' && c <= 'G') || (c >= 'a' && c <= 'g') || c == '^' || c == '_' || c == '=')) return false;
+    Head h;
+    size_t k = i;
+    if (!m_c.readPitch(s, k, h)) {
+        ++i;
+        return true;
+    }
+    i = k;
+    Event e;
+    e.kind = Kind::Notes;
+    e.len = m_c.m_state.unit * m_c.readLengthAfter(s, i);
+    e.heads.push_back(h);
+    e.grace = m_inGrace;
+    e.acciaccatura = m_inGrace && m_acciaccatura;
+    e.joined = m_joined;
+    push(e, true);
+    return true;
+}
+
+// A user symbol or a default decoration letter; anything else (spacers "y", "$", "*", stray
+// characters) is passed over.
+void Converter::MusicReader::readSymbol(char c) {
+    const auto& symbols = m_c.m_state.userSymbols;
+    auto sym = symbols.find(c);
+    if (sym != symbols.end() && sym->second != kNoGlyph && m_glyphs.size() < 4)
+        m_glyphs.push_back(sym->second);
+    ++i;
 }
 
 // Building -------------------------------------------------------------------------------------
@@ -1702,7 +1819,23 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     for (size_t i = from; i < to; ++i) ending = ending || events[i].kind == Kind::Volta;
     if (!newStave(ending ? kEndingRoom : 0)) return false;
     Stave& st = m_score->staves[m_stave];
-    const int y0 = st.Ycoord;
+    StaveBuild b{st, st.Ycoord, RoomPerNote(m_opt), {}, {}, false, {}, {}, {}};
+    startStave(b);
+    for (size_t i = from; i < to; ++i) b.list.push_back(&events[i]);
+    for (size_t li = 0; li < b.list.size(); ++li) buildEvent(b, li);
+    endOverlay(b);
+    closeStave(b);
+    engraveStave();
+    finishStave(m_x);
+    placeWords(b.sungNotes);
+    return true;
+}
+
+// The stave's opening: clef, part letter, key and meter; what the stave before leaves open (ties,
+// an ending) carried on.
+void Converter::startStave(StaveBuild& b) {
+    Stave& st = b.st;
+    const int y0 = b.y0;
     ScoreObject& clef = add(ObjectType::Clef, kClefX, y0, kTrebleGlyph);
     clef.clef.Clef = static_cast<uint8_t>(std::clamp(m_opt.clef, 0, kClefCount - 1));
     clef.clef.OctaveDown = m_opt.clefOctave < 0 ? 1 : 0;
@@ -1750,397 +1883,441 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     }
     m_openTies = std::move(open);
 
-    const int room = RoomPerNote(m_opt);
-    const uint8_t transposable = textflag::Transposable;
-    bool staveHasMusic = false;
     // An ending that began at the very end of the line before is drawn over its music, here.
-    std::optional<Event> carried = std::move(m_carriedVolta);
+    b.carried = std::move(m_carriedVolta);
     m_carriedVolta.reset();
-    std::vector<const Event*> list;
-    std::vector<std::pair<const Event*, int>> sungNotes; // the notes (not grace notes), and their first slots
-    std::map<int, int> wordsEnd; // by verse: where its last syllable ends, and room after
-    auto wordWidth = [&](const std::string& utf8) {
-        return EstimatedTextWidth(m_score->fonts[m_numberFont], Utf8ToCp1252(utf8), m_score->unitsPerInch());
-    };
-    if (carried) list.push_back(&*carried);
+    if (b.carried) b.list.push_back(&*b.carried);
     // An ending open at the end of the stave before: its bracket goes on from the music's start,
     // with no opening leg and no number.
     if (m_endingCarried && m_endingOpen) {
-        addEndingBracket(y0, room, false);
+        addEndingBracket(y0, b.room, false);
         m_voltaSlot = st.Nobjec;
         m_staveEndings.push_back({m_voltaSlot, 0});
     }
     m_endingCarried = false;
+}
 
-    // A voice overlay: each note of the second voice stands where the first voice has a note
-    // starting with it (between two of them by its time where none does), stems down, and the
-    // first voice's notes under the overlay turn their stems up; playback hears two voices.
-    struct {
-        Fraction time;                                            // the first voice's time in the bar
-        std::vector<std::pair<Fraction, int>> onsets;             // its onsets in the bar, and their x
-        std::vector<std::pair<Fraction, std::vector<int>>> notes; // its notes' slots by onset
-        bool from = false;                                        // "(&" has marked where it begins
-        Fraction fromTime;
-        bool second = false; // the second voice is being read
-        Fraction secondTime, startTime, resumeTime;
-        int resumeX = 0;
-    } ov;
-    auto played = [](const Event& e) {
-        if (e.grace) return Fraction(0, 1);
-        return e.tupN ? e.len * Fraction(e.tupD, e.tupN) : e.len;
-    };
-    auto overlayX = [&](const Fraction& t) {
-        int lo = -1, hi = -1;
-        for (size_t k = 0; k < ov.onsets.size(); ++k) {
-            if (ov.onsets[k].first == t) return ov.onsets[k].second;
-            if (ov.onsets[k].first < t)
-                lo = static_cast<int>(k);
-            else if (hi < 0)
-                hi = static_cast<int>(k);
-        }
-        Fraction t1 = ov.resumeTime;
-        int x1 = ov.resumeX;
-        if (hi >= 0) {
-            t1 = ov.onsets[static_cast<size_t>(hi)].first;
-            x1 = ov.onsets[static_cast<size_t>(hi)].second;
-        } else if (!(t < ov.resumeTime)) {
-            return ov.resumeX + static_cast<int>(std::lround(room * 8 * (t - ov.resumeTime).value()));
-        }
-        if (lo < 0) return x1 - room;
-        const Fraction t0 = ov.onsets[static_cast<size_t>(lo)].first;
-        const int x0 = ov.onsets[static_cast<size_t>(lo)].second;
-        return x0 + static_cast<int>(std::lround((x1 - x0) * (t - t0).value() / (t1 - t0).value()));
-    };
-    auto endOverlay = [&]() {
-        if (!ov.second) return;
-        ov.second = false;
-        ov.from = false;
-        for (const auto& [t, slots] : ov.notes)
-            if (!(t < ov.startTime) && t < ov.resumeTime)
-                for (int slot : slots) st.Objects[slot].note.Stem = 0;
-        m_x = std::max(m_x, ov.resumeX);
-        m_lastBeamSlot = 0;
-    };
-    for (size_t i = from; i < to; ++i) list.push_back(&events[i]);
-    for (size_t li = 0; li < list.size(); ++li) {
-        const Event& e = *list[li];
-        if (e.kind == Kind::Volta && li + 1 < list.size() && e.texts.empty() && e.glyphs.empty()) {
-            bool musicAfter = false;
-            for (size_t k = li + 1; k < list.size() && !musicAfter; ++k)
-                musicAfter = list[k]->kind == Kind::Notes || list[k]->kind == Kind::Rest ||
-                             list[k]->kind == Kind::BarRest;
-            if (!musicAfter) {
-                m_carriedVolta = e;
-                continue;
-            }
-        } else if (e.kind == Kind::Volta && li + 1 == list.size()) {
-            m_carriedVolta = e;
-            continue;
-        }
-        if (e.kind == Kind::Overlay) {
-            if (e.style == OverlayFrom && !ov.second) {
-                ov.from = true;
-                ov.fromTime = ov.time;
-            } else if (e.style == OverlayVoice) {
-                if (!ov.second) {
-                    ov.second = true;
-                    ov.resumeTime = ov.time;
-                    ov.resumeX = m_x;
-                    m_lastBeamSlot = 0;
-                }
-                // A third voice is read as the second again, from the same place.
-                ov.startTime = ov.secondTime = ov.from ? ov.fromTime : Fraction(0, 1);
-            } else if (e.style == OverlayEnd) {
-                endOverlay();
-            }
-            continue;
-        }
-        if (e.kind == Kind::Bar) endOverlay();
-        const bool voiced = e.kind == Kind::Notes || e.kind == Kind::Rest;
-        const int overlayTarget = ov.second && voiced ? overlayX(ov.secondTime) : 0;
-        if (ov.second && voiced) m_x = overlayTarget;
-        // A chord symbol keeps clear of the one before it: its music waits for the room (Arial bold
-        // at 12 points: under 11 units a letter, and a gap).
-        const bool timed = e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest;
-        size_t chordLetters = 0;
-        for (const std::string& t : e.texts)
-            if (!t.empty() && std::string("^_<>@").find(t[0]) == std::string::npos)
-                chordLetters = std::max(chordLetters, std::min<size_t>(t.size(), 10));
-        if (chordLetters && timed && !ov.second) {
-            m_x = std::max(m_x, m_chordRight);
-            m_chordRight = m_x + 11 * static_cast<int>(chordLetters) + 6;
-        }
-        const int firstObject = st.Nobjec + 1;
-        // Texts of the event first: chord symbols above, annotations where they ask.
-        for (const std::string& t : e.texts) {
-            if (t.empty()) continue;
-            char place = t[0];
-            bool placed = place == '^' || place == '_' || place == '<' || place == '>' || place == '@';
-            std::string body = placed ? t.substr(1) : t;
-            if (!placed) {
-                // Chord names carry the program's own sharp and flat characters.
-                std::string named;
-                for (size_t k = 0; k < body.size(); ++k) {
-                    char ch = body[k];
-                    bool afterRoot = k > 0 && ((body[k - 1] >= 'A' && body[k - 1] <= 'G'));
-                    if (afterRoot && ch == '#')
-                        named += '\x1B';
-                    else if (afterRoot && ch == 'b')
-                        named += '\x1D';
-                    else
-                        named += ch;
-                }
-                body = named;
-            }
-            int ty = y0 - 44, tx = m_x;
-            // Over a note's ornaments (drawn just above the stave), a chord symbol stands above them.
-            if ((!placed || place == '^') && !e.glyphs.empty()) {
-                const FontRecord& f = m_score->fonts[m_chordFont];
-                ty -= (f.Size > 0 ? f.Size : 12) * 4 / 3 + 2;
-            }
-            if (place == '_') ty = y0 + 56;
-            if (place == '<') tx = std::max(kLeftX, m_x - 8 * static_cast<int>(body.size()) - 4);
-            if (place == '>') tx = m_x + 12;
-            addText(body.substr(0, 10), m_chordFont, tx, ty, placed ? 0 : transposable);
-        }
-        if (e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest) {
-            settleClosingRepeat(false);
-            m_bareBar = {0, 0};
-            m_startWithoutMusic = false;
-            m_endingHasMusic = true;
-        }
-        switch (e.kind) {
-        case Kind::Notes: {
-            staveHasMusic = true;
-            // A syllable keeps clear of the one before it: the note moves right where it must.
-            for (const Event::Sung& w : e.sung) {
-                auto end = wordsEnd.find(w.verse);
-                if (end != wordsEnd.end()) m_x = std::max(m_x, end->second + wordWidth(w.text) / 2);
-            }
-            noteMusicAt(m_x);
-            const int before = st.Nobjec;
-            addNotes(e, m_x);
-            for (int k = before + 1; k <= st.Nobjec && !e.grace && !ov.second; ++k)
-                if (st.Objects[k].Type == ObjectType::Note) {
-                    sungNotes.emplace_back(&e, k);
-                    for (const Event::Sung& w : e.sung)
-                        wordsEnd[w.verse] =
-                            st.Objects[k].X + wordWidth(w.text) / 2 + (w.hyphenAfter ? 14 : 6);
-                    break;
-                }
-            if (m_x > 29000) m_x = 29000;
-            break;
-        }
-        case Kind::Rest: {
-            staveHasMusic = true;
-            noteMusicAt(m_x);
-            // Lengths beyond one value rest in pieces.
-            Fraction len = e.len;
-            Fraction cap(8, 1);
-            if (cap < len) len = cap;
-            int pieces = 0;
-            // A semibreve rest alone in its bar fills the bar, whatever its meter: where the
-            // meter's bar is not a semibreve, the rest is two minims and lasts as written.
-            const auto barSide = [&](size_t k) { return k >= list.size() || list[k]->kind == Kind::Bar; };
-            const bool alone = (li == 0 || barSide(li - 1)) && barSide(li + 1);
-            const int longest = alone && e.tupN == 0 && len == Fraction(1, 1) && m_lineMeter.present &&
-                                        !(m_lineMeter.bar() == Fraction(1, 1))
-                                    ? 2
-                                    : 0;
-            while (len.num() > 0 && pieces < 4) {
-                bool found = false;
-                for (int code = longest; code <= 7 && !found; ++code)
-                    for (int dots = 3; dots >= 0 && !found; --dots) {
-                        if (code + dots > 7) continue;
-                        Fraction v(2 * ((1L << (dots + 1)) - 1), (1L << code) * (1L << dots));
-                        if (v <= len) {
-                            ScoreObject& r = add(ObjectType::Note, m_x, y0, 52);
-                            r.note.Rest = 1;
-                            r.note.Stem = 2;
-                            r.note.Duration = static_cast<uint8_t>(code);
-                            r.note.Dots = static_cast<uint8_t>(dots);
-                            if (e.tupN) {
-                                r.note.DurModNum = static_cast<uint8_t>(e.tupN);
-                                r.note.DurModDen = static_cast<uint8_t>(e.tupD);
-                            }
-                            noteTuplet(e, st.Nobjec);
-                            r.Invisible = e.invisible ? 1 : 0;
-                            len = len - v;
-                            found = true;
-                            m_x += room;
-                        }
-                    }
-                if (!found) break;
-                ++pieces;
-            }
-            if (pieces == 0) {
-                ScoreObject& r = add(ObjectType::Note, m_x, y0, 52);
-                r.note.Rest = 1, r.note.Stem = 2, r.note.Duration = 7;
-                m_x += room;
-            }
-            m_lastBeamSlot = 0;
-            break;
-        }
-        case Kind::BarRest:
-            staveHasMusic = true;
-            noteMusicAt(m_x);
-            if (e.bars <= 1) {
-                ScoreObject& r = add(ObjectType::Note, m_x + room / 2, y0, 49);
-                r.note.Rest = 1, r.note.Stem = 2, r.note.Duration = 1;
-                r.Invisible = e.invisible ? 1 : 0;
-            } else {
-                ScoreObject& r = add(ObjectType::Tilde, m_x + room / 2, y0, kBarRestGlyph);
-                r.tilde.Bars = static_cast<uint16_t>(e.bars);
-            }
-            m_x += 2 * room;
-            m_lastBeamSlot = 0;
-            break;
-        case Kind::Bar: {
-            // A plain barline that opens a line repeats the one that closed the line before;
-            // kept, it would make an empty bar, which plays as a bar of rest.
-            if ((e.style == 0 || e.style == 1) && !staveHasMusic) break;
-            // Two barlines with nothing between ("| |", "|\" and a line opening with "|") make no
-            // empty bar, which would play as a bar of rest: a plain second one is dropped, and a
-            // plain first one takes the second one's kind.
-            const bool afterBar = m_bareBar.first == m_stave;
-            if (afterBar && e.style == 0) break;
-            // A repeat start with no music since the last one ("|: || |:") starts the same
-            // repeat; a double barline straight after a repeat start adds nothing either.
-            if (m_startWithoutMusic && (e.style == 2 || (afterBar && e.style == 1))) break;
-            if (afterBar && e.style == 2 && st.Objects[m_bareBar.second].barline.Style == 3) {
-                st.Objects[m_bareBar.second].barline.Style = 4; // ":| |:" is "::"
-                m_repeatOpen = true;
-                m_startWithoutMusic = true;
-                m_firstEndingRepeated = false;
-                break;
-            }
-            int glyph = e.style == 1 ? kDoubleBarGlyph : e.style == 5 ? kFinalBarGlyph : kBarlineGlyph;
-            const int bareStyle = afterBar ? st.Objects[m_bareBar.second].barline.Style : -1;
-            const bool reuse = bareStyle == 0 || (bareStyle == 1 && e.style != 0);
-            if (!reuse) m_x += 4;
-            ScoreObject& b = reuse ? st.Objects[m_bareBar.second] : add(ObjectType::Barline, m_x, y0, glyph);
-            b.Glyph = static_cast<uint8_t>(glyph);
-            b.barline.Style = static_cast<uint8_t>(e.style);
-            const int barSlot = reuse ? m_bareBar.second : st.Nobjec;
-            m_bareBar = {m_stave, barSlot};
-            const bool closesEnding = m_endingOpen && e.style != 0;
-            const bool firstEnding = closesEnding && m_voltaNumber.find('1') != std::string::npos;
-            if (closesEnding) m_endingOpen = false;
-            if (e.style == 3 && closesEnding && !firstEnding && m_firstEndingRepeated) {
-                m_closingRepeat = {m_stave, barSlot};
-                m_closingPasses = PassesNamed(m_voltaNumber);
-                m_firstEndingRepeated = false;
-            } else if (e.style == 3 || e.style == 4) {
-                // A repeat with no start repeats from the end of the repeat before it, or from
-                // the beginning: that barline becomes the start, as playback wants one.
-                if (!m_repeatOpen) openRepeat();
-                m_repeatOpen = e.style == 4;
-                m_startWithoutMusic = e.style == 4;
-                m_lastRepeatEnd = {m_stave, barSlot};
-                m_firstEndingRepeated = e.style == 3 && firstEnding;
-            } else if (e.style == 2) {
-                m_repeatOpen = true;
-                m_startWithoutMusic = true;
-                m_sectionPasses = 0;
-                m_firstEndingRepeated = false;
-            } else if (closesEnding && !firstEnding && !m_repeatOpen) {
-                // The barline closing a second ending ("|1 A :|2 B || C :|") is where the next
-                // section starts: a repeat with no start goes back there, not into the ending.
-                m_lastRepeatEnd = {m_stave, barSlot};
-            }
-            if (m_voltaSlot) {
-                ScoreObject& v = st.Objects[m_voltaSlot];
-                v.line.Dx = static_cast<int16_t>(std::max(10, m_x - v.X - 2));
-                // The bracket closes with a leg where its ending closes with a repeat; one going on
-                // from the stave before has no legs, as a line with a leg is an ending of its own.
-                if ((e.style == 3 || e.style == 4) && (v.line.Legs & 1))
-                    v.line.Legs = static_cast<uint8_t>(v.line.Legs | 2);
-                if (!m_endingOpen) m_voltaSlot = 0;
-            }
-            // An accidental after the barline must be read after it: accidentals are read ten
-            // units early, and one read before the barline would be cleared by it.
-            m_x += 12;
-            m_barAcc.clear();
-            m_graceAcc.clear();
-            m_lastBeamSlot = 0;
-            break;
-        }
-        case Kind::Volta: {
-            settleClosingRepeat(true);
-            if (m_voltaSlot) { // the ending before ends where this one begins
-                ScoreObject& prev = st.Objects[m_voltaSlot];
-                prev.line.Dx = static_cast<int16_t>(std::max(10, m_x - 10 - prev.X));
-                m_voltaSlot = 0;
-            }
-            m_voltaNumber = e.volta;
-            if (!e.voltaText) m_sectionPasses = static_cast<uint16_t>(m_sectionPasses | PassesNamed(e.volta));
-            m_endingOpen = true;
-            m_endingHasMusic = false;
-            addEndingBracket(y0, room, true);
-            m_voltaSlot = st.Nobjec;
-            addText(e.voltaText ? e.volta : e.volta + ".", m_numberFont, m_x - 4, y0 - 28, 0);
-            m_staveEndings.push_back({m_voltaSlot, m_voltaSlot + 1});
-            break;
-        }
-        case Kind::Key: {
-            ScoreObject& k = add(ObjectType::Keysig, m_x, y0, kNoGlyph);
-            k.keysig.Key = static_cast<int8_t>(e.key);
-            k.keysig.Naturals = 1;
-            m_x += 8 + 8 * std::abs(e.key);
-            m_lineKey = e.key;
-            m_lineKeyAcc = e.keyAcc;
-            m_state.keyAcc = e.keyAcc;
-            break;
-        }
-        case Kind::Overlay:
-            break;
-        case Kind::Meter:
-            if (e.meter.present) {
-                ScoreObject& t = add(ObjectType::Timesig, m_x, y0, kNoGlyph);
-                t.timesig.Numerator = static_cast<uint8_t>(e.meter.num);
-                t.timesig.Denominator = static_cast<uint8_t>(e.meter.den);
-                t.timesig.Display = static_cast<uint8_t>(e.meter.sign);
-                m_x += 22;
-                m_staveMeter = e.meter;
-                m_meterShown = true;
-            }
-            m_lineMeter = e.meter;
-            break;
-        }
-        if (voiced) {
-            int noteX = -1;
-            std::vector<int> heads;
-            for (int k = firstObject; k <= st.Nobjec; ++k) {
-                const ScoreObject& o = st.Objects[k];
-                if (o.Type != ObjectType::Note) continue;
-                if (noteX < 0) noteX = o.X;
-                if (!o.note.Rest) heads.push_back(k);
-            }
-            if (ov.second) {
-                // The second voice: moved onto its place, stems down, a rest below the middle.
-                const int dx = noteX < 0 ? 0 : overlayTarget - noteX;
-                for (int k = firstObject; k <= st.Nobjec; ++k) {
-                    ScoreObject& o = st.Objects[k];
-                    if (o.Type == ObjectType::Text && (o.text.TextFlags & textflag::Continuation)) continue;
-                    o.X = static_cast<int16_t>(std::clamp(o.X + dx, 0, 30000));
-                    if (o.Type == ObjectType::Note && o.note.Rest) o.Y = static_cast<int16_t>(o.Y + 8);
-                    if (o.Type == ObjectType::Note && !o.note.Rest) o.note.Stem = 1;
-                }
-                if (!e.grace) ov.secondTime = ov.secondTime + played(e);
-            } else if (!e.grace) {
-                if (noteX >= 0) ov.onsets.emplace_back(ov.time, noteX);
-                ov.notes.emplace_back(ov.time, std::move(heads));
-                ov.time = ov.time + played(e);
-            }
-        }
-        if (e.kind == Kind::Bar) {
-            ov.time = Fraction(0, 1);
-            ov.onsets.clear();
-            ov.notes.clear();
-            ov.from = false;
-        }
+// The time an event takes in its voice (none for a grace note).
+Fraction playedLength(const Event& e) {
+    if (e.grace) return Fraction(0, 1);
+    return e.tupN ? e.len * Fraction(e.tupD, e.tupN) : e.len;
+}
+
+// The li-th event of the stave's list.
+void Converter::buildEvent(StaveBuild& b, size_t li) {
+    const Event& e = *b.list[li];
+    Overlay& ov = b.ov;
+    if (carriesVolta(b, li)) return;
+    if (e.kind == Kind::Overlay) {
+        overlayMark(b, e);
+        return;
     }
-    endOverlay();
+    if (e.kind == Kind::Bar) endOverlay(b);
+    const bool voiced = e.kind == Kind::Notes || e.kind == Kind::Rest;
+    const int overlayTarget = ov.second && voiced ? overlayX(b, ov.secondTime) : 0;
+    if (ov.second && voiced) m_x = overlayTarget;
+    // A chord symbol keeps clear of the one before it: its music waits for the room (Arial bold at
+    // 12 points: under 11 units a letter, and a gap).
+    const bool timed = e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest;
+    size_t chordLetters = 0;
+    for (const std::string& t : e.texts)
+        if (!t.empty() && std::string("^_<>@").find(t[0]) == std::string::npos)
+            chordLetters = std::max(chordLetters, std::min<size_t>(t.size(), 10));
+    if (chordLetters && timed && !ov.second) {
+        m_x = std::max(m_x, m_chordRight);
+        m_chordRight = m_x + 11 * static_cast<int>(chordLetters) + 6;
+    }
+    const int firstObject = b.st.Nobjec + 1;
+    addEventTexts(b, e);
+    if (timed) {
+        settleClosingRepeat(false);
+        m_bareBar = {0, 0};
+        m_startWithoutMusic = false;
+        m_endingHasMusic = true;
+    }
+    switch (e.kind) {
+    case Kind::Notes:
+        addNoteEvent(b, e);
+        break;
+    case Kind::Rest:
+        addRestEvent(b, li);
+        break;
+    case Kind::BarRest:
+        addBarRest(b, e);
+        break;
+    case Kind::Bar:
+        addBarline(b, e);
+        break;
+    case Kind::Volta:
+        addVolta(b, e);
+        break;
+    case Kind::Key: {
+        ScoreObject& k = add(ObjectType::Keysig, m_x, b.y0, kNoGlyph);
+        k.keysig.Key = static_cast<int8_t>(e.key);
+        k.keysig.Naturals = 1;
+        m_x += 8 + 8 * std::abs(e.key);
+        m_lineKey = e.key;
+        m_lineKeyAcc = e.keyAcc;
+        m_state.keyAcc = e.keyAcc;
+        break;
+    }
+    case Kind::Overlay:
+        break;
+    case Kind::Meter:
+        if (e.meter.present) {
+            ScoreObject& t = add(ObjectType::Timesig, m_x, b.y0, kNoGlyph);
+            t.timesig.Numerator = static_cast<uint8_t>(e.meter.num);
+            t.timesig.Denominator = static_cast<uint8_t>(e.meter.den);
+            t.timesig.Display = static_cast<uint8_t>(e.meter.sign);
+            m_x += 22;
+            m_staveMeter = e.meter;
+            m_meterShown = true;
+        }
+        m_lineMeter = e.meter;
+        break;
+    }
+    if (voiced) overlayVoices(b, e, firstObject, overlayTarget);
+    if (e.kind == Kind::Bar) {
+        ov.time = Fraction(0, 1);
+        ov.onsets.clear();
+        ov.notes.clear();
+        ov.from = false;
+    }
+}
+
+// An ending with no music after it on the stave is drawn over its music on the next: true when
+// the li-th event is one, kept for the next stave.
+bool Converter::carriesVolta(StaveBuild& b, size_t li) {
+    const Event& e = *b.list[li];
+    if (e.kind != Kind::Volta) return false;
+    if (li + 1 < b.list.size() && e.texts.empty() && e.glyphs.empty()) {
+        bool musicAfter = false;
+        for (size_t k = li + 1; k < b.list.size() && !musicAfter; ++k)
+            musicAfter = b.list[k]->kind == Kind::Notes || b.list[k]->kind == Kind::Rest ||
+                         b.list[k]->kind == Kind::BarRest;
+        if (musicAfter) return false;
+    } else if (li + 1 != b.list.size()) {
+        return false;
+    }
+    m_carriedVolta = e;
+    return true;
+}
+
+// "(&" marks where an overlay begins, "&" starts (or restarts) its second voice, "&)" ends it.
+void Converter::overlayMark(StaveBuild& b, const Event& e) {
+    Overlay& ov = b.ov;
+    if (e.style == OverlayFrom && !ov.second) {
+        ov.from = true;
+        ov.fromTime = ov.time;
+    } else if (e.style == OverlayVoice) {
+        if (!ov.second) {
+            ov.second = true;
+            ov.resumeTime = ov.time;
+            ov.resumeX = m_x;
+            m_lastBeamSlot = 0;
+        }
+        // A third voice is read as the second again, from the same place.
+        ov.startTime = ov.secondTime = ov.from ? ov.fromTime : Fraction(0, 1);
+    } else if (e.style == OverlayEnd) {
+        endOverlay(b);
+    }
+}
+
+// Where the second voice's note at time t of the bar stands: at the first voice's note of that
+// onset, else between its neighbours by time.
+int Converter::overlayX(const StaveBuild& b, const Fraction& t) const {
+    const Overlay& ov = b.ov;
+    int lo = -1, hi = -1;
+    for (size_t k = 0; k < ov.onsets.size(); ++k) {
+        if (ov.onsets[k].first == t) return ov.onsets[k].second;
+        if (ov.onsets[k].first < t)
+            lo = static_cast<int>(k);
+        else if (hi < 0)
+            hi = static_cast<int>(k);
+    }
+    Fraction t1 = ov.resumeTime;
+    int x1 = ov.resumeX;
+    if (hi >= 0) {
+        t1 = ov.onsets[static_cast<size_t>(hi)].first;
+        x1 = ov.onsets[static_cast<size_t>(hi)].second;
+    } else if (!(t < ov.resumeTime)) {
+        return ov.resumeX + static_cast<int>(std::lround(b.room * 8 * (t - ov.resumeTime).value()));
+    }
+    if (lo < 0) return x1 - b.room;
+    const Fraction t0 = ov.onsets[static_cast<size_t>(lo)].first;
+    const int x0 = ov.onsets[static_cast<size_t>(lo)].second;
+    return x0 + static_cast<int>(std::lround((x1 - x0) * (t - t0).value() / (t1 - t0).value()));
+}
+
+// The second voice ends: the first voice's notes under it turn their stems up, and the music
+// goes on after the furthest of the two.
+void Converter::endOverlay(StaveBuild& b) {
+    Overlay& ov = b.ov;
+    if (!ov.second) return;
+    ov.second = false;
+    ov.from = false;
+    for (const auto& [t, slots] : ov.notes)
+        if (!(t < ov.startTime) && t < ov.resumeTime)
+            for (int slot : slots) b.st.Objects[slot].note.Stem = 0;
+    m_x = std::max(m_x, ov.resumeX);
+    m_lastBeamSlot = 0;
+}
+
+// A note or rest just added: in the second voice, moved onto its place with its stems down;
+// in the first, its onset and heads noted for the second.
+void Converter::overlayVoices(StaveBuild& b, const Event& e, int firstObject, int overlayTarget) {
+    Stave& st = b.st;
+    Overlay& ov = b.ov;
+    int noteX = -1;
+    std::vector<int> heads;
+    for (int k = firstObject; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type != ObjectType::Note) continue;
+        if (noteX < 0) noteX = o.X;
+        if (!o.note.Rest) heads.push_back(k);
+    }
+    if (ov.second) {
+        // The second voice: moved onto its place, stems down, a rest below the middle.
+        const int dx = noteX < 0 ? 0 : overlayTarget - noteX;
+        for (int k = firstObject; k <= st.Nobjec; ++k) {
+            ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Text && (o.text.TextFlags & textflag::Continuation)) continue;
+            o.X = static_cast<int16_t>(std::clamp(o.X + dx, 0, 30000));
+            if (o.Type == ObjectType::Note && o.note.Rest) o.Y = static_cast<int16_t>(o.Y + 8);
+            if (o.Type == ObjectType::Note && !o.note.Rest) o.note.Stem = 1;
+        }
+        if (!e.grace) ov.secondTime = ov.secondTime + playedLength(e);
+    } else if (!e.grace) {
+        if (noteX >= 0) ov.onsets.emplace_back(ov.time, noteX);
+        ov.notes.emplace_back(ov.time, std::move(heads));
+        ov.time = ov.time + playedLength(e);
+    }
+}
+
+// Texts of an event, before its music: chord symbols above, annotations where they ask.
+void Converter::addEventTexts(const StaveBuild& b, const Event& e) {
+    const int y0 = b.y0;
+    for (const std::string& t : e.texts) {
+        if (t.empty()) continue;
+        char place = t[0];
+        bool placed = place == '^' || place == '_' || place == '<' || place == '>' || place == '@';
+        std::string body = placed ? t.substr(1) : t;
+        if (!placed) {
+            // Chord names carry the program's own sharp and flat characters.
+            std::string named;
+            for (size_t k = 0; k < body.size(); ++k) {
+                char ch = body[k];
+                bool afterRoot = k > 0 && ((body[k - 1] >= 'A' && body[k - 1] <= 'G'));
+                if (afterRoot && ch == '#')
+                    named += '\x1B';
+                else if (afterRoot && ch == 'b')
+                    named += '\x1D';
+                else
+                    named += ch;
+            }
+            body = named;
+        }
+        int ty = y0 - 44, tx = m_x;
+        // Over a note's ornaments (drawn just above the stave), a chord symbol stands above them.
+        if ((!placed || place == '^') && !e.glyphs.empty()) {
+            const FontRecord& f = m_score->fonts[m_chordFont];
+            ty -= (f.Size > 0 ? f.Size : 12) * 4 / 3 + 2;
+        }
+        if (place == '_') ty = y0 + 56;
+        if (place == '<') tx = std::max(kLeftX, m_x - 8 * static_cast<int>(body.size()) - 4);
+        if (place == '>') tx = m_x + 12;
+        addText(body.substr(0, 10), m_chordFont, tx, ty, placed ? 0 : textflag::Transposable);
+    }
+}
+
+// A note or chord, its syllables kept clear of those before them.
+void Converter::addNoteEvent(StaveBuild& b, const Event& e) {
+    Stave& st = b.st;
+    b.hasMusic = true;
+    auto wordWidth = [&](const std::string& utf8) {
+        return EstimatedTextWidth(m_score->fonts[m_numberFont], Utf8ToCp1252(utf8), m_score->unitsPerInch());
+    };
+    // A syllable keeps clear of the one before it: the note moves right where it must.
+    for (const Event::Sung& w : e.sung) {
+        auto end = b.wordsEnd.find(w.verse);
+        if (end != b.wordsEnd.end()) m_x = std::max(m_x, end->second + wordWidth(w.text) / 2);
+    }
+    noteMusicAt(m_x);
+    const int before = st.Nobjec;
+    addNotes(e, m_x);
+    for (int k = before + 1; k <= st.Nobjec && !e.grace && !b.ov.second; ++k)
+        if (st.Objects[k].Type == ObjectType::Note) {
+            b.sungNotes.emplace_back(&e, k);
+            for (const Event::Sung& w : e.sung)
+                b.wordsEnd[w.verse] = st.Objects[k].X + wordWidth(w.text) / 2 + (w.hyphenAfter ? 14 : 6);
+            break;
+        }
+    if (m_x > 29000) m_x = 29000;
+}
+
+// A rest (the li-th event); lengths beyond one value rest in pieces.
+void Converter::addRestEvent(StaveBuild& b, size_t li) {
+    const Event& e = *b.list[li];
+    const int y0 = b.y0, room = b.room;
+    b.hasMusic = true;
+    noteMusicAt(m_x);
+    Fraction len = e.len;
+    Fraction cap(8, 1);
+    if (cap < len) len = cap;
+    int pieces = 0;
+    // A semibreve rest alone in its bar fills the bar, whatever its meter: where the meter's bar
+    // is not a semibreve, the rest is two minims and lasts as written.
+    const auto barSide = [&](size_t k) { return k >= b.list.size() || b.list[k]->kind == Kind::Bar; };
+    const bool alone = (li == 0 || barSide(li - 1)) && barSide(li + 1);
+    const int longest = alone && e.tupN == 0 && len == Fraction(1, 1) && m_lineMeter.present &&
+                                !(m_lineMeter.bar() == Fraction(1, 1))
+                            ? 2
+                            : 0;
+    while (len.num() > 0 && pieces < 4) {
+        bool found = false;
+        for (int code = longest; code <= 7 && !found; ++code)
+            for (int dots = 3; dots >= 0 && !found; --dots) {
+                if (code + dots > 7) continue;
+                Fraction v(2 * ((1L << (dots + 1)) - 1), (1L << code) * (1L << dots));
+                if (v <= len) {
+                    ScoreObject& r = add(ObjectType::Note, m_x, y0, 52);
+                    r.note.Rest = 1;
+                    r.note.Stem = 2;
+                    r.note.Duration = static_cast<uint8_t>(code);
+                    r.note.Dots = static_cast<uint8_t>(dots);
+                    if (e.tupN) {
+                        r.note.DurModNum = static_cast<uint8_t>(e.tupN);
+                        r.note.DurModDen = static_cast<uint8_t>(e.tupD);
+                    }
+                    noteTuplet(e, b.st.Nobjec);
+                    r.Invisible = e.invisible ? 1 : 0;
+                    len = len - v;
+                    found = true;
+                    m_x += room;
+                }
+            }
+        if (!found) break;
+        ++pieces;
+    }
+    if (pieces == 0) {
+        ScoreObject& r = add(ObjectType::Note, m_x, y0, 52);
+        r.note.Rest = 1, r.note.Stem = 2, r.note.Duration = 7;
+        m_x += room;
+    }
+    m_lastBeamSlot = 0;
+}
+
+// A bar's rest, or a sign for several.
+void Converter::addBarRest(StaveBuild& b, const Event& e) {
+    b.hasMusic = true;
+    noteMusicAt(m_x);
+    if (e.bars <= 1) {
+        ScoreObject& r = add(ObjectType::Note, m_x + b.room / 2, b.y0, 49);
+        r.note.Rest = 1, r.note.Stem = 2, r.note.Duration = 1;
+        r.Invisible = e.invisible ? 1 : 0;
+    } else {
+        ScoreObject& r = add(ObjectType::Tilde, m_x + b.room / 2, b.y0, kBarRestGlyph);
+        r.tilde.Bars = static_cast<uint16_t>(e.bars);
+    }
+    m_x += 2 * b.room;
+    m_lastBeamSlot = 0;
+}
+
+// A barline: the repeats and endings it opens or closes.
+void Converter::addBarline(StaveBuild& b, const Event& e) {
+    Stave& st = b.st;
+    // A plain barline that opens a line repeats the one that closed the line before; kept, it
+    // would make an empty bar, which plays as a bar of rest.
+    if ((e.style == 0 || e.style == 1) && !b.hasMusic) return;
+    // Two barlines with nothing between ("| |", "|\" and a line opening with "|") make no empty
+    // bar, which would play as a bar of rest: a plain second one is dropped, and a plain first
+    // one takes the second one's kind.
+    const bool afterBar = m_bareBar.first == m_stave;
+    if (afterBar && e.style == 0) return;
+    // A repeat start with no music since the last one ("|: || |:") starts the same repeat; a
+    // double barline straight after a repeat start adds nothing either.
+    if (m_startWithoutMusic && (e.style == 2 || (afterBar && e.style == 1))) return;
+    if (afterBar && e.style == 2 && st.Objects[m_bareBar.second].barline.Style == 3) {
+        st.Objects[m_bareBar.second].barline.Style = 4; // ":| |:" is "::"
+        m_repeatOpen = true;
+        m_startWithoutMusic = true;
+        m_firstEndingRepeated = false;
+        return;
+    }
+    int glyph = e.style == 1 ? kDoubleBarGlyph : e.style == 5 ? kFinalBarGlyph : kBarlineGlyph;
+    const int bareStyle = afterBar ? st.Objects[m_bareBar.second].barline.Style : -1;
+    const bool reuse = bareStyle == 0 || (bareStyle == 1 && e.style != 0);
+    if (!reuse) m_x += 4;
+    ScoreObject& bar = reuse ? st.Objects[m_bareBar.second] : add(ObjectType::Barline, m_x, b.y0, glyph);
+    bar.Glyph = static_cast<uint8_t>(glyph);
+    bar.barline.Style = static_cast<uint8_t>(e.style);
+    const int barSlot = reuse ? m_bareBar.second : st.Nobjec;
+    m_bareBar = {m_stave, barSlot};
+    const bool closesEnding = m_endingOpen && e.style != 0;
+    const bool firstEnding = closesEnding && m_voltaNumber.find('1') != std::string::npos;
+    if (closesEnding) m_endingOpen = false;
+    if (e.style == 3 && closesEnding && !firstEnding && m_firstEndingRepeated) {
+        m_closingRepeat = {m_stave, barSlot};
+        m_closingPasses = PassesNamed(m_voltaNumber);
+        m_firstEndingRepeated = false;
+    } else if (e.style == 3 || e.style == 4) {
+        // A repeat with no start repeats from the end of the repeat before it, or from the
+        // beginning: that barline becomes the start, as playback wants one.
+        if (!m_repeatOpen) openRepeat();
+        m_repeatOpen = e.style == 4;
+        m_startWithoutMusic = e.style == 4;
+        m_lastRepeatEnd = {m_stave, barSlot};
+        m_firstEndingRepeated = e.style == 3 && firstEnding;
+    } else if (e.style == 2) {
+        m_repeatOpen = true;
+        m_startWithoutMusic = true;
+        m_sectionPasses = 0;
+        m_firstEndingRepeated = false;
+    } else if (closesEnding && !firstEnding && !m_repeatOpen) {
+        // The barline closing a second ending ("|1 A :|2 B || C :|") is where the next section
+        // starts: a repeat with no start goes back there, not into the ending.
+        m_lastRepeatEnd = {m_stave, barSlot};
+    }
+    if (m_voltaSlot) {
+        ScoreObject& v = st.Objects[m_voltaSlot];
+        v.line.Dx = static_cast<int16_t>(std::max(10, m_x - v.X - 2));
+        // The bracket closes with a leg where its ending closes with a repeat; one going on from
+        // the stave before has no legs, as a line with a leg is an ending of its own.
+        if ((e.style == 3 || e.style == 4) && (v.line.Legs & 1))
+            v.line.Legs = static_cast<uint8_t>(v.line.Legs | 2);
+        if (!m_endingOpen) m_voltaSlot = 0;
+    }
+    // An accidental after the barline must be read after it: accidentals are read ten units
+    // early, and one read before the barline would be cleared by it.
+    m_x += 12;
+    m_barAcc.clear();
+    m_graceAcc.clear();
+    m_lastBeamSlot = 0;
+}
+
+// An ending: its bracket and number; the ending before ends where it begins.
+void Converter::addVolta(StaveBuild& b, const Event& e) {
+    Stave& st = b.st;
+    settleClosingRepeat(true);
+    if (m_voltaSlot) {
+        ScoreObject& prev = st.Objects[m_voltaSlot];
+        prev.line.Dx = static_cast<int16_t>(std::max(10, m_x - 10 - prev.X));
+        m_voltaSlot = 0;
+    }
+    m_voltaNumber = e.volta;
+    if (!e.voltaText) m_sectionPasses = static_cast<uint16_t>(m_sectionPasses | PassesNamed(e.volta));
+    m_endingOpen = true;
+    m_endingHasMusic = false;
+    addEndingBracket(b.y0, b.room, true);
+    m_voltaSlot = st.Nobjec;
+    addText(e.voltaText ? e.volta : e.volta + ".", m_numberFont, m_x - 4, b.y0 - 28, 0);
+    m_staveEndings.push_back({m_voltaSlot, m_voltaSlot + 1});
+}
+
+// The stave's end: ties and an ending that go on into the next stave, the last ending's bracket
+// closed.
+void Converter::closeStave(StaveBuild& b) {
+    Stave& st = b.st;
     // Ties still open at the end of the line go on into the next.
     for (const auto& [pitch, slot] : m_openTies)
         if (slot) st.Objects[slot].note.TieRight = kTieElsewhere;
@@ -2163,16 +2340,12 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     // An ending that began at the end of the line ("...|1" and its music on the next line) goes on.
     if (m_endingHasMusic && m_endingOpen && !endingGoesOn) {
         m_endingOpen = false;
-        // A second ending that ends the line with a barline ends its section there (as a
-        // double barline closing it does).
+        // A second ending that ends the line with a barline ends its section there (as a double
+        // barline closing it does).
         if (m_voltaNumber.find('1') == std::string::npos && m_bareBar.first == m_stave && !m_repeatOpen &&
             st.Objects[m_bareBar.second].barline.Style <= 1)
             m_lastRepeatEnd = m_bareBar;
     }
-    engraveStave();
-    finishStave(m_x);
-    placeWords(sungNotes);
-    return true;
 }
 
 // The syllables of each w: line go to the notes of the line above in turn (grace notes and

@@ -145,8 +145,11 @@ public:
         t.ComputePartLinks();
         // Spaced from the music's timing, as the editor's neaten does it.
         LayoutHooks hooks;
-        neatennotes(*m_score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, m_ui, hooks);
-        ComputeAllExtents(*m_score, DefaultMetrics());
+        // Laid out and measured with the provisional glyph sizes, as the sample always was (the
+        // font's sizes would set its dynamics a few units higher).
+        const ProvisionalMetrics metrics;
+        neatennotes(*m_score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, m_ui, hooks, metrics);
+        ComputeAllExtents(*m_score, metrics);
         return std::move(m_score);
     }
 

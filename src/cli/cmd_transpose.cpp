@@ -12,6 +12,7 @@
 #include "cli/score_target.h"
 #include "files/load.h"
 #include "files/save.h"
+#include "model/extent.h"
 #include "model/score.h"
 #include "transpose/transpose.h"
 
@@ -87,7 +88,10 @@ int runTranspose(const Args& args) {
     }
     if (!CheckTransposeCombination(*score, setup, ui)) return kRefused;
     TransposeHooks hooks;
-    if (DoTranspose(*score, setup, ui, hooks) != TransposeResult::Changed) return kRefused;
+    // The staves it changes are measured as the batch tool's loading measures the others: with the
+    // provisional glyph sizes, so that a transposed file keeps the extents it always had.
+    const ProvisionalMetrics provisional;
+    if (DoTranspose(*score, setup, ui, hooks, provisional) != TransposeResult::Changed) return kRefused;
     return SaveCommandScore(args, args.value("-o"), inputs, *score, ui) ? kOk : kRefused;
 }
 

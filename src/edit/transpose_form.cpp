@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "geometry/glyph_ink.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -145,7 +146,7 @@ void TransposeWindow::checkcombination(bool clefChosen) {
 }
 
 void TransposeWindow::doIt() {
-    switch (DoTranspose(m_score, setup(), m_ui, m_hooks)) {
+    switch (DoTranspose(m_score, setup(), m_ui, m_hooks, geometry::MusicMetrics())) {
     case TransposeResult::Changed:
         accept();
         break;

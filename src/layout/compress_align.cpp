@@ -123,7 +123,8 @@ bool StartCompress(const Score& score, int stave, CompressDirection direction, i
     return true;
 }
 
-bool FinishCompress(Score& score, CompressState& state, int b, UserDialogs& ui, LayoutHooks& hooks) {
+bool FinishCompress(Score& score, CompressState& state, int b, UserDialogs& ui, LayoutHooks& hooks,
+                    const GlyphMetrics& metrics) {
     if (!state.active()) {
         ui.show(MsgKind::Error, std::string(MessageText(msg::NoObjectsToCompress)));
         return false;
@@ -182,7 +183,7 @@ bool FinishCompress(Score& score, CompressState& state, int b, UserDialogs& ui, 
             if (o.Type == ObjectType::Line) o.line.Dx = clamp16(m(o.X + o.line.Dx) - m(o.X));
             o.X = clamp16(m(o.X));
         }
-        ComputeExtent(score, s, DefaultMetrics());
+        ComputeExtent(score, s, metrics);
     }
     state.clear();
     hooks.markModified();
@@ -207,7 +208,8 @@ TextSize ApproximateTextSize(const Score& score, int stave, int slot) {
 }
 
 bool AlignSelection(Score& score, const std::vector<SelectedObject>& selection, bool horizontal,
-                    UserDialogs& ui, LayoutHooks& hooks, const TextMeasure& measure) {
+                    UserDialogs& ui, LayoutHooks& hooks, const GlyphMetrics& metrics,
+                    const TextMeasure& measure) {
     StaveTable& t = score.staves;
     struct Taking {
         int stave, slot, centre;
@@ -273,7 +275,7 @@ bool AlignSelection(Score& score, const std::vector<SelectedObject>& selection, 
             o.Y = moved;
     }
     for (int s = first; s <= last; ++s)
-        if (s >= 1) ComputeExtent(score, s, DefaultMetrics());
+        if (s >= 1) ComputeExtent(score, s, metrics);
     hooks.markModified();
     return true;
 }

@@ -42,7 +42,9 @@ bool StartCompress(const Score& score, int stave, CompressDirection direction, i
                    CompressState& state, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics());
 
 // Compresses towards the release point; the state is cleared. Answers whether objects moved.
-bool FinishCompress(Score& score, CompressState& state, int releaseX, UserDialogs& ui, LayoutHooks& hooks);
+// The staves are measured again with `metrics`.
+bool FinishCompress(Score& score, CompressState& state, int releaseX, UserDialogs& ui, LayoutHooks& hooks,
+                    const GlyphMetrics& metrics);
 
 struct SelectedObject {
     int stave;
@@ -59,8 +61,10 @@ using TextMeasure = std::function<TextSize(const Score&, int stave, int slot)>;
 TextSize ApproximateTextSize(const Score& score, int stave, int slot);
 
 // Moves the selected objects so that their centres share one x (horizontal) or one y. Fewer than
-// two objects that can take part is refused with a warning.
+// two objects that can take part is refused with a warning. The staves are measured again with
+// `metrics`.
 bool AlignSelection(Score& score, const std::vector<SelectedObject>& selection, bool horizontal,
-                    UserDialogs& ui, LayoutHooks& hooks, const TextMeasure& measure = ApproximateTextSize);
+                    UserDialogs& ui, LayoutHooks& hooks, const GlyphMetrics& metrics,
+                    const TextMeasure& measure = ApproximateTextSize);
 
 } // namespace nv

@@ -401,6 +401,34 @@ private:
     bool timing(std::vector<TimeColumn>& out);
     void placeAccidentals();
     void computeColumns(const std::vector<TimeColumn>& times);
+    int musicThreshold() const;
+    void placeOpeningClefs();
+    void gatherColumns(int threshold);
+    void markTimes(const std::vector<TimeColumn>& times);
+    void fuseNeighbours();
+    // The timed columns of the system while the free space is shared out between them.
+    struct Spread {
+        // An object of no column this near before a timed column belongs to it.
+        static constexpr int kAttach = 20;
+        std::vector<size_t> timed;   // indexes of the timed columns, the first column first
+        size_t k = 0;                // how many
+        std::vector<int> pos;        // each one's place from the first, by time and evenly
+        std::vector<int> oldB, newB; // each one's left and right, before and after
+        std::vector<int> lefts;      // each one's left before
+        std::vector<bool> untimed;   // the gap before each holds an untimed column
+        std::vector<int> need;       // the least width of the gap before each
+        bool needs = false;
+        std::vector<int> timedIndex; // column id -> its index among the timed, or -1
+        size_t gapOf(int x, bool& attached) const;
+    };
+    void spreadColumns(int R0, double T);
+    void timedPlaces(Spread& sp, double F, double T) const;
+    void roomForFreeObjects(Spread& sp) const;
+    void shareLack(Spread& sp, int za, int zb, int lacking) const;
+    void roomForWords(Spread& sp) const;
+    void roomForTies(Spread& sp) const;
+    bool growGaps(Spread& sp) const;
+    void mapPoints(const Spread& sp);
     void gatherPoints();
     void ownCentredTexts();
     void placeWords();
@@ -871,6 +899,9 @@ void SystemNeaten::absorbOpening() {
     sortColumns();
 }
 
+// The columns of the system: its objects gathered into columns by kind and overlap, the times
+// marked, neighbouring columns fused at their distances, and the free space shared out between
+// the timed columns.
 void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
     const Stave& top = m_t[m_sys.first];
     m_cols.clear();
@@ -878,8 +909,26 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
     m_position.clear();
     m_owner.assign(static_cast<size_t>(m_sys.last - m_sys.first + 1) * kSlots, -1);
     newColumn(column::StaveStart, top.LeftX, top.LeftX);
+    const int threshold = musicThreshold();
+    placeOpeningClefs();
+    gatherColumns(threshold);
+    markTimes(times);
 
-    // The music threshold: the first barline or note of any stave.
+    sortColumns();
+    const int R0 = m_cols.back().Right;
+    double T = 0;
+    if (!times.empty()) T = times.back().Time + times.back().Longest - times.front().Time;
+    if (m_cols.back().Kind != column::Note) m_cols.back().Time = T;
+
+    ownCentredTexts();
+    gatherPoints();
+    fuseNeighbours();
+    absorbOpening();
+    spreadColumns(R0, T);
+}
+
+// The music threshold: the first barline or note of any stave.
+int SystemNeaten::musicThreshold() const {
     int m = std::numeric_limits<int>::max();
     for (int s = m_sys.first; s <= m_sys.last; ++s) {
         const Stave& st = m_t[s];
@@ -891,8 +940,11 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
             }
         }
     }
+    return m;
+}
 
-    // An opening clef stands at a fixed place.
+// An opening clef stands at a fixed place.
+void SystemNeaten::placeOpeningClefs() {
     for (int s = m_sys.first; s <= m_sys.last; ++s) {
         Stave& st = m_t[s];
         for (int k = 1; k <= lastSlot(st); ++k) {
@@ -906,9 +958,45 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
                 break;
         }
     }
+}
 
-    // Members. The last column made of each kind is tried first: the objects of a stave come
-    // in reading order, so a neighbour in time is nearly always the one that overlaps.
+// The column kind an object joins, by its type and whether it opens the system (before the
+// music threshold and any note of its stave); false for an object of no column.
+bool columnKindOf(const ScoreObject& o, int threshold, bool& noteSeen, bool& clefSeen, bool& keySeen,
+                  bool& timeSeen, uint8_t& kind) {
+    switch (o.Type) {
+    case ObjectType::Clef:
+        kind = (!clefSeen && !noteSeen && o.X < threshold) ? column::OpeningClef : column::ClefChange;
+        clefSeen = true;
+        return true;
+    case ObjectType::Keysig:
+        kind = (!keySeen && !noteSeen && o.X < threshold) ? column::OpeningKey : column::KeyChange;
+        keySeen = true;
+        return true;
+    case ObjectType::Timesig:
+    case ObjectType::CommonTime:
+        kind = (!timeSeen && !noteSeen && o.X < threshold) ? column::OpeningTime : column::TimeChange;
+        timeSeen = true;
+        return true;
+    case ObjectType::Barline:
+        kind = column::Barline;
+        return true;
+    case ObjectType::Note:
+        noteSeen = true;
+        if (isSemibreveRest(o)) return false;
+        kind = o.note.Size != 0 ? column::OtherSizeNote : column::Note;
+        return true;
+    case ObjectType::Accidental:
+        kind = o.accidental.Small != 0 ? column::SmallAccidental : column::Accidental;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Members. The last column made of each kind is tried first: the objects of a stave come in
+// reading order, so a neighbour in time is nearly always the one that overlaps.
+void SystemNeaten::gatherColumns(int threshold) {
     std::vector<size_t> byKind[16];
     for (int s = m_sys.first; s <= m_sys.last; ++s) {
         const Stave& st = m_t[s];
@@ -929,35 +1017,8 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
         bool noteSeen = false, clefSeen = false, keySeen = false, timeSeen = false;
         for (int k = 1; k <= lastSlot(st); ++k) {
             const ScoreObject& o = st.Objects[k];
-            uint8_t kind;
-            switch (o.Type) {
-            case ObjectType::Clef:
-                kind = (!clefSeen && !noteSeen && o.X < m) ? column::OpeningClef : column::ClefChange;
-                clefSeen = true;
-                break;
-            case ObjectType::Keysig:
-                kind = (!keySeen && !noteSeen && o.X < m) ? column::OpeningKey : column::KeyChange;
-                keySeen = true;
-                break;
-            case ObjectType::Timesig:
-            case ObjectType::CommonTime:
-                kind = (!timeSeen && !noteSeen && o.X < m) ? column::OpeningTime : column::TimeChange;
-                timeSeen = true;
-                break;
-            case ObjectType::Barline:
-                kind = column::Barline;
-                break;
-            case ObjectType::Note:
-                noteSeen = true;
-                if (isSemibreveRest(o)) continue;
-                kind = o.note.Size != 0 ? column::OtherSizeNote : column::Note;
-                break;
-            case ObjectType::Accidental:
-                kind = o.accidental.Small != 0 ? column::SmallAccidental : column::Accidental;
-                break;
-            default:
-                continue;
-            }
+            uint8_t kind = 0;
+            if (!columnKindOf(o, threshold, noteSeen, clefSeen, keySeen, timeSeen, kind)) continue;
             const Span e = extentOf(st, k, m_metrics, chords);
             const bool note = kind == column::Note || kind == column::OtherSizeNote;
             NeatenColumn* into = nullptr;
@@ -980,8 +1041,10 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
             addMember(*into, s, k);
         }
     }
+}
 
-    // Times: each time column marks the note column it falls in.
+// Times: each time column marks the note column it falls in.
+void SystemNeaten::markTimes(const std::vector<TimeColumn>& times) {
     // The first note column (in the order made) holding a note at each x.
     std::vector<std::pair<int, size_t>> noteAt;
     for (size_t i = 0; i < m_cols.size(); ++i) {
@@ -1001,15 +1064,10 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
                 found = &m_cols[i];
         if (found) found->Time = tc.Time;
     }
+}
 
-    sortColumns();
-    const int R0 = m_cols.back().Right;
-    double T = 0;
-    if (!times.empty()) T = times.back().Time + times.back().Longest - times.front().Time;
-    if (m_cols.back().Kind != column::Note) m_cols.back().Time = T;
-
-    ownCentredTexts();
-    gatherPoints();
+// Neighbouring columns that keep their distance: they move as one.
+void SystemNeaten::fuseNeighbours() {
     fuse(column::SmallAccidental, 0, column::SmallAccidental, column::SmallAccidental);
     fuse(column::SmallAccidental, 2, column::OtherSizeNote, column::OtherSizeNote);
     fuse(column::OtherSizeNote, 2, column::OtherSizeNote, column::OtherSizeNote);
@@ -1032,19 +1090,30 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
          : m_set.leftSpacing == 1 ? 10
                                   : 15,
          column::Note, column::Note);
-    absorbOpening();
+}
 
-    // Free space, shared out between the timed columns.
-    NeatenColumn& first = m_cols.front();
+// The timed column a free point stands just before, or 0; and the gap it stands in, or 0.
+size_t SystemNeaten::Spread::gapOf(int x, bool& attached) const {
+    attached = false;
+    const size_t z = static_cast<size_t>(std::upper_bound(lefts.begin(), lefts.end(), x) - lefts.begin());
+    if (z == 0 || z >= k || x <= oldB[2 * z - 1]) return 0;
+    attached = x >= oldB[2 * z] - kAttach && !untimed[z];
+    return z;
+}
+
+// Free space, shared out between the timed columns. `R0` is where the music ended, `T` the
+// system's time.
+void SystemNeaten::spreadColumns(int R0, double T) {
+    const NeatenColumn& first = m_cols.front();
     long long widths = 0;
     for (const NeatenColumn& c : m_cols) widths += c.Right - c.Left;
     double F = static_cast<double>(m_cols.back().Right) - first.Left - static_cast<double>(widths);
-    std::vector<size_t> timed;
+    Spread sp;
     for (size_t i = 0; i < m_cols.size(); ++i)
-        if (m_cols[i].Time >= 0) timed.push_back(i);
+        if (m_cols[i].Time >= 0) sp.timed.push_back(i);
     // One timed column (a lone note after the opening) has no gap to share: nothing is wrong.
     if (F < 1) {
-        if (!m_notices.noFreeSpace && timed.size() > 1) {
+        if (!m_notices.noFreeSpace && sp.timed.size() > 1) {
             m_notices.noFreeSpace = true;
             // Nothing failed: the system is neatened all the same, its columns abutting.
             m_ui.show(MsgKind::Warning, std::string(MessageText(msg::NeatenError)));
@@ -1053,53 +1122,91 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
         // and the end scaling below fits them in.
         F = std::max(F, 0.0);
     }
-    if (timed.empty() || timed.front() != 0) timed.insert(timed.begin(), 0);
-    const size_t k = timed.size();
-    const double f = std::clamp(m_set.factor, 0.0, 1.0);
-    std::vector<int> pos(k);
+    timedPlaces(sp, F, T);
+    roomForFreeObjects(sp);
+    roomForWords(sp);
+    roomForTies(sp);
+    const bool grown = sp.needs && growGaps(sp);
+    const size_t k = sp.k;
+    sp.newB.assign(2 * k, 0);
     for (size_t z = 0; z < k; ++z) {
-        const double time = std::max(0.0, m_cols[timed[z]].Time);
+        const NeatenColumn& c = m_cols[sp.timed[z]];
+        if (z == 0) {
+            sp.newB[0] = c.Left;
+            sp.newB[1] = c.Right;
+        } else {
+            sp.newB[2 * z] = sp.newB[2 * z - 1] + sp.pos[z] - sp.pos[z - 1];
+            sp.newB[2 * z + 1] = sp.newB[2 * z] + (c.Right - c.Left);
+        }
+    }
+    // The music ends where it ended, or at the stave's end when it reached beyond. Music that no
+    // longer fits before its old end (no free space) takes the room it needs up to the stave's
+    // end: squeezed further, its columns would overlap, heads would collide and notes could pass
+    // their barlines.
+    std::vector<int>& newB = sp.newB;
+    const int nr1 = newB[1];
+    const int lastNew = newB.back();
+    const int target = std::min<int>(m_t[m_sys.first].RightX, F > 0 && !grown ? R0 : std::max(R0, lastNew));
+    if (lastNew != nr1) {
+        const double s = static_cast<double>(target - nr1) / (lastNew - nr1);
+        if (s != 1.0)
+            for (size_t i = 2; i < newB.size(); ++i) newB[i] = roundHalfAway((newB[i] - nr1) * s) + nr1;
+    }
+    mapPoints(sp);
+    for (size_t z = 0; z < k; ++z) {
+        m_cols[sp.timed[z]].Left = newB[2 * z];
+        m_cols[sp.timed[z]].Right = newB[2 * z + 1];
+    }
+    writePoints();
+}
+
+// Each timed column's place by its time and evenly (mixed by the factor), its bounds before, and
+// the gaps that hold an untimed column.
+void SystemNeaten::timedPlaces(Spread& sp, double F, double T) const {
+    if (sp.timed.empty() || sp.timed.front() != 0) sp.timed.insert(sp.timed.begin(), 0);
+    const size_t k = sp.k = sp.timed.size();
+    const double f = std::clamp(m_set.factor, 0.0, 1.0);
+    sp.pos.assign(k, 0);
+    for (size_t z = 0; z < k; ++z) {
+        const double time = std::max(0.0, m_cols[sp.timed[z]].Time);
         const int dur = T > 0 ? roundHalfAway(F / T * time) : 0;
         const int eq = k > 1 ? roundHalfAway(static_cast<double>(z) * F / static_cast<double>(k - 1)) : 0;
-        pos[z] = roundHalfAway(f * eq + (1 - f) * dur);
+        sp.pos[z] = roundHalfAway(f * eq + (1 - f) * dur);
     }
-    std::vector<int> oldB(2 * k), newB(2 * k);
+    sp.oldB.assign(2 * k, 0);
     for (size_t z = 0; z < k; ++z) {
-        oldB[2 * z] = m_cols[timed[z]].Left;
-        oldB[2 * z + 1] = m_cols[timed[z]].Right;
+        sp.oldB[2 * z] = m_cols[sp.timed[z]].Left;
+        sp.oldB[2 * z + 1] = m_cols[sp.timed[z]].Right;
     }
-    // Objects of no column between two timed columns. One standing just before a column (an
-    // arpeggio before its chord, a slur's end before its note) belongs to it and moves with it,
-    // keeping its distance; a gap holding shapes, signs or texts keeps at least the width it had,
-    // so that they are not squeezed onto one another or onto the music. The free space the
-    // other gaps would have had pays for it.
-    constexpr int kAttach = 20;
-    std::vector<int> lefts(k);
-    for (size_t z = 0; z < k; ++z) lefts[z] = oldB[2 * z];
+    sp.lefts.assign(k, 0);
+    for (size_t z = 0; z < k; ++z) sp.lefts[z] = sp.oldB[2 * z];
     // Gaps that hold an untimed column (the barline of a bar without notes, say): what stands
     // in them is mapped in proportion with it, so that nothing changes bars.
-    std::vector<bool> untimed(k, false);
+    sp.untimed.assign(k, false);
     for (size_t i = 0, z = 0; i < m_cols.size(); ++i) {
-        if (z < k && i == timed[z]) {
+        if (z < k && i == sp.timed[z]) {
             ++z;
             continue;
         }
-        if (z > 0 && z < k && m_cols[i].Kind != column::Removed) untimed[z] = true;
+        if (z > 0 && z < k && m_cols[i].Kind != column::Removed) sp.untimed[z] = true;
     }
-    // The timed column a free point stands just before, or 0; and the gap it stands in, or 0.
-    auto gapOf = [&](int x, bool& attached) -> size_t {
-        attached = false;
-        const size_t z = static_cast<size_t>(std::upper_bound(lefts.begin(), lefts.end(), x) - lefts.begin());
-        if (z == 0 || z >= k || x <= oldB[2 * z - 1]) return 0;
-        attached = x >= oldB[2 * z] - kAttach && !untimed[z];
-        return z;
-    };
-    std::vector<int> need(k, 0);
-    bool needs = false;
+    sp.need.assign(k, 0);
+    sp.timedIndex.assign(m_alias.size(), -1);
+    for (size_t z = 0; z < k; ++z)
+        sp.timedIndex[static_cast<size_t>(m_cols[sp.timed[z]].Id)] = static_cast<int>(z);
+}
+
+// Objects of no column between two timed columns. One standing just before a column (an
+// arpeggio before its chord, a slur's end before its note) belongs to it and moves with it,
+// keeping its distance; a gap holding shapes, signs or texts keeps at least the width it had, so
+// that they are not squeezed onto one another or onto the music. The free space the other gaps
+// would have had pays for it.
+void SystemNeaten::roomForFreeObjects(Spread& sp) const {
+    const std::vector<int>& oldB = sp.oldB;
     for (const Point& pt : m_points) {
         if (pt.owner >= 0) continue;
         bool attached = false;
-        const size_t z = gapOf(pt.x, attached);
+        const size_t z = sp.gapOf(pt.x, attached);
         if (z == 0) continue;
         const ScoreObject& o = m_t[pt.stave].Objects[pt.slot];
         int n = 0;
@@ -1108,26 +1215,28 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
         else if (pt.role == Plain && holdsRoom(m_t[pt.stave], o, false))
             n = oldB[2 * z] - oldB[2 * z - 1];
         n = std::min(n, oldB[2 * z] - oldB[2 * z - 1]);
-        if (n > need[z]) need[z] = n, needs = true;
+        if (n > sp.need[z]) sp.need[z] = n, sp.needs = true;
     }
-    // Neighbouring words of a line (a verse's syllables, the chord symbols over a stave) keep a
-    // space between them, with room for a hyphen where one joins them: the gaps between their
-    // columns share what the distance between their notes lacks.
-    std::vector<int> timedIndex(m_alias.size(), -1);
-    for (size_t z = 0; z < k; ++z) timedIndex[static_cast<size_t>(m_cols[timed[z]].Id)] = static_cast<int>(z);
-    // Two notes in timed columns za < zb lack `lacking` units between them beyond what their own
-    // columns reach: the columns between give their widths, the gaps share the rest.
-    auto shareLack = [&](int za, int zb, int lacking) {
-        for (int z = za + 1; z < zb; ++z) {
-            const NeatenColumn& c = m_cols[timed[static_cast<size_t>(z)]];
-            lacking -= c.Right - c.Left;
-        }
-        if (lacking <= 0) return;
-        const int gaps = zb - za;
-        const int each = (lacking + gaps - 1) / gaps;
-        for (int z = za + 1; z <= zb; ++z)
-            if (each > need[static_cast<size_t>(z)]) need[static_cast<size_t>(z)] = each, needs = true;
-    };
+}
+
+// Two notes in timed columns za < zb lack `lacking` units between them beyond what their own
+// columns reach: the columns between give their widths, the gaps share the rest.
+void SystemNeaten::shareLack(Spread& sp, int za, int zb, int lacking) const {
+    for (int z = za + 1; z < zb; ++z) {
+        const NeatenColumn& c = m_cols[sp.timed[static_cast<size_t>(z)]];
+        lacking -= c.Right - c.Left;
+    }
+    if (lacking <= 0) return;
+    const int gaps = zb - za;
+    const int each = (lacking + gaps - 1) / gaps;
+    for (int z = za + 1; z <= zb; ++z)
+        if (each > sp.need[static_cast<size_t>(z)]) sp.need[static_cast<size_t>(z)] = each, sp.needs = true;
+}
+
+// Neighbouring words of a line (a verse's syllables, the chord symbols over a stave) keep a space
+// between them, with room for a hyphen where one joins them: the gaps between their columns
+// share what the distance between their notes lacks.
+void SystemNeaten::roomForWords(Spread& sp) const {
     std::vector<size_t> line(m_sung.size());
     for (size_t i = 0; i < line.size(); ++i) line[i] = i;
     std::sort(line.begin(), line.end(), [&](size_t a, size_t b) {
@@ -1139,19 +1248,22 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
         const Sung& x = m_sung[line[i]];
         const Sung& y = m_sung[line[i + 1]];
         if (x.stave != y.stave || x.y != y.y) continue;
-        const int za = timedIndex[static_cast<size_t>(resolve(x.column))];
-        const int zb = timedIndex[static_cast<size_t>(resolve(y.column))];
+        const int za = sp.timedIndex[static_cast<size_t>(resolve(x.column))];
+        const int zb = sp.timedIndex[static_cast<size_t>(resolve(y.column))];
         if (za < 0 || zb <= za) continue;
         const int hyphen = hyphenBetween(line[i], line[i + 1]);
         const int space = hyphen >= 0 ? std::max(kWordSpace, hyphen + 2 * kHyphenClear) : kWordSpace;
         // The notes' distance is what the first column reaches beyond its note, the gaps and the
         // columns between, and what the last column reaches before its note.
-        const NeatenColumn& ca = m_cols[timed[static_cast<size_t>(za)]];
-        const NeatenColumn& cb = m_cols[timed[static_cast<size_t>(zb)]];
-        shareLack(za, zb, x.right + y.left + space - (ca.Right - x.note) - (y.note - cb.Left));
+        const NeatenColumn& ca = m_cols[sp.timed[static_cast<size_t>(za)]];
+        const NeatenColumn& cb = m_cols[sp.timed[static_cast<size_t>(zb)]];
+        shareLack(sp, za, zb, x.right + y.left + space - (ca.Right - x.note) - (y.note - cb.Left));
     }
-    // Tied notes stand far enough apart for a tie of its shortest length between them: closer, it
-    // shrinks to a smile. The gaps between their columns share what their distance lacks.
+}
+
+// Tied notes stand far enough apart for a tie of its shortest length between them: closer, it
+// shrinks to a smile. The gaps between their columns share what their distance lacks.
+void SystemNeaten::roomForTies(Spread& sp) const {
     std::vector<int> pointX(m_owner.size(), INT_MIN);
     for (const Point& pt : m_points)
         if (pt.role == Plain) pointX[static_cast<size_t>((pt.stave - m_sys.first) * kSlots + pt.slot)] = pt.x;
@@ -1169,80 +1281,64 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
             const int xa = pointX[base + static_cast<size_t>(n)];
             const int xb = pointX[base + static_cast<size_t>(partner)];
             if (oa < 0 || ob < 0 || xa == INT_MIN || xb == INT_MIN) continue;
-            const int za = timedIndex[static_cast<size_t>(resolve(oa))];
-            const int zb = timedIndex[static_cast<size_t>(resolve(ob))];
+            const int za = sp.timedIndex[static_cast<size_t>(resolve(oa))];
+            const int zb = sp.timedIndex[static_cast<size_t>(resolve(ob))];
             if (za < 0 || zb <= za) continue;
-            const NeatenColumn& ca = m_cols[timed[static_cast<size_t>(za)]];
-            const NeatenColumn& cb = m_cols[timed[static_cast<size_t>(zb)]];
-            shareLack(za, zb, least - (ca.Right - xa) - (xb - cb.Left));
+            const NeatenColumn& ca = m_cols[sp.timed[static_cast<size_t>(za)]];
+            const NeatenColumn& cb = m_cols[sp.timed[static_cast<size_t>(zb)]];
+            shareLack(sp, za, zb, least - (ca.Right - xa) - (xb - cb.Left));
         }
     }
-    bool grown = false;
-    if (needs) {
-        std::vector<double> g(k, 0);
-        std::vector<bool> fixed(k, false);
-        double owed = 0, slack = 0;
-        for (size_t z = 1; z < k; ++z) {
-            g[z] = pos[z] - pos[z - 1];
-            if (g[z] < need[z]) {
-                owed += need[z] - g[z];
-                g[z] = need[z];
-                fixed[z] = true;
-            }
-        }
-        if (owed > 0) {
-            for (size_t z = 1; z < k; ++z)
-                if (!fixed[z]) slack += g[z] - need[z];
-            const double take = slack > 0 ? std::min(1.0, owed / slack) : 0;
-            grown = slack < owed;
-            double at = pos[0];
-            for (size_t z = 1; z < k; ++z) {
-                if (!fixed[z]) g[z] -= (g[z] - need[z]) * take;
-                at += g[z];
-                pos[z] = roundHalfAway(at);
-            }
+}
+
+// The gaps that need more room take it from the others' slack; true when there was not slack
+// enough (the music grows beyond its old end).
+bool SystemNeaten::growGaps(Spread& sp) const {
+    const size_t k = sp.k;
+    std::vector<int>& pos = sp.pos;
+    std::vector<double> g(k, 0);
+    std::vector<bool> fixed(k, false);
+    double owed = 0, slack = 0;
+    for (size_t z = 1; z < k; ++z) {
+        g[z] = pos[z] - pos[z - 1];
+        if (g[z] < sp.need[z]) {
+            owed += sp.need[z] - g[z];
+            g[z] = sp.need[z];
+            fixed[z] = true;
         }
     }
-    for (size_t z = 0; z < k; ++z) {
-        const NeatenColumn& c = m_cols[timed[z]];
-        if (z == 0) {
-            newB[0] = c.Left;
-            newB[1] = c.Right;
-        } else {
-            newB[2 * z] = newB[2 * z - 1] + pos[z] - pos[z - 1];
-            newB[2 * z + 1] = newB[2 * z] + (c.Right - c.Left);
-        }
+    if (owed <= 0) return false;
+    for (size_t z = 1; z < k; ++z)
+        if (!fixed[z]) slack += g[z] - sp.need[z];
+    const double take = slack > 0 ? std::min(1.0, owed / slack) : 0;
+    double at = pos[0];
+    for (size_t z = 1; z < k; ++z) {
+        if (!fixed[z]) g[z] -= (g[z] - sp.need[z]) * take;
+        at += g[z];
+        pos[z] = roundHalfAway(at);
     }
-    // The music ends where it ended, or at the stave's end when it reached beyond. Music that no
-    // longer fits before its old end (no free space) takes the room it needs up to the stave's
-    // end: squeezed further, its columns would overlap, heads would collide and notes could pass
-    // their barlines.
-    const int nr1 = newB[1];
-    const int lastNew = newB.back();
-    const int target = std::min<int>(top.RightX, F > 0 && !grown ? R0 : std::max(R0, lastNew));
-    if (lastNew != nr1) {
-        const double s = static_cast<double>(target - nr1) / (lastNew - nr1);
-        if (s != 1.0)
-            for (size_t i = 2; i < newB.size(); ++i) newB[i] = roundHalfAway((newB[i] - nr1) * s) + nr1;
-    }
-    // The piecewise-linear map from the old breakpoints to the new. The objects of a timed column
-    // move with it and keep their distances from one another: overlapping columns cannot take
-    // each other's objects, and notes sounding together stay together for playback's proximity.
-    std::vector<int> segment(m_alias.size(), -1);
-    for (size_t z = 0; z < k; ++z) segment[static_cast<size_t>(m_cols[timed[z]].Id)] = static_cast<int>(z);
+    return slack < owed;
+}
+
+// The piecewise-linear map from the old breakpoints to the new. The objects of a timed column
+// move with it and keep their distances from one another: overlapping columns cannot take each
+// other's objects, and notes sounding together stay together for playback's proximity.
+void SystemNeaten::mapPoints(const Spread& sp) {
+    const std::vector<int>& oldB = sp.oldB;
+    const std::vector<int>& newB = sp.newB;
     const int firstOld = oldB.front(), lastOld = oldB.back();
     const int endShift = newB.back() - lastOld;
     for (Point& pt : m_points) {
         const int x = pt.x;
         if (pt.owner >= 0) {
-            const int z = segment[static_cast<size_t>(resolve(pt.owner))];
+            const int z = sp.timedIndex[static_cast<size_t>(resolve(pt.owner))];
             if (z >= 0) {
                 pt.x = x - oldB[2 * z] + newB[2 * z];
                 continue;
             }
         } else {
             bool attached = false;
-            const size_t z = gapOf(x, attached);
+            const size_t z = sp.gapOf(x, attached);
             if (attached) {
                 pt.x = x - oldB[2 * z] + newB[2 * z];
                 continue;
@@ -1263,11 +1359,6 @@ void SystemNeaten::computeColumns(const std::vector<TimeColumn>& times) {
             }
         }
     }
-    for (size_t z = 0; z < k; ++z) {
-        m_cols[timed[z]].Left = newB[2 * z];
-        m_cols[timed[z]].Right = newB[2 * z + 1];
-    }
-    writePoints();
 }
 
 // A bar holding one semibreve rest shows it in the middle of the bar. The staves below the

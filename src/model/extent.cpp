@@ -12,9 +12,12 @@ GlyphMetrics::Box ProvisionalMetrics::glyphBox(int, bool small) const {
     return small ? Box{-10, 10} : Box{-16, 16};
 }
 
+GlyphMetrics::Box StaveBody(bool small) {
+    return small ? GlyphMetrics::Box{-14, 14} : GlyphMetrics::Box{-22, 22};
+}
+
 GlyphMetrics::Box ProvisionalMetrics::staveBody(bool small) const {
-    // Two line spaces to the outer lines, plus a margin for the line width.
-    return small ? Box{-14, 14} : Box{-22, 22};
+    return StaveBody(small);
 }
 
 int ProvisionalMetrics::textHeight(const FontRecord& font, std::string_view, double unitsPerInch) const {

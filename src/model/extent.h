@@ -27,6 +27,10 @@ public:
     virtual int inkRight(int glyph, bool small) const { return glyphWidth(glyph, small) / 2; }
 };
 
+// How far the body of a stave reaches above and below its centre line: two line spaces to its
+// outer lines, plus a margin for the line width.
+GlyphMetrics::Box StaveBody(bool small);
+
 // Sizes good enough without the glyphs: every glyph two line spaces either side of its
 // reference point (5/8 of that when small) and a note head wide (10 units), clefs 22 units
 // wide, the stave body its outer lines plus three units, a text one em of its point size.

@@ -38,7 +38,10 @@ std::unique_ptr<Score> NewScore(const NewScoreDefaults& d) {
     st.PageNum = 1;
     st.StaveIndex = 1;
     SetPipeMusic(*score, d.pipeMusic);
-    ComputeExtent(*score, 1, DefaultMetrics());
+    // An empty stave reaches as far as its lines.
+    const GlyphMetrics::Box body = StaveBody(st.isSmall());
+    st.MinY = st.Ycoord + body.top;
+    st.MaxY = st.Ycoord + body.bottom;
     score->staves.ComputePartLinks();
     return score;
 }

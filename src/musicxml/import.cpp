@@ -198,6 +198,7 @@ private:
     };
     int measureWidth(size_t m) const;
     void planSystems();
+    class SystemFill;
     void fillSystem(const System& sys, size_t index);
     double barLength(int num, int den) const { return num * 4.0 / std::max(den, 1); }
 
@@ -353,936 +354,1104 @@ void Builder::planSystems() {
     }
 }
 
-void Builder::fillSystem(const System& sys, size_t index) {
-    StaveTable& staves = m_score->staves;
-    const int firstStave = static_cast<int>(index * m_rows) + 1;
-    const bool firstSystem = index == 0;
-    const bool lastSystem = index + 1 == m_systems.size();
+// One system being filled: the objects of each row before they go into the score, sorted and
+// linked at the end, and the links (ties, slurs, beams, tremolos, tuplets) waiting for their
+// other end.
+class Builder::SystemFill {
+public:
+    SystemFill(Builder& builder, const System& sys, size_t index);
+    void run();
 
-    // Columns: the system's header, then each measure's onsets spread over its width.
-    const int left = m_left + indentOf(index);
-    int x = left + 8;
-    const int clefX = x;
-    int keyWidth = 0;
-    for (size_t r = 0; r < m_rows; ++r) keyWidth = std::max(keyWidth, std::abs(m_key[r]) * 7);
-    int keyX = clefX + 26;
-    int timeX = keyX + keyWidth + 4;
-    bool showTime = firstSystem;
-    int musicX = timeX + (showTime ? 20 : 4);
-
-    std::vector<std::vector<Pending>> objs(m_rows);
-    int placingVoice = 0; // the voice whose notes are being placed
-    auto place = [&](size_t r, const ScoreObject& o, int rank) -> Pending& {
-        Pending p;
-        p.obj = o;
-        if (o.Type == ObjectType::Note) p.voice = placingVoice;
-        // The glyph codes the editor gives these objects when it makes them.
-        if (o.Type == ObjectType::Note) p.obj.Glyph = o.note.Duration;
-        if (o.Type == ObjectType::Note && o.note.Rest) p.obj.note.Stem = 2;
-        if (o.Type == ObjectType::Clef) p.obj.Glyph = o.clef.Clef;
-        if (o.Type == ObjectType::Accidental) p.obj.Glyph = kNoGlyph;
-        p.rank = rank;
-        p.id = m_nextId++;
-        objs[r].push_back(p);
-        return objs[r].back();
+private:
+    using Tuplet = std::pair<int, std::vector<int>>; // its number and its notes' ids
+    // One measure of the system: where it starts and ends, and the x of each of its onsets.
+    struct Bar {
+        size_t index;
+        const XMeasure& me;
+        int x, barX;
+        std::vector<double> times;
+        std::vector<int> colX;
+        int xAt(double t) const;
     };
-    auto blank = [](ObjectType t, int x, int y) {
-        ScoreObject o = EmptyObject();
-        o.Type = t;
-        o.X = static_cast<int16_t>(x);
-        o.Y = static_cast<int16_t>(y);
-        return o;
+    // One row of one measure while its objects are placed.
+    struct Row {
+        size_t r;
+        const XRowMeasure& src;
+        int yc;
+        size_t first; // its first object in the row's list
+        // Accidentals in force, by stave position.
+        std::map<int, int> accidentals;
+        // The clef and key in force from each onset.
+        std::vector<std::pair<double, int>> clefs, keys;
+        bool twoVoices = false;
+        std::set<const XNote*> marked; // notes that need an accidental
+        // Ties into first-voice notes that no tie of their voice reaches, by position: their
+        // onsets and ids (a tie from the second voice).
+        std::map<int, std::vector<std::pair<double, int>>> tiedInto;
     };
-    auto ycoord = [&](size_t r) { return sys.y + static_cast<int>(r) * kStaveGap; };
-
-    // The header: clef, key and (on the first system) time.
-    for (size_t r = 0; r < m_rows; ++r) {
-        // Changes at the very start of the first measure belong to the header.
-        for (const XAttribute& a : m_x.measures[sys.first].rows[r].attributes) {
-            if (a.time > 1e-9) continue;
-            if (a.kind == XAttribute::Clef) m_clef[r] = a.value1;
-            if (a.kind == XAttribute::Key) m_key[r] = a.value1;
-            if (a.kind == XAttribute::Time) {
-                if (m_time[r][0] != a.value1 || m_time[r][1] != a.value2 || m_time[r][2] != a.display)
-                    showTime = true;
-                m_time[r] = {a.value1, a.value2, a.display};
-            }
-        }
-    }
-    keyWidth = 0;
-    for (size_t r = 0; r < m_rows; ++r) keyWidth = std::max(keyWidth, std::abs(m_key[r]) * 7);
-    timeX = keyX + keyWidth + 4;
-    musicX = timeX + (showTime && m_time[0][0] ? 20 : 4);
-    // The bars share what the system has left over, unless a last system would be stretched thin.
-    int natural = 0;
-    for (size_t m = sys.first; m <= sys.last; ++m) natural += measureWidth(m);
-    double stretch = 1;
-    const int avail = m_right - musicX - 4;
-    if (natural > 0 && (!lastSystem || natural > avail * 0.7))
-        stretch = std::max(1.0, static_cast<double>(avail) / natural);
-    // A bar wider than the whole system is squeezed, never pushed past its end.
-    if (natural > avail && natural > 0) stretch = std::max(0.4, static_cast<double>(avail) / natural);
-    for (size_t r = 0; r < m_rows; ++r) {
-        ScoreObject c = blank(ObjectType::Clef, clefX, ycoord(r));
-        c.clef.Clef = static_cast<uint8_t>(m_clef[r]);
-        c.clef.OctaveUp = m_x.rows[r].clefOctave > 0 ? 1 : 0;
-        c.clef.OctaveDown = m_x.rows[r].clefOctave < 0 ? 1 : 0;
-        c.Glyph = 0;
-        place(r, c, 0);
-        if (m_key[r] != 0) {
-            ScoreObject k = blank(ObjectType::Keysig, keyX, ycoord(r));
-            k.keysig.Key = static_cast<int8_t>(m_key[r]);
-            k.keysig.Naturals = m_score->header.KeysigNaturals ? 1 : 0;
-            place(r, k, 1);
-        }
-        if (showTime && m_time[r][0]) {
-            ScoreObject t = blank(ObjectType::Timesig, timeX, ycoord(r));
-            t.timesig.Numerator = static_cast<uint8_t>(m_time[r][0]);
-            t.timesig.Denominator = static_cast<uint8_t>(m_time[r][1]);
-            t.timesig.SingleNumber = m_time[r][2] == 3 ? 1 : 0;
-            t.timesig.Display = m_time[r][2] == 1 ? 1 : m_time[r][2] == 2 ? 2 : 0;
-            place(r, t, 2);
-        }
-    }
-
-    // A text in pieces of ten characters, linked after sorting through beamTo; a centred one
-    // (a lyric syllable) stands with its middle at x. Answers the text's width.
-    auto placeText = [&](size_t r, const std::string& utf8, int x, int y, bool centred) {
-        std::string text = Utf8ToScoreText(utf8);
-        if (text.empty()) return 0;
-        if (text.size() > 120) text.resize(120);
-        static QuietDialogs quiet;
-        const int font = m_score->fonts.AddFont(DefaultFont(), quiet);
-        const double unitsPerPoint = m_score->unitsPerInch() / 72.0;
-        const int width =
-            static_cast<int>(std::lround(0.5 * DefaultFont().Size * unitsPerPoint * text.size()));
-        if (centred) x = std::max(m_left, x - width / 2);
-        int prevId = -1;
-        for (const ScoreObject& t : SplitTextPieces(TextHead(ObjectType::Text, x, y, font), text)) {
-            Pending& p = place(r, t, prevId < 0 ? 8 : 9);
-            if (prevId >= 0)
-                for (Pending& q : objs[r])
-                    if (q.id == prevId) q.beamTo = p.id;
-            prevId = p.id;
-        }
-        return width;
+    // One voice of a row while its notes are placed.
+    struct Voice {
+        int v;
+        std::vector<const XNote*> notes;
+        double cursor = 0; // where its time has reached
+        int graceCount = 0;
+        const XNote* prevHead = nullptr;
+        std::array<int, 2> chordTremolo{0, 0}; // strokes and pair role of the chord's first note
     };
+
+    Pending& place(size_t r, const ScoreObject& o, int rank);
+    Pending* pending(size_t r, int id);
+    static ScoreObject blank(ObjectType t, int x, int y);
+    int ycoord(size_t r) const { return m_sys.y + static_cast<int>(r) * kStaveGap; }
+    int placeText(size_t r, const std::string& utf8, int x, int y, bool centred);
+    static int inForce(const std::vector<std::pair<double, int>>& changes, double t);
+    int positionOf(const Row& row, const XNote& n) const;
+    int restPosition(const Row& row, int v, double at) const;
+    double timeSignatureBar(size_t r) const;
+
+    void header();
+    Bar barAt(size_t mi, int x) const;
+    void fillRow(const Bar& bar, size_t r);
+    void attributeChanges(Row& row, const Bar& bar);
+    void markAccidentals(Row& row);
+    void placeVoice(Row& row, const Bar& bar, int v);
+    void placeBarRest(const Row& row, const Bar& bar);
+    void placeUnseenRests(const Row& row, const Bar& bar, int v,
+                          const std::vector<std::pair<double, int>>& rests);
+    void placeNote(Row& row, const Bar& bar, Voice& voice, size_t i);
+    void placeRest(const Row& row, const Bar& bar, Voice& voice, const XNote& n, ScoreObject o);
+    void linkTies(Row& row, const Bar& bar, int v, const XNote& n, int pos, int id);
+    void linkSlurs(size_t r, const XNote& n, const NoteData& d, int id);
+    void placeOrnaments(const Row& row, const XNote& n, const ScoreObject& o);
+    void linkBeam(size_t r, int v, const XNote& n, int id);
+    void keepSilentChordTime(const Row& row, const Voice& voice, size_t i, const ScoreObject& o);
+    void inTuplet(size_t r, int v, const XNote& n, int id);
+    void splitSemibreves(const Row& row, const Bar& bar);
+    void splitLoneRest(const Row& row, const Bar& bar);
+    void placeDirections(const Row& row, const Bar& bar);
+    void placeBarEnd(const Bar& bar);
+    void placeEnding(const Bar& bar);
+    void intoScore(size_t r);
+    void writeLinks(size_t r, std::vector<Pending>& list, const std::map<int, int>& slotOf);
+    void markTuplets(size_t r, int s, const std::vector<Pending>& list, std::map<int, int>& slotOf);
+    void slursOn(size_t r, const std::vector<Pending>& list, std::map<int, int>& slotOf);
+    void finishStave(int s);
+
+    Builder& m_b;
+    const XScore& m_x;
+    const System& m_sys;
+    const size_t m_index;
+    const size_t m_rows;
+    int m_clefX = 0, m_keyX = 0, m_timeX = 0, m_musicX = 0;
+    bool m_showTime = false;
+    double m_stretch = 1;
+
+    std::vector<std::vector<Pending>> m_objs;
+    int m_placingVoice = 0; // the voice whose notes are being placed
     // Slurs waiting for their end, per row: slur number -> pending id of the start.
-    std::vector<std::map<int, int>> slurWait(m_rows);
+    std::vector<std::map<int, int>> m_slurWait;
     // Slurs from the previous system: they end in this one.
-    std::vector<std::map<int, OpenSlur>> slursIn = std::move(m_openSlurs);
-    slursIn.resize(m_rows);
-    m_openSlurs.assign(m_rows, {});
-
+    std::vector<std::map<int, OpenSlur>> m_slursIn;
     // Notes waiting for the note they are tied to, per row: step position -> pending id.
-    std::vector<std::map<int, int>> tieWait(m_rows);
-    std::vector<std::map<int, int>> carried(m_rows); // ties from the previous system, by position
+    std::vector<std::map<int, int>> m_tieWait;
+    std::vector<std::map<int, int>> m_carried;            // ties from the previous system, by position
+    std::vector<std::array<int, 2>> m_beamWait;           // per voice: holder id of an open beam
+    std::vector<std::array<int, 2>> m_tremoloWait;        // per voice: first note of a two-note tremolo
+    std::vector<std::map<int, int>> m_carriedAccidentals; // per row: those in force at the last measure's end
+    std::vector<std::array<Tuplet, 2>> m_tupletOpen; // per row and voice: the number and the notes so far
+    std::vector<std::vector<Tuplet>> m_tupletsHere;  // those closed in this system
+};
+
+Builder::SystemFill::SystemFill(Builder& builder, const System& sys, size_t index)
+    : m_b(builder), m_x(builder.m_x), m_sys(sys), m_index(index), m_rows(builder.m_rows), m_objs(m_rows),
+      m_slurWait(m_rows), m_slursIn(std::move(builder.m_openSlurs)), m_tieWait(m_rows), m_carried(m_rows),
+      m_beamWait(m_rows, {-1, -1}), m_tremoloWait(m_rows, {-1, -1}), m_carriedAccidentals(m_rows),
+      m_tupletOpen(m_rows), m_tupletsHere(m_rows) {
+    m_slursIn.resize(m_rows);
+    m_b.m_openSlurs.assign(m_rows, {});
     for (size_t r = 0; r < m_rows; ++r)
-        for (int pos : m_openTies[r]) carried[r][pos] = 1;
-    std::vector<std::array<int, 2>> beamWait(m_rows, {-1, -1}); // per voice: holder id of an open beam
-    std::vector<std::array<int, 2>> tremoloWait(m_rows,
-                                                {-1, -1}); // per voice: first note of a two-note tremolo
-    std::vector<std::map<int, int>> carriedAccidentals(
-        m_rows); // per row: those in force at the last measure's end
-    // Tuplets per row and voice: the number and the notes so far; those closed in this system.
-    using Tuplet = std::pair<int, std::vector<int>>;
-    std::vector<std::array<Tuplet, 2>> tupletOpen(m_rows);
-    std::vector<std::vector<Tuplet>> tupletsHere(m_rows);
+        for (int pos : m_b.m_openTies[r]) m_carried[r][pos] = 1;
+}
 
-    int mx = musicX;
-    for (size_t mi = sys.first; mi <= sys.last; ++mi) {
-        const XMeasure& me = m_x.measures[mi];
-        const int width = static_cast<int>(std::lround(measureWidth(mi) * stretch));
-        const int barX = mi == sys.last ? m_right : mx + width;
+void Builder::fillSystem(const System& sys, size_t index) {
+    SystemFill(*this, sys, index).run();
+}
 
+void Builder::SystemFill::run() {
+    header();
+    int mx = m_musicX;
+    for (size_t mi = m_sys.first; mi <= m_sys.last; ++mi) {
+        const Bar bar = barAt(mi, mx);
         // A repeat start at the head of a system is a barline of its own.
-        if (me.repeatForward && mi == sys.first)
+        if (bar.me.repeatForward && mi == m_sys.first)
             for (size_t r = 0; r < m_rows; ++r) {
                 ScoreObject b = blank(ObjectType::Barline, mx - 2, ycoord(r));
                 b.barline.Style = 2;
                 place(r, b, 3);
             }
+        for (size_t r = 0; r < m_rows; ++r) fillRow(bar, r);
+        placeBarEnd(bar);
+        mx = bar.barX;
+    }
+    for (size_t r = 0; r < m_rows; ++r) intoScore(r);
+}
 
-        // Onsets of the measure, spread by their distances.
-        std::set<double> timeSet{0};
-        for (const XRowMeasure& row : me.rows) {
-            for (const XNote& n : row.notes)
-                if (!n.grace) timeSet.insert(std::round(n.start * 960) / 960);
-            for (double at : gapOnsets(row, me.length)) timeSet.insert(std::round(at * 960) / 960);
-            // Room for the minim rests a semibreve rest may become (below).
-            if (row.notes.empty())
-                for (auto [at, c] : minimRests(me.length)) timeSet.insert(std::round(at * 960) / 960);
-            for (const XNote& n : row.notes)
-                if (n.rest)
-                    for (auto [at, c] : minimRests(n.length))
-                        timeSet.insert(std::round((n.start + at) * 960) / 960);
-        }
-        std::vector<double> times(timeSet.begin(), timeSet.end());
-        std::vector<int> weights;
-        int total = 0;
-        for (size_t i = 0; i < times.size(); ++i) {
-            double d = (i + 1 < times.size() ? times[i + 1] : me.length) - times[i];
-            const int w = columnWidth(d);
-            weights.push_back(w);
-            total += w;
-        }
-        // The first column stands clear of the barline by more than an accidental's ten units.
-        const int inner = std::max(barX - mx - 22, 8);
-        std::vector<int> colX;
-        int acc = 0;
-        for (size_t i = 0; i < times.size(); ++i) {
-            colX.push_back(mx + 16 + static_cast<int>(static_cast<double>(acc) * inner / std::max(total, 1)));
-            acc += weights[i];
-        }
-        auto xAt = [&](double t) {
-            double key = std::round(t * 960) / 960;
-            auto it = std::lower_bound(times.begin(), times.end(), key - 1e-9);
-            if (it == times.end()) return barX - 8;
-            return colX[static_cast<size_t>(it - times.begin())];
-        };
+Pending& Builder::SystemFill::place(size_t r, const ScoreObject& o, int rank) {
+    Pending p;
+    p.obj = o;
+    if (o.Type == ObjectType::Note) p.voice = m_placingVoice;
+    // The glyph codes the editor gives these objects when it makes them.
+    if (o.Type == ObjectType::Note) p.obj.Glyph = o.note.Duration;
+    if (o.Type == ObjectType::Note && o.note.Rest) p.obj.note.Stem = 2;
+    if (o.Type == ObjectType::Clef) p.obj.Glyph = o.clef.Clef;
+    if (o.Type == ObjectType::Accidental) p.obj.Glyph = kNoGlyph;
+    p.rank = rank;
+    p.id = m_b.m_nextId++;
+    m_objs[r].push_back(p);
+    return m_objs[r].back();
+}
 
-        for (size_t r = 0; r < m_rows; ++r) {
-            const XRowMeasure& row = me.rows[r];
-            const int yc = ycoord(r);
-            const size_t rowFirst = objs[r].size();
-            // Accidentals in force, by stave position: cleared at each barline and clef (a
-            // measure joined to the last one goes on with its accidentals).
-            std::map<int, int> accidentals;
-            if (mi > sys.first && m_x.measures[mi - 1].rightStyle < 0 && !me.repeatForward)
-                accidentals = carriedAccidentals[r];
+Pending* Builder::SystemFill::pending(size_t r, int id) {
+    for (Pending& q : m_objs[r])
+        if (q.id == id) return &q;
+    return nullptr;
+}
 
-            // Clef, key and time changes inside the measure, just before their onset; a note
-            // takes the clef and key in force at its onset.
-            std::vector<std::pair<double, int>> clefs{{-1.0, m_clef[r]}}, keys{{-1.0, m_key[r]}};
-            auto inForce = [](const std::vector<std::pair<double, int>>& changes, double t) {
-                int v = changes.front().second;
-                for (const auto& [at, value] : changes)
-                    if (at <= t + 1e-9) v = value;
-                return v;
-            };
-            for (const XAttribute& a : row.attributes) {
-                if (mi == sys.first && a.time <= 1e-9) continue;
-                int ax = a.time <= 1e-9 ? mx + 3 : xAt(a.time) - 13;
-                if (a.kind == XAttribute::Clef) {
-                    if (a.value1 == m_clef[r]) continue;
-                    m_clef[r] = a.value1;
-                    clefs.push_back({a.time, a.value1});
-                    ScoreObject c = blank(ObjectType::Clef, ax, yc);
-                    c.clef.Clef = static_cast<uint8_t>(a.value1);
-                    c.clef.Small = 1;
-                    c.clef.OctaveUp = m_x.rows[r].clefOctave > 0 ? 1 : 0;
-                    c.clef.OctaveDown = m_x.rows[r].clefOctave < 0 ? 1 : 0;
-                    place(r, c, 0);
-                } else if (a.kind == XAttribute::Key) {
-                    if (a.value1 == m_key[r]) continue;
-                    m_key[r] = a.value1;
-                    keys.push_back({a.time, a.value1});
-                    ScoreObject k = blank(ObjectType::Keysig, ax, yc);
-                    k.keysig.Key = static_cast<int8_t>(a.value1);
-                    k.keysig.Naturals = m_score->header.KeysigNaturals ? 1 : 0;
-                    place(r, k, 1);
-                } else {
-                    std::array<int, 3> t{a.value1, a.value2, a.display};
-                    if (t == m_time[r]) continue;
-                    m_time[r] = t;
-                    ScoreObject o = blank(ObjectType::Timesig, ax, yc);
-                    o.timesig.Numerator = static_cast<uint8_t>(a.value1);
-                    o.timesig.Denominator = static_cast<uint8_t>(a.value2);
-                    o.timesig.SingleNumber = a.display == 3 ? 1 : 0;
-                    o.timesig.Display = a.display == 1 ? 1 : a.display == 2 ? 2 : 0;
-                    place(r, o, 2);
-                }
-            }
+ScoreObject Builder::SystemFill::blank(ObjectType t, int x, int y) {
+    ScoreObject o = EmptyObject();
+    o.Type = t;
+    o.X = static_cast<int16_t>(x);
+    o.Y = static_cast<int16_t>(y);
+    return o;
+}
 
-            // Which notes need an accidental: the key and the accidentals before them in the bar
-            // (in time, whatever their voice) would play them otherwise.
-            std::set<const XNote*> marked;
-            {
-                std::vector<const XNote*> byTime;
-                for (const XNote& n : row.notes)
-                    if (!n.rest) byTime.push_back(&n);
-                std::stable_sort(byTime.begin(), byTime.end(),
-                                 [](const XNote* a, const XNote* b) { return a->start < b->start - 1e-9; });
-                for (const XNote* n : byTime) {
-                    const int pos = n->octave * 7 + n->step - centreStep(inForce(clefs, n->start));
-                    if (pos < -60 || pos > 60) continue;
-                    auto in = accidentals.find(pos);
-                    const int current = in != accidentals.end()
-                                            ? in->second
-                                            : KeyAlteration(inForce(keys, n->start), kLetters[n->step]);
-                    if (n->alter == current) continue;
-                    marked.insert(n);
-                    if (!n->grace) accidentals[pos] = n->alter;
-                }
-            }
+// A text in pieces of ten characters, linked after sorting through beamTo; a centred one (a
+// lyric syllable) stands with its middle at x. Answers the text's width.
+int Builder::SystemFill::placeText(size_t r, const std::string& utf8, int x, int y, bool centred) {
+    std::string text = Utf8ToScoreText(utf8);
+    if (text.empty()) return 0;
+    if (text.size() > 120) text.resize(120);
+    static QuietDialogs quiet;
+    const int font = m_b.m_score->fonts.AddFont(DefaultFont(), quiet);
+    const double unitsPerPoint = m_b.m_score->unitsPerInch() / 72.0;
+    const int width = static_cast<int>(std::lround(0.5 * DefaultFont().Size * unitsPerPoint * text.size()));
+    if (centred) x = std::max(m_b.m_left, x - width / 2);
+    int prevId = -1;
+    for (const ScoreObject& t : SplitTextPieces(TextHead(ObjectType::Text, x, y, font), text)) {
+        Pending& p = place(r, t, prevId < 0 ? 8 : 9);
+        if (prevId >= 0)
+            if (Pending* q = pending(r, prevId)) q->beamTo = p.id;
+        prevId = p.id;
+    }
+    return width;
+}
 
-            // The notes, voice by voice. Ties into first-voice notes that no tie of their voice
-            // reaches, by position: their onsets and ids (a tie from the second voice).
-            std::map<int, std::vector<std::pair<double, int>>> tiedInto;
-            const bool twoVoices =
-                std::any_of(row.notes.begin(), row.notes.end(), [](const XNote& n) { return n.voice == 2; });
-            // Playback tells a rest's voice by its height against the note at its x: a rest of the
-            // upper voice stands above the lower voice's notes at its onset, one of the lower voice
-            // below the upper voice's.
-            auto restPosition = [&](int v, double at) {
-                if (!twoVoices) return 0;
-                int pos = v == 1 ? 4 : -6;
-                for (const XNote& n : row.notes) {
-                    if (n.voice == v || n.rest || n.grace || std::fabs(n.start - at) > 1e-6) continue;
-                    const int p = n.octave * 7 + n.step - centreStep(inForce(clefs, n.start));
-                    pos = v == 1 ? std::max(pos, p + 2) : std::min(pos, p - 2);
-                }
-                return std::clamp(pos, -40, 40);
-            };
-            for (int v = 1; v <= 2; ++v) {
-                placingVoice = v;
-                // A tuplet's number goes over its notes once the page is laid out: its notes
-                // (and rests) are gathered here, each chord by its first note.
-                auto inTuplet = [&](const XNote& n, int id) {
-                    Tuplet& open = tupletOpen[r][static_cast<size_t>(v - 1)];
-                    if (n.tuplet) open = {n.tuplet, {}};
-                    if (open.first) open.second.push_back(id);
-                    if (n.tupletStop && open.first) {
-                        tupletsHere[r].push_back(open);
-                        open = {0, {}};
-                    }
-                };
-                std::vector<const XNote*> notes = voiceNotes(row, v);
-                if (notes.empty() && v == 1) {
-                    // Nothing in the main voice: a bar's rest.
-                    ScoreObject o = blank(ObjectType::Note, xAt(0), yc);
-                    o.note.Rest = 1;
-                    o.note.Duration = 1;
-                    o.note.Stem = 0;
-                    o.Glyph = 0;
-                    double bar = barLength(m_time[r][0] ? m_time[r][0] : 4, m_time[r][0] ? m_time[r][1] : 4);
-                    int code = 1, dots = 0;
-                    if (std::fabs(bar - me.length) > 1e-6 && valueFor(me.length, code, dots)) {
-                        o.note.Duration = static_cast<uint8_t>(code);
-                        o.note.Dots = static_cast<uint8_t>(dots);
-                    }
-                    Pending& p = place(r, o, 5);
-                    p.at = 0, p.length = me.length;
-                    continue;
-                }
-                // Gaps in a voice are filled with rests, so that nothing moves earlier; a voice
-                // that starts after the bar's start gets rests up to its first note.
-                double cursor = 0;
-                int graceCount = 0;
-                int prevHolder = -1;
-                const XNote* prevHead = nullptr;
-                std::array<int, 2> chordTremolo{0, 0}; // strokes and pair role of the chord's first note
-                for (size_t i = 0; i < notes.size(); ++i) {
-                    const XNote& n = *notes[i];
-                    if (!n.grace && !n.chord && n.start > cursor + 1e-6) {
-                        // The file shows nothing there: the rests keep the voice's time unseen.
-                        for (auto [at, c] : gapRests(cursor, n.start)) {
-                            const int rp = restPosition(v, at);
-                            ScoreObject o = blank(ObjectType::Note, xAt(at), yc - 4 * rp);
-                            o.note.Head = 4; // a rest with no head: not drawn, kept by saving
-                            o.note.Rest = 1;
-                            o.note.Pitch = static_cast<int8_t>(rp);
-                            o.note.Duration = static_cast<uint8_t>(c);
-                            Pending& p = place(r, o, 5);
-                            p.at = at, p.length = 8.0 / (1 << c);
-                        }
-                    }
-                    if (!n.grace && !n.chord) cursor = std::max(cursor, n.start + n.length);
+int Builder::SystemFill::inForce(const std::vector<std::pair<double, int>>& changes, double t) {
+    int v = changes.front().second;
+    for (const auto& [at, value] : changes)
+        if (at <= t + 1e-9) v = value;
+    return v;
+}
 
-                    // A chord's notes share its tremolo, written on its first note.
-                    int bars = n.tremolo, pair = n.tremoloPair;
-                    if (!n.chord)
-                        chordTremolo = {bars, pair};
-                    else if (!bars)
-                        bars = chordTremolo[0], pair = chordTremolo[1];
+// A note's stave position under the clef in force at its onset.
+int Builder::SystemFill::positionOf(const Row& row, const XNote& n) const {
+    return n.octave * 7 + n.step - centreStep(inForce(row.clefs, n.start));
+}
 
-                    int nx = xAt(n.start);
-                    int code = n.type, dots = n.dots;
-                    const double written =
-                        n.length * (n.actual ? static_cast<double>(n.actual) / n.normal : 1);
-                    if (code < 0) {
-                        if (!valueFor(written, code, dots)) code = 3, dots = 0;
-                    } else if (!n.grace && !pair && n.length > 0 &&
-                               std::fabs(8.0 / (1 << std::clamp(code, 0, 7)) *
-                                             kDotFactor[std::clamp(dots, 0, 3)] -
-                                         written) > 1e-6) {
-                        // A value that does not add up to the note's time (some programs write
-                        // a triple-dotted note as the next longer plain value): the time decides
-                        // when a value with up to three dots gives it.
-                        int c2 = 0, d2 = 0;
-                        if (valueFor(written, c2, d2)) code = c2, dots = d2;
-                    }
-                    int actual = n.actual, normal = n.normal;
-                    if (pair && actual) {
-                        // The chords of a two-note tremolo are written each at half its time (2 in
-                        // the time of 1); the score's first chord holds the whole time.
-                        if (actual % 2 == 0)
-                            actual /= 2;
-                        else
-                            normal *= 2;
-                        if (actual == normal || normal > 63) actual = normal = 0;
-                    }
-                    ScoreObject o = blank(ObjectType::Note, nx, yc);
-                    o.Glyph = 0;
-                    NoteData& d = o.note;
-                    d.Duration = static_cast<uint8_t>(std::clamp(code, 0, 7));
-                    d.Dots = static_cast<uint8_t>(dots);
-                    d.DurModNum = static_cast<uint8_t>(actual);
-                    d.DurModDen = static_cast<uint8_t>(normal);
-                    int pos = 0;
-                    if (n.rest) {
-                        d.Rest = 1;
-                        // A rest of no written value that fills the measure is a whole-measure rest
-                        // (as some programs write the bars of a multi-bar rest).
-                        const bool wholeMeasure = n.measureRest || (n.type < 0 && n.start < 1e-9 &&
-                                                                    std::fabs(n.length - me.length) < 1e-6);
-                        if (wholeMeasure) {
-                            double bar =
-                                barLength(m_time[r][0] ? m_time[r][0] : 4, m_time[r][0] ? m_time[r][1] : 4);
-                            int c2 = 1, d2 = 0;
-                            d.Duration = 1;
-                            d.Dots = 0;
-                            d.DurModNum = d.DurModDen = 0;
-                            if (std::fabs(bar - me.length) > 1e-6 && valueFor(me.length, c2, d2))
-                                d.Duration = static_cast<uint8_t>(c2), d.Dots = static_cast<uint8_t>(d2);
-                            o.X = static_cast<int16_t>(xAt(0));
-                        }
-                        // Rests of two voices stand above and below, as playback tells the voices apart.
-                        pos = restPosition(v, wholeMeasure ? 0 : n.start);
-                        d.Pitch = static_cast<int8_t>(pos);
-                        o.Y = static_cast<int16_t>(yc - 4 * pos);
-                        Pending& p = place(r, o, 5);
-                        p.at = wholeMeasure ? 0 : n.start;
-                        p.length = wholeMeasure ? me.length : n.length;
-                        prevHead = &n;
-                        if (!n.chord) inTuplet(n, p.id);
-                        continue;
-                    }
-                    pos = n.octave * 7 + n.step - centreStep(inForce(clefs, n.start));
-                    if (pos < -60 || pos > 60) {
-                        ++m_report.leftOut["notes too far from the stave"];
-                        continue;
-                    }
-                    d.Pitch = static_cast<int8_t>(pos);
-                    o.Y = static_cast<int16_t>(yc - 4 * pos);
-                    if (twoVoices)
-                        d.Stem = v == 1 ? 0 : 1;
-                    else if (n.stem >= 0)
-                        d.Stem = static_cast<uint8_t>(n.stem);
-                    else
-                        d.Stem = 3; // automatic: set by chord and beam group once the stave is filled
-                    if (n.chord && prevHead && !prevHead->rest) {
-                        // A chord keeps one stem direction.
-                        for (auto it = objs[r].rbegin(); it != objs[r].rend(); ++it)
-                            if (it->obj.Type == ObjectType::Note && it->obj.X == nx && !it->obj.note.Rest) {
-                                d.Stem = it->obj.note.Stem;
-                                break;
-                            }
-                    }
-                    if (n.grace) {
-                        d.Size = n.slash ? 5 : 1;
-                        d.Stem = 0;
-                        ++graceCount;
-                        o.X = static_cast<int16_t>(std::max(nx - 6 - 8 * graceCount, mx + 2));
-                    } else {
-                        graceCount = 0;
-                    }
-                    d.Cue = n.cue ? 1 : 0;
-                    d.Head = static_cast<uint8_t>(n.head);
-                    d.Emphasis =
-                        static_cast<uint8_t>(n.emphasis == 0 ? 0 : (d.Stem == 1 ? n.emphasis : n.emphasis));
-                    d.Stacc = static_cast<uint8_t>(n.stacc);
-                    if (bars && pair == 0) {
-                        d.Tremulobars = static_cast<uint8_t>(bars);
-                        d.BeamStemB = 1;
-                    } else if (bars && pair == 2) {
-                        // The second chord of a two-note tremolo carries the strokes; it is
-                        // beamed back to the first, which sounds the whole tremolo.
-                        d.Tremulobars = static_cast<uint8_t>(bars);
-                        d.BeamStemA = 1;
-                    }
+// Playback tells a rest's voice by its height against the note at its x: a rest of the upper
+// voice stands above the lower voice's notes at its onset, one of the lower voice below the
+// upper voice's.
+int Builder::SystemFill::restPosition(const Row& row, int v, double at) const {
+    if (!row.twoVoices) return 0;
+    int pos = v == 1 ? 4 : -6;
+    for (const XNote& n : row.src.notes) {
+        if (n.voice == v || n.rest || n.grace || std::fabs(n.start - at) > 1e-6) continue;
+        const int p = positionOf(row, n);
+        pos = v == 1 ? std::max(pos, p + 2) : std::min(pos, p - 2);
+    }
+    return std::clamp(pos, -40, 40);
+}
 
-                    // An accidental where the key and the bar's accidentals would play it otherwise.
-                    if (marked.count(&n) && !n.grace) {
-                        ScoreObject a = blank(ObjectType::Accidental, o.X,
-                                              o.Y); // read ten units early, as the editor keeps it
-                        a.accidental.Step = static_cast<int8_t>(pos);
-                        a.accidental.Kind = static_cast<int8_t>(n.alter);
-                        a.Glyph = 0;
-                        place(r, a, 4);
-                    } else if (marked.count(&n)) {
-                        ++m_report.leftOut["grace notes whose accidental is not kept"];
-                    }
+// The length of a bar by the row's time signature (4/4 while it has none).
+double Builder::SystemFill::timeSignatureBar(size_t r) const {
+    const std::array<int, 3>& t = m_b.m_time[r];
+    return m_b.barLength(t[0] ? t[0] : 4, t[0] ? t[1] : 4);
+}
 
-                    Pending& p = place(r, o, n.grace ? 6 : 7);
-                    const int id = p.id;
-                    if (!n.grace && !n.chord && bars && pair == 1) tremoloWait[r][v - 1] = id;
-                    if (!n.grace && !n.chord && bars && pair == 2 && tremoloWait[r][v - 1] >= 0) {
-                        for (Pending& q : objs[r])
-                            if (q.id == tremoloWait[r][v - 1]) q.beamTo = id;
-                        tremoloWait[r][v - 1] = -1;
-                    }
-                    // Ties join the next note of the same position in this voice (or, failing
-                    // that, in the other voice: a tie from one voice into the other).
-                    if (n.tieStop && !n.grace) {
-                        auto w = tieWait[r].find(pos * 4 + v);
-                        if (w == tieWait[r].end()) w = tieWait[r].find(pos * 4 + 3 - v);
-                        if (w != tieWait[r].end()) {
-                            for (Pending& q : objs[r])
-                                if (q.id == w->second) q.tieTo = id;
-                            tieWait[r].erase(w);
-                        } else if (mi == sys.first && carried[r].count(pos)) {
-                            objs[r].back().tieFromPrev = true;
-                        } else if (v == 1) {
-                            tiedInto[pos].push_back({n.start, id});
-                        }
-                    }
-                    if (n.tieStart && !n.grace) {
-                        // A tie into a first-voice note read before this voice.
-                        auto& into = tiedInto[pos];
-                        auto next =
-                            std::find_if(into.begin(), into.end(), [&](const std::pair<double, int>& t) {
-                                return t.first > n.start + 1e-9;
-                            });
-                        if (v == 2 && next != into.end()) {
-                            objs[r].back().tieTo = next->second;
-                            into.erase(next);
-                        } else {
-                            tieWait[r][pos * 4 + v] = id;
-                        }
-                    }
-
-                    // Slurs join two notes of one stave and system, as a slur to the previous note.
-                    for (int number : n.slurStops) {
-                        auto w = slurWait[r].find(number);
-                        if (w == slurWait[r].end()) {
-                            auto from = slursIn[r].find(number);
-                            if (from == slursIn[r].end()) {
-                                ++m_report.leftOut["slurs across systems"];
-                                continue;
-                            }
-                            Pending& end = objs[r].back();
-                            end.slurFromPrev = true;
-                            end.slurFromOver = from->second.over;
-                            end.slurFromPitch = from->second.pitch;
-                            slursIn[r].erase(from);
-                            continue;
-                        }
-                        for (Pending& q : objs[r])
-                            if (q.id == w->second) q.slurTo = id;
-                        slurWait[r].erase(w);
-                    }
-                    for (int number : n.slurStarts) {
-                        slurWait[r][number] = id;
-                        objs[r].back().slurOver = n.slurAbove || d.Stem == 1 || (d.Stem == 3 && d.Pitch >= 0);
-                    }
-
-                    // Lyrics: each syllable centred under its note, a hyphen after a word's
-                    // first and middle syllables.
-                    if (!n.chord && !n.grace)
-                        for (const XNote::Lyric& l : n.lyrics) {
-                            const int ly = yc + 26 + 18 * (l.verse - 1);
-                            const int width = placeText(r, l.text, nx, ly, true);
-                            if (l.hyphenAfter) placeText(r, "-", nx + width / 2 + 4, ly, false);
-                        }
-
-                    // A pause and a trill over the note (a pause under it when inverted), clear
-                    // of its head and stem and of the stave; on a chord, over its first note.
-                    if (!n.grace && (n.fermata || n.trill)) {
-                        const bool stemUp = d.Stem == 0 || (d.Stem == 3 && d.Pitch < 0);
-                        const int top = std::min(yc - 26, o.Y - (stemUp && n.type >= 2 ? 40 : 14));
-                        const int bottom = std::max(yc + 26, o.Y + (!stemUp && n.type >= 2 ? 40 : 14));
-                        int over = top;
-                        if (n.trill) {
-                            place(r, blank(ObjectType::Tilde, nx, over), 8).obj.Glyph = glyph::kTR;
-                            over -= 16;
-                        }
-                        if (n.fermata && n.fermataBelow)
-                            place(r, blank(ObjectType::Tilde, nx, bottom), 8).obj.Glyph = glyph::kHOLDDN;
-                        else if (n.fermata)
-                            place(r, blank(ObjectType::Tilde, nx, over), 8).obj.Glyph = glyph::kHOLDUP;
-                    }
-
-                    if (!n.grace && !n.chord) inTuplet(n, id);
-
-                    // Beams join chord holders: the highest note of an up stem, the lowest of a down stem.
-                    if (!n.grace) {
-                        if (!n.chord) {
-                            if (n.beam == 2 || n.beam == 3) {
-                                if (beamWait[r][v - 1] >= 0)
-                                    for (Pending& q : objs[r])
-                                        if (q.id == beamWait[r][v - 1]) q.beamTo = id;
-                            }
-                            beamWait[r][v - 1] = (n.beam == 1 || n.beam == 2) ? id : -1;
-                            prevHolder = id;
-                        } else if (prevHolder >= 0) {
-                            // A chord's beam stays with its first note.
-                        }
-                        prevHead = &n;
-                    }
-
-                    // A chord whose heads are all of another shape (a white head on a short
-                    // note where it shares a longer note's head, a cross) is not played, and so
-                    // does not count its time: a rest with no head beside it keeps the voice's time.
-                    if (!n.grace && !n.chord && d.Head != 0) {
-                        bool sounds = false;
-                        for (size_t k = i + 1; k < notes.size() && notes[k]->chord; ++k)
-                            sounds = sounds || (notes[k]->head == 0 && !notes[k]->grace);
-                        if (!sounds) {
-                            const int rp = restPosition(v, n.start);
-                            ScoreObject keeper = blank(ObjectType::Note, nx, yc - 4 * rp);
-                            keeper.note.Head = 4;
-                            keeper.note.Rest = 1;
-                            keeper.note.Pitch = static_cast<int8_t>(rp);
-                            keeper.note.Duration = d.Duration;
-                            keeper.note.Dots = d.Dots;
-                            keeper.note.DurModNum = d.DurModNum;
-                            keeper.note.DurModDen = d.DurModDen;
-                            Pending& q = place(r, keeper, 5);
-                            q.at = n.start, q.length = n.length;
-                        }
-                    }
-                }
-                // A main voice that stops before the bar's end (the file moves on with a forward)
-                // keeps the rest of the bar by rests with no head, so the next bar starts on time.
-                if (v == 1)
-                    for (auto [at, c] : tailRests(cursor, me.length)) {
-                        const int rp = restPosition(v, at);
-                        ScoreObject o = blank(ObjectType::Note, xAt(at), yc - 4 * rp);
-                        o.note.Head = 4;
-                        o.note.Rest = 1;
-                        o.note.Pitch = static_cast<int8_t>(rp);
-                        o.note.Duration = static_cast<uint8_t>(c);
-                        Pending& p = place(r, o, 5);
-                        p.at = at, p.length = 8.0 / (1 << c);
-                    }
-            }
-
-            // A semibreve rest standing alone in its bar lasts the bar its time signature makes
-            // (and the neaten centres it there). One in a bar of another length (an irregular
-            // bar, or one shorter than its time signature says), beside other notes, or in a
-            // measure joined to its neighbour becomes minim and shorter rests of its own time.
-            {
-                const bool joinedBar =
-                    (me.rightStyle < 0 && mi != sys.last && !m_x.measures[mi + 1].repeatForward) ||
-                    (mi > sys.first && m_x.measures[mi - 1].rightStyle < 0 && !me.repeatForward);
-                size_t notesHere = 0;
-                std::vector<size_t> semibreves;
-                for (size_t k = rowFirst; k < objs[r].size(); ++k) {
-                    const ScoreObject& o = objs[r][k].obj;
-                    if (o.Type != ObjectType::Note) continue;
-                    ++notesHere;
-                    if (o.note.Rest && o.note.Duration == 1 && !o.note.DurModNum && objs[r][k].at >= 0)
-                        semibreves.push_back(k);
-                }
-                const double bar =
-                    barLength(m_time[r][0] ? m_time[r][0] : 4, m_time[r][0] ? m_time[r][1] : 4);
-                const bool keep = notesHere == 1 && !joinedBar && std::fabs(bar - me.length) < 1e-6;
-                for (auto k = semibreves.rbegin(); k != semibreves.rend() && !keep; ++k) {
-                    ScoreObject o = objs[r][*k].obj;
-                    const double from = objs[r][*k].at;
-                    const double length = objs[r][*k].length > 0
-                                              ? objs[r][*k].length
-                                              : 4 * kDotFactor[std::min<int>(o.note.Dots, 3)];
-                    objs[r].erase(objs[r].begin() + static_cast<std::ptrdiff_t>(*k));
-                    // Each piece stands clear of the other voice's notes at its own onset, where
-                    // playback tells its voice (the rest's height says which voice it was).
-                    const int voice = o.note.Pitch < 0 ? 2 : 1;
-                    placingVoice = voice;
-                    for (auto [at, c] : minimRests(length)) {
-                        o.X = static_cast<int16_t>(xAt(from + at));
-                        const int rp = restPosition(voice, from + at);
-                        o.note.Pitch = static_cast<int8_t>(rp);
-                        o.Y = static_cast<int16_t>(yc - 4 * rp);
-                        o.note.Duration = static_cast<uint8_t>(c);
-                        o.note.Dots = 0;
-                        Pending& piece = place(r, o, 5);
-                        piece.at = from + at, piece.length = 8.0 / (1 << c);
-                    }
-                }
-            }
-
-            placingVoice = 0;
-
-            // A first voice of rests only beside a second voice's notes: playback tells the two
-            // voices of a stave apart only where a rest of one stands at a note of the other.
-            // Where none does (the second voice crosses from the other stave, say), the rest
-            // that the second voice's first note falls in is split there: unseen up to the note,
-            // drawn from it on; else the second voice would wait for the rest.
-            if (twoVoices) {
-                std::vector<double> onsets2;
-                bool notes1 = false;
-                for (const XNote& n : row.notes) {
-                    if (n.grace || n.rest) continue;
-                    if (n.voice == 1) notes1 = true;
-                    if (n.voice == 2) onsets2.push_back(n.start);
-                }
-                std::sort(onsets2.begin(), onsets2.end());
-                auto meets = [&](double t) {
-                    return std::any_of(onsets2.begin(), onsets2.end(),
-                                       [&](double u) { return std::fabs(u - t) < 1e-6; });
-                };
-                size_t split = objs[r].size();
-                double at = 0;
-                bool beside = false;
-                for (size_t k = rowFirst; k < objs[r].size(); ++k) {
-                    const Pending& p = objs[r][k];
-                    if (p.voice != 1 || !p.obj.note.Rest || p.at < 0) continue;
-                    beside = beside || meets(p.at);
-                    for (double t : onsets2)
-                        if (split == objs[r].size() && t > p.at + 1e-6 && t < p.at + p.length - 1e-6)
-                            split = k, at = t;
-                }
-                if (!notes1 && !onsets2.empty() && !beside && split < objs[r].size()) {
-                    const Pending rest = objs[r][split];
-                    const double end = rest.at + rest.length;
-                    std::vector<std::pair<double, int>> unseen = gapRests(rest.at, at),
-                                                        seen = gapRests(at, end);
-                    double filled = 0;
-                    for (auto [t, c] : unseen) filled += 8.0 / (1 << c);
-                    for (auto [t, c] : seen) filled += 8.0 / (1 << c);
-                    if (std::fabs(filled - rest.length) < 1e-6) {
-                        objs[r].erase(objs[r].begin() + static_cast<std::ptrdiff_t>(split));
-                        placingVoice = 1;
-                        for (int drawn = 0; drawn < 2; ++drawn)
-                            for (auto [t, c] : drawn ? seen : unseen) {
-                                const int rp = restPosition(1, t);
-                                ScoreObject o = rest.obj;
-                                o.X = static_cast<int16_t>(xAt(t));
-                                o.Y = static_cast<int16_t>(yc - 4 * rp);
-                                o.note.Pitch = static_cast<int8_t>(rp);
-                                o.note.Duration = static_cast<uint8_t>(c);
-                                o.note.Dots = 0;
-                                o.note.Head = drawn ? rest.obj.note.Head : 4;
-                                Pending& q = place(r, o, 5);
-                                q.at = t, q.length = 8.0 / (1 << c);
-                            }
-                        placingVoice = 0;
-                    }
-                }
-            }
-
-            carriedAccidentals[r] = accidentals;
-
-            // Directions.
-            for (const XDirection& dir : row.directions) {
-                int dx = xAt(dir.time);
-                if (dir.kind == XDirection::Words) {
-                    placeText(r, dir.text, dx, dir.below ? yc + 40 : yc - 40, false);
-                } else if (dir.kind == XDirection::Dynamic) {
-                    int glyph = dynamicGlyph(dir.text);
-                    if (!glyph) {
-                        ++m_report.leftOut["dynamics of other kinds"];
-                        continue;
-                    }
-                    ScoreObject s = blank(ObjectType::Tilde, dx, yc + 36);
-                    s.Glyph = static_cast<uint8_t>(glyph);
-                    place(r, s, 8);
-                } else if (dir.kind == XDirection::Sign) {
-                    ScoreObject g = blank(ObjectType::Tilde, dx, yc - 30);
-                    g.Glyph = static_cast<uint8_t>(dir.glyph);
-                    place(r, g, 8);
-                } else if (dir.kind == XDirection::Tempo) {
-                    // A metronome mark: the crotchet-equals sign and the number, which playback
-                    // reads as a change of tempo.
-                    ScoreObject m = blank(ObjectType::Tilde, dx, yc - 30);
-                    m.Glyph = glyph::kCROTEQAL;
-                    place(r, m, 8);
-                    placeText(r, std::to_string(dir.tempo), dx + 24, yc - 44, false);
-                } else if (dir.kind == XDirection::WedgeStart) {
-                    // Its end is the next wedge stop of the row in this system.
-                    int endX = -1;
-                    for (size_t mj = mi; mj <= sys.last && endX < 0; ++mj)
-                        for (const XDirection& e : m_x.measures[mj].rows[r].directions)
-                            if (e.kind == XDirection::WedgeStop && (mj > mi || e.time >= dir.time)) {
-                                endX = mj == mi ? xAt(e.time) : -2;
-                                break;
-                            }
-                    if (endX == -2 || endX < 0) endX = std::min(dx + 60, m_right - 4);
-                    int len = std::max(endX - dx, 12);
-                    ScoreObject h = blank(ObjectType::Hairpin, dir.crescendo ? dx : dx + len, yc + 44);
-                    h.hairpin.Dx = static_cast<int16_t>(dir.crescendo ? len : -len);
-                    h.hairpin.HalfOpening = 4;
-                    h.hairpin.Width = 1;
-                    place(r, h, 8);
-                }
+// The header: clef, key and (on the first system, or where it changes) time; and how much the
+// system's bars are stretched to fill it.
+void Builder::SystemFill::header() {
+    const bool firstSystem = m_index == 0;
+    const bool lastSystem = m_index + 1 == m_b.m_systems.size();
+    const int left = m_b.m_left + m_b.indentOf(m_index);
+    m_clefX = left + 8;
+    m_keyX = m_clefX + 26;
+    m_showTime = firstSystem;
+    for (size_t r = 0; r < m_rows; ++r) {
+        // Changes at the very start of the first measure belong to the header.
+        for (const XAttribute& a : m_x.measures[m_sys.first].rows[r].attributes) {
+            if (a.time > 1e-9) continue;
+            if (a.kind == XAttribute::Clef) m_b.m_clef[r] = a.value1;
+            if (a.kind == XAttribute::Key) m_b.m_key[r] = a.value1;
+            if (a.kind == XAttribute::Time) {
+                std::array<int, 3>& t = m_b.m_time[r];
+                if (t[0] != a.value1 || t[1] != a.value2 || t[2] != a.display) m_showTime = true;
+                t = {a.value1, a.value2, a.display};
             }
         }
-
-        // The barline that ends the measure, and a repeat start after it.
-        // A barline that is not drawn joins the measure to the next into one bar of the score.
-        int style = std::max(me.rightStyle, 0);
-        const bool joined = me.rightStyle < 0 && mi != sys.last && !m_x.measures[mi + 1].repeatForward;
-        if (mi + 1 < m_x.measures.size() && m_x.measures[mi + 1].repeatForward && mi != sys.last)
-            style = style == 3 ? 4 : 2;
-        if (style == 5 && mi + 1 < m_x.measures.size() && m_x.measures[mi + 1].repeatForward) style = 0;
-        for (size_t r = 0; r < m_rows && !joined; ++r) {
-            ScoreObject b = blank(ObjectType::Barline, barX, ycoord(r));
-            b.barline.Style = static_cast<uint8_t>(style);
-            place(r, b, 3);
+    }
+    int keyWidth = 0;
+    for (size_t r = 0; r < m_rows; ++r) keyWidth = std::max(keyWidth, std::abs(m_b.m_key[r]) * 7);
+    m_timeX = m_keyX + keyWidth + 4;
+    m_musicX = m_timeX + (m_showTime && m_b.m_time[0][0] ? 20 : 4);
+    // The bars share what the system has left over, unless a last system would be stretched thin.
+    int natural = 0;
+    for (size_t m = m_sys.first; m <= m_sys.last; ++m) natural += m_b.measureWidth(m);
+    const int avail = m_b.m_right - m_musicX - 4;
+    if (natural > 0 && (!lastSystem || natural > avail * 0.7))
+        m_stretch = std::max(1.0, static_cast<double>(avail) / natural);
+    // A bar wider than the whole system is squeezed, never pushed past its end.
+    if (natural > avail && natural > 0) m_stretch = std::max(0.4, static_cast<double>(avail) / natural);
+    for (size_t r = 0; r < m_rows; ++r) {
+        ScoreObject c = blank(ObjectType::Clef, m_clefX, ycoord(r));
+        c.clef.Clef = static_cast<uint8_t>(m_b.m_clef[r]);
+        c.clef.OctaveUp = m_x.rows[r].clefOctave > 0 ? 1 : 0;
+        c.clef.OctaveDown = m_x.rows[r].clefOctave < 0 ? 1 : 0;
+        c.Glyph = 0;
+        place(r, c, 0);
+        if (m_b.m_key[r] != 0) {
+            ScoreObject k = blank(ObjectType::Keysig, m_keyX, ycoord(r));
+            k.keysig.Key = static_cast<int8_t>(m_b.m_key[r]);
+            k.keysig.Naturals = m_b.m_score->header.KeysigNaturals ? 1 : 0;
+            place(r, k, 1);
         }
-
-        // A repeat played more than twice says how often over its last bar, where playback
-        // reads it.
-        if (me.rightStyle == 3 && me.repeatTimes > 2) {
-            const std::string times = std::to_string(me.repeatTimes) + " times";
-            const int w = textWidth(times.size(), DefaultFont().Size);
-            placeText(0, times, std::max(mx + 4, barX - w - 4), ycoord(0) - 40, false);
+        const std::array<int, 3>& time = m_b.m_time[r];
+        if (m_showTime && time[0]) {
+            ScoreObject t = blank(ObjectType::Timesig, m_timeX, ycoord(r));
+            t.timesig.Numerator = static_cast<uint8_t>(time[0]);
+            t.timesig.Denominator = static_cast<uint8_t>(time[1]);
+            t.timesig.SingleNumber = time[2] == 3 ? 1 : 0;
+            t.timesig.Display = time[2] == 1 ? 1 : time[2] == 2 ? 2 : 0;
+            place(r, t, 2);
         }
+    }
+}
 
-        // First- and second-time brackets over the top stave.
-        if (me.endingStart) {
-            size_t last = mi;
-            while (last < sys.last && !m_x.measures[last].endingStop) ++last;
-            int endX = last == mi ? barX : -1;
-            if (endX < 0) {
-                int bx = mx;
-                for (size_t k = mi; k <= last; ++k)
-                    bx = k == sys.last ? m_right
-                                       : bx + static_cast<int>(std::lround(measureWidth(k) * stretch));
-                endX = bx;
+int Builder::SystemFill::Bar::xAt(double t) const {
+    double key = std::round(t * 960) / 960;
+    auto it = std::lower_bound(times.begin(), times.end(), key - 1e-9);
+    if (it == times.end()) return barX - 8;
+    return colX[static_cast<size_t>(it - times.begin())];
+}
+
+// A measure starting at x: its end, and its onsets spread over its width by their distances.
+Builder::SystemFill::Bar Builder::SystemFill::barAt(size_t mi, int x) const {
+    const XMeasure& me = m_x.measures[mi];
+    const int width = static_cast<int>(std::lround(m_b.measureWidth(mi) * m_stretch));
+    Bar bar{mi, me, x, mi == m_sys.last ? m_b.m_right : x + width, {}, {}};
+    std::set<double> timeSet{0};
+    for (const XRowMeasure& row : me.rows) {
+        for (const XNote& n : row.notes)
+            if (!n.grace) timeSet.insert(std::round(n.start * 960) / 960);
+        for (double at : gapOnsets(row, me.length)) timeSet.insert(std::round(at * 960) / 960);
+        // Room for the minim rests a semibreve rest may become (splitSemibreves).
+        if (row.notes.empty())
+            for (auto [at, c] : minimRests(me.length)) timeSet.insert(std::round(at * 960) / 960);
+        for (const XNote& n : row.notes)
+            if (n.rest)
+                for (auto [at, c] : minimRests(n.length))
+                    timeSet.insert(std::round((n.start + at) * 960) / 960);
+    }
+    bar.times.assign(timeSet.begin(), timeSet.end());
+    std::vector<int> weights;
+    int total = 0;
+    for (size_t i = 0; i < bar.times.size(); ++i) {
+        double d = (i + 1 < bar.times.size() ? bar.times[i + 1] : me.length) - bar.times[i];
+        const int w = columnWidth(d);
+        weights.push_back(w);
+        total += w;
+    }
+    // The first column stands clear of the barline by more than an accidental's ten units.
+    const int inner = std::max(bar.barX - x - 22, 8);
+    int acc = 0;
+    for (size_t i = 0; i < bar.times.size(); ++i) {
+        bar.colX.push_back(x + 16 + static_cast<int>(static_cast<double>(acc) * inner / std::max(total, 1)));
+        acc += weights[i];
+    }
+    return bar;
+}
+
+void Builder::SystemFill::fillRow(const Bar& bar, size_t r) {
+    const XRowMeasure& src = bar.me.rows[r];
+    Row row{r,     src, ycoord(r), m_objs[r].size(), {}, {{-1.0, m_b.m_clef[r]}}, {{-1.0, m_b.m_key[r]}},
+            false, {},  {}};
+    // Accidentals are cleared at each barline and clef; a measure joined to the last one goes
+    // on with its accidentals.
+    if (bar.index > m_sys.first && m_x.measures[bar.index - 1].rightStyle < 0 && !bar.me.repeatForward)
+        row.accidentals = m_carriedAccidentals[r];
+    attributeChanges(row, bar);
+    markAccidentals(row);
+    row.twoVoices =
+        std::any_of(src.notes.begin(), src.notes.end(), [](const XNote& n) { return n.voice == 2; });
+    for (int v = 1; v <= 2; ++v) placeVoice(row, bar, v);
+    splitSemibreves(row, bar);
+    m_placingVoice = 0;
+    if (row.twoVoices) splitLoneRest(row, bar);
+    m_carriedAccidentals[r] = row.accidentals;
+    placeDirections(row, bar);
+}
+
+// Clef, key and time changes inside the measure, just before their onset; a note takes the clef
+// and key in force at its onset.
+void Builder::SystemFill::attributeChanges(Row& row, const Bar& bar) {
+    const size_t r = row.r;
+    for (const XAttribute& a : row.src.attributes) {
+        if (bar.index == m_sys.first && a.time <= 1e-9) continue;
+        int ax = a.time <= 1e-9 ? bar.x + 3 : bar.xAt(a.time) - 13;
+        if (a.kind == XAttribute::Clef) {
+            if (a.value1 == m_b.m_clef[r]) continue;
+            m_b.m_clef[r] = a.value1;
+            row.clefs.push_back({a.time, a.value1});
+            ScoreObject c = blank(ObjectType::Clef, ax, row.yc);
+            c.clef.Clef = static_cast<uint8_t>(a.value1);
+            c.clef.Small = 1;
+            c.clef.OctaveUp = m_x.rows[r].clefOctave > 0 ? 1 : 0;
+            c.clef.OctaveDown = m_x.rows[r].clefOctave < 0 ? 1 : 0;
+            place(r, c, 0);
+        } else if (a.kind == XAttribute::Key) {
+            if (a.value1 == m_b.m_key[r]) continue;
+            m_b.m_key[r] = a.value1;
+            row.keys.push_back({a.time, a.value1});
+            ScoreObject k = blank(ObjectType::Keysig, ax, row.yc);
+            k.keysig.Key = static_cast<int8_t>(a.value1);
+            k.keysig.Naturals = m_b.m_score->header.KeysigNaturals ? 1 : 0;
+            place(r, k, 1);
+        } else {
+            std::array<int, 3> t{a.value1, a.value2, a.display};
+            if (t == m_b.m_time[r]) continue;
+            m_b.m_time[r] = t;
+            ScoreObject o = blank(ObjectType::Timesig, ax, row.yc);
+            o.timesig.Numerator = static_cast<uint8_t>(a.value1);
+            o.timesig.Denominator = static_cast<uint8_t>(a.value2);
+            o.timesig.SingleNumber = a.display == 3 ? 1 : 0;
+            o.timesig.Display = a.display == 1 ? 1 : a.display == 2 ? 2 : 0;
+            place(r, o, 2);
+        }
+    }
+}
+
+// Which notes need an accidental: the key and the accidentals before them in the bar (in time,
+// whatever their voice) would play them otherwise.
+void Builder::SystemFill::markAccidentals(Row& row) {
+    std::vector<const XNote*> byTime;
+    for (const XNote& n : row.src.notes)
+        if (!n.rest) byTime.push_back(&n);
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [](const XNote* a, const XNote* b) { return a->start < b->start - 1e-9; });
+    for (const XNote* n : byTime) {
+        const int pos = positionOf(row, *n);
+        if (pos < -60 || pos > 60) continue;
+        auto in = row.accidentals.find(pos);
+        const int current = in != row.accidentals.end()
+                                ? in->second
+                                : KeyAlteration(inForce(row.keys, n->start), kLetters[n->step]);
+        if (n->alter == current) continue;
+        row.marked.insert(n);
+        if (!n->grace) row.accidentals[pos] = n->alter;
+    }
+}
+
+// The notes of one voice. Gaps in a voice are filled with rests, so that nothing moves earlier;
+// a voice that starts after the bar's start gets rests up to its first note.
+void Builder::SystemFill::placeVoice(Row& row, const Bar& bar, int v) {
+    m_placingVoice = v;
+    Voice voice{v, voiceNotes(row.src, v)};
+    if (voice.notes.empty() && v == 1) {
+        placeBarRest(row, bar);
+        return;
+    }
+    for (size_t i = 0; i < voice.notes.size(); ++i) {
+        const XNote& n = *voice.notes[i];
+        // The file shows nothing there: the rests keep the voice's time unseen.
+        if (!n.grace && !n.chord && n.start > voice.cursor + 1e-6)
+            placeUnseenRests(row, bar, v, gapRests(voice.cursor, n.start));
+        if (!n.grace && !n.chord) voice.cursor = std::max(voice.cursor, n.start + n.length);
+        placeNote(row, bar, voice, i);
+    }
+    // A main voice that stops before the bar's end (the file moves on with a forward) keeps the
+    // rest of the bar by rests with no head, so the next bar starts on time.
+    if (v == 1) placeUnseenRests(row, bar, v, tailRests(voice.cursor, bar.me.length));
+}
+
+// Nothing in the main voice: a bar's rest.
+void Builder::SystemFill::placeBarRest(const Row& row, const Bar& bar) {
+    ScoreObject o = blank(ObjectType::Note, bar.xAt(0), row.yc);
+    o.note.Rest = 1;
+    o.note.Duration = 1;
+    o.note.Stem = 0;
+    o.Glyph = 0;
+    int code = 1, dots = 0;
+    if (std::fabs(timeSignatureBar(row.r) - bar.me.length) > 1e-6 && valueFor(bar.me.length, code, dots)) {
+        o.note.Duration = static_cast<uint8_t>(code);
+        o.note.Dots = static_cast<uint8_t>(dots);
+    }
+    Pending& p = place(row.r, o, 5);
+    p.at = 0, p.length = bar.me.length;
+}
+
+// Rests with no head (not drawn, kept by saving) that keep a voice's time: onset and value code
+// of each.
+void Builder::SystemFill::placeUnseenRests(const Row& row, const Bar& bar, int v,
+                                           const std::vector<std::pair<double, int>>& rests) {
+    for (auto [at, c] : rests) {
+        const int rp = restPosition(row, v, at);
+        ScoreObject o = blank(ObjectType::Note, bar.xAt(at), row.yc - 4 * rp);
+        o.note.Head = 4;
+        o.note.Rest = 1;
+        o.note.Pitch = static_cast<int8_t>(rp);
+        o.note.Duration = static_cast<uint8_t>(c);
+        Pending& p = place(row.r, o, 5);
+        p.at = at, p.length = 8.0 / (1 << c);
+    }
+}
+
+// The value a note is written with: code, dots and tuplet ratio.
+void setWrittenValue(NoteData& d, const XNote& n, int pair) {
+    int code = n.type, dots = n.dots;
+    const double written = n.length * (n.actual ? static_cast<double>(n.actual) / n.normal : 1);
+    if (code < 0) {
+        if (!valueFor(written, code, dots)) code = 3, dots = 0;
+    } else if (!n.grace && !pair && n.length > 0 &&
+               std::fabs(8.0 / (1 << std::clamp(code, 0, 7)) * kDotFactor[std::clamp(dots, 0, 3)] - written) >
+                   1e-6) {
+        // A value that does not add up to the note's time (some programs write a triple-dotted
+        // note as the next longer plain value): the time decides when a value with up to three
+        // dots gives it.
+        int c2 = 0, d2 = 0;
+        if (valueFor(written, c2, d2)) code = c2, dots = d2;
+    }
+    int actual = n.actual, normal = n.normal;
+    if (pair && actual) {
+        // The chords of a two-note tremolo are written each at half its time (2 in the time of
+        // 1); the score's first chord holds the whole time.
+        if (actual % 2 == 0)
+            actual /= 2;
+        else
+            normal *= 2;
+        if (actual == normal || normal > 63) actual = normal = 0;
+    }
+    d.Duration = static_cast<uint8_t>(std::clamp(code, 0, 7));
+    d.Dots = static_cast<uint8_t>(dots);
+    d.DurModNum = static_cast<uint8_t>(actual);
+    d.DurModDen = static_cast<uint8_t>(normal);
+}
+
+// The i-th note (or rest) of a voice, with its accidental and its links, lyrics and signs.
+void Builder::SystemFill::placeNote(Row& row, const Bar& bar, Voice& voice, size_t i) {
+    const XNote& n = *voice.notes[i];
+    const size_t r = row.r;
+    const int v = voice.v;
+    // A chord's notes share its tremolo, written on its first note.
+    int bars = n.tremolo, pair = n.tremoloPair;
+    if (!n.chord)
+        voice.chordTremolo = {bars, pair};
+    else if (!bars)
+        bars = voice.chordTremolo[0], pair = voice.chordTremolo[1];
+
+    const int nx = bar.xAt(n.start);
+    ScoreObject o = blank(ObjectType::Note, nx, row.yc);
+    o.Glyph = 0;
+    NoteData& d = o.note;
+    setWrittenValue(d, n, pair);
+    if (n.rest) {
+        placeRest(row, bar, voice, n, o);
+        return;
+    }
+    const int pos = positionOf(row, n);
+    if (pos < -60 || pos > 60) {
+        ++m_b.m_report.leftOut["notes too far from the stave"];
+        return;
+    }
+    d.Pitch = static_cast<int8_t>(pos);
+    o.Y = static_cast<int16_t>(row.yc - 4 * pos);
+    if (row.twoVoices)
+        d.Stem = v == 1 ? 0 : 1;
+    else if (n.stem >= 0)
+        d.Stem = static_cast<uint8_t>(n.stem);
+    else
+        d.Stem = 3; // automatic: set by chord and beam group once the stave is filled
+    if (n.chord && voice.prevHead && !voice.prevHead->rest) {
+        // A chord keeps one stem direction.
+        for (auto it = m_objs[r].rbegin(); it != m_objs[r].rend(); ++it)
+            if (it->obj.Type == ObjectType::Note && it->obj.X == nx && !it->obj.note.Rest) {
+                d.Stem = it->obj.note.Stem;
+                break;
             }
-            ScoreObject l = blank(ObjectType::Line, mx + 2, ycoord(0) - 40);
-            l.line.Dx = static_cast<int16_t>(std::max(endX - mx - 6, 12));
-            l.line.Thickness = 1;
-            l.line.Dash = 5;
-            l.line.Gap = 5;
-            l.line.LegLength = 10;
-            l.line.LegDirection = 1; // down
-            l.line.Legs = m_x.measures[last].endingClosed && m_x.measures[last].endingStop ? 3 : 1;
-            place(0, l, 8);
-            // Its number under the start, which tells playback the passes it is played on
-            // ("1,2." for a bracket of the first two passes).
-            std::string label = me.endingNumbers;
-            if (PassesNamed(label) == 0 || (PassesNamed(label) & (1u << me.endingStart)) == 0)
-                label = std::to_string(me.endingStart);
-            placeText(0, label + ".", mx + 6, ycoord(0) - 28, false);
-        }
-        mx = barX;
+    }
+    if (n.grace) {
+        d.Size = n.slash ? 5 : 1;
+        d.Stem = 0;
+        ++voice.graceCount;
+        o.X = static_cast<int16_t>(std::max(nx - 6 - 8 * voice.graceCount, bar.x + 2));
+    } else {
+        voice.graceCount = 0;
+    }
+    d.Cue = n.cue ? 1 : 0;
+    d.Head = static_cast<uint8_t>(n.head);
+    d.Emphasis = static_cast<uint8_t>(n.emphasis);
+    d.Stacc = static_cast<uint8_t>(n.stacc);
+    if (bars && pair == 0) {
+        d.Tremulobars = static_cast<uint8_t>(bars);
+        d.BeamStemB = 1;
+    } else if (bars && pair == 2) {
+        // The second chord of a two-note tremolo carries the strokes; it is beamed back to the
+        // first, which sounds the whole tremolo.
+        d.Tremulobars = static_cast<uint8_t>(bars);
+        d.BeamStemA = 1;
     }
 
-    // Into the score: each row sorted by x, then links resolved to slots.
-    for (size_t r = 0; r < m_rows; ++r) {
-        const int s = firstStave + static_cast<int>(r);
-        Stave& st = staves[s];
-        std::vector<Pending>& list = objs[r];
-        std::stable_sort(list.begin(), list.end(), [](const Pending& a, const Pending& b) {
-            if (a.obj.X != b.obj.X) return a.obj.X < b.obj.X;
-            return a.rank < b.rank;
-        });
-        if (list.size() > static_cast<size_t>(kMaxEditObjects)) {
-            m_report.leftOut["objects beyond a stave's capacity"] +=
-                static_cast<int>(list.size()) - kMaxEditObjects;
-            list.resize(static_cast<size_t>(kMaxEditObjects));
+    // An accidental where the key and the bar's accidentals would play it otherwise.
+    if (row.marked.count(&n) && !n.grace) {
+        ScoreObject a =
+            blank(ObjectType::Accidental, o.X, o.Y); // read ten units early, as the editor keeps it
+        a.accidental.Step = static_cast<int8_t>(pos);
+        a.accidental.Kind = static_cast<int8_t>(n.alter);
+        a.Glyph = 0;
+        place(r, a, 4);
+    } else if (row.marked.count(&n)) {
+        ++m_b.m_report.leftOut["grace notes whose accidental is not kept"];
+    }
+
+    const int id = place(r, o, n.grace ? 6 : 7).id;
+    int& tremolo = m_tremoloWait[r][static_cast<size_t>(v - 1)];
+    if (!n.grace && !n.chord && bars && pair == 1) tremolo = id;
+    if (!n.grace && !n.chord && bars && pair == 2 && tremolo >= 0) {
+        if (Pending* q = pending(r, tremolo)) q->beamTo = id;
+        tremolo = -1;
+    }
+    linkTies(row, bar, v, n, pos, id);
+    linkSlurs(r, n, d, id);
+
+    // Lyrics: each syllable centred under its note, a hyphen after a word's first and middle
+    // syllables.
+    if (!n.chord && !n.grace)
+        for (const XNote::Lyric& l : n.lyrics) {
+            const int ly = row.yc + 26 + 18 * (l.verse - 1);
+            const int width = placeText(r, l.text, nx, ly, true);
+            if (l.hyphenAfter) placeText(r, "-", nx + width / 2 + 4, ly, false);
         }
-        std::map<int, int> slotOf;
-        for (size_t k = 0; k < list.size(); ++k) slotOf[list[k].id] = static_cast<int>(k) + 1;
-        std::set<int> tieTargets; // notes a tie ends at, or that are tied from the previous system
-        for (const Pending& p : list) {
-            if (p.tieTo >= 0) tieTargets.insert(p.tieTo);
-            if (p.tieFromPrev) tieTargets.insert(p.id);
+    placeOrnaments(row, n, o);
+    if (!n.grace && !n.chord) inTuplet(r, v, n, id);
+    if (!n.grace) {
+        linkBeam(r, v, n, id);
+        voice.prevHead = &n;
+    }
+    keepSilentChordTime(row, voice, i, o);
+}
+
+void Builder::SystemFill::placeRest(const Row& row, const Bar& bar, Voice& voice, const XNote& n,
+                                    ScoreObject o) {
+    NoteData& d = o.note;
+    d.Rest = 1;
+    // A rest of no written value that fills the measure is a whole-measure rest (as some
+    // programs write the bars of a multi-bar rest).
+    const XMeasure& me = bar.me;
+    const bool wholeMeasure =
+        n.measureRest || (n.type < 0 && n.start < 1e-9 && std::fabs(n.length - me.length) < 1e-6);
+    if (wholeMeasure) {
+        int c2 = 1, d2 = 0;
+        d.Duration = 1;
+        d.Dots = 0;
+        d.DurModNum = d.DurModDen = 0;
+        if (std::fabs(timeSignatureBar(row.r) - me.length) > 1e-6 && valueFor(me.length, c2, d2))
+            d.Duration = static_cast<uint8_t>(c2), d.Dots = static_cast<uint8_t>(d2);
+        o.X = static_cast<int16_t>(bar.xAt(0));
+    }
+    // Rests of two voices stand above and below, as playback tells the voices apart.
+    const int pos = restPosition(row, voice.v, wholeMeasure ? 0 : n.start);
+    d.Pitch = static_cast<int8_t>(pos);
+    o.Y = static_cast<int16_t>(row.yc - 4 * pos);
+    Pending& p = place(row.r, o, 5);
+    p.at = wholeMeasure ? 0 : n.start;
+    p.length = wholeMeasure ? me.length : n.length;
+    const int id = p.id;
+    voice.prevHead = &n;
+    if (!n.chord) inTuplet(row.r, voice.v, n, id);
+}
+
+// Ties join the next note of the same position in this voice (or, failing that, in the other
+// voice: a tie from one voice into the other). The note just placed is the row's last object.
+void Builder::SystemFill::linkTies(Row& row, const Bar& bar, int v, const XNote& n, int pos, int id) {
+    const size_t r = row.r;
+    if (n.tieStop && !n.grace) {
+        auto w = m_tieWait[r].find(pos * 4 + v);
+        if (w == m_tieWait[r].end()) w = m_tieWait[r].find(pos * 4 + 3 - v);
+        if (w != m_tieWait[r].end()) {
+            if (Pending* q = pending(r, w->second)) q->tieTo = id;
+            m_tieWait[r].erase(w);
+        } else if (bar.index == m_sys.first && m_carried[r].count(pos)) {
+            m_objs[r].back().tieFromPrev = true;
+        } else if (v == 1) {
+            row.tiedInto[pos].push_back({n.start, id});
         }
-        std::set<int> tiedOn; // notes whose tie runs on into the next system
-        for (const auto& [key, id] : tieWait[r]) tiedOn.insert(id);
-        m_openTies[r].clear();
-        for (size_t k = 0; k < list.size(); ++k) {
-            Pending& p = list[k];
-            ScoreObject& o = st.Objects[k + 1];
-            o = p.obj;
-            if (o.Type == ObjectType::Note && !o.note.Rest) {
-                if (p.tieTo >= 0 && slotOf.count(p.tieTo)) {
-                    o.note.TieRight = static_cast<uint8_t>(slotOf[p.tieTo]);
-                } else if (p.tieTo < 0 && tiedOn.count(p.id)) {
-                    o.note.TieRight = 255; // on into the next system
-                    m_openTies[r].push_back(o.note.Pitch);
-                }
-                if (p.tieFromPrev) o.note.TieLeft = 255;
-                // The second half of a slur across the systems: the link a tie from the previous
-                // system would use, at a position no tie comes into (else it would be that tie).
-                if (p.slurFromPrev) {
-                    if (o.note.TieLeft || o.note.Pitch == p.slurFromPitch || carried[r].count(o.note.Pitch)) {
-                        ++m_report.leftOut["slurs across systems"];
-                    } else {
-                        o.note.TieLeft = 255;
-                        o.note.TieOver = p.slurFromOver ? 1 : 0;
+    }
+    if (n.tieStart && !n.grace) {
+        // A tie into a first-voice note read before this voice.
+        auto& into = row.tiedInto[pos];
+        auto next = std::find_if(into.begin(), into.end(),
+                                 [&](const std::pair<double, int>& t) { return t.first > n.start + 1e-9; });
+        if (v == 2 && next != into.end()) {
+            m_objs[r].back().tieTo = next->second;
+            into.erase(next);
+        } else {
+            m_tieWait[r][pos * 4 + v] = id;
+        }
+    }
+}
+
+// Slurs join two notes of one stave and system, as a slur to the previous note. The note just
+// placed is the row's last object.
+void Builder::SystemFill::linkSlurs(size_t r, const XNote& n, const NoteData& d, int id) {
+    for (int number : n.slurStops) {
+        auto w = m_slurWait[r].find(number);
+        if (w == m_slurWait[r].end()) {
+            auto from = m_slursIn[r].find(number);
+            if (from == m_slursIn[r].end()) {
+                ++m_b.m_report.leftOut["slurs across systems"];
+                continue;
+            }
+            Pending& end = m_objs[r].back();
+            end.slurFromPrev = true;
+            end.slurFromOver = from->second.over;
+            end.slurFromPitch = from->second.pitch;
+            m_slursIn[r].erase(from);
+            continue;
+        }
+        if (Pending* q = pending(r, w->second)) q->slurTo = id;
+        m_slurWait[r].erase(w);
+    }
+    for (int number : n.slurStarts) {
+        m_slurWait[r][number] = id;
+        m_objs[r].back().slurOver = n.slurAbove || d.Stem == 1 || (d.Stem == 3 && d.Pitch >= 0);
+    }
+}
+
+// A pause and a trill over the note (a pause under it when inverted), clear of its head and
+// stem and of the stave; on a chord, over its first note.
+void Builder::SystemFill::placeOrnaments(const Row& row, const XNote& n, const ScoreObject& o) {
+    if (n.grace || (!n.fermata && !n.trill)) return;
+    const NoteData& d = o.note;
+    const int nx = o.X, yc = row.yc;
+    const bool stemUp = d.Stem == 0 || (d.Stem == 3 && d.Pitch < 0);
+    const int top = std::min(yc - 26, o.Y - (stemUp && n.type >= 2 ? 40 : 14));
+    const int bottom = std::max(yc + 26, o.Y + (!stemUp && n.type >= 2 ? 40 : 14));
+    int over = top;
+    if (n.trill) {
+        place(row.r, blank(ObjectType::Tilde, nx, over), 8).obj.Glyph = glyph::kTR;
+        over -= 16;
+    }
+    if (n.fermata && n.fermataBelow)
+        place(row.r, blank(ObjectType::Tilde, nx, bottom), 8).obj.Glyph = glyph::kHOLDDN;
+    else if (n.fermata)
+        place(row.r, blank(ObjectType::Tilde, nx, over), 8).obj.Glyph = glyph::kHOLDUP;
+}
+
+// Beams join chord holders: the highest note of an up stem, the lowest of a down stem. A chord's
+// beam stays with its first note.
+void Builder::SystemFill::linkBeam(size_t r, int v, const XNote& n, int id) {
+    if (n.chord) return;
+    int& open = m_beamWait[r][static_cast<size_t>(v - 1)];
+    if ((n.beam == 2 || n.beam == 3) && open >= 0)
+        if (Pending* q = pending(r, open)) q->beamTo = id;
+    open = (n.beam == 1 || n.beam == 2) ? id : -1;
+}
+
+// A chord whose heads are all of another shape (a white head on a short note where it shares a
+// longer note's head, a cross) is not played, and so does not count its time: a rest with no
+// head beside it keeps the voice's time.
+void Builder::SystemFill::keepSilentChordTime(const Row& row, const Voice& voice, size_t i,
+                                              const ScoreObject& o) {
+    const XNote& n = *voice.notes[i];
+    const NoteData& d = o.note;
+    if (n.grace || n.chord || d.Head == 0) return;
+    bool sounds = false;
+    for (size_t k = i + 1; k < voice.notes.size() && voice.notes[k]->chord; ++k)
+        sounds = sounds || (voice.notes[k]->head == 0 && !voice.notes[k]->grace);
+    if (sounds) return;
+    const int rp = restPosition(row, voice.v, n.start);
+    ScoreObject keeper = blank(ObjectType::Note, o.X, row.yc - 4 * rp);
+    keeper.note.Head = 4;
+    keeper.note.Rest = 1;
+    keeper.note.Pitch = static_cast<int8_t>(rp);
+    keeper.note.Duration = d.Duration;
+    keeper.note.Dots = d.Dots;
+    keeper.note.DurModNum = d.DurModNum;
+    keeper.note.DurModDen = d.DurModDen;
+    Pending& q = place(row.r, keeper, 5);
+    q.at = n.start, q.length = n.length;
+}
+
+// A tuplet's number goes over its notes once the page is laid out: its notes (and rests) are
+// gathered here, each chord by its first note.
+void Builder::SystemFill::inTuplet(size_t r, int v, const XNote& n, int id) {
+    Tuplet& open = m_tupletOpen[r][static_cast<size_t>(v - 1)];
+    if (n.tuplet) open = {n.tuplet, {}};
+    if (open.first) open.second.push_back(id);
+    if (n.tupletStop && open.first) {
+        m_tupletsHere[r].push_back(open);
+        open = {0, {}};
+    }
+}
+
+// A semibreve rest standing alone in its bar lasts the bar its time signature makes (and the
+// neaten centres it there). One in a bar of another length (an irregular bar, or one shorter
+// than its time signature says), beside other notes, or in a measure joined to its neighbour
+// becomes minim and shorter rests of its own time.
+void Builder::SystemFill::splitSemibreves(const Row& row, const Bar& bar) {
+    const size_t r = row.r, mi = bar.index;
+    const XMeasure& me = bar.me;
+    const bool joinedBar = (me.rightStyle < 0 && mi != m_sys.last && !m_x.measures[mi + 1].repeatForward) ||
+                           (mi > m_sys.first && m_x.measures[mi - 1].rightStyle < 0 && !me.repeatForward);
+    std::vector<Pending>& objs = m_objs[r];
+    size_t notesHere = 0;
+    std::vector<size_t> semibreves;
+    for (size_t k = row.first; k < objs.size(); ++k) {
+        const ScoreObject& o = objs[k].obj;
+        if (o.Type != ObjectType::Note) continue;
+        ++notesHere;
+        if (o.note.Rest && o.note.Duration == 1 && !o.note.DurModNum && objs[k].at >= 0)
+            semibreves.push_back(k);
+    }
+    const bool keep = notesHere == 1 && !joinedBar && std::fabs(timeSignatureBar(r) - me.length) < 1e-6;
+    for (auto k = semibreves.rbegin(); k != semibreves.rend() && !keep; ++k) {
+        ScoreObject o = objs[*k].obj;
+        const double from = objs[*k].at;
+        const double length =
+            objs[*k].length > 0 ? objs[*k].length : 4 * kDotFactor[std::min<int>(o.note.Dots, 3)];
+        objs.erase(objs.begin() + static_cast<std::ptrdiff_t>(*k));
+        // Each piece stands clear of the other voice's notes at its own onset, where playback
+        // tells its voice (the rest's height says which voice it was).
+        const int voice = o.note.Pitch < 0 ? 2 : 1;
+        m_placingVoice = voice;
+        for (auto [at, c] : minimRests(length)) {
+            o.X = static_cast<int16_t>(bar.xAt(from + at));
+            const int rp = restPosition(row, voice, from + at);
+            o.note.Pitch = static_cast<int8_t>(rp);
+            o.Y = static_cast<int16_t>(row.yc - 4 * rp);
+            o.note.Duration = static_cast<uint8_t>(c);
+            o.note.Dots = 0;
+            Pending& piece = place(r, o, 5);
+            piece.at = from + at, piece.length = 8.0 / (1 << c);
+        }
+    }
+}
+
+// A first voice of rests only beside a second voice's notes: playback tells the two voices of a
+// stave apart only where a rest of one stands at a note of the other. Where none does (the
+// second voice crosses from the other stave, say), the rest that the second voice's first note
+// falls in is split there: unseen up to the note, drawn from it on; else the second voice would
+// wait for the rest.
+void Builder::SystemFill::splitLoneRest(const Row& row, const Bar& bar) {
+    const size_t r = row.r;
+    std::vector<Pending>& objs = m_objs[r];
+    std::vector<double> onsets2;
+    bool notes1 = false;
+    for (const XNote& n : row.src.notes) {
+        if (n.grace || n.rest) continue;
+        if (n.voice == 1) notes1 = true;
+        if (n.voice == 2) onsets2.push_back(n.start);
+    }
+    std::sort(onsets2.begin(), onsets2.end());
+    auto meets = [&](double t) {
+        return std::any_of(onsets2.begin(), onsets2.end(), [&](double u) { return std::fabs(u - t) < 1e-6; });
+    };
+    size_t split = objs.size();
+    double at = 0;
+    bool beside = false;
+    for (size_t k = row.first; k < objs.size(); ++k) {
+        const Pending& p = objs[k];
+        if (p.voice != 1 || !p.obj.note.Rest || p.at < 0) continue;
+        beside = beside || meets(p.at);
+        for (double t : onsets2)
+            if (split == objs.size() && t > p.at + 1e-6 && t < p.at + p.length - 1e-6) split = k, at = t;
+    }
+    if (notes1 || onsets2.empty() || beside || split >= objs.size()) return;
+    const Pending rest = objs[split];
+    const double end = rest.at + rest.length;
+    std::vector<std::pair<double, int>> unseen = gapRests(rest.at, at), seen = gapRests(at, end);
+    double filled = 0;
+    for (auto [t, c] : unseen) filled += 8.0 / (1 << c);
+    for (auto [t, c] : seen) filled += 8.0 / (1 << c);
+    if (std::fabs(filled - rest.length) >= 1e-6) return;
+    objs.erase(objs.begin() + static_cast<std::ptrdiff_t>(split));
+    m_placingVoice = 1;
+    for (int drawn = 0; drawn < 2; ++drawn)
+        for (auto [t, c] : drawn ? seen : unseen) {
+            const int rp = restPosition(row, 1, t);
+            ScoreObject o = rest.obj;
+            o.X = static_cast<int16_t>(bar.xAt(t));
+            o.Y = static_cast<int16_t>(row.yc - 4 * rp);
+            o.note.Pitch = static_cast<int8_t>(rp);
+            o.note.Duration = static_cast<uint8_t>(c);
+            o.note.Dots = 0;
+            o.note.Head = drawn ? rest.obj.note.Head : 4;
+            Pending& q = place(r, o, 5);
+            q.at = t, q.length = 8.0 / (1 << c);
+        }
+    m_placingVoice = 0;
+}
+
+// Words, dynamics, signs, metronome marks and hairpins.
+void Builder::SystemFill::placeDirections(const Row& row, const Bar& bar) {
+    const size_t r = row.r;
+    const int yc = row.yc;
+    for (const XDirection& dir : row.src.directions) {
+        int dx = bar.xAt(dir.time);
+        if (dir.kind == XDirection::Words) {
+            placeText(r, dir.text, dx, dir.below ? yc + 40 : yc - 40, false);
+        } else if (dir.kind == XDirection::Dynamic) {
+            int glyph = dynamicGlyph(dir.text);
+            if (!glyph) {
+                ++m_b.m_report.leftOut["dynamics of other kinds"];
+                continue;
+            }
+            ScoreObject s = blank(ObjectType::Tilde, dx, yc + 36);
+            s.Glyph = static_cast<uint8_t>(glyph);
+            place(r, s, 8);
+        } else if (dir.kind == XDirection::Sign) {
+            ScoreObject g = blank(ObjectType::Tilde, dx, yc - 30);
+            g.Glyph = static_cast<uint8_t>(dir.glyph);
+            place(r, g, 8);
+        } else if (dir.kind == XDirection::Tempo) {
+            // A metronome mark: the crotchet-equals sign and the number, which playback reads as
+            // a change of tempo.
+            ScoreObject m = blank(ObjectType::Tilde, dx, yc - 30);
+            m.Glyph = glyph::kCROTEQAL;
+            place(r, m, 8);
+            placeText(r, std::to_string(dir.tempo), dx + 24, yc - 44, false);
+        } else if (dir.kind == XDirection::WedgeStart) {
+            // Its end is the next wedge stop of the row in this system.
+            int endX = -1;
+            for (size_t mj = bar.index; mj <= m_sys.last && endX < 0; ++mj)
+                for (const XDirection& e : m_x.measures[mj].rows[r].directions)
+                    if (e.kind == XDirection::WedgeStop && (mj > bar.index || e.time >= dir.time)) {
+                        endX = mj == bar.index ? bar.xAt(e.time) : -2;
+                        break;
                     }
-                }
-                if (p.beamTo >= 0 && slotOf.count(p.beamTo))
-                    o.note.BeamOn = static_cast<uint8_t>(slotOf[p.beamTo]);
-                // A slur is the link a tie would use: a note tied on, or tied into, keeps its tie.
-                if (p.slurTo >= 0 && slotOf.count(p.slurTo)) {
-                    if (list[static_cast<size_t>(slotOf[p.slurTo]) - 1].obj.note.Pitch == o.note.Pitch) {
-                        // The link would tie the two notes into one.
-                        ++m_report.leftOut["slurs between two notes of one pitch"];
-                    } else if (o.note.TieRight || tieTargets.count(p.slurTo)) {
-                        ++m_report.leftOut["slurs on tied notes"];
-                    } else {
-                        o.note.TieRight = static_cast<uint8_t>(slotOf[p.slurTo]);
-                        o.note.TieOver = p.slurOver ? 1 : 0;
-                    }
-                }
+            if (endX == -2 || endX < 0) endX = std::min(dx + 60, m_b.m_right - 4);
+            int len = std::max(endX - dx, 12);
+            ScoreObject h = blank(ObjectType::Hairpin, dir.crescendo ? dx : dx + len, yc + 44);
+            h.hairpin.Dx = static_cast<int16_t>(dir.crescendo ? len : -len);
+            h.hairpin.HalfOpening = 4;
+            h.hairpin.Width = 1;
+            place(r, h, 8);
+        }
+    }
+}
+
+// The barline that ends the measure and a repeat start after it, how often a repeat is played,
+// and a first- or second-time bracket.
+void Builder::SystemFill::placeBarEnd(const Bar& bar) {
+    const size_t mi = bar.index;
+    const XMeasure& me = bar.me;
+    // A barline that is not drawn joins the measure to the next into one bar of the score.
+    int style = std::max(me.rightStyle, 0);
+    const bool joined = me.rightStyle < 0 && mi != m_sys.last && !m_x.measures[mi + 1].repeatForward;
+    if (mi + 1 < m_x.measures.size() && m_x.measures[mi + 1].repeatForward && mi != m_sys.last)
+        style = style == 3 ? 4 : 2;
+    if (style == 5 && mi + 1 < m_x.measures.size() && m_x.measures[mi + 1].repeatForward) style = 0;
+    for (size_t r = 0; r < m_rows && !joined; ++r) {
+        ScoreObject b = blank(ObjectType::Barline, bar.barX, ycoord(r));
+        b.barline.Style = static_cast<uint8_t>(style);
+        place(r, b, 3);
+    }
+
+    // A repeat played more than twice says how often over its last bar, where playback reads it.
+    if (me.rightStyle == 3 && me.repeatTimes > 2) {
+        const std::string times = std::to_string(me.repeatTimes) + " times";
+        const int w = m_b.textWidth(times.size(), DefaultFont().Size);
+        placeText(0, times, std::max(bar.x + 4, bar.barX - w - 4), ycoord(0) - 40, false);
+    }
+    if (me.endingStart) placeEnding(bar);
+}
+
+// A first- or second-time bracket over the top stave, from this measure to its ending's last.
+void Builder::SystemFill::placeEnding(const Bar& bar) {
+    const size_t mi = bar.index;
+    const XMeasure& me = bar.me;
+    const int mx = bar.x;
+    size_t last = mi;
+    while (last < m_sys.last && !m_x.measures[last].endingStop) ++last;
+    int endX = last == mi ? bar.barX : -1;
+    if (endX < 0) {
+        int bx = mx;
+        for (size_t k = mi; k <= last; ++k)
+            bx = k == m_sys.last ? m_b.m_right
+                                 : bx + static_cast<int>(std::lround(m_b.measureWidth(k) * m_stretch));
+        endX = bx;
+    }
+    ScoreObject l = blank(ObjectType::Line, mx + 2, ycoord(0) - 40);
+    l.line.Dx = static_cast<int16_t>(std::max(endX - mx - 6, 12));
+    l.line.Thickness = 1;
+    l.line.Dash = 5;
+    l.line.Gap = 5;
+    l.line.LegLength = 10;
+    l.line.LegDirection = 1; // down
+    l.line.Legs = m_x.measures[last].endingClosed && m_x.measures[last].endingStop ? 3 : 1;
+    place(0, l, 8);
+    // Its number under the start, which tells playback the passes it is played on ("1,2." for a
+    // bracket of the first two passes).
+    std::string label = me.endingNumbers;
+    if (PassesNamed(label) == 0 || (PassesNamed(label) & (1u << me.endingStart)) == 0)
+        label = std::to_string(me.endingStart);
+    placeText(0, label + ".", mx + 6, ycoord(0) - 28, false);
+}
+
+// A row into its stave: sorted by x, then its links resolved to slots.
+void Builder::SystemFill::intoScore(size_t r) {
+    const int s = static_cast<int>(m_index * m_rows) + 1 + static_cast<int>(r);
+    Stave& st = m_b.m_score->staves[s];
+    std::vector<Pending>& list = m_objs[r];
+    std::stable_sort(list.begin(), list.end(), [](const Pending& a, const Pending& b) {
+        if (a.obj.X != b.obj.X) return a.obj.X < b.obj.X;
+        return a.rank < b.rank;
+    });
+    if (list.size() > static_cast<size_t>(kMaxEditObjects)) {
+        m_b.m_report.leftOut["objects beyond a stave's capacity"] +=
+            static_cast<int>(list.size()) - kMaxEditObjects;
+        list.resize(static_cast<size_t>(kMaxEditObjects));
+    }
+    std::map<int, int> slotOf;
+    for (size_t k = 0; k < list.size(); ++k) slotOf[list[k].id] = static_cast<int>(k) + 1;
+    for (size_t k = 0; k < list.size(); ++k) st.Objects[k + 1] = list[k].obj;
+    st.Nobjec = static_cast<uint8_t>(list.size());
+    writeLinks(r, list, slotOf);
+    markTuplets(r, s, list, slotOf);
+    slursOn(r, list, slotOf);
+    finishStave(s);
+}
+
+// Ties, slurs, beams and the pieces of texts as links between slots; ties and slurs from the
+// previous system and on into the next.
+void Builder::SystemFill::writeLinks(size_t r, std::vector<Pending>& list, const std::map<int, int>& slotOf) {
+    Stave& st = m_b.m_score->staves[static_cast<int>(m_index * m_rows) + 1 + static_cast<int>(r)];
+    auto slot = [&](int id) { return slotOf.at(id); };
+    std::set<int> tieTargets; // notes a tie ends at, or that are tied from the previous system
+    for (const Pending& p : list) {
+        if (p.tieTo >= 0) tieTargets.insert(p.tieTo);
+        if (p.tieFromPrev) tieTargets.insert(p.id);
+    }
+    std::set<int> tiedOn; // notes whose tie runs on into the next system
+    for (const auto& [key, id] : m_tieWait[r]) tiedOn.insert(id);
+    std::vector<int>& openTies = m_b.m_openTies[r];
+    openTies.clear();
+    for (size_t k = 0; k < list.size(); ++k) {
+        Pending& p = list[k];
+        ScoreObject& o = st.Objects[k + 1];
+        if (o.Type == ObjectType::Text && p.beamTo >= 0 && slotOf.count(p.beamTo))
+            o.text.NextPiece = static_cast<uint8_t>(slot(p.beamTo));
+        if (o.Type != ObjectType::Note || o.note.Rest) continue;
+        if (p.tieTo >= 0 && slotOf.count(p.tieTo)) {
+            o.note.TieRight = static_cast<uint8_t>(slot(p.tieTo));
+        } else if (p.tieTo < 0 && tiedOn.count(p.id)) {
+            o.note.TieRight = 255; // on into the next system
+            openTies.push_back(o.note.Pitch);
+        }
+        if (p.tieFromPrev) o.note.TieLeft = 255;
+        // The second half of a slur across the systems: the link a tie from the previous system
+        // would use, at a position no tie comes into (else it would be that tie).
+        if (p.slurFromPrev) {
+            if (o.note.TieLeft || o.note.Pitch == p.slurFromPitch || m_carried[r].count(o.note.Pitch)) {
+                ++m_b.m_report.leftOut["slurs across systems"];
+            } else {
+                o.note.TieLeft = 255;
+                o.note.TieOver = p.slurFromOver ? 1 : 0;
             }
-            if (o.Type == ObjectType::Text && p.beamTo >= 0 && slotOf.count(p.beamTo))
-                o.text.NextPiece = static_cast<uint8_t>(slotOf[p.beamTo]);
         }
-        st.Nobjec = static_cast<uint8_t>(list.size());
-        // Each tuplet by the columns of its notes (the distinct places of the stave's notes, in
-        // order), which the layout keeps while it moves them.
-        std::vector<int> noteXs;
-        for (const Pending& p : list)
-            if (p.obj.Type == ObjectType::Note) noteXs.push_back(p.obj.X);
-        std::sort(noteXs.begin(), noteXs.end());
-        noteXs.erase(std::unique(noteXs.begin(), noteXs.end()), noteXs.end());
-        for (const Tuplet& t : tupletsHere[r]) {
-            TupletMark mark{s, {}, t.first};
-            for (int id : t.second) {
-                if (!slotOf.count(id)) break;
-                const int x = st.Objects[slotOf[id]].X;
-                mark.columns.push_back(
-                    static_cast<int>(std::lower_bound(noteXs.begin(), noteXs.end(), x) - noteXs.begin()));
+        if (p.beamTo >= 0 && slotOf.count(p.beamTo)) o.note.BeamOn = static_cast<uint8_t>(slot(p.beamTo));
+        // A slur is the link a tie would use: a note tied on, or tied into, keeps its tie.
+        if (p.slurTo >= 0 && slotOf.count(p.slurTo)) {
+            if (list[static_cast<size_t>(slot(p.slurTo)) - 1].obj.note.Pitch == o.note.Pitch) {
+                // The link would tie the two notes into one.
+                ++m_b.m_report.leftOut["slurs between two notes of one pitch"];
+            } else if (o.note.TieRight || tieTargets.count(p.slurTo)) {
+                ++m_b.m_report.leftOut["slurs on tied notes"];
+            } else {
+                o.note.TieRight = static_cast<uint8_t>(slot(p.slurTo));
+                o.note.TieOver = p.slurOver ? 1 : 0;
             }
-            if (mark.columns.size() == t.second.size() && !mark.columns.empty())
-                m_report.tuplets.push_back(std::move(mark));
         }
-        // Slurs still open run on into the next system, drawn to the system's end, from a note
-        // at a position no tie runs on from (else playback would take it for that tie).
-        for (const auto& [number, id] : slurWait[r]) {
-            if (!slotOf.count(id)) continue;
-            ScoreObject& o = st.Objects[slotOf[id]];
-            const Pending& p = list[static_cast<size_t>(slotOf[id]) - 1];
-            const bool tiedOnHere =
-                std::find(m_openTies[r].begin(), m_openTies[r].end(), o.note.Pitch) != m_openTies[r].end();
-            if (o.note.TieRight || tiedOnHere || m_systems.size() <= index + 1) continue;
-            o.note.TieRight = 255;
-            o.note.TieOver = p.slurOver ? 1 : 0;
-            m_openSlurs[r][number] = {o.note.Pitch, p.slurOver};
+    }
+}
+
+// Each tuplet by the columns of its notes (the distinct places of the stave's notes, in order),
+// which the layout keeps while it moves them.
+void Builder::SystemFill::markTuplets(size_t r, int s, const std::vector<Pending>& list,
+                                      std::map<int, int>& slotOf) {
+    const Stave& st = m_b.m_score->staves[s];
+    std::vector<int> noteXs;
+    for (const Pending& p : list)
+        if (p.obj.Type == ObjectType::Note) noteXs.push_back(p.obj.X);
+    std::sort(noteXs.begin(), noteXs.end());
+    noteXs.erase(std::unique(noteXs.begin(), noteXs.end()), noteXs.end());
+    for (const Tuplet& t : m_tupletsHere[r]) {
+        TupletMark mark{s, {}, t.first};
+        for (int id : t.second) {
+            if (!slotOf.count(id)) break;
+            const int x = st.Objects[slotOf[id]].X;
+            mark.columns.push_back(
+                static_cast<int>(std::lower_bound(noteXs.begin(), noteXs.end(), x) - noteXs.begin()));
         }
-        // The backward links.
-        for (int k = 1; k <= st.Nobjec; ++k) {
-            ScoreObject& o = st.Objects[k];
-            if (o.Type != ObjectType::Note || o.note.Rest) continue;
-            if (o.note.TieRight && o.note.TieRight != 255) {
-                st.Objects[o.note.TieRight].note.TieLeft = static_cast<uint8_t>(k);
-                st.Objects[o.note.TieRight].note.TieOver = o.note.TieOver;
-            }
-            if (o.note.BeamOn) st.Objects[o.note.BeamOn].note.BeamBack = static_cast<uint8_t>(k);
+        if (mark.columns.size() == t.second.size() && !mark.columns.empty())
+            m_b.m_report.tuplets.push_back(std::move(mark));
+    }
+}
+
+// Slurs still open run on into the next system, drawn to the system's end, from a note at a
+// position no tie runs on from (else playback would take it for that tie).
+void Builder::SystemFill::slursOn(size_t r, const std::vector<Pending>& list, std::map<int, int>& slotOf) {
+    Stave& st = m_b.m_score->staves[static_cast<int>(m_index * m_rows) + 1 + static_cast<int>(r)];
+    const std::vector<int>& openTies = m_b.m_openTies[r];
+    for (const auto& [number, id] : m_slurWait[r]) {
+        if (!slotOf.count(id)) continue;
+        ScoreObject& o = st.Objects[slotOf[id]];
+        const Pending& p = list[static_cast<size_t>(slotOf[id]) - 1];
+        const bool tiedOnHere = std::find(openTies.begin(), openTies.end(), o.note.Pitch) != openTies.end();
+        if (o.note.TieRight || tiedOnHere || m_b.m_systems.size() <= m_index + 1) continue;
+        o.note.TieRight = 255;
+        o.note.TieOver = p.slurOver ? 1 : 0;
+        m_b.m_openSlurs[r][number] = {o.note.Pitch, p.slurOver};
+    }
+}
+
+// The backward links, the stems the file leaves open, and the beams and tremolos by chord.
+void Builder::SystemFill::finishStave(int s) {
+    StaveTable& staves = m_b.m_score->staves;
+    Stave& st = staves[s];
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        ScoreObject& o = st.Objects[k];
+        if (o.Type != ObjectType::Note || o.note.Rest) continue;
+        if (o.note.TieRight && o.note.TieRight != 255) {
+            st.Objects[o.note.TieRight].note.TieLeft = static_cast<uint8_t>(k);
+            st.Objects[o.note.TieRight].note.TieOver = o.note.TieOver;
         }
-        // Stems the file leaves open point one way for a chord and for a beam group, away from
-        // the note furthest from the centre line.
-        SetAutomaticStems(staves, s);
-        // Beam links belong to the chord's note nearest the beam.
-        for (int k = 1; k <= st.Nobjec; ++k) {
-            const ScoreObject& o = st.Objects[k];
-            if (o.Type == ObjectType::Note && !o.note.Rest && (k == 1 || st.Objects[k - 1].X != o.X))
-                GatherChordBeams(staves, s, o.X, o.note.Stem);
-        }
-        // The tremolo strokes stay with the note that holds the link back to the first chord
-        // (a second chord whose first chord was not found is a plain chord).
-        for (int k = 1; k <= st.Nobjec; ++k) {
-            NoteData& d = st.Objects[k].note;
-            if (st.Objects[k].Type == ObjectType::Note && d.BeamStemA && !d.BeamBack)
-                d.BeamStemA = 0, d.Tremulobars = 0;
-        }
+        if (o.note.BeamOn) st.Objects[o.note.BeamOn].note.BeamBack = static_cast<uint8_t>(k);
+    }
+    // Stems the file leaves open point one way for a chord and for a beam group, away from the
+    // note furthest from the centre line.
+    SetAutomaticStems(staves, s);
+    // Beam links belong to the chord's note nearest the beam.
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Note && !o.note.Rest && (k == 1 || st.Objects[k - 1].X != o.X))
+            GatherChordBeams(staves, s, o.X, o.note.Stem);
+    }
+    // The tremolo strokes stay with the note that holds the link back to the first chord (a
+    // second chord whose first chord was not found is a plain chord).
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        NoteData& d = st.Objects[k].note;
+        if (st.Objects[k].Type == ObjectType::Note && d.BeamStemA && !d.BeamBack)
+            d.BeamStemA = 0, d.Tremulobars = 0;
     }
 }
 

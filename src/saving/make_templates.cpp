@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/save.h"
+#include "model/extent.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
 #include "saving/templates.h"
@@ -19,7 +20,11 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder, ec);
     nv::RecordingDialogs ui;
     int failed = 0;
-    for (nv::ShippedTemplate& t : nv::MakeShippedTemplates()) {
+    // The shipped templates keep the extents they were first written with, measured with the
+    // provisional glyph sizes (a clef two line spaces either side); the editor and the batch tool
+    // measure every stave again when they open one, with the font's sizes.
+    const nv::ProvisionalMetrics provisional;
+    for (nv::ShippedTemplate& t : nv::MakeShippedTemplates(provisional)) {
         nv::SaveOptions options;
         options.asTemplate = true;
         std::string path = (folder / t.file).string();

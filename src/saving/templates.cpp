@@ -135,7 +135,7 @@ constexpr int kStaveGap = 80;   // centre line to centre line inside a system
 constexpr int kSystemGap = 120; // last stave of a system to the first of the next
 constexpr int kClefX = 37;      // where the editor's cursor starts, 20 units into the stave
 
-std::unique_ptr<Score> makeTemplate(const std::vector<StavePlan>& system) {
+std::unique_ptr<Score> makeTemplate(const std::vector<StavePlan>& system, const GlyphMetrics& metrics) {
     auto score = NewScore();
     const Stave first = score->staves[1];
     const int bottom =
@@ -173,7 +173,7 @@ std::unique_ptr<Score> makeTemplate(const std::vector<StavePlan>& system) {
             clef.Y = static_cast<int16_t>(y);
             clef.Glyph = plan.clef;
             clef.clef.Clef = plan.clef;
-            ComputeExtent(*score, s, DefaultMetrics());
+            ComputeExtent(*score, s, metrics);
             y += i + 1 < size ? kStaveGap : kSystemGap;
         }
     }
@@ -183,19 +183,21 @@ std::unique_ptr<Score> makeTemplate(const std::vector<StavePlan>& system) {
 
 } // namespace
 
-std::vector<ShippedTemplate> MakeShippedTemplates() {
+std::vector<ShippedTemplate> MakeShippedTemplates(const GlyphMetrics& metrics) {
     constexpr uint8_t kPiano = 1, kVoice = 53, kViolin = 41, kViola = 42, kCello = 43;
     std::vector<ShippedTemplate> out;
-    out.push_back({"Solo treble.NVT", "Solo treble stave", makeTemplate({{Treble, 0}})});
+    out.push_back({"Solo treble.NVT", "Solo treble stave", makeTemplate({{Treble, 0}}, metrics)});
     out.push_back(
-        {"Piano.NVT", "Piano", makeTemplate({{Treble, kPiano, true, false, true}, {Bass, kPiano}})});
-    out.push_back({"Voice and piano.NVT", "Voice and piano",
-                   makeTemplate({{Treble, kVoice}, {Treble, kPiano, true, false, true}, {Bass, kPiano}})});
+        {"Piano.NVT", "Piano", makeTemplate({{Treble, kPiano, true, false, true}, {Bass, kPiano}}, metrics)});
+    out.push_back(
+        {"Voice and piano.NVT", "Voice and piano",
+         makeTemplate({{Treble, kVoice}, {Treble, kPiano, true, false, true}, {Bass, kPiano}}, metrics)});
     out.push_back({"String quartet.NVT", "String quartet",
                    makeTemplate({{Treble, kViolin, false, true, true},
                                  {Treble, kViolin, false, true, true},
                                  {Alto, kViola, false, true, true},
-                                 {Bass, kCello, false, true, false}})});
+                                 {Bass, kCello, false, true, false}},
+                                metrics)});
     for (ShippedTemplate& t : out) t.score->header.Description = t.description;
     return out;
 }

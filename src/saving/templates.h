@@ -10,6 +10,7 @@
 
 namespace nv {
 
+class GlyphMetrics;
 struct Score;
 class UserDialogs;
 
@@ -53,7 +54,8 @@ struct ShippedTemplate {
     std::string description;
     std::unique_ptr<Score> score;
 };
-std::vector<ShippedTemplate> MakeShippedTemplates();
+// Each stave is measured with `metrics`.
+std::vector<ShippedTemplate> MakeShippedTemplates(const GlyphMetrics& metrics);
 
 // The folder of the templates that come with the program: share/notavel5/templates beside an
 // installed program, else resources/templates of the source tree it was built from.

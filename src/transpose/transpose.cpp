@@ -461,8 +461,8 @@ bool CheckTransposeCombination(const Score& score, const TransposeSetup& setup, 
     return true;
 }
 
-TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialogs& ui,
-                            TransposeHooks& hooks) {
+TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialogs& ui, TransposeHooks& hooks,
+                            const GlyphMetrics& metrics) {
     StaveTable& staves = score.staves;
     if (setup.distance == 0 && setup.clef == kNoClefChange && !setup.adjustStems) {
         ui.show(MsgKind::Error, std::string(MessageText(msg::TxNothingToDo)));
@@ -564,7 +564,7 @@ TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialo
         transformStave(staves[s], setup, removeMarks, report, mv);
         if (before == 0 && report.doubleErrors > 0) firstErrorStave = s;
         if (setup.adjustStems) AdjustStems(staves, s);
-        ComputeExtent(score, s, DefaultMetrics());
+        ComputeExtent(score, s, metrics);
     }
     if (report.doubleErrors > 0) {
         ui.show(MsgKind::Error, doubleErrorText(firstErrorStave, report.firstLetter, report.firstKind));

@@ -8,6 +8,7 @@
 
 namespace nv {
 
+class GlyphMetrics;
 struct Score;
 struct Stave;
 class UserDialogs;
@@ -42,9 +43,10 @@ enum class TransposeResult {
 };
 
 // The whole operation: checks, the confirmation, the undo record, the semitone steps or the
-// octave move, the clef change, stems, respacing. Messages and questions go to `ui`.
-TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialogs& ui,
-                            TransposeHooks& hooks);
+// octave move, the clef change, stems, respacing. Messages and questions go to `ui`; the staves
+// changed are measured again with `metrics`.
+TransposeResult DoTranspose(Score& score, const TransposeSetup& setup, UserDialogs& ui, TransposeHooks& hooks,
+                            const GlyphMetrics& metrics);
 
 // The confirmation text for a setup.
 std::string TransposeConfirmation(const TransposeSetup& setup);

@@ -50,7 +50,7 @@ TEST(Compress, ScalesTheFreeSpaceBetweenTheStaveStartAndTheCursor) {
         CompressState state = leftFrom(300, *score);
         RecordingDialogs ui;
         CountingHooks hooks;
-        ASSERT_TRUE(FinishCompress(*score, state, c.release, ui, hooks));
+        ASSERT_TRUE(FinishCompress(*score, state, c.release, ui, hooks, DefaultMetrics()));
         EXPECT_EQ(xs(*score), c.expected) << c.release;
         EXPECT_EQ(hooks.saves, 1); // one undo step
         EXPECT_FALSE(state.active());
@@ -68,7 +68,7 @@ TEST(Compress, SymbolsKeepTheirWidthAndObjectsBeyondTheCursorStay) {
     // 3 heads of 11 columns each between the stave start and the cursor.
     EXPECT_EQ(state.limitX, 40 + 33);
     CountingHooks hooks;
-    ASSERT_TRUE(FinishCompress(*score, state, 250, ui, hooks));
+    ASSERT_TRUE(FinishCompress(*score, state, 250, ui, hooks, DefaultMetrics()));
     std::vector<int> x = xs(*score);
     EXPECT_EQ(x[3], 320);
     // L = 260 - 33 = 227, T = 177: the gaps shrink by the same factor, heads keep their 11.
@@ -86,11 +86,11 @@ TEST(Compress, RefusalsSayWhy) {
     EXPECT_FALSE(StartCompress(*score, 1, CompressDirection::Left, 300, 960, state, ui));
     EXPECT_TRUE(ui.saw("Nothing to do!"));
     // Never started.
-    EXPECT_FALSE(FinishCompress(*score, state, 100, ui, hooks));
+    EXPECT_FALSE(FinishCompress(*score, state, 100, ui, hooks, DefaultMetrics()));
     EXPECT_TRUE(ui.saw("No objects in that direction to compress!"));
     // A cursor at the stave start leaves no room.
     state = leftFrom(40, *score);
-    EXPECT_FALSE(FinishCompress(*score, state, 20, ui, hooks));
+    EXPECT_FALSE(FinishCompress(*score, state, 20, ui, hooks, DefaultMetrics()));
     EXPECT_TRUE(ui.saw("Cannot compress: too little space available"));
     EXPECT_EQ(xs(*score), (std::vector<int>{100, 200, 280}));
 }
@@ -103,7 +103,7 @@ TEST(Compress, ObjectsOffThePageImageDoNotReachOutsideTheMap) {
     CompressState state;
     ASSERT_TRUE(StartCompress(*score, 1, CompressDirection::Right, 90, 960, state, ui));
     CountingHooks hooks;
-    EXPECT_TRUE(FinishCompress(*score, state, 500, ui, hooks));
+    EXPECT_TRUE(FinishCompress(*score, state, 500, ui, hooks, DefaultMetrics()));
     EXPECT_EQ(xs(*score)[2], 3000);
 }
 
@@ -113,7 +113,7 @@ TEST(Align, VerticalAlignmentCentresShapes) {
     auto score = b.build();
     RecordingDialogs ui;
     CountingHooks hooks;
-    ASSERT_TRUE(AlignSelection(*score, {{1, 1}, {1, 2}}, false, ui, hooks));
+    ASSERT_TRUE(AlignSelection(*score, {{1, 1}, {1, 2}}, false, ui, hooks, DefaultMetrics()));
     EXPECT_EQ(score->staves[1].Objects[1].Y, 153);
     EXPECT_EQ(score->staves[1].Objects[2].Y, 148);
     EXPECT_EQ(hooks.saves, 1);
@@ -126,7 +126,7 @@ TEST(Align, HorizontalAlignmentUsesCentresAndNeedsTwoObjects) {
     RecordingDialogs ui;
     CountingHooks hooks;
     // Line centre 120, note 300: both move to 210.
-    ASSERT_TRUE(AlignSelection(*score, {{1, 1}, {1, 2}}, true, ui, hooks));
+    ASSERT_TRUE(AlignSelection(*score, {{1, 1}, {1, 2}}, true, ui, hooks, DefaultMetrics()));
     EXPECT_EQ(score->staves[1].Objects[1].X, 190);
     EXPECT_EQ(score->staves[1].Objects[2].X, 210);
 
@@ -135,7 +135,7 @@ TEST(Align, HorizontalAlignmentUsesCentresAndNeedsTwoObjects) {
     for (int k = 1; k <= score->staves[1].Nobjec; ++k)
         if (score->staves[1].Objects[k].Type == ObjectType::Curve) curve = k;
     ASSERT_TRUE(curve);
-    EXPECT_FALSE(AlignSelection(*score, {{1, 2}, {1, curve}}, true, ui, hooks));
+    EXPECT_FALSE(AlignSelection(*score, {{1, 2}, {1, curve}}, true, ui, hooks, DefaultMetrics()));
     EXPECT_TRUE(
         ui.saw("There are less than two objects in the box which can be aligned.\n\nNo action taken."));
     EXPECT_EQ(hooks.saves, 1);

@@ -97,5 +97,23 @@ TEST(Extent, SmallStaveHasASmallerBody) {
     EXPECT_EQ(score->staves[1].MaxY, 54 + 14);
 }
 
+// A new score measures its empty stave without glyph sizes: by its lines alone, which is what
+// measuring it with glyphs gives too, normal or small.
+TEST(Extent, NewScoresEmptyStaveIsMeasuredByItsLines) {
+    for (bool small : {false, true}) {
+        auto score = NewScore();
+        Stave& st = score->staves[1];
+        const GlyphMetrics::Box body = StaveBody(small);
+        if (!small) {
+            EXPECT_EQ(st.MinY, st.Ycoord + body.top);
+            EXPECT_EQ(st.MaxY, st.Ycoord + body.bottom);
+        }
+        st.SizeCode = small ? 1 : 0;
+        ComputeExtent(*score, 1, ProvisionalMetrics{});
+        EXPECT_EQ(st.MinY, st.Ycoord + body.top) << small;
+        EXPECT_EQ(st.MaxY, st.Ycoord + body.bottom) << small;
+    }
+}
+
 } // namespace
 } // namespace nv

@@ -9,6 +9,7 @@
 
 #include "files/load.h"
 #include "files/save.h"
+#include "model/extent.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
 #include "saving/autosave.h"
@@ -122,7 +123,8 @@ TEST(ShippedTemplates, EachLoadsAsATemplateOfItsStaves) {
         {"String quartet.NVT", "String quartet", 4, {0, 0, 2, 1}},
     };
     TempDir tmp;
-    auto made = MakeShippedTemplates();
+    const ProvisionalMetrics provisional; // as the tool that writes them measures
+    auto made = MakeShippedTemplates(provisional);
     ASSERT_EQ(made.size(), 4u);
     // The committed copies in resources/templates must be what the program makes today.
     const char* source = std::getenv("NOTAVEL_SOURCE_DIR");

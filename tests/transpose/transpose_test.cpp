@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/extent.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -168,7 +169,8 @@ TEST(Transpose, EveryDistanceMovesEverySoundingNoteByExactlyThatDistance) {
             auto score = EveryKeyScore(sharpsAndFlats);
             RecordingDialogs ui;
             CountingHooks hooks;
-            ASSERT_EQ(DoTranspose(*score, Request(d), ui, hooks), TransposeResult::Changed) << d;
+            ASSERT_EQ(DoTranspose(*score, Request(d), ui, hooks, DefaultMetrics()), TransposeResult::Changed)
+                << d;
             if (SawDoubleError(ui)) continue;
             ++checked;
             const std::vector<int> after = SoundingKeys(*score);
@@ -188,7 +190,7 @@ TEST(Transpose, OctaveLeavesKeysAndMovesSevenSteps) {
         auto score = b.build();
         RecordingDialogs ui;
         CountingHooks hooks;
-        ASSERT_EQ(DoTranspose(*score, Request(d), ui, hooks), TransposeResult::Changed);
+        ASSERT_EQ(DoTranspose(*score, Request(d), ui, hooks, DefaultMetrics()), TransposeResult::Changed);
         const Stave& st = score->staves[1];
         EXPECT_EQ(KeyOf(st), -2);
         EXPECT_EQ(FirstOf(st, ObjectType::Note)->note.Pitch, 2 + (d > 0 ? 7 : -7));
@@ -254,7 +256,9 @@ TEST(Transpose, RefusalsLeaveTheScoreAsItWas) {
         const auto copy = std::make_unique<Stave>(score->staves[1]);
         RecordingDialogs ui;
         CountingHooks hooks;
-        EXPECT_EQ(DoTranspose(*score, Request(c.distance), ui, hooks), TransposeResult::Unchanged) << c.name;
+        EXPECT_EQ(DoTranspose(*score, Request(c.distance), ui, hooks, DefaultMetrics()),
+                  TransposeResult::Unchanged)
+            << c.name;
         EXPECT_TRUE(ui.saw(c.message)) << c.name;
         EXPECT_TRUE(hooks.saved.empty()) << c.name;
         std::vector<unsigned char> was(kStaveImageSize), now(kStaveImageSize);
@@ -268,11 +272,11 @@ TEST(Transpose, RefusalsLeaveTheScoreAsItWas) {
     auto score = b.build();
     RecordingDialogs ui;
     CountingHooks hooks;
-    EXPECT_EQ(DoTranspose(*score, Request(0), ui, hooks), TransposeResult::NothingToDo);
+    EXPECT_EQ(DoTranspose(*score, Request(0), ui, hooks, DefaultMetrics()), TransposeResult::NothingToDo);
     EXPECT_TRUE(ui.saw(std::string(MessageText(msg::TxNothingToDo))));
     ui.clear();
     ui.script({Answer::Cancel});
-    EXPECT_EQ(DoTranspose(*score, Request(2), ui, hooks), TransposeResult::Unchanged);
+    EXPECT_EQ(DoTranspose(*score, Request(2), ui, hooks, DefaultMetrics()), TransposeResult::Unchanged);
     EXPECT_EQ(KeyOf(score->staves[1]), 0);
     EXPECT_TRUE(hooks.saved.empty());
 }
@@ -284,7 +288,7 @@ TEST(Transpose, DoubleAccidentalErrorsShowTheFirstAndACount) {
     auto score = b.build();
     RecordingDialogs ui;
     CountingHooks hooks;
-    ASSERT_EQ(DoTranspose(*score, Request(-1), ui, hooks), TransposeResult::Changed);
+    ASSERT_EQ(DoTranspose(*score, Request(-1), ui, hooks, DefaultMetrics()), TransposeResult::Changed);
     // Going down from C major every letter takes one step down and its accidental one up, except
     // C and F: the double sharps on G, A, B and D cannot be raised.
     ASSERT_EQ(ui.entries().size(), 3u); // the confirmation, the first error, the count
@@ -315,7 +319,7 @@ TEST(Transpose, ConfirmationAndExtents) {
     RecordingDialogs ui;
     CountingHooks hooks;
     ASSERT_TRUE(CheckTransposeCombination(*score, p, ui));
-    ASSERT_EQ(DoTranspose(*score, p, ui, hooks), TransposeResult::Changed);
+    ASSERT_EQ(DoTranspose(*score, p, ui, hooks, DefaultMetrics()), TransposeResult::Changed);
     for (int s = 1; s <= 12; ++s) EXPECT_EQ(KeyOf(score->staves[s]), s % 4 == 3 ? 2 : 0) << s;
     EXPECT_EQ(hooks.saved, (std::vector<std::pair<int, int>>{{1, 12}}));
 
@@ -323,7 +327,7 @@ TEST(Transpose, ConfirmationAndExtents) {
     TransposeSetup one = Request(1, TransposeExtent::Stave);
     one.currentStave = 6;
     hooks.saved.clear();
-    ASSERT_EQ(DoTranspose(*score, one, ui, hooks), TransposeResult::Changed);
+    ASSERT_EQ(DoTranspose(*score, one, ui, hooks, DefaultMetrics()), TransposeResult::Changed);
     EXPECT_EQ(KeyOf(score->staves[6]), -5);
     EXPECT_EQ(KeyOf(score->staves[5]), 0);
     EXPECT_EQ(hooks.saved, (std::vector<std::pair<int, int>>{{5, 8}}));
@@ -338,7 +342,7 @@ TEST(Transpose, ConfirmationAndExtents) {
     EXPECT_TRUE(ui.saw("Not all systems have the same size.\n\nPerform transposition one line at a time."));
     TransposeSetup second = Request(2, TransposeExtent::Position);
     second.currentStave = 2;
-    EXPECT_EQ(DoTranspose(*uneven, second, ui, hooks), TransposeResult::Unchanged);
+    EXPECT_EQ(DoTranspose(*uneven, second, ui, hooks, DefaultMetrics()), TransposeResult::Unchanged);
     EXPECT_TRUE(ui.saw("There is not a corresponding stave in all systems. Transpose aborted."));
     EXPECT_EQ(KeyOf(uneven->staves[2]), 0);
 }
@@ -349,7 +353,8 @@ TEST(Transpose, RespacingKeepsTheRightEndAndSkipsMusicWithNoWidth) {
     auto score = b.build();
     RecordingDialogs ui;
     CountingHooks hooks;
-    ASSERT_EQ(DoTranspose(*score, Request(2), ui, hooks), TransposeResult::Changed); // C to D: two sharps
+    ASSERT_EQ(DoTranspose(*score, Request(2), ui, hooks, DefaultMetrics()),
+              TransposeResult::Changed); // C to D: two sharps
     const Stave& st = score->staves[1];
     // Old start 50, new start 66: 100 maps to 955 - round(855 * 889 / 905).
     EXPECT_EQ(st.Objects[3].X, 955 - 840);
@@ -360,7 +365,7 @@ TEST(Transpose, RespacingKeepsTheRightEndAndSkipsMusicWithNoWidth) {
     n.system(1).at(20).clef(Treble).at(50).key(0).at(60).note(0);
     auto narrow = n.build();
     narrow->staves[1].RightX = 40; // the right end left of the music: nothing to share out
-    ASSERT_EQ(DoTranspose(*narrow, Request(2), ui, hooks), TransposeResult::Changed);
+    ASSERT_EQ(DoTranspose(*narrow, Request(2), ui, hooks, DefaultMetrics()), TransposeResult::Changed);
     EXPECT_EQ(narrow->staves[1].Objects[3].X, 60);
 }
 
@@ -372,7 +377,7 @@ TEST(Transpose, StemAdjustmentPointsChordsAwayFromTheCentre) {
     s.adjustStems = true;
     RecordingDialogs ui;
     CountingHooks hooks;
-    ASSERT_EQ(DoTranspose(*score, s, ui, hooks), TransposeResult::Changed);
+    ASSERT_EQ(DoTranspose(*score, s, ui, hooks, DefaultMetrics()), TransposeResult::Changed);
     EXPECT_TRUE(ui.saw(std::string(MessageText(msg::TxStemsDangerous))));
     const Stave& st = score->staves[1];
     for (int k = 1; k <= st.Nobjec; ++k) {

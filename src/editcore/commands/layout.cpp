@@ -22,7 +22,7 @@ bool CompressDrag::move(EditContext& ctx, int x) {
     m_tried = true;
     m_anchor = cursorX;
     StartCompress(ctx.score, stave, x > cursorX ? CompressDirection::Right : CompressDirection::Left, cursorX,
-                  MusicWidthUnits(ctx.score), m_state, ctx.ports.ui);
+                  MusicWidthUnits(ctx.score), m_state, ctx.ports.ui, ctx.metrics);
     return started();
 }
 
@@ -33,7 +33,8 @@ void CompressDrag::release(EditContext& ctx, int x) {
     if (stave >= 1 && stave <= ctx.score.Nstaves() && (m_state.active() || !tried)) {
         EditorLayoutHooks hooks = LayoutHooksOf(ctx);
         const StaveTable::Range sys = ctx.score.staves.SystemOf(stave);
-        if (FinishCompress(ctx.score, m_state, x, ctx.ports.ui, hooks)) ctx.redrawStaves(sys.first, sys.last);
+        if (FinishCompress(ctx.score, m_state, x, ctx.ports.ui, hooks, ctx.metrics))
+            ctx.redrawStaves(sys.first, sys.last);
     }
     cancel();
     ctx.setMode(EditMode::Music);
