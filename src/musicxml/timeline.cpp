@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -47,6 +48,40 @@ struct NoteKey {
 const char* dynamicOf(int code) {
     const glyph::DynamicMark* d = glyph::DynamicOfGlyph(code);
     return d ? d->word.data() : nullptr;
+}
+
+// Sorts notes by voice, then onset, grace notes before the note they lead to, keeping the order
+// of notes alike (a stable sort), in less room than a stable sort of the whole list takes: the
+// main voice's notes are gathered in place while the second voice's are set aside, and each
+// voice is sorted only when it is not in order already (as a voice made in play order is).
+void SortByVoiceAndOnset(std::vector<NoteEvent>& notes) {
+    auto byOnset = [](const NoteEvent& a, const NoteEvent& b) {
+        if (a.start != b.start) return a.start < b.start;
+        return a.grace && !b.grace;
+    };
+    auto byVoice = [&](const NoteEvent& a, const NoteEvent& b) {
+        if (a.voice != b.voice) return a.voice < b.voice;
+        return byOnset(a, b);
+    };
+    if (std::is_sorted(notes.begin(), notes.end(), byVoice)) return;
+    auto main = [](const NoteEvent& e) { return e.voice <= 1; };
+    if (!std::all_of(notes.begin(), notes.end(),
+                     [](const NoteEvent& e) { return e.voice >= 1 && e.voice <= 2; })) {
+        std::stable_sort(notes.begin(), notes.end(), byVoice);
+        return;
+    }
+    std::vector<NoteEvent> second;
+    second.reserve(static_cast<size_t>(std::count_if(notes.begin(), notes.end(), std::not_fn(main))));
+    auto end = notes.begin();
+    for (const NoteEvent& e : notes)
+        if (main(e))
+            *end++ = e;
+        else
+            second.push_back(e);
+    std::copy(second.begin(), second.end(), end);
+    second = {};
+    for (auto [from, to] : {std::pair{notes.begin(), end}, std::pair{end, notes.end()}})
+        if (!std::is_sorted(from, to, byOnset)) std::stable_sort(from, to, byOnset);
 }
 
 class Builder {
@@ -118,6 +153,7 @@ private:
         int tremolo;
     };
     std::vector<PendingPair> m_pairs;
+    bool m_needEveryNote = true; // the every-note performance adds to what playback's gave
     // A note tied from an earlier one goes on sounding that note's pitch, whatever its own stave
     // position would give after a barline (a sharp tied over the barline stays sharp); it is
     // written as that pitch, as the tie asks.
@@ -261,13 +297,15 @@ NoteEvent Builder::makeEvent(const PerformanceItem& it) {
 // is then let go.
 void Builder::takePlayed(Performance& play) {
     m_tremolos = std::move(play.tremolos);
-    std::vector<const PerformanceItem*> items;
+    m_columns.reserve(play.columns.size());
+    for (const TimeColumn& c : play.columns) m_columns.push_back({c.Key, c.Time});
+    std::vector<TimeColumn>().swap(play.columns);
+
+    auto isNote = [](const PerformanceItem& it) { return it.Kind == 0 && !it.IsMarker; };
     for (const PerformanceItem& it : play.items) {
         if (it.IsRepeatEnd) m_repeatEndItems.push_back({it.StaveIndex, it.ObjectIndex, it.Value1});
         if (it.Kind == 4) m_tempoMarks.push_back({it.StaveIndex, it.Value1, it.Start});
-        if (it.Kind != 0 || it.IsMarker) continue;
-        items.push_back(&it);
-        if (it.ObjectIndex) m_played.push_back({it.StaveIndex, it.ObjectIndex});
+        if (isNote(it) && it.ObjectIndex) m_played.push_back({it.StaveIndex, it.ObjectIndex});
     }
     std::sort(m_played.begin(), m_played.end());
     m_played.erase(std::unique(m_played.begin(), m_played.end(),
@@ -275,42 +313,47 @@ void Builder::takePlayed(Performance& play) {
                    m_played.end());
     m_played.shrink_to_fit();
 
-    // The staves with a note playback leaves out (a grace note, a special head): the only ones
-    // where a note is placed against the notes played.
+    // The staves with a note or rest playback leaves out (a grace note, a special head): the only
+    // ones where a note is placed against the notes played. A multi-bar rest sign is a bar long
+    // in the every-note performance, as long as its bars in playback's.
     std::set<int> leftOut;
+    bool multiBarRest = false;
     for (int s = 1; s <= m_staves.Nstaves(); ++s) {
         const Stave& st = m_staves[s];
-        for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k)
-            if (st.obj(k).Type == ObjectType::Note &&
-                !std::binary_search(m_played.begin(), m_played.end(), NoteKey{s, k})) {
+        for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k) {
+            const ScoreObject& o = st.obj(k);
+            if (o.Type == ObjectType::Tilde && o.Glyph == glyph::kBARSREST && o.tilde.Bars > 1)
+                multiBarRest = true;
+            if (o.Type == ObjectType::Note && !leftOut.count(s) &&
+                !std::binary_search(m_played.begin(), m_played.end(), NoteKey{s, k}))
                 leftOut.insert(s);
-                break;
-            }
+        }
     }
-    for (const PerformanceItem* p : items)
-        if (!p->Note.Rest && p->Letter != 'Z' && leftOut.count(p->StaveIndex))
-            m_anchors[p->StaveIndex].push_back({p->Key, p->Start, p->OwnLength, p->PartNumber});
+    // Otherwise that performance holds the notes and lengths of this one and no others, and
+    // adds nothing to the timeline: it is not made.
+    m_needEveryNote = !leftOut.empty() || multiBarRest;
+    for (const PerformanceItem& it : play.items)
+        if (isNote(it) && !it.Note.Rest && it.Letter != 'Z' && leftOut.count(it.StaveIndex))
+            m_anchors[it.StaveIndex].push_back({it.Key, it.Start, it.OwnLength, it.PartNumber});
 
     const int parts = static_cast<int>(m_t.parts.size());
     // Each part's notes are made in a list of their number (a little over, for the notes playback
     // leaves out), never grown twice over.
     std::vector<size_t> counts(static_cast<size_t>(parts), 0);
-    for (const PerformanceItem* it : items)
-        if (int p = (it->PartNumber + 1) / 2; p >= 1 && p <= parts) ++counts[static_cast<size_t>(p - 1)];
+    for (const PerformanceItem& it : play.items)
+        if (int p = (it.PartNumber + 1) / 2; isNote(it) && p >= 1 && p <= parts)
+            ++counts[static_cast<size_t>(p - 1)];
     for (int p = 0; p < parts; ++p)
         m_t.parts[static_cast<size_t>(p)].notes.reserve(counts[static_cast<size_t>(p)] * 17 / 16 + 16);
-    for (const PerformanceItem* it : items) {
-        int p = (it->PartNumber + 1) / 2;
-        if (p < 1 || p > parts) continue;
+    for (const PerformanceItem& it : play.items) {
+        int p = (it.PartNumber + 1) / 2;
+        if (!isNote(it) || p < 1 || p > parts) continue;
         std::vector<NoteEvent>& notes = m_t.parts[static_cast<size_t>(p - 1)].notes;
-        NoteEvent e = makeEvent(*it);
-        if (e.tremolo && !m_tremolos[static_cast<size_t>(it->Tremolo)].second.empty())
-            m_pairs.push_back({static_cast<size_t>(p - 1), notes.size(), it->Tremolo});
+        NoteEvent e = makeEvent(it);
+        if (e.tremolo && !m_tremolos[static_cast<size_t>(it.Tremolo)].second.empty())
+            m_pairs.push_back({static_cast<size_t>(p - 1), notes.size(), it.Tremolo});
         notes.push_back(e);
     }
-
-    m_columns.reserve(play.columns.size());
-    for (const TimeColumn& c : play.columns) m_columns.push_back({c.Key, c.Time});
     play = Performance{};
 }
 
@@ -390,12 +433,7 @@ void Builder::sortNotes() {
     m_anchors.clear();
     m_tiedInto.clear();
     m_intoNext.clear();
-    for (PartInfo& part : m_t.parts)
-        std::stable_sort(part.notes.begin(), part.notes.end(), [](const NoteEvent& a, const NoteEvent& b) {
-            if (a.voice != b.voice) return a.voice < b.voice;
-            if (a.start != b.start) return a.start < b.start;
-            return a.grace && !b.grace; // grace notes before the note they lead to
-        });
+    for (PartInfo& part : m_t.parts) SortByVoiceAndOnset(part.notes);
 
     // Notes without stems are never played, so they have no time of their own.
     int stemless = 0;
@@ -1022,7 +1060,14 @@ void Builder::cutAtBarlines() {
     // that every measure holds exactly its own time; a rest is cut the same way without ties.
     std::vector<int64_t> starts;
     for (const Measure& m : m_t.measures) starts.push_back(m.start);
+    auto whole = [&](const NoteEvent& e) {
+        auto at = std::upper_bound(starts.begin(), starts.end(), e.start);
+        size_t mi = at == starts.begin() ? 0 : static_cast<size_t>(at - starts.begin()) - 1;
+        return e.grace || mi >= m_t.measures.size() || e.start + e.length <= m_t.measures[mi].end;
+    };
     for (PartInfo& part : m_t.parts) {
+        // The notes are in order: a part with no note to cut stays as it is.
+        if (std::all_of(part.notes.begin(), part.notes.end(), whole)) continue;
         std::vector<NoteEvent> out;
         out.reserve(part.notes.size());
         for (const NoteEvent& e : part.notes) {
@@ -1056,11 +1101,8 @@ void Builder::cutAtBarlines() {
                 ++mi;
             }
         }
-        std::stable_sort(out.begin(), out.end(), [](const NoteEvent& a, const NoteEvent& b) {
-            if (a.voice != b.voice) return a.voice < b.voice;
-            if (a.start != b.start) return a.start < b.start;
-            return a.grace && !b.grace;
-        });
+        part.notes = {};
+        SortByVoiceAndOnset(out);
         part.notes = std::move(out);
     }
 }
@@ -1124,8 +1166,9 @@ Timeline Builder::run() {
     takeDivisions(play, true);
     takePlayed(play);
     // The performance of every note (for the pitches of those playback leaves out) is made only
-    // once playback's is gone. It is playback's own when that was made of every note.
-    if (!timingIsPlay) {
+    // once playback's is gone, and only when it differs from it. It is playback's own when that
+    // was made of every note.
+    if (!timingIsPlay && m_needEveryNote) {
         Performance timing;
         const bool made = perform(true, timing);
         if (made) takeDivisions(timing, false);
