@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
+#include <span>
 
 #include "model/encoding.h"
 #include "model/fraction.h"
@@ -20,6 +22,9 @@
 #include "playback/repeats.h"
 
 namespace nv::musicxml {
+
+static_assert(kMaxStaves <= INT16_MAX, "a note's stave is kept in 16 bits");
+static_assert(kSlots <= 256, "a note's slot is kept in 8 bits");
 
 namespace {
 
@@ -45,6 +50,40 @@ const char* dynamicOf(int code) {
     return d ? d->word.data() : nullptr;
 }
 
+// Sorts notes by voice, then onset, grace notes before the note they lead to, keeping the order
+// of notes alike (a stable sort), in less room than a stable sort of the whole list takes: the
+// main voice's notes are gathered in place while the second voice's are set aside, and each
+// voice is sorted only when it is not in order already (as a voice made in play order is).
+void SortByVoiceAndOnset(std::vector<NoteEvent>& notes) {
+    auto byOnset = [](const NoteEvent& a, const NoteEvent& b) {
+        if (a.start != b.start) return a.start < b.start;
+        return a.grace && !b.grace;
+    };
+    auto byVoice = [&](const NoteEvent& a, const NoteEvent& b) {
+        if (a.voice != b.voice) return a.voice < b.voice;
+        return byOnset(a, b);
+    };
+    if (std::is_sorted(notes.begin(), notes.end(), byVoice)) return;
+    auto main = [](const NoteEvent& e) { return e.voice <= 1; };
+    if (!std::all_of(notes.begin(), notes.end(),
+                     [](const NoteEvent& e) { return e.voice >= 1 && e.voice <= 2; })) {
+        std::stable_sort(notes.begin(), notes.end(), byVoice);
+        return;
+    }
+    std::vector<NoteEvent> second;
+    second.reserve(static_cast<size_t>(std::count_if(notes.begin(), notes.end(), std::not_fn(main))));
+    auto end = notes.begin();
+    for (const NoteEvent& e : notes)
+        if (main(e))
+            *end++ = e;
+        else
+            second.push_back(e);
+    std::copy(second.begin(), second.end(), end);
+    second = {};
+    for (auto [from, to] : {std::pair{notes.begin(), end}, std::pair{end, notes.end()}})
+        if (!std::is_sorted(from, to, byOnset)) std::stable_sort(from, to, byOnset);
+}
+
 class Builder {
 public:
     Builder(const Score& score) : m_score(score), m_staves(score.staves) {}
@@ -56,9 +95,13 @@ private:
     double timeAtKey(PositionKey key) const;   // the first column at or after the key
     double timeUpToKey(PositionKey key) const; // the last column at or before the key
     int64_t ticks(double crotchets) const { return static_cast<int64_t>(std::llround(crotchets * m_div)); }
-    void chooseDivisions();
-    void collectNotes();
-    void addTremoloPair(const PerformanceItem& it, const NoteEvent& first, std::vector<NoteEvent>& out);
+    void takeDivisions(const Performance& perf, bool played);
+    void takePlayed(Performance& play);
+    void placeNotes();
+    void takeUnplayed(const Performance& timing);
+    void sortNotes();
+    NoteEvent makeEvent(const PerformanceItem& it);
+    void addTremoloPair(int tremolo, const NoteEvent& first, std::vector<NoteEvent>& out);
     void collectBoundaries();
     void collectAttributes();
     void collectDirections();
@@ -77,8 +120,50 @@ private:
 
     const Score& m_score;
     const StaveTable& m_staves;
-    Performance m_play;   // what playback sounds
-    Performance m_timing; // every note, for the pitches of those playback leaves out
+    // What is read from the performances once they are gone: the whole-piece performances of a
+    // long score are several times its notes, so the two are never held at once and each is let
+    // go as soon as this much is taken from it.
+    struct Column {
+        PositionKey key;
+        double time;
+    };
+    std::vector<Column> m_columns;        // playback's columns, by key
+    std::vector<TremoloNotes> m_tremolos; // playback's tremolos, by PerformanceItem::Tremolo
+    struct RepeatEnd {
+        int stave, slot, times;
+    };
+    std::vector<RepeatEnd> m_repeatEndItems; // the repeat ends playback follows
+    struct TempoMark {
+        int stave, number;
+        double start;
+    };
+    std::vector<TempoMark> m_tempoMarks; // where playback changes its tempo
+    std::vector<NoteKey> m_played;       // the places of the notes playback sounds, sorted
+    // A note playback sounds, as a note left out is placed against it; kept only for the staves
+    // that have such notes.
+    struct Anchor {
+        PositionKey key;
+        double start, length;
+        int part; // PerformanceItem::PartNumber
+    };
+    std::map<int, std::vector<Anchor>> m_anchors; // by stave, in play order
+    // A two-note tremolo waiting for the divisions to be written as its two chords.
+    struct PendingPair {
+        size_t part, index;
+        int tremolo;
+    };
+    std::vector<PendingPair> m_pairs;
+    bool m_needEveryNote = true; // the every-note performance adds to what playback's gave
+    // A note tied from an earlier one goes on sounding that note's pitch, whatever its own stave
+    // position would give after a barline (a sharp tied over the barline stays sharp); it is
+    // written as that pitch, as the tie asks.
+    struct Sounded {
+        int midi;
+        int written;
+        char letter;
+    };
+    std::map<NoteKey, Sounded> m_tiedInto;             // by the place its tie leads to
+    std::map<std::pair<int, int>, Sounded> m_intoNext; // ties into the next system, by stave and Pitch
     Timeline m_t;
     int64_t m_div = 1;
     double m_end = 0;
@@ -114,6 +199,7 @@ bool Builder::perform(bool timingOnly, Performance& out) {
     in.withGrace = timingOnly || m_score.header.WithGrace;
     in.proximity = std::min<int>(m_score.header.Granularity, 40);
     in.timingOnly = timingOnly;
+    in.itemsOnly = true;
     in.noFile = true;
     in.quiet = true;
     SilentDialogs ui;
@@ -121,169 +207,233 @@ bool Builder::perform(bool timingOnly, Performance& out) {
 }
 
 double Builder::timeAtKey(PositionKey key) const {
-    const auto& cols = m_play.columns;
-    auto c = std::lower_bound(cols.begin(), cols.end(), key,
-                              [](const TimeColumn& col, PositionKey k) { return col.Key < k; });
-    return c != cols.end() ? c->Time : m_end;
+    auto c = std::lower_bound(m_columns.begin(), m_columns.end(), key,
+                              [](const Column& col, PositionKey k) { return col.key < k; });
+    return c != m_columns.end() ? c->time : m_end;
 }
 
 double Builder::timeUpToKey(PositionKey key) const {
-    const auto& cols = m_play.columns;
-    auto c = std::upper_bound(cols.begin(), cols.end(), key,
-                              [](PositionKey k, const TimeColumn& col) { return k < col.Key; });
-    if (c == cols.begin()) return 0;
-    return std::prev(c)->Time;
+    auto c = std::upper_bound(m_columns.begin(), m_columns.end(), key,
+                              [](PositionKey k, const Column& col) { return k < col.key; });
+    if (c == m_columns.begin()) return 0;
+    return std::prev(c)->time;
 }
 
-void Builder::chooseDivisions() {
-    int64_t div = 1;
+// The divisions are the least common multiple of the lengths' and onsets' denominators, taken
+// in order (those that would pass the largest count allowed are left out): playback's items,
+// then the every-note performance's lengths.
+void Builder::takeDivisions(const Performance& perf, bool played) {
+    int64_t div = m_div;
     auto take = [&](double v) {
         if (v <= 0) return;
         int64_t den = NearFraction(v, 4096).den();
         int64_t next = std::lcm(div, den);
         if (next <= kMaxDivisions) div = next;
     };
-    for (const PerformanceItem& it : m_play.items) {
+    for (const PerformanceItem& it : perf.items) {
         take(it.OwnLength);
+        if (!played) continue;
         if (it.Kind == 2) take(it.BarLength);
         take(it.Start);
         // The two chords of a two-note tremolo are written at half its time each.
-        if (it.Tremolo >= 0 && static_cast<size_t>(it.Tremolo) < m_play.tremolos.size() &&
-            !m_play.tremolos[static_cast<size_t>(it.Tremolo)].second.empty())
+        if (it.Tremolo >= 0 && static_cast<size_t>(it.Tremolo) < perf.tremolos.size() &&
+            !perf.tremolos[static_cast<size_t>(it.Tremolo)].second.empty())
             take(it.OwnLength / 2);
     }
-    for (const PerformanceItem& it : m_timing.items) take(it.OwnLength);
     m_div = div;
     m_t.divisions = div;
 }
 
-void Builder::collectNotes() {
-    std::vector<NoteKey> played; // the places of the notes playback sounds, sorted below
-    std::vector<const PerformanceItem*> items;
-    for (const PerformanceItem& it : m_play.items) {
-        if (it.Kind != 0 || it.IsMarker) continue;
-        items.push_back(&it);
-        if (it.ObjectIndex) played.push_back({it.StaveIndex, it.ObjectIndex});
-    }
-    std::sort(played.begin(), played.end());
-    // A note tied from an earlier one goes on sounding that note's pitch, whatever its own stave
-    // position would give after a barline (a sharp tied over the barline stays sharp); it is
-    // written as that pitch, as the tie asks.
-    struct Sounded {
-        int midi;
-        int written;
-        char letter;
-    };
-    std::map<NoteKey, Sounded> tiedInto;             // by the place its tie leads to
-    std::map<std::pair<int, int>, Sounded> intoNext; // ties into the next system, by stave and Pitch
-    auto makeEvent = [&](const PerformanceItem& it) {
-        NoteEvent e;
-        e.start = ticks(it.Start);
-        e.length = ticks(it.OwnLength);
-        e.stave = it.StaveIndex;
-        e.slot = it.ObjectIndex;
-        e.voice = it.PartNumber % 2 == 0 ? 2 : 1;
-        e.rest = it.Letter == 'Z' || it.Note.Rest;
-        e.measureRest = e.rest && it.ObjectIndex == 0;
-        e.crotchets = it.Start;
-        if (!e.rest) {
-            const Stave& st = m_staves[it.StaveIndex];
-            e.midi = it.MidiNote;
-            e.written = it.MidiNote - st.Transpose;
-            e.letter = it.Letter == '?' ? NoteLetter(Treble, it.Note.Pitch) : it.Letter;
-            e.tieStart = it.TiedOn;
-            e.tieStop = it.Silent;
-            if (e.tieStop) {
-                const Sounded* from = nullptr;
-                if (it.Note.TieLeft == 255) {
-                    int prev = m_staves.PrevSystemStave(it.StaveIndex);
-                    auto f = intoNext.find({prev, it.Note.Pitch});
-                    if (f != intoNext.end()) from = &f->second;
-                } else {
-                    auto f = tiedInto.find({it.StaveIndex, it.ObjectIndex});
-                    if (f != tiedInto.end()) from = &f->second;
-                }
-                if (from) e.midi = from->midi, e.written = from->written, e.letter = from->letter;
+// A note or rest of a performance, its onset and length in crotchets until the divisions are
+// known: the onset in `crotchets`, the length's bits in `length` (see placeNotes).
+NoteEvent Builder::makeEvent(const PerformanceItem& it) {
+    NoteEvent e;
+    e.length = std::bit_cast<int64_t>(it.OwnLength);
+    e.stave = it.StaveIndex;
+    e.slot = it.ObjectIndex;
+    e.voice = it.PartNumber % 2 == 0 ? 2 : 1;
+    e.rest = it.Letter == 'Z' || it.Note.Rest;
+    e.measureRest = e.rest && it.ObjectIndex == 0;
+    e.crotchets = it.Start;
+    if (!e.rest) {
+        const Stave& st = m_staves[it.StaveIndex];
+        e.midi = it.MidiNote;
+        e.written = it.MidiNote - st.Transpose;
+        e.letter = it.Letter == '?' ? NoteLetter(Treble, it.Note.Pitch) : it.Letter;
+        e.tieStart = it.TiedOn;
+        e.tieStop = it.Silent;
+        if (e.tieStop) {
+            const Sounded* from = nullptr;
+            if (it.Note.TieLeft == 255) {
+                int prev = m_staves.PrevSystemStave(it.StaveIndex);
+                auto f = m_intoNext.find({prev, it.Note.Pitch});
+                if (f != m_intoNext.end()) from = &f->second;
+            } else {
+                auto f = m_tiedInto.find({it.StaveIndex, it.ObjectIndex});
+                if (f != m_tiedInto.end()) from = &f->second;
             }
-            Sounded here{e.midi, e.written, e.letter};
-            if (it.Note.TieRight == 255)
-                intoNext[{it.StaveIndex, it.Note.Pitch}] = here;
-            else if (it.Note.TieRight != 0)
-                tiedInto[{it.StaveIndex, it.Note.TieRight}] = here;
-            if (it.Tremolo >= 0 && static_cast<size_t>(it.Tremolo) < m_play.tremolos.size()) {
-                const TremoloNotes& t = m_play.tremolos[static_cast<size_t>(it.Tremolo)];
-                e.tremolo = std::clamp(t.bars, 1, 4);
-                TremoloSpan span{it.Start, it.OwnLength, it.Sounding, {}};
-                for (const auto* chord : {&t.first, &t.second})
-                    for (int16_t k : *chord) span.keys.push_back(k);
-                if (!it.Silent) m_t.tremolos.push_back(span);
-            }
+            if (from) e.midi = from->midi, e.written = from->written, e.letter = from->letter;
         }
-        return e;
-    };
+        Sounded here{e.midi, e.written, e.letter};
+        if (it.Note.TieRight == 255)
+            m_intoNext[{it.StaveIndex, it.Note.Pitch}] = here;
+        else if (it.Note.TieRight != 0)
+            m_tiedInto[{it.StaveIndex, it.Note.TieRight}] = here;
+        if (it.Tremolo >= 0 && static_cast<size_t>(it.Tremolo) < m_tremolos.size()) {
+            const TremoloNotes& t = m_tremolos[static_cast<size_t>(it.Tremolo)];
+            e.tremolo = std::clamp(t.bars, 1, 4);
+            TremoloSpan span{it.Start, it.OwnLength, it.Sounding, {}};
+            for (const auto* chord : {&t.first, &t.second})
+                for (int16_t k : *chord) span.keys.push_back(k);
+            if (!it.Silent) m_t.tremolos.push_back(span);
+        }
+    }
+    return e;
+}
+
+// Takes from playback's performance what the timeline reads of it: the notes it sounds (their
+// times in crotchets until the divisions are known), its columns, tremolos, repeat ends and
+// tempo marks; and for the staves with notes it leaves out, what places those. The performance
+// is then let go.
+void Builder::takePlayed(Performance& play) {
+    m_tremolos = std::move(play.tremolos);
+    m_columns.reserve(play.columns.size());
+    for (const TimeColumn& c : play.columns) m_columns.push_back({c.Key, c.Time});
+    std::vector<TimeColumn>().swap(play.columns);
+
+    auto isNote = [](const PerformanceItem& it) { return it.Kind == 0 && !it.IsMarker; };
+    for (const PerformanceItem& it : play.items) {
+        if (it.IsRepeatEnd) m_repeatEndItems.push_back({it.StaveIndex, it.ObjectIndex, it.Value1});
+        if (it.Kind == 4) m_tempoMarks.push_back({it.StaveIndex, it.Value1, it.Start});
+        if (isNote(it) && it.ObjectIndex) m_played.push_back({it.StaveIndex, it.ObjectIndex});
+    }
+    std::sort(m_played.begin(), m_played.end());
+    m_played.erase(std::unique(m_played.begin(), m_played.end(),
+                               [](const NoteKey& a, const NoteKey& b) { return !(a < b) && !(b < a); }),
+                   m_played.end());
+    m_played.shrink_to_fit();
+
+    // The staves with a note or rest playback leaves out (a grace note, a special head): the only
+    // ones where a note is placed against the notes played. A multi-bar rest sign is a bar long
+    // in the every-note performance, as long as its bars in playback's.
+    std::set<int> leftOut;
+    bool multiBarRest = false;
+    for (int s = 1; s <= m_staves.Nstaves(); ++s) {
+        const Stave& st = m_staves[s];
+        for (int k = 1; k <= std::min<int>(st.Nobjec, kSlots - 1); ++k) {
+            const ScoreObject& o = st.obj(k);
+            if (o.Type == ObjectType::Tilde && o.Glyph == glyph::kBARSREST && o.tilde.Bars > 1)
+                multiBarRest = true;
+            if (o.Type == ObjectType::Note && !leftOut.count(s) &&
+                !std::binary_search(m_played.begin(), m_played.end(), NoteKey{s, k}))
+                leftOut.insert(s);
+        }
+    }
+    // Otherwise that performance holds the notes and lengths of this one and no others, and
+    // adds nothing to the timeline: it is not made.
+    m_needEveryNote = !leftOut.empty() || multiBarRest;
+    for (const PerformanceItem& it : play.items)
+        if (isNote(it) && !it.Note.Rest && it.Letter != 'Z' && leftOut.count(it.StaveIndex))
+            m_anchors[it.StaveIndex].push_back({it.Key, it.Start, it.OwnLength, it.PartNumber});
+
     const int parts = static_cast<int>(m_t.parts.size());
     // Each part's notes are made in a list of their number (a little over, for the notes playback
     // leaves out), never grown twice over.
     std::vector<size_t> counts(static_cast<size_t>(parts), 0);
-    for (const PerformanceItem* it : items)
-        if (int p = (it->PartNumber + 1) / 2; p >= 1 && p <= parts) ++counts[static_cast<size_t>(p - 1)];
+    for (const PerformanceItem& it : play.items)
+        if (int p = (it.PartNumber + 1) / 2; isNote(it) && p >= 1 && p <= parts)
+            ++counts[static_cast<size_t>(p - 1)];
     for (int p = 0; p < parts; ++p)
         m_t.parts[static_cast<size_t>(p)].notes.reserve(counts[static_cast<size_t>(p)] * 17 / 16 + 16);
-    for (const PerformanceItem* it : items) {
-        int p = (it->PartNumber + 1) / 2;
-        if (p < 1 || p > parts) continue;
-        NoteEvent e = makeEvent(*it);
-        if (e.tremolo && !m_play.tremolos[static_cast<size_t>(it->Tremolo)].second.empty()) {
-            addTremoloPair(*it, e, m_t.parts[static_cast<size_t>(p - 1)].notes);
+    for (const PerformanceItem& it : play.items) {
+        int p = (it.PartNumber + 1) / 2;
+        if (!isNote(it) || p < 1 || p > parts) continue;
+        std::vector<NoteEvent>& notes = m_t.parts[static_cast<size_t>(p - 1)].notes;
+        NoteEvent e = makeEvent(it);
+        if (e.tremolo && !m_tremolos[static_cast<size_t>(it.Tremolo)].second.empty())
+            m_pairs.push_back({static_cast<size_t>(p - 1), notes.size(), it.Tremolo});
+        notes.push_back(e);
+    }
+    play = Performance{};
+}
+
+// The divisions known, the notes played get their times in them, and each two-note tremolo
+// becomes its two chords.
+void Builder::placeNotes() {
+    auto place = [&](NoteEvent& e) {
+        e.start = ticks(e.crotchets);
+        e.length = ticks(std::bit_cast<double>(e.length));
+    };
+    std::sort(m_pairs.begin(), m_pairs.end(), [](const PendingPair& a, const PendingPair& b) {
+        return a.part != b.part ? a.part < b.part : a.index < b.index;
+    });
+    size_t pair = 0;
+    for (size_t p = 0; p < m_t.parts.size(); ++p) {
+        std::vector<NoteEvent>& notes = m_t.parts[p].notes;
+        if (pair == m_pairs.size() || m_pairs[pair].part != p) {
+            for (NoteEvent& e : notes) place(e);
             continue;
         }
-        m_t.parts[static_cast<size_t>(p - 1)].notes.push_back(e);
+        std::vector<NoteEvent> out;
+        out.reserve(notes.capacity());
+        for (size_t i = 0; i < notes.size(); ++i) {
+            NoteEvent e = notes[i];
+            place(e);
+            if (pair < m_pairs.size() && m_pairs[pair].part == p && m_pairs[pair].index == i)
+                addTremoloPair(m_pairs[pair++].tremolo, e, out);
+            else
+                out.push_back(e);
+        }
+        notes = std::move(out);
     }
+    m_pairs.clear();
+}
 
-    // Notes playback leaves out (grace notes unless asked for, special heads) are still written:
-    // a grace note before the note it leads to, a special head in the chord it stands in.
-    for (const PerformanceItem& it : m_timing.items) {
+// Notes playback leaves out (grace notes unless asked for, special heads) are still written:
+// a grace note before the note it leads to, a special head in the chord it stands in.
+void Builder::takeUnplayed(const Performance& timing) {
+    const int parts = static_cast<int>(m_t.parts.size());
+    for (const PerformanceItem& it : timing.items) {
         if (it.Kind != 0 || it.IsMarker || it.Note.Rest || it.Letter == 'Z' || !it.ObjectIndex) continue;
-        if (std::binary_search(played.begin(), played.end(), NoteKey{it.StaveIndex, it.ObjectIndex}))
+        if (std::binary_search(m_played.begin(), m_played.end(), NoteKey{it.StaveIndex, it.ObjectIndex}))
             continue;
         const ScoreObject& obj = m_staves[it.StaveIndex].obj(it.ObjectIndex);
         const bool grace = obj.note.Size == 1 || obj.note.Size == 5;
         const int sys = PositionKeySystem(it.Key);
-        const PerformanceItem* anchor = nullptr;
-        for (const PerformanceItem* p : items) {
-            if (p->StaveIndex != it.StaveIndex || p->Note.Rest || p->Letter == 'Z') continue;
-            if (grace ? (p->Key > it.Key && PositionKeySystem(p->Key) == sys &&
-                         (!anchor || p->Key < anchor->Key))
-                      : p->Key == it.Key) {
-                if (!grace) {
-                    anchor = p;
-                    break;
+        const Anchor* anchor = nullptr;
+        if (auto f = m_anchors.find(it.StaveIndex); f != m_anchors.end())
+            for (const Anchor& a : f->second) {
+                if (grace ? (a.key > it.Key && PositionKeySystem(a.key) == sys &&
+                             (!anchor || a.key < anchor->key))
+                          : a.key == it.Key) {
+                    anchor = &a;
+                    if (!grace) break;
                 }
-                anchor = p;
             }
-        }
         if (!anchor) {
             ++m_t.leftOut[grace ? "grace notes with no note to lead to"
                                 : "notes that do not play, standing alone"];
             continue;
         }
         NoteEvent e = makeEvent(it);
-        e.start = ticks(anchor->Start);
-        e.crotchets = anchor->Start;
-        e.voice = anchor->PartNumber % 2 == 0 ? 2 : 1;
+        e.start = ticks(anchor->start);
+        e.crotchets = anchor->start;
+        e.voice = anchor->part % 2 == 0 ? 2 : 1;
         e.grace = grace;
-        e.length = grace ? 0 : ticks(anchor->OwnLength);
+        e.length = grace ? 0 : ticks(anchor->length);
         e.sounding = false;
         e.tieStart = e.tieStop = false;
-        int p = (anchor->PartNumber + 1) / 2;
+        int p = (anchor->part + 1) / 2;
         if (p >= 1 && p <= parts) m_t.parts[static_cast<size_t>(p - 1)].notes.push_back(e);
     }
-    for (PartInfo& part : m_t.parts)
-        std::stable_sort(part.notes.begin(), part.notes.end(), [](const NoteEvent& a, const NoteEvent& b) {
-            if (a.voice != b.voice) return a.voice < b.voice;
-            if (a.start != b.start) return a.start < b.start;
-            return a.grace && !b.grace; // grace notes before the note they lead to
-        });
+}
+
+void Builder::sortNotes() {
+    m_played = {};
+    m_anchors.clear();
+    m_tiedInto.clear();
+    m_intoNext.clear();
+    for (PartInfo& part : m_t.parts) SortByVoiceAndOnset(part.notes);
 
     // Notes without stems are never played, so they have no time of their own.
     int stemless = 0;
@@ -313,10 +463,10 @@ static int clefAt(const StaveTable& staves, int s, int slot) {
 // A two-note tremolo sounds from its first note for that note's time, alternating the chord it
 // stands in with the chord it is beamed to, which takes no time of its own. It is written as
 // the two chords, each at half the time (two in the time of one), the tremolo marked on both.
-void Builder::addTremoloPair(const PerformanceItem& it, const NoteEvent& first, std::vector<NoteEvent>& out) {
-    const TremoloNotes& t = m_play.tremolos[static_cast<size_t>(it.Tremolo)];
-    const ScoreObject& head = m_staves[it.StaveIndex].obj(it.ObjectIndex);
-    const int partnerStave = it.StaveIndex + (head.note.BeamOnUp ? -1 : head.note.BeamOnDown ? 1 : 0);
+void Builder::addTremoloPair(int tremolo, const NoteEvent& first, std::vector<NoteEvent>& out) {
+    const TremoloNotes& t = m_tremolos[static_cast<size_t>(tremolo)];
+    const ScoreObject& head = m_staves[first.stave].obj(first.slot);
+    const int partnerStave = first.stave + (head.note.BeamOnUp ? -1 : head.note.BeamOnDown ? 1 : 0);
     const int64_t half = first.length / 2;
     auto chord = [&](int s, int slot, const std::vector<int16_t>& keys, int64_t start, int64_t length,
                      int pair) {
@@ -336,12 +486,12 @@ void Builder::addTremoloPair(const PerformanceItem& it, const NoteEvent& first, 
             e.written = e.midi - st.Transpose;
             e.letter = NoteLetter(clef, o.note.Pitch);
             e.tremoloPair = pair;
-            if (pair == 2 || k != it.ObjectIndex) e.tieStart = e.tieStop = false, e.extra = -1;
-            if (k == it.ObjectIndex) e.letter = first.letter, e.written = first.written;
+            if (pair == 2 || k != first.slot) e.tieStart = e.tieStop = false, e.extra = -1;
+            if (k == first.slot) e.letter = first.letter, e.written = first.written;
             out.push_back(e);
         }
     };
-    chord(it.StaveIndex, it.ObjectIndex, t.first, first.start, half, 1);
+    chord(first.stave, first.slot, t.first, first.start, half, 1);
     chord(partnerStave, head.note.BeamOn, t.second, first.start + half, first.length - half, 2);
 }
 
@@ -355,9 +505,9 @@ void Builder::collectBoundaries() {
         const Stave& st = m_staves[s];
         // The system's first column.
         double start = -1;
-        auto c = std::lower_bound(m_play.columns.begin(), m_play.columns.end(), MakePositionKey(sys, -32768),
-                                  [](const TimeColumn& col, PositionKey k) { return col.Key < k; });
-        if (c != m_play.columns.end() && c->system() == sys) start = c->Time;
+        auto c = std::lower_bound(m_columns.begin(), m_columns.end(), MakePositionKey(sys, -32768),
+                                  [](const Column& col, PositionKey k) { return col.key < k; });
+        if (c != m_columns.end() && PositionKeySystem(c->key) == sys) start = c->time;
         if (start >= 0 && start < m_end) {
             Boundary& b = m_bounds[ticks(start)];
             b.newSystem = true;
@@ -373,9 +523,8 @@ void Builder::collectBoundaries() {
                 if (style == 2 || style == 4) b.leftStyle = 2;
                 if (style == 3 || style == 4) {
                     b.rightStyle = 3;
-                    for (const PerformanceItem& it : m_play.items)
-                        if (it.IsRepeatEnd && it.StaveIndex == s && it.ObjectIndex == k)
-                            b.repeatTimes = std::max<int>(2, it.Value1);
+                    for (const RepeatEnd& r : m_repeatEndItems)
+                        if (r.stave == s && r.slot == k) b.repeatTimes = std::max<int>(2, r.times);
                     m_repeatEnds.push_back(t);
                     pendingRepeatEnd = true;
                 } else if (style != 2 && style != 0 && b.rightStyle == 0) {
@@ -454,14 +603,13 @@ void Builder::collectDirections() {
     const int N = m_staves.Nstaves();
     std::set<std::pair<int, int>> skipTexts = TitleTextSlots(m_score);
     // Tempo marks, where playback changes its tempo; the number beside a mark's sign is part of it.
-    for (const PerformanceItem& it : m_play.items) {
-        if (it.Kind != 4) continue;
-        const int p = partOf(it.StaveIndex);
+    for (const TempoMark& it : m_tempoMarks) {
+        const int p = partOf(it.stave);
         if (p < 1 || p > static_cast<int>(m_t.parts.size())) continue;
         DirectionEvent d;
         d.kind = DirectionEvent::Tempo;
-        d.number = it.Value1;
-        d.time = ticks(it.Start);
+        d.number = it.number;
+        d.time = ticks(it.start);
         if (d.time > 0 || d.number != m_t.tempo)
             m_t.parts[static_cast<size_t>(p - 1)].directions.push_back(d);
     }
@@ -578,28 +726,52 @@ void Builder::collectDirections() {
 // whose ends lie at two notes of its stave. Lyrics: the syllables of a line of one-word texts
 // under the stave, each centred under a note, joined by hyphen texts between them.
 void Builder::collectSlursAndLyrics() {
-    // The events of each note, in play order (a repeated passage plays a note more than once).
-    std::map<NoteKey, std::vector<std::pair<size_t, size_t>>> eventsOf; // (part, index)
+    // The events of each note, in play order (a repeated passage plays a note more than once):
+    // one sorted list of a few bytes an event, as the largest scores have millions of them.
+    struct Played {
+        uint32_t place; // stave << 8 | slot
+        uint32_t part;
+        uint32_t index;
+        bool operator<(const Played& o) const {
+            return place != o.place ? place < o.place : part != o.part ? part < o.part : index < o.index;
+        }
+    };
+    auto placeOf = [](int s, int k) { return static_cast<uint32_t>(s) << 8 | static_cast<uint32_t>(k); };
+    std::vector<Played> eventsOf;
+    {
+        size_t count = 0;
+        for (const PartInfo& part : m_t.parts)
+            for (const NoteEvent& e : part.notes) count += e.slot && !e.rest;
+        eventsOf.reserve(count);
+    }
     for (size_t p = 0; p < m_t.parts.size(); ++p)
         for (size_t i = 0; i < m_t.parts[p].notes.size(); ++i) {
             const NoteEvent& e = m_t.parts[p].notes[i];
-            if (e.slot && !e.rest) eventsOf[{e.stave, e.slot}].push_back({p, i});
+            if (e.slot && !e.rest)
+                eventsOf.push_back(
+                    {placeOf(e.stave, e.slot), static_cast<uint32_t>(p), static_cast<uint32_t>(i)});
         }
-    auto events = [&](int s, int k) -> const std::vector<std::pair<size_t, size_t>>* {
-        auto f = eventsOf.find({s, k});
-        return f == eventsOf.end() ? nullptr : &f->second;
+    std::sort(eventsOf.begin(), eventsOf.end());
+    // The note's events, empty when it has none.
+    auto events = [&](int s, int k) -> std::span<const Played> {
+        const uint32_t place = placeOf(s, k);
+        auto lo = std::lower_bound(eventsOf.begin(), eventsOf.end(), place,
+                                   [](const Played& e, uint32_t v) { return e.place < v; });
+        auto hi = std::upper_bound(lo, eventsOf.end(), place,
+                                   [](uint32_t v, const Played& e) { return v < e.place; });
+        return {lo, hi};
     };
     int nextSlur = 0;
     std::set<std::pair<NoteKey, NoteKey>> slurred;
     auto addSlurBetween = [&](int s, int from, int t, int to) {
-        const auto* a = events(s, from);
-        const auto* b = events(t, to);
-        if (!a || !b || !slurred.insert({{s, from}, {t, to}}).second) return false;
-        for (size_t i = 0; i < std::min(a->size(), b->size()); ++i) {
-            if ((*a)[i].first != (*b)[i].first) continue; // the ends must share a part
+        const auto a = events(s, from);
+        const auto b = events(t, to);
+        if (a.empty() || b.empty() || !slurred.insert({{s, from}, {t, to}}).second) return false;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+            if (a[i].part != b[i].part) continue; // the ends must share a part
             ++nextSlur;
-            extrasOf(m_t.parts[(*a)[i].first].notes[(*a)[i].second]).slurStarts.push_back(nextSlur);
-            extrasOf(m_t.parts[(*b)[i].first].notes[(*b)[i].second]).slurStops.push_back(nextSlur);
+            extrasOf(m_t.parts[a[i].part].notes[a[i].index]).slurStarts.push_back(nextSlur);
+            extrasOf(m_t.parts[b[i].part].notes[b[i].index]).slurStops.push_back(nextSlur);
         }
         return true;
     };
@@ -644,7 +816,7 @@ void Builder::collectSlursAndLyrics() {
             double bestDist = reach + 0.5;
             for (int k = 1; k <= count; ++k) {
                 const ScoreObject& o = st.obj(k);
-                if (!o.isNote() || o.note.Rest || !events(s, k)) continue;
+                if (!o.isNote() || o.note.Rest || events(s, k).empty()) continue;
                 if (y != INT32_MIN && std::abs(o.Y - y) > 48) continue;
                 const double d = std::abs(o.X - x);
                 if (d < bestDist) best = k, bestDist = d;
@@ -726,8 +898,8 @@ void Builder::collectSlursAndLyrics() {
                                  : before        ? NoteEvent::Lyric::End
                                  : after         ? NoteEvent::Lyric::Begin
                                                  : NoteEvent::Lyric::Single;
-                if (const auto* ev = events(s, line[i]->note))
-                    for (auto [p, e] : *ev) extrasOf(m_t.parts[p].notes[e]).lyrics.push_back(lyric);
+                for (const Played& e : events(s, line[i]->note))
+                    extrasOf(m_t.parts[e.part].notes[e.index]).lyrics.push_back(lyric);
             }
         }
     }
@@ -888,7 +1060,14 @@ void Builder::cutAtBarlines() {
     // that every measure holds exactly its own time; a rest is cut the same way without ties.
     std::vector<int64_t> starts;
     for (const Measure& m : m_t.measures) starts.push_back(m.start);
+    auto whole = [&](const NoteEvent& e) {
+        auto at = std::upper_bound(starts.begin(), starts.end(), e.start);
+        size_t mi = at == starts.begin() ? 0 : static_cast<size_t>(at - starts.begin()) - 1;
+        return e.grace || mi >= m_t.measures.size() || e.start + e.length <= m_t.measures[mi].end;
+    };
     for (PartInfo& part : m_t.parts) {
+        // The notes are in order: a part with no note to cut stays as it is.
+        if (std::all_of(part.notes.begin(), part.notes.end(), whole)) continue;
         std::vector<NoteEvent> out;
         out.reserve(part.notes.size());
         for (const NoteEvent& e : part.notes) {
@@ -922,11 +1101,8 @@ void Builder::cutAtBarlines() {
                 ++mi;
             }
         }
-        std::stable_sort(out.begin(), out.end(), [](const NoteEvent& a, const NoteEvent& b) {
-            if (a.voice != b.voice) return a.voice < b.voice;
-            if (a.start != b.start) return a.start < b.start;
-            return a.grace && !b.grace;
-        });
+        part.notes = {};
+        SortByVoiceAndOnset(out);
         part.notes = std::move(out);
     }
 }
@@ -943,14 +1119,14 @@ Timeline Builder::run() {
         parts = std::max(parts, r.last - r.first + 1);
         s = r.last + 1;
     }
-    if (!perform(false, m_play)) {
+    Performance play;
+    bool timingIsPlay = false;
+    if (!perform(false, play)) {
         // No notes at all (or repeats playback cannot follow): times from every note instead.
-        if (!perform(true, m_play)) return m_t;
-        m_timing = m_play;
-    } else if (!perform(true, m_timing)) {
-        m_timing = Performance{};
+        if (!perform(true, play)) return m_t;
+        timingIsPlay = true;
     }
-    for (const PerformanceItem& it : m_play.items)
+    for (const PerformanceItem& it : play.items)
         if (it.Kind == 0 && !it.IsMarker) m_end = std::max(m_end, it.Start + it.OwnLength);
     if (m_end <= 0) return m_t;
 
@@ -987,14 +1163,27 @@ Timeline Builder::run() {
         ++s;
     }
 
-    chooseDivisions();
-    collectNotes();
-    m_timing = Performance{}; // what is left is read from the playback and the notes made
+    takeDivisions(play, true);
+    takePlayed(play);
+    // The performance of every note (for the pitches of those playback leaves out) is made only
+    // once playback's is gone, and only when it differs from it. It is playback's own when that
+    // was made of every note.
+    if (!timingIsPlay && m_needEveryNote) {
+        Performance timing;
+        const bool made = perform(true, timing);
+        if (made) takeDivisions(timing, false);
+        placeNotes();
+        if (made) takeUnplayed(timing);
+    } else {
+        placeNotes();
+    }
+    sortNotes();
     collectBoundaries();
     collectAttributes();
     collectSlursAndLyrics();
     collectDirections();
-    m_play = Performance{};
+    m_columns = {};
+    m_tremolos = {};
     makeMeasures();
     cutAtBarlines();
     return std::move(m_t); // not copied: on the largest scores the notes are most of the memory

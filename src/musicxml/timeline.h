@@ -16,35 +16,36 @@ struct Score;
 namespace nv::musicxml {
 
 // One note or rest as written: onset and length in divisions of a crotchet. The largest scores
-// hold millions of them, so what few notes have (slurs, syllables) is kept aside in the
-// timeline's `extras`.
+// hold millions of them, so a note is packed in 40 bytes and what few notes have (slurs,
+// syllables) is kept aside in the timeline's `extras`.
 struct NoteEvent {
     int64_t start = 0;
-    int64_t length = 0;   // 0 for grace notes
-    double crotchets = 0; // onset in crotchets, for reports
-    int stave = 0;        // where it stands in the score
-    int slot = 0;         // 0 for the bar rests playback makes of empty bars
-    int voice = 1;        // 1 main voice, 2 the stave's second voice
-    int midi = 60;        // the sounding key (without the stave's transposition: see written)
-    int written = 60;     // the key as written: the sounding key less the stave's transposition
-    int tremolo = 0;      // strokes of a tremolo
-    int tremoloPair =
-        0;             // a two-note tremolo: 1 its first chord, 2 its second (each written at half the time)
-    int extra = -1;    // its slurs and syllables: an index of Timeline::extras, -1 none
-    char letter = 'C'; // the letter of its stave position
-    bool rest = false;
-    bool measureRest = false; // a rest lasting the whole measure
-    bool grace = false;       // written before the note it leads to, taking no time
-    bool sounding = true;     // our playback sounds it (grace notes are left out unless asked for)
-    bool tieStart = false;
-    bool tieStop = false;
-    bool piece = false; // a part of a note cut at a barline: its value comes from its length
+    int64_t length = 0;      // 0 for grace notes
+    double crotchets = 0;    // onset in crotchets, for reports
+    int32_t extra = -1;      // its slurs and syllables: an index of Timeline::extras, -1 none
+    int16_t stave = 0;       // where it stands in the score
+    int16_t midi = 60;       // the sounding key (without the stave's transposition: see written)
+    int16_t written = 60;    // the key as written: the sounding key less the stave's transposition
+    uint8_t slot = 0;        // 0 for the bar rests playback makes of empty bars
+    char letter = 'C';       // the letter of its stave position
+    uint8_t voice : 2 = 1;   // 1 main voice, 2 the stave's second voice
+    uint8_t tremolo : 3 = 0; // strokes of a tremolo
+    uint8_t tremoloPair : 2 =
+        0; // a two-note tremolo: 1 its first chord, 2 its second (each written at half the time)
+    bool rest : 1 = false;
+    bool measureRest : 1 = false; // a rest lasting the whole measure
+    bool grace : 1 = false;       // written before the note it leads to, taking no time
+    bool sounding : 1 = true;     // our playback sounds it (grace notes are left out unless asked for)
+    bool tieStart : 1 = false;
+    bool tieStop : 1 = false;
+    bool piece : 1 = false; // a part of a note cut at a barline: its value comes from its length
     struct Lyric {
         int verse = 1;
         std::string text; // UTF-8
         enum Syllabic { Single, Begin, Middle, End } syllabic = Single;
     };
 };
+static_assert(sizeof(NoteEvent) == 40, "the largest scores hold millions of notes");
 
 // The slurs and syllables of a note.
 struct NoteExtras {

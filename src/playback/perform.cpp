@@ -431,7 +431,7 @@ bool PerformWork::run() {
             return false;
         }
     }
-    if (in.timingOnly) return true;
+    if (in.timingOnly || in.itemsOnly) return true;
     if (in.eventsOnly) {
         // The walk needs the items alone: the columns and the staves' copies go first.
         std::vector<TimeColumn>().swap(out.columns);

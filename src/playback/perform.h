@@ -58,6 +58,9 @@ struct PerformInput {
     // Items, columns and tremolos are let go once the events are made: all that writing or
     // playing the file needs, in less memory on a long score.
     bool eventsOnly = false;
+    // The items, columns and tremolos as the sounding performance has them (repeats checked),
+    // without its events or a file: what a reader of the notes needs, not a player.
+    bool itemsOnly = false;
 };
 
 // What is in force at the end of each stave (clef, key and time signature), kept for a run of

@@ -1,7 +1,7 @@
 // What the export writes for slurs and lyrics: slurs from a note's slur to the previous note and
 // from curves ending at two notes, numbered so that overlapping slurs stay apart; a line of
 // syllables under the stave as lyrics, hyphens making their syllabic kind; irregular bars and
-// two-note tremolos.
+// two-note tremolos; a score holding a note of every kind written as it always was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +12,9 @@
 
 #include <pugixml.hpp>
 
+#include "files/load.h"
 #include "model/score.h"
+#include "model/user_dialogs.h"
 #include "musicxml/export.h"
 #include "support/score_builder.h"
 
@@ -205,6 +207,39 @@ TEST(MusicXmlExport, TheDocumentIsHandedOnInPiecesAsItIsMade) {
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(path);
     EXPECT_TRUE(file == joined);
+}
+
+class Quiet : public UserDialogs {
+public:
+    void show(MsgKind, const std::string&) override {}
+    Answer ask(MsgKind, const std::string&, Buttons, Answer fallback) override { return fallback; }
+    Answer suppressible(int, int, bool, bool) override { return Answer::Ok; }
+};
+
+// The timeline keeps its notes packed in a few bytes each and builds them from two performances
+// taken one after the other; a field cut short or a note placed against the wrong one shows here.
+// The score (two parts, one transposing) holds grace notes and a cross-headed note that playback
+// leaves out, a slur, lyrics, a triplet, ties across a barline, a chord, a second voice, a single
+// and a two-note tremolo, a tempo mark and a repeat played three times; its document is compared
+// byte for byte with the one written before the notes were packed.
+TEST(MusicXmlExport, ANoteOfEveryKindIsWrittenAsBefore) {
+    const std::string dir = std::string(NOTAVEL_SOURCE_DIR) + "/tests/musicxml/golden/";
+    Quiet quiet;
+    Score score;
+    ASSERT_TRUE(LoadScore(dir + "notes-of-every-kind.nvl", score, quiet));
+    std::ifstream in(dir + "notes-of-every-kind.musicxml", std::ios::binary);
+    const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(want.empty());
+    const std::string got = musicxml::ExportMusicXml(score);
+    if (got == want) return;
+    std::istringstream a(got), b(want);
+    std::string la, lb;
+    for (int line = 1; std::getline(a, la) && std::getline(b, lb); ++line)
+        if (la != lb) {
+            ADD_FAILURE() << "line " << line << ": written\n" << la << "\nwhere it was\n" << lb;
+            return;
+        }
+    ADD_FAILURE() << "written " << got.size() << " bytes where it was " << want.size();
 }
 
 } // namespace
