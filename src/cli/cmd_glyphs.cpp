@@ -15,10 +15,10 @@
 #include "cli/draw_input.h"
 #include "io/safe_file.h"
 #include "model/stave.h"
+#include "raster/glyph_set.h"
+#include "raster/image_canvas.h"
 #include "render/geometry.h"
-#include "render/glyph_set.h"
 #include "render/glyph_table.h"
-#include "render/image_canvas.h"
 #include "render/smufl.h"
 #include "render/symbols.h"
 

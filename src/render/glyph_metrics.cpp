@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "render/glyph_compose.h"
-#include "render/glyph_set.h"
 #include "render/glyph_table.h"
 #include "render/smufl.h"
 
@@ -18,7 +17,7 @@ BravuraMetrics::BravuraMetrics(const SmuflFont& font) {
         Composite c = Compose(id, font);
         if (c.ink.empty()) continue;
         Offset o = id < 256 ? ScreenAnchorOffset(id) : Offset{};
-        const double rx = GlyphSet::registrationX(1);
+        const double rx = GlyphRegistrationX(1);
         m_ink[static_cast<size_t>(id)] = {{c.ink.left * 8 + o.dx + rx, -c.ink.top * 8 + o.dy,
                                            c.ink.right * 8 + o.dx + rx, -c.ink.bottom * 8 + o.dy},
                                           o.dx,

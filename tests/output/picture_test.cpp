@@ -14,12 +14,13 @@
 #include "output/picture.h"
 #include "output/printed_page.h"
 #include "output_fixture.h"
-#include "render/glyph_set.h"
+#include "raster/glyph_set.h"
+#include "raster/offscreen.h"
+#include "raster/page_image.h"
 #include "render/headers_footers.h"
-#include "render/offscreen.h"
-#include "render/page_image.h"
 #include "render/smufl.h"
 #include "run_nvl.h"
+#include "support/score_builder.h"
 
 namespace nv::test {
 namespace {
@@ -71,7 +72,12 @@ TEST(PagePicture, PcxBmpAndPngHoldTheSamePixels) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(PagePicture, SvgIsThePrintedPageAsOutlines) {
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(PagePicture, SvgIsThePrintedPage) {
     const std::string dir = TempDir("picture-svg");
     const std::string score = SavedFixture(dir);
     ASSERT_EQ(RunNvl("render '" + score + "' -o '" + dir + "/page.svg'").exitCode, 0);
@@ -86,11 +92,73 @@ TEST(PagePicture, SvgIsThePrintedPageAsOutlines) {
     EXPECT_GT(m.inkA, 10000);
     EXPECT_LT(m.strayFraction(), 0.01)
         << m.strayA << " + " << m.strayB << " stray of " << m.inkA << " + " << m.inkB;
-    // Glyphs and text are outlines: the file names no font.
-    std::ifstream in(dir + "/page.svg");
-    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(svg.find("<text"), std::string::npos);
-    EXPECT_EQ(svg.find("font"), std::string::npos);
+    // The music glyphs are outlines, defined once and used where they stand: the file names no
+    // music font. The title is text in the Liberation face the score's Times New Roman maps to.
+    const std::string svg = Slurp(dir + "/page.svg");
+    EXPECT_EQ(svg.find("Bravura"), std::string::npos);
+    EXPECT_NE(svg.find("<use xlink:href=\"#gE0A4\""), std::string::npos); // a black notehead
+    EXPECT_NE(svg.find("font-family=\"Liberation Serif\""), std::string::npos);
+    EXPECT_NE(svg.find(">Minuet in G</text>"), std::string::npos);
+    Shell("xmllint --noout '" + dir + "/page.svg'", &code);
+    EXPECT_EQ(code, 0) << "xmllint could not parse the SVG";
+    std::filesystem::remove_all(dir);
+}
+
+// nvl draws the SVG page itself, without nvl-draw and its Qt libraries: a copy of nvl alone draws
+// it. What its font tables cannot answer as the printer would (a face they do not hold, the
+// locale's date in a header) it hands to nvl-draw, which that copy has not. nvl-draw draws the same
+// bytes.
+TEST(PagePicture, NvlDrawsTheSvgPageWithoutItsDrawingHelper) {
+    const std::string dir = TempDir("picture-svg-alone");
+    const std::string build = NOTAVEL_BUILD_DIR;
+    std::filesystem::copy_file(build + "/src/cli/nvl", dir + "/nvl");
+    std::filesystem::permissions(dir + "/nvl", std::filesystem::perms::owner_all);
+    struct Case {
+        const char* name;
+        std::string header; // a header text
+        const char* face;   // the texts' face
+        bool here;
+    };
+    const Case cases[] = {
+        {"plain", "", "Times New Roman", true},
+        {"a page number in the header", "Page @P", "Arial", true},
+        {"another face", "", "DejaVu Sans", false},
+        {"a date in the header", "Printed @D", "Times New Roman", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder b;
+        b.system(1);
+        b.onStave(1).at(20).clef(0).note(2, 4).note(3, 4).barline();
+        b.at(200).text("Minuet in G");
+        if (!c.header.empty()) b.onStave(0).at(100).text(c.header);
+        auto score = b.build();
+        score->fonts[1].Name = c.face;
+        RecordingDialogs ui;
+        ASSERT_TRUE(SaveScore(dir + "/in.nvl", *score, ui));
+        const std::string alone =
+            "'" + dir + "/nvl' render '" + dir + "/in.nvl' -o '" + dir + "/alone.svg' 2>&1";
+        int code = 0;
+        const std::string said = Shell(alone, &code);
+        if (!c.here) {
+            EXPECT_NE(code, 0);
+            EXPECT_NE(said.find("nvl-draw could not be run"), std::string::npos) << said;
+            EXPECT_FALSE(std::filesystem::exists(dir + "/alone.svg"));
+            continue;
+        }
+        ASSERT_EQ(code, 0) << said;
+        ASSERT_EQ(
+            Shell("'" + build + "/src/cli/nvl-draw' render '" + dir + "/in.nvl' -o '" + dir + "/helper.svg'",
+                  &code),
+            "");
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(Slurp(dir + "/alone.svg"), Slurp(dir + "/helper.svg"));
+        std::filesystem::remove(dir + "/alone.svg");
+    }
+    // A picture of pixels is nvl-draw's.
+    int code = 0;
+    Shell("'" + dir + "/nvl' render '" + dir + "/in.nvl' -o '" + dir + "/p.png' 2>/dev/null", &code);
+    EXPECT_NE(code, 0);
     std::filesystem::remove_all(dir);
 }
 
@@ -133,13 +201,13 @@ TEST(PagePicture, RefusalsWriteNothing) {
 }
 
 TEST(PagePicture, TheClipboardHoldsThePage) {
-    render::EnsureGuiApplication();
+    raster::EnsureGuiApplication();
     const render::SmuflFont* font = render::SmuflFont::Shared();
     ASSERT_NE(font, nullptr);
-    render::GlyphSet glyphs(*font);
+    raster::GlyphSet glyphs(*font);
     auto score = PrintFixture();
     RecordingDialogs ui;
-    const render::PrintInfo info = render::PrintInfoNow("");
+    const render::PrintInfo info = raster::PrintInfoNow("");
     ASSERT_TRUE(output::CopyPagePicture(*score, 1, std::nullopt, glyphs, info, ui));
     const QImage held = QGuiApplication::clipboard()->image();
     const QImage page = output::PagePicture(*score, 1, std::nullopt, glyphs, info, ui);
@@ -151,11 +219,11 @@ TEST(PagePicture, TheClipboardHoldsThePage) {
 }
 
 TEST(PagePicture, SixHundredDotsPerInchWhateverTheStaveSize) {
-    render::EnsureGuiApplication();
+    raster::EnsureGuiApplication();
     const render::SmuflFont* font = render::SmuflFont::Shared();
     ASSERT_NE(font, nullptr);
-    render::GlyphSet glyphs(*font);
-    const render::PrintInfo info = render::PrintInfoNow("");
+    raster::GlyphSet glyphs(*font);
+    const render::PrintInfo info = raster::PrintInfoNow("");
     long ink[3] = {};
     const double sizes[] = {0.15, 0.25, 0.4};
     for (int i = 0; i < 3; ++i) {
