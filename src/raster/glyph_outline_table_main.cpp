@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "geometry/glyph_ink.h"
 #include "io/safe_file.h"
@@ -92,10 +93,15 @@ int main(int argc, char** argv) {
     }
     text += "};\n";
 
-    // The text faces: advances at the em, unhinted; the line box hinted, size by size.
-    text += "constexpr SvgTextFace kTextFaces[] = {\n";
+    // The text faces: advances and kerning at the em, unhinted; then size by size the line box and
+    // the advances hinted, as the printer sets them.
+    std::vector<int> sizes;
+    for (int px = 1; px <= 1000; ++px)
+        if (nv::render::IsSvgTextPixelSize(px)) sizes.push_back(px);
+    std::string faces;
+    int faceCount = 0;
     for (const char* family : nv::render::kSvgTextFamilies)
-        for (int style = 0; style < 4; ++style) {
+        for (int style = 0; style < 4; ++style, ++faceCount) {
             const bool bold = style & 1, italic = style & 2;
             QFont f(QString::fromLatin1(family));
             f.setBold(bold);
@@ -103,31 +109,58 @@ int main(int argc, char** argv) {
             f.setPixelSize(static_cast<int>(em));
             f.setHintingPreference(QFont::PreferNoHinting);
             f.setStyleStrategy(QFont::NoFontMerging);
-            const QRawFont raw = QRawFont::fromFont(f);
-            if (!raw.isValid() || QFontInfo(f).family() != QString::fromLatin1(family)) {
+            if (QFontInfo(f).family() != QString::fromLatin1(family)) {
                 std::fprintf(stderr, "nv_glyph_outline_table: no face %s\n", family);
                 return 1;
             }
-            text += std::string("{\"") + family + "\", " + (bold ? "true" : "false") + ", " +
-                    (italic ? "true" : "false") + ",\n {";
+            const QFontMetricsF linear(f);
+            std::vector<QString> chars;
+            std::vector<double> advance;
             for (char32_t cp : nv::render::kSvgTextChars) {
-                const QList<quint32> idx = raw.glyphIndexesForString(QString::fromUcs4(&cp, 1));
-                const double a = idx.isEmpty() ? 0 : raw.advancesForGlyphIndexes(idx).value(0).x() / em;
-                text += Real(a) + ",";
+                chars.push_back(QString::fromUcs4(&cp, 1));
+                advance.push_back(linear.horizontalAdvance(chars.back()));
             }
-            text += "},\n {";
-            std::string descents;
-            for (int px = 1; px <= nv::render::kSvgTextMaxPixels; ++px) {
-                QFont sized = f;
+            const std::string n = std::to_string(faceCount);
+            text += "constexpr SvgKernPair kKerns" + n + "[] = {\n";
+            int kerns = 0;
+            for (size_t a = 0; a < chars.size(); ++a)
+                for (size_t b = 0; b < chars.size(); ++b) {
+                    const double k = linear.horizontalAdvance(chars[a] + chars[b]) - advance[a] - advance[b];
+                    if (std::abs(k) < 0.5) continue;
+                    text += "{" + std::to_string(a) + ", " + std::to_string(b) + ", " + Real(k / em) + "},";
+                    if (++kerns % 8 == 0) text += "\n";
+                }
+            if (kerns == 0) text += "{0, 0, 0.0}";
+            text += "};\n";
+            text += "constexpr SvgTextSize kSizes" + n + "[] = {\n";
+            for (int px : sizes) {
+                QFont sized(f);
                 sized.setPixelSize(px);
                 sized.setHintingPreference(QFont::PreferFullHinting);
                 const QFontMetricsF fm(sized);
-                text += Real(fm.ascent()) + ",";
-                descents += Real(fm.descent()) + ",";
+                std::string deltas;
+                for (size_t k = 0; k < chars.size(); ++k) {
+                    const int d = static_cast<int>(
+                        std::lround(fm.horizontalAdvance(chars[k]) - std::round(advance[k] / em * px)));
+                    if (d < -10 || d > 15) {
+                        std::fprintf(stderr, "nv_glyph_outline_table: %s at %d px: a hinted advance %d off\n",
+                                     family, px, d);
+                        return 1;
+                    }
+                    deltas += static_cast<char>('k' + d);
+                }
+                text += "{" + std::to_string(px) + ", " + Real(fm.ascent()) + ", " + Real(fm.descent()) +
+                        ", \"" + deltas + "\"},\n";
             }
-            text += "},\n {" + descents + "}},\n";
+            text += "};\n";
+            faces += std::string("{\"") + family + "\", " + (bold ? "true" : "false") + ", " +
+                     (italic ? "true" : "false") + ",\n {";
+            for (double a : advance) faces += Real(a / em) + ",";
+            faces += "},\n kKerns" + n + ", " + std::to_string(kerns) + ", kSizes" + n + ", " +
+                     std::to_string(sizes.size()) + "},\n";
         }
-    text += "};\n// clang-format on\n";
+    text += "constexpr SvgTextFace kTextFaces[] = {\n" + faces;
+    text += "};\nconstexpr int kTextFaceCount = " + std::to_string(faceCount) + ";\n// clang-format on\n";
     if (nv::WriteError e = nv::WriteOutputFile(argv[1], text)) {
         std::fprintf(stderr, "nv_glyph_outline_table: %s\n", nv::OutputErrorMessage(argv[1], e).c_str());
         return 1;

@@ -345,21 +345,25 @@ double SvgCanvas::textWidth(std::string_view utf8, const TextStyle& style) const
         return w;
     }
     const SvgTextFace* face = FindSvgTextFace(style.family, style.bold, style.italic);
-    const int px = TextPixels(style);
-    if ((!face || px > kSvgTextMaxPixels) && m_texts) return m_texts->textWidth(utf8, style);
-    if (!face) {
+    const SvgTextSize* size = face ? face->size(TextPixels(style)) : nullptr;
+    if (!size) {
+        if (m_texts) return m_texts->textWidth(utf8, style);
         m_unsure = true;
         return 0;
     }
-    // The printer's text is hinted: each character advances by whole pixels.
+    // As the printer sets it: hinted advances, whole pixels each, and the pairs kerned.
     double w = 0;
+    int previous = -1;
     for (size_t i = 0; i < utf8.size();) {
         const int k = SvgTextCharIndex(NextChar(utf8, i));
         if (k < 0) {
             m_unsure = true;
+            previous = -1;
             continue;
         }
-        w += std::round(face->advance[k] * px);
+        w += face->advanceAt(k, *size);
+        if (previous >= 0) w += std::round(face->kernBetween(previous, k) * size->pixels);
+        previous = k;
     }
     return w / kPpu;
 }
@@ -367,13 +371,13 @@ double SvgCanvas::textWidth(std::string_view utf8, const TextStyle& style) const
 TextMetrics SvgCanvas::textMetrics(const TextStyle& style) const {
     if (style.family == "Bravura") return {SvgMusicAscent() * style.height, SvgMusicDescent() * style.height};
     const SvgTextFace* face = FindSvgTextFace(style.family, style.bold, style.italic);
-    const int px = TextPixels(style);
-    if ((!face || px > kSvgTextMaxPixels) && m_texts) return m_texts->textMetrics(style);
-    if (!face || px > kSvgTextMaxPixels) {
+    const SvgTextSize* size = face ? face->size(TextPixels(style)) : nullptr;
+    if (!size) {
+        if (m_texts) return m_texts->textMetrics(style);
         m_unsure = true;
         return Canvas::textMetrics(style);
     }
-    return {face->ascent[px - 1] / kPpu, face->descent[px - 1] / kPpu};
+    return {size->ascent / kPpu, size->descent / kPpu};
 }
 
 std::string SvgCanvas::definitions() const {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
+#include <utility>
 
 namespace nv::render {
 
@@ -16,6 +18,7 @@ constexpr double kMusicAscent = 0;
 constexpr double kMusicDescent = 0;
 constexpr SvgMusicGlyph kMusicGlyphs[] = {{0, 0, ""}};
 const SvgTextFace* const kTextFaces = nullptr;
+constexpr int kTextFaceCount = 0;
 constexpr bool kBuilt = false;
 #endif
 
@@ -58,11 +61,31 @@ std::string_view MapTextFamily(std::string_view family) {
 const SvgTextFace* FindSvgTextFace(std::string_view family, bool bold, bool italic) {
     if (!kBuilt) return nullptr;
     const std::string_view mapped = MapTextFamily(family);
-    for (int i = 0; i < static_cast<int>(std::size(kSvgTextFamilies)) * 4; ++i) {
+    for (int i = 0; i < kTextFaceCount; ++i) {
         const SvgTextFace& f = kTextFaces[i];
         if (f.bold == bold && f.italic == italic && SameName(mapped, f.family)) return &f;
     }
     return nullptr;
+}
+
+const SvgTextSize* SvgTextFace::size(int pixels) const {
+    const SvgTextSize* end = sizes + sizeCount;
+    const SvgTextSize* it =
+        std::lower_bound(sizes, end, pixels, [](const SvgTextSize& s, int px) { return s.pixels < px; });
+    return it != end && it->pixels == pixels ? it : nullptr;
+}
+
+double SvgTextFace::advanceAt(int k, const SvgTextSize& at) const {
+    return std::round(advance[k] * at.pixels) + (at.advanceDelta[k] - 'k');
+}
+
+double SvgTextFace::kernBetween(int first, int second) const {
+    const SvgKernPair* end = kerns + kernCount;
+    const SvgKernPair* it = std::lower_bound(kerns, end, std::pair<int, int>(first, second),
+                                             [](const SvgKernPair& p, const std::pair<int, int>& key) {
+                                                 return std::pair<int, int>(p.first, p.second) < key;
+                                             });
+    return it != end && it->first == first && it->second == second ? it->kern : 0.0;
 }
 
 int SvgTextCharIndex(char32_t codepoint) {

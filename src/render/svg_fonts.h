@@ -3,6 +3,7 @@
 // (raster/glyph_outline_table_main.cpp).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace nv::render {
@@ -13,8 +14,15 @@ constexpr double kSvgOutlineEm = 1000.0;
 constexpr char32_t kSvgTextMusicChars[] = {0xED60, 0xED61, 0xED62};
 // The faces the printed page's texts are measured in: those the score's Windows faces map to.
 constexpr const char* kSvgTextFamilies[] = {"Liberation Serif", "Liberation Sans", "Liberation Mono"};
-// The pixel sizes whose line boxes are kept: 1 to this.
-constexpr int kSvgTextMaxPixels = 400;
+// The pixel sizes the printer sets text at, whose hinted advances and line boxes are kept: those
+// of a score's texts of 1 to 120 points (3 pixels to the unit, 4/3 units to the point, less the
+// printer's two thirds of a point) and of the fixed faces of bar numbers and time signatures.
+constexpr int kSvgTextMostPoints = 120;
+constexpr bool IsSvgTextPixelSize(int px) {
+    for (int points = 1; points <= kSvgTextMostPoints; ++points)
+        if (px == static_cast<int>((3 * points - 2) * 4.0 / 3.0 + 0.5)) return true;
+    return px == 30 || px == 32 || px == 48;
+}
 // The characters a score's text can hold, in order: printable ASCII, Latin-1, and the rest of
 // the Windows code page.
 constexpr char32_t kSvgTextChars[] = {
@@ -43,13 +51,35 @@ struct SvgMusicGlyph {
     const char* path; // SVG path data, thousandths of the em, y down from the baseline
 };
 
+// Two characters whose advance together differs from their advances apart (kerning, a
+// ligature): the difference in ems.
+struct SvgKernPair {
+    uint16_t first, second; // positions in kSvgTextChars
+    double kern;
+};
+
+// A text face at one pixel size: its hinted line box and each character's hinted advance, in
+// pixels.
+struct SvgTextSize {
+    int pixels;
+    double ascent, descent;
+    // Per character of kSvgTextChars, the hinted advance less the unhinted one rounded, plus 'k'.
+    const char* advanceDelta;
+};
+
 struct SvgTextFace {
     const char* family;
     bool bold;
     bool italic;
-    double advance[kSvgTextCharCount]; // ems, in the order of kSvgTextChars
-    double ascent[kSvgTextMaxPixels];  // pixels, at 1, 2, ... pixels to the em, hinted
-    double descent[kSvgTextMaxPixels];
+    double advance[kSvgTextCharCount]; // ems, unhinted, in the order of kSvgTextChars
+    const SvgKernPair* kerns;          // sorted by first, then second
+    int kernCount;
+    const SvgTextSize* sizes; // by pixels
+    int sizeCount;
+    const SvgTextSize* size(int pixels) const;
+    // The advance of character `k` (a position in kSvgTextChars) at a size, in pixels.
+    double advanceAt(int k, const SvgTextSize& at) const;
+    double kernBetween(int first, int second) const; // ems
 };
 
 // Whether the build measured the fonts; without the tables nothing is found.
