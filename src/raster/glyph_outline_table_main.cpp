@@ -6,6 +6,7 @@
 //     character a score's text can hold, in ems, and the hinted ascent and descent at each pixel
 //     size, as the printer's text measures them.
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainterPath>
