@@ -26,6 +26,7 @@ namespace nv::cli {
 namespace {
 
 using namespace nv::render;
+using namespace nv::raster;
 
 // One panel per resolution: 56 x 72 page units with the reference point on the middle line of a
 // grey stave, marked by red ticks on the panel's edges.

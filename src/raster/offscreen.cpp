@@ -12,8 +12,6 @@
 
 namespace nv::raster {
 
-using namespace nv::render;
-
 void EnsureGuiApplication() {
     if (QGuiApplication::instance()) return;
     // No window is ever shown: the offscreen platform needs no display and answers 96 dpi.
