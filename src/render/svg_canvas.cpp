@@ -303,9 +303,18 @@ void SvgCanvas::text(PointF topLeft, std::string_view utf8, const TextStyle& sty
         return;
     }
     const TextMetrics metrics = textMetrics(style);
-    textWidth(utf8, style); // marks a face or character the tables do not hold
-    m_body += "<text xml:space=\"preserve\"";
-    Attr(m_body, "x", ox);
+    // Each character where the printer sets it, so that a reader's own spacing of the face (not
+    // hinted, kerned its own way) does not move the letters along the line.
+    std::string xs;
+    double width = 0;
+    if (!setText(utf8, style, ox, width, &xs)) {
+        textWidth(utf8, style); // measured elsewhere, or marked unsure
+        xs.clear();
+        Num(xs, ox);
+    }
+    m_body += "<text xml:space=\"preserve\" x=\"";
+    m_body += xs;
+    m_body += '"';
     Attr(m_body, "y", oy + metrics.ascent * kPpu);
     if (squeeze != 1.0) {
         m_body += " transform=\"matrix(1 0 0 ";
@@ -344,13 +353,18 @@ double SvgCanvas::textWidth(std::string_view utf8, const TextStyle& style) const
         }
         return w;
     }
+    double w = 0;
+    if (setText(utf8, style, 0, w, nullptr)) return w / kPpu;
+    if (m_texts) return m_texts->textWidth(utf8, style);
+    m_unsure = true;
+    return 0;
+}
+
+bool SvgCanvas::setText(std::string_view utf8, const TextStyle& style, double x0, double& width,
+                        std::string* xs) const {
     const SvgTextFace* face = FindSvgTextFace(style.family, style.bold, style.italic);
     const SvgTextSize* size = face ? face->size(TextPixels(style)) : nullptr;
-    if (!size) {
-        if (m_texts) return m_texts->textWidth(utf8, style);
-        m_unsure = true;
-        return 0;
-    }
+    if (!size) return false;
     // As the printer sets it: hinted advances, whole pixels each, and the pairs kerned.
     double w = 0;
     int previous = -1;
@@ -361,11 +375,16 @@ double SvgCanvas::textWidth(std::string_view utf8, const TextStyle& style) const
             previous = -1;
             continue;
         }
-        w += face->advanceAt(k, *size);
         if (previous >= 0) w += std::round(face->kernBetween(previous, k) * size->pixels);
+        if (xs) {
+            if (!xs->empty()) *xs += ' ';
+            Num(*xs, x0 + w);
+        }
+        w += face->advanceAt(k, *size);
         previous = k;
     }
-    return w / kPpu;
+    width = w;
+    return true;
 }
 
 TextMetrics SvgCanvas::textMetrics(const TextStyle& style) const {

@@ -63,6 +63,10 @@ private:
     bool paints(Colour c) const { return c == Colour::Ink || c == Colour::Paper; }
     double dx(double x) const { return x * 3 + m_context.originX; }
     double dy(double y) const { return y * 3 + m_context.originY; }
+    // Sets a text in a face the tables hold: its width in device pixels, and with `xs` the x of
+    // each character from `x0`, as a list. False when the tables do not hold the face at its size.
+    bool setText(std::string_view utf8, const TextStyle& style, double x0, double& width,
+                 std::string* xs) const;
     // A music glyph's path placed by the matrix (a b c d e f) from thousandths of the em.
     void useGlyph(char32_t codepoint, const double m[6], bool white);
 
