@@ -1,6 +1,7 @@
 #include "render/svg_canvas.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -23,16 +24,31 @@ constexpr double kOutlineSp = kSvgOutlineEm / 4.0;
 
 void Num(std::string& out, double v) {
     // Two decimals, as short as they go: "12", "12.5", "-0.25".
-    char buf[32];
-    const long long hundredths = std::llround(v * 100);
-    if (hundredths % 100 == 0) {
-        std::snprintf(buf, sizeof buf, "%lld", hundredths / 100);
-    } else {
-        std::snprintf(buf, sizeof buf, "%.2f", hundredths / 100.0);
-        size_t n = std::char_traits<char>::length(buf);
-        while (buf[n - 1] == '0') buf[--n] = '\0';
+    long long hundredths = std::llround(v * 100);
+    if (hundredths < 0) {
+        out += '-';
+        hundredths = -hundredths;
     }
-    out += buf;
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, hundredths / 100).ptr;
+    out.append(buf, end);
+    if (const int frac = static_cast<int>(hundredths % 100)) {
+        out += '.';
+        out += static_cast<char>('0' + frac / 10);
+        if (frac % 10) out += static_cast<char>('0' + frac % 10);
+    }
+}
+
+// A glyph's id in the definitions: "g" and its code point in hexadecimal.
+void GlyphId(std::string& out, char32_t codepoint) {
+    out += 'g';
+    char buf[8];
+    int n = 0;
+    do {
+        buf[n++] = "0123456789ABCDEF"[codepoint & 0xF];
+        codepoint >>= 4;
+    } while (codepoint && n < 8);
+    while (n) out += buf[--n];
 }
 
 void Attr(std::string& out, const char* name, double v) {
@@ -196,18 +212,15 @@ void SvgCanvas::useGlyph(char32_t codepoint, const double m[6], bool white) {
         return;
     }
     m_used.insert(codepoint);
-    char id[16];
-    std::snprintf(id, sizeof id, "%X", static_cast<unsigned>(codepoint));
-    m_body += "<use xlink:href=\"#g";
-    m_body += id;
+    m_body += "<use xlink:href=\"#";
+    GlyphId(m_body, codepoint);
     m_body += "\" transform=\"matrix(";
     for (int i = 0; i < 6; ++i) {
         if (i) m_body += ' ';
         // The linear part is small (a device pixel is a few thousandths of the em): more places.
         if (i < 4) {
             char buf[32];
-            std::snprintf(buf, sizeof buf, "%.6g", m[i]);
-            m_body += buf;
+            m_body.append(buf, std::to_chars(buf, buf + sizeof buf, m[i], std::chars_format::general, 6).ptr);
         } else {
             Num(m_body, m[i]);
         }
@@ -402,10 +415,8 @@ TextMetrics SvgCanvas::textMetrics(const TextStyle& style) const {
 std::string SvgCanvas::definitions() const {
     std::string out;
     for (char32_t cp : m_used) {
-        char id[16];
-        std::snprintf(id, sizeof id, "%X", static_cast<unsigned>(cp));
-        out += "<path id=\"g";
-        out += id;
+        out += "<path id=\"";
+        GlyphId(out, cp);
         out += "\" d=\"";
         out += FindSvgMusicGlyph(cp)->path;
         out += "\"/>\n";
