@@ -15,8 +15,8 @@
 #include "geometry/glyph_ink.h"
 #include "io/safe_file.h"
 #include "model/score.h"
+#include "render/glyph_metrics.h"
 #include "render/headers_footers.h"
-#include "render/smufl.h"
 #include "render/svg_canvas.h"
 #include "render/svg_fonts.h"
 
@@ -70,8 +70,6 @@ int Run(const Args& args) {
     WriteOptions write;
     write.inputs = {args.positional[0]};
     if (CheckOutputTarget(out, write)) return Helper();
-    const render::SmuflFont* font = render::SmuflFont::Shared();
-    if (!font) return Helper();
     // Loaded without a word: a score with anything to say about itself goes to nvl-draw, which says it.
     CliDialogs quiet(args, true);
     Score score;
@@ -81,12 +79,14 @@ int Run(const Args& args) {
     if (!LoadInput(args.positional[0], score, quiet, options) || !quiet.entries().empty() ||
         ErrorsShown() != errors || InputWasRepaired() || page > score.staves.NumberOfPages())
         return Helper();
-    // The date and time fields are set in the locale's forms, which nvl-draw knows.
+    // The pictures are composed and the outlines measured at build time: the font's metadata is
+    // not read. The date and time fields are set in the locale's forms, which nvl-draw knows.
     render::PrintInfo info;
     info.path = args.positional[0];
     info.longDate = info.shortDate = info.time = "\x01";
+    render::UseMusicInk(geometry::FontInk());
     bool unsure = false;
-    const std::string svg = render::PrintedPageSvg(score, page, box, *font, info, &unsure);
+    const std::string svg = render::PrintedPageSvg(score, page, box, nullptr, info, &unsure);
     if (unsure) return Helper();
     CliDialogs ui(args);
     if (WriteError e = WriteOutputFile(out, svg, write)) {

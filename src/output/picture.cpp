@@ -154,7 +154,7 @@ QByteArray PageSvg(Score& score, int page, const std::optional<PageBox>& box, co
         void fillPath(const QPainterPath&, bool) override {}
     } none;
     const VectorCanvas texts(none, *font, render::DrawContext{});
-    const std::string svg = render::PrintedPageSvg(score, page, box, *font, info, nullptr, &texts);
+    const std::string svg = render::PrintedPageSvg(score, page, box, font, info, nullptr, &texts);
     return QByteArray(svg.data(), static_cast<qsizetype>(svg.size()));
 }
 

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QString>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -35,6 +36,15 @@ std::string Real(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.6g", v);
     return buf;
+}
+
+// Exact: the shortest text that reads back as the same double.
+std::string Exact(double v) {
+    char buf[40];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    std::string s(buf, end);
+    if (s.find_first_of(".en") == std::string::npos) s += ".0";
+    return s;
 }
 
 std::string PathData(const QPainterPath& path) {
@@ -93,6 +103,24 @@ int main(int argc, char** argv) {
                 Real(adv.value(0).x() / em) + ", \"" + PathData(music.pathForGlyph(idx[0])) + "\"},\n";
     }
     text += "};\n";
+
+    // Every picture's composite, so that drawing need not read the font's metadata.
+    std::string pictures;
+    int partCount = 0;
+    text += "constexpr SvgPicturePart kPictureParts[] = {\n";
+    for (int id = 0; id < nv::geometry::kGlyphInkCodes; ++id) {
+        const nv::render::Composite c = nv::render::Compose(id, *font);
+        pictures += "{" + std::to_string(partCount) + ", " + std::to_string(c.parts.size()) + "},";
+        for (const nv::render::GlyphPart& p : c.parts) {
+            text += "{" + std::to_string(static_cast<int>(p.kind)) + ", " + std::to_string(p.codepoint) +
+                    ", " + Exact(p.x) + ", " + Exact(p.y) + ", " + Exact(p.scale) + ", " +
+                    (p.upright ? "true" : "false") + ", " + Exact(p.box.left) + ", " + Exact(p.box.bottom) +
+                    ", " + Exact(p.box.right) + ", " + Exact(p.box.top) + "},\n";
+            ++partCount;
+        }
+    }
+    if (partCount == 0) text += "{0, 0, 0, 0, 0, false, 0, 0, 0, 0}";
+    text += "};\nconstexpr int kPictures[][2] = {\n" + pictures + "\n};\n";
 
     // The text faces: advances and kerning at the em, unhinted; then size by size the line box and
     // the advances hinted, as the printer sets them.

@@ -25,7 +25,16 @@ BravuraMetrics::BravuraMetrics(const SmuflFont& font) {
     }
 }
 
+namespace {
+const geometry::InkMetrics* g_givenInk = nullptr;
+} // namespace
+
+void UseMusicInk(const geometry::InkMetrics& ink) {
+    g_givenInk = &ink;
+}
+
 const nv::GlyphMetrics& MusicMetrics() {
+    if (g_givenInk) return *g_givenInk;
     static std::once_flag once;
     static std::unique_ptr<BravuraMetrics> metrics;
     std::call_once(once, [] {

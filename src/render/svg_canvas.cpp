@@ -116,7 +116,7 @@ int TextPixels(const TextStyle& style) {
 
 } // namespace
 
-SvgCanvas::SvgCanvas(const SmuflFont& font, const DrawContext& context, const Canvas* texts)
+SvgCanvas::SvgCanvas(const SmuflFont* font, const DrawContext& context, const Canvas* texts)
     : m_font(font), m_context(context), m_texts(texts) {
     m_context.highRes = true;
     m_body.reserve(1 << 16);
@@ -230,6 +230,26 @@ void SvgCanvas::useGlyph(char32_t codepoint, const double m[6], bool white) {
     m_body += "/>\n";
 }
 
+Composite SvgCanvas::composite(int id) const {
+    const SvgPicturePart* parts = nullptr;
+    int count = 0;
+    if (!SvgPictureParts(id, parts, count)) return m_font ? Compose(id, *m_font) : Composite{};
+    Composite c;
+    for (int i = 0; i < count; ++i) {
+        const SvgPicturePart& t = parts[i];
+        GlyphPart p;
+        p.kind = static_cast<GlyphPart::Kind>(t.kind);
+        p.codepoint = t.codepoint;
+        p.x = t.x;
+        p.y = t.y;
+        p.scale = t.scale;
+        p.upright = t.upright;
+        p.box = {t.left, t.bottom, t.right, t.top};
+        c.parts.push_back(p);
+    }
+    return c;
+}
+
 void SvgCanvas::glyph(const GlyphRequest& g, Colour c, bool) {
     if (!paints(c)) return;
     // The reference point where the printer bitmap puts it: the picture's cell is centred on the
@@ -245,7 +265,7 @@ void SvgCanvas::glyph(const GlyphRequest& g, Colour c, bool) {
     }
     const Affine toDevice{pxPerSp * sx, 0, 0, -pxPerSp * sy, refX, refY};
     auto it = m_composites.find(g.id);
-    if (it == m_composites.end()) it = m_composites.emplace(g.id, Compose(g.id, m_font)).first;
+    if (it == m_composites.end()) it = m_composites.emplace(g.id, composite(g.id)).first;
     const Composite& composite = it->second;
     for (const GlyphPart& p : composite.parts) {
         if (p.kind == GlyphPart::Kind::Glyph) {
@@ -425,7 +445,7 @@ std::string SvgCanvas::definitions() const {
 }
 
 std::string PrintedPageSvg(Score& score, int page, const std::optional<PictureBox>& box,
-                           const SmuflFont& font, const PrintInfo& info, bool* unsure, const Canvas* texts) {
+                           const SmuflFont* font, const PrintInfo& info, bool* unsure, const Canvas* texts) {
     const ImageSize area = PrintPageSize(score.page, score.StvSiz);
     const double d = HighResPerInch(score);
     // A box is given in the printer bitmap's pixels; the outlines are drawn in the canvas's,

@@ -25,9 +25,10 @@ struct PrintInfo;
 
 class SvgCanvas : public Canvas {
 public:
-    // `font` is the music font; `context.highRes` is taken as set. Texts in a face the tables do
+    // `font` is the music font, for the pictures when the build did not compose them (null: they
+    // are not drawn); `context.highRes` is taken as set. Texts in a face the tables do
     // not hold are measured by `texts` when given (a canvas that sets type as the printer does).
-    SvgCanvas(const SmuflFont& font, const DrawContext& context, const Canvas* texts = nullptr);
+    SvgCanvas(const SmuflFont* font, const DrawContext& context, const Canvas* texts = nullptr);
 
     void setOrigin(int16_t x, int16_t y) {
         m_context.originX = x;
@@ -70,7 +71,9 @@ private:
     // A music glyph's path placed by the matrix (a b c d e f) from thousandths of the em.
     void useGlyph(char32_t codepoint, const double m[6], bool white);
 
-    const SmuflFont& m_font;
+    Composite composite(int id) const;
+
+    const SmuflFont* m_font;
     DrawContext m_context;
     const Canvas* m_texts;
     std::string m_body;
@@ -96,7 +99,7 @@ constexpr int kPrinterBitmapDpi = 600;
 // measured by `texts` (see SvgCanvas). `unsure` tells whether the document
 // is not the printed page as the printer draws it (see SvgCanvas::unsure).
 std::string PrintedPageSvg(Score& score, int page, const std::optional<PictureBox>& box,
-                           const SmuflFont& font, const PrintInfo& info, bool* unsure = nullptr,
+                           const SmuflFont* font, const PrintInfo& info, bool* unsure = nullptr,
                            const Canvas* texts = nullptr);
 
 } // namespace nv::render

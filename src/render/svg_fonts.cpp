@@ -17,6 +17,8 @@ constexpr bool kBuilt = true;
 constexpr double kMusicAscent = 0;
 constexpr double kMusicDescent = 0;
 constexpr SvgMusicGlyph kMusicGlyphs[] = {{0, 0, ""}};
+constexpr SvgPicturePart kPictureParts[] = {{0, 0, 0, 0, 0, false, 0, 0, 0, 0}};
+constexpr int kPictures[][2] = {{0, 0}};
 const SvgTextFace* const kTextFaces = nullptr;
 constexpr int kTextFaceCount = 0;
 constexpr bool kBuilt = false;
@@ -33,6 +35,13 @@ bool SameName(std::string_view a, std::string_view b) {
 
 bool SvgFontTablesBuilt() {
     return kBuilt;
+}
+
+bool SvgPictureParts(int id, const SvgPicturePart*& parts, int& count) {
+    if (!kBuilt || id < 0 || id >= static_cast<int>(std::size(kPictures))) return false;
+    parts = kPictureParts + kPictures[id][0];
+    count = kPictures[id][1];
+    return true;
 }
 
 const SvgMusicGlyph* FindSvgMusicGlyph(char32_t codepoint) {

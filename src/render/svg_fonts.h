@@ -82,6 +82,19 @@ struct SvgTextFace {
     double kernBetween(int first, int second) const; // ems
 };
 
+// One part of a picture's composite (glyph_compose.h), as the build composed it.
+struct SvgPicturePart {
+    int kind; // GlyphPart::Kind
+    char32_t codepoint;
+    double x, y, scale;
+    bool upright;
+    double left, bottom, right, top;
+};
+
+// The parts of picture `id` (a glyph code or a picture id), composed at build time: drawing then
+// needs no reading of the font's metadata. False when the build did not measure the fonts.
+bool SvgPictureParts(int id, const SvgPicturePart*& parts, int& count);
+
 // Whether the build measured the fonts; without the tables nothing is found.
 bool SvgFontTablesBuilt();
 const SvgMusicGlyph* FindSvgMusicGlyph(char32_t codepoint);
