@@ -336,18 +336,16 @@ void SvgCanvas::text(PointF topLeft, std::string_view utf8, const TextStyle& sty
         return;
     }
     const TextMetrics metrics = textMetrics(style);
-    // Each character where the printer sets it, so that a reader's own spacing of the face (not
-    // hinted, kerned its own way) does not move the letters along the line.
-    std::string xs;
+    // The letters where the printer sets them: a reader sets the face unhinted, so where its
+    // letters would drift a printer pixel from the printer's, a new run starts at the printer's x.
+    std::vector<TextRun> runs;
     double width = 0;
-    if (!setText(utf8, style, ox, width, &xs)) {
+    if (!setText(utf8, style, ox, width, &runs) || runs.empty()) {
         textWidth(utf8, style); // measured elsewhere, or marked unsure
-        xs.clear();
-        Num(xs, ox);
+        runs = {{0, ox}};
     }
-    m_body += "<text xml:space=\"preserve\" x=\"";
-    m_body += xs;
-    m_body += '"';
+    m_body += "<text xml:space=\"preserve\"";
+    Attr(m_body, "x", runs[0].x);
     Attr(m_body, "y", oy + metrics.ascent * kPpu);
     if (squeeze != 1.0) {
         m_body += " transform=\"matrix(1 0 0 ";
@@ -370,7 +368,19 @@ void SvgCanvas::text(PointF topLeft, std::string_view utf8, const TextStyle& sty
     }
     m_body += Fill(white);
     m_body += '>';
-    Escaped(m_body, utf8);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const size_t end = r + 1 < runs.size() ? runs[r + 1].at : utf8.size();
+        const std::string_view piece = utf8.substr(runs[r].at, end - runs[r].at);
+        if (r == 0) {
+            Escaped(m_body, piece);
+            continue;
+        }
+        m_body += "<tspan";
+        Attr(m_body, "x", runs[r].x);
+        m_body += '>';
+        Escaped(m_body, piece);
+        m_body += "</tspan>";
+    }
     m_body += "</text>\n";
 }
 
@@ -394,26 +404,34 @@ double SvgCanvas::textWidth(std::string_view utf8, const TextStyle& style) const
 }
 
 bool SvgCanvas::setText(std::string_view utf8, const TextStyle& style, double x0, double& width,
-                        std::string* xs) const {
+                        std::vector<TextRun>* runs) const {
     const SvgTextFace* face = FindSvgTextFace(style.family, style.bold, style.italic);
     const SvgTextSize* size = face ? face->size(TextPixels(style)) : nullptr;
     if (!size) return false;
     // As the printer sets it: hinted advances, whole pixels each, and the pairs kerned.
     double w = 0;
+    // Where a reader setting the face unhinted would put the next character.
+    double natural = 0;
     int previous = -1;
     for (size_t i = 0; i < utf8.size();) {
+        const size_t at = i;
         const int k = SvgTextCharIndex(NextChar(utf8, i));
         if (k < 0) {
             m_unsure = true;
             previous = -1;
             continue;
         }
-        if (previous >= 0) w += std::round(face->kernBetween(previous, k) * size->pixels);
-        if (xs) {
-            if (!xs->empty()) *xs += ' ';
-            Num(*xs, x0 + w);
+        if (previous >= 0) {
+            w += std::round(face->kernBetween(previous, k) * size->pixels);
+            natural += face->kernBetween(previous, k) * size->pixels;
+        }
+        // A new run where the reader's letters would stand a printer pixel from the printer's.
+        if (runs && (runs->empty() || std::abs(natural - w) >= 1.0)) {
+            runs->push_back({at, x0 + w});
+            natural = w;
         }
         w += face->advanceAt(k, *size);
+        natural += face->advance[k] * size->pixels;
         previous = k;
     }
     width = w;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "render/canvas.h"
 #include "render/glyph_compose.h"
@@ -64,10 +65,16 @@ private:
     bool paints(Colour c) const { return c == Colour::Ink || c == Colour::Paper; }
     double dx(double x) const { return x * 3 + m_context.originX; }
     double dy(double y) const { return y * 3 + m_context.originY; }
-    // Sets a text in a face the tables hold: its width in device pixels, and with `xs` the x of
-    // each character from `x0`, as a list. False when the tables do not hold the face at its size.
+    // A piece of a text from byte `at` on, set from x.
+    struct TextRun {
+        size_t at;
+        double x;
+    };
+    // Sets a text in a face the tables hold: its width in device pixels, and with `runs` the pieces
+    // to place apart, from `x0`, so that no letter stands a printer pixel from where the printer
+    // sets it. False when the tables do not hold the face at its size.
     bool setText(std::string_view utf8, const TextStyle& style, double x0, double& width,
-                 std::string* xs) const;
+                 std::vector<TextRun>* runs) const;
     // A music glyph's path placed by the matrix (a b c d e f) from thousandths of the em.
     void useGlyph(char32_t codepoint, const double m[6], bool white);
 
