@@ -349,7 +349,8 @@ void SvgCanvas::text(PointF topLeft, std::string_view utf8, const TextStyle& sty
     Attr(m_body, "y", oy + metrics.ascent * kPpu);
     if (squeeze != 1.0) {
         m_body += " transform=\"matrix(1 0 0 ";
-        Num(m_body, squeeze);
+        char buf[32]; // the squeeze exactly: a hundredth off moves a line's text by pixels
+        m_body.append(buf, std::to_chars(buf, buf + sizeof buf, squeeze).ptr);
         m_body += " 0 ";
         Num(m_body, squeezed.f);
         m_body += ")\"";
