@@ -77,6 +77,21 @@ std::string Slurp(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The letters of the text element at `at`, without its runs' tags.
+std::string TextOf(const std::string& svg, size_t at) {
+    std::string letters;
+    if (at == std::string::npos) return letters;
+    const size_t end = svg.find("</text>", at);
+    bool inTag = false;
+    for (size_t i = svg.find('>', at) + 1; i < end; ++i) {
+        if (svg[i] == '<' || svg[i] == '>')
+            inTag = svg[i] == '<';
+        else if (!inTag)
+            letters += svg[i];
+    }
+    return letters;
+}
+
 TEST(PagePicture, SvgIsThePrintedPage) {
     const std::string dir = TempDir("picture-svg");
     const std::string score = SavedFixture(dir);
@@ -98,7 +113,7 @@ TEST(PagePicture, SvgIsThePrintedPage) {
     EXPECT_EQ(svg.find("Bravura"), std::string::npos);
     EXPECT_NE(svg.find("<use xlink:href=\"#gE0A4\""), std::string::npos); // a black notehead
     EXPECT_NE(svg.find("font-family=\"Liberation Serif\""), std::string::npos);
-    EXPECT_NE(svg.find(">Minuet"), std::string::npos); // the letters in runs where hinting moves them
+    EXPECT_EQ(TextOf(svg, svg.find("<text")), "Minuet in G");
     Shell("xmllint --noout '" + dir + "/page.svg'", &code);
     EXPECT_EQ(code, 0) << "xmllint could not parse the SVG";
     std::filesystem::remove_all(dir);
