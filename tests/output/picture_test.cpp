@@ -177,6 +177,40 @@ TEST(PagePicture, NvlDrawsTheSvgPageWithoutItsDrawingHelper) {
     std::filesystem::remove_all(dir);
 }
 
+// Texts stand where the printer sets them: in each face and style the tables hold, squeezed on
+// a small stave, and in the fixed pitch of the mono face, whose letters a reader spaces
+// differently from the printer's hinted advances. A page of texts alone, so that their ink is
+// what is compared.
+TEST(PagePicture, SvgTextsStandWhereThePrinterSetsThem) {
+    const std::string dir = TempDir("picture-svg-texts");
+    ScoreBuilder b;
+    b.system(2);
+    b.onStave(1).at(20).text("Allegro moderato, with the pedal held to the bar's end");
+    b.onStave(2).at(20).text("a squeezed text on the small stave, to the right");
+    b.onStave(1).at(20).text("AVATAR Wo To: fixed pitch, and the letters kerned", 2);
+    auto score = b.build();
+    score->staves[2].SizeCode = 1;
+    score->fonts[1].Name = "Times New Roman";
+    score->fonts[2] = score->fonts[1];
+    score->fonts[2].Name = "Courier New";
+    score->fonts.setUsed(2);
+    RecordingDialogs ui;
+    ASSERT_TRUE(SaveScore(dir + "/texts.nvl", *score, ui));
+    ASSERT_EQ(RunNvl("render '" + dir + "/texts.nvl' -o '" + dir + "/page.svg'").exitCode, 0);
+    ASSERT_EQ(RunNvl("render '" + dir + "/texts.nvl' -o '" + dir + "/page.png' --hires").exitCode, 0);
+    const QImage png = Grey(dir + "/page.png");
+    int code = 0;
+    Shell("rsvg-convert -b white -w " + std::to_string(png.width()) + " -h " + std::to_string(png.height()) +
+              " '" + dir + "/page.svg' -o '" + dir + "/svg.png'",
+          &code);
+    ASSERT_EQ(code, 0);
+    const InkMatch m = CompareInk(png, Grey(dir + "/svg.png"), 2);
+    EXPECT_GT(m.inkA, 5000);
+    EXPECT_LT(m.strayFraction(), 0.001) // the stave lines are most of the ink: a text off by pixels shows
+        << m.strayA << " + " << m.strayB << " stray of " << m.inkA << " + " << m.inkB;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(PagePicture, ABoxIsTheSamePieceOfPageAsBitmapAndAsOutlines) {
     // The box is given in the 600-dpi bitmap's pixels for SVG as well.
     const std::string dir = TempDir("picture-box");
