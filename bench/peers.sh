@@ -70,6 +70,7 @@ pair "ABC to MIDI, a one-page tune" "$runs" "$N abc-import minuet.abc -o i.nvl &
   "abc2midi minuet.abc -o a.mid" abc2midi
 pair "ABC to a score, a one-page tune" "$runs" "$N abc-import minuet.abc -o i.nvl" "abcm2ps minuet.abc -O a.ps" abcm2ps
 pair "a one-page tune drawn, page 1 as a picture" "$runs" "$N render minuet.nvl -o p.png" "abcm2ps minuet.abc -O a.ps" abcm2ps
+pair "a one-page tune drawn, page 1 as SVG" "$runs" "$N render minuet.nvl -o p.svg" "abcm2ps minuet.abc -O a.ps" abcm2ps
 pair "every page printed, 1000 staves" "$runs" "$N render long.nvl -o p.pdf" "abcm2ps long.abc -O a.ps" abcm2ps
 pair "ABC to printed pages, a one-page tune" "$runs" "$N abc-import minuet.abc -o i.nvl && $N render i.nvl -o p.pdf" \
   "abcm2ps minuet.abc -O a.ps" abcm2ps

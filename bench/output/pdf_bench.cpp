@@ -13,11 +13,11 @@
 #include "model/user_dialogs.h"
 #include "output/pdf_export.h"
 #include "output/print_score.h"
+#include "raster/glyph_set.h"
+#include "raster/offscreen.h"
+#include "raster/page_image.h"
 #include "render/fixtures.h"
-#include "render/glyph_set.h"
 #include "render/headers_footers.h"
-#include "render/offscreen.h"
-#include "render/page_image.h"
 #include "render/smufl.h"
 #include "support/music_font.h"
 
@@ -28,12 +28,12 @@ namespace {
 using namespace nv;
 
 void BM_Pdf20DensePages(benchmark::State& state) {
-    render::EnsureGuiApplication();
+    raster::EnsureGuiApplication();
     render::SmuflFont::Shared();
     auto score = test::DensePage(12);
     const std::vector<int> pages(20, 1);
     const std::string path = (std::filesystem::temp_directory_path() / "bench-20-pages.pdf").string();
-    const render::PrintInfo info = render::PrintInfoNow("");
+    const render::PrintInfo info = raster::PrintInfoNow("");
     RecordingDialogs ui;
     for (auto _ : state)
         if (!output::WritePdfPages(*score, path, pages, info, ui)) state.SkipWithError("not written");
@@ -51,14 +51,14 @@ namespace {
 // stave size on the largest paper: 12 x 24 inches at a tenth of an inch, a page bitmap of
 // 10,560 x 22,080 pixels if it were made whole. Run alone under /usr/bin/time for the peak memory.
 void BM_PrintBitmapSmallestStaveLargestPaper(benchmark::State& state) {
-    render::EnsureGuiApplication();
+    raster::EnsureGuiApplication();
     auto score = test::DensePage(12);
     score->StvSiz = 0.1;
     score->page.Width = 12;
     score->page.Length = 24;
-    render::GlyphSet glyphs(*render::SmuflFont::Shared());
+    raster::GlyphSet glyphs(*render::SmuflFont::Shared());
     const std::string path = (std::filesystem::temp_directory_path() / "bench-print-bitmap.pdf").string();
-    const render::PrintInfo info = render::PrintInfoNow("");
+    const render::PrintInfo info = raster::PrintInfoNow("");
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);

@@ -8,12 +8,12 @@
 
 #include "model/score.h"
 #include "page_target.h"
+#include "raster/glyph_set.h"
+#include "raster/image_canvas.h"
+#include "raster/offscreen.h"
 #include "render/every_kind.h"
 #include "render/geometry.h"
-#include "render/glyph_set.h"
 #include "render/headers_footers.h"
-#include "render/image_canvas.h"
-#include "render/offscreen.h"
 #include "render/page.h"
 #include "render/smufl.h"
 #include "render/texts.h"
@@ -22,6 +22,7 @@ namespace {
 
 using namespace nv;
 using namespace nv::render;
+using namespace nv::raster;
 
 // The laid-out page drawn again and again into the same image, as a redraw does; when printing,
 // its header and footer too.

@@ -7,13 +7,15 @@
 #include <QImage>
 
 #include "model/score.h"
+#include "raster/glyph_set.h"
+#include "raster/image_canvas.h"
+#include "raster/offscreen.h"
 #include "render/geometry.h"
-#include "render/glyph_set.h"
-#include "render/image_canvas.h"
-#include "render/offscreen.h"
 #include "render/smufl.h"
 
 namespace nv::render::bench {
+
+using namespace nv::raster;
 
 inline GlyphSet& MusicGlyphs() {
     EnsureGuiApplication();

@@ -6,11 +6,11 @@
 
 #include "model/score.h"
 #include "page_target.h"
+#include "raster/glyph_set.h"
+#include "raster/image_canvas.h"
+#include "raster/offscreen.h"
 #include "render/fixtures.h"
 #include "render/geometry.h"
-#include "render/glyph_set.h"
-#include "render/image_canvas.h"
-#include "render/offscreen.h"
 #include "render/page.h"
 #include "render/smufl.h"
 #include "support/music_font.h"
@@ -21,6 +21,7 @@ namespace {
 
 using namespace nv;
 using namespace nv::render;
+using namespace nv::raster;
 
 // A laid-out dense page drawn again and again into the same page image, as a redraw does.
 void BM_DrawDensePage(benchmark::State& state) {

@@ -36,7 +36,7 @@
 #include "model/fonts.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "render/image_canvas.h"
+#include "raster/image_canvas.h"
 #include "render/texts.h"
 
 namespace nv {
@@ -148,7 +148,7 @@ void ApplyGroupColour(QWidget* group, uint32_t colour) {
 
 int ScreenTextWidth(const FontRecord& font, std::string_view text, double unitsPerInch) {
     render::TextStyle style = render::FontStyle(font, 1, false);
-    QFont f(render::MapFamily(style.family));
+    QFont f(raster::MapFamily(style.family));
     const double points = font.Size > 0 ? font.Size : 12;
     f.setPixelSize(std::max(1, static_cast<int>(points / 72.0 * unitsPerInch + 0.5)));
     f.setBold(style.bold);

@@ -15,10 +15,10 @@
 #include "cli/draw_input.h"
 #include "io/safe_file.h"
 #include "model/stave.h"
+#include "raster/glyph_set.h"
+#include "raster/image_canvas.h"
 #include "render/geometry.h"
-#include "render/glyph_set.h"
 #include "render/glyph_table.h"
-#include "render/image_canvas.h"
 #include "render/smufl.h"
 #include "render/symbols.h"
 
@@ -26,6 +26,7 @@ namespace nv::cli {
 namespace {
 
 using namespace nv::render;
+using namespace nv::raster;
 
 // One panel per resolution: 56 x 72 page units with the reference point on the middle line of a
 // grey stave, marked by red ticks on the panel's edges.

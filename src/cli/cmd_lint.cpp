@@ -16,8 +16,8 @@
 #include "cli/command.h"
 #include "cli/draw_input.h"
 #include "model/score.h"
-#include "render/glyph_set.h"
-#include "render/image_canvas.h"
+#include "raster/glyph_set.h"
+#include "raster/image_canvas.h"
 #include "render/ink_check.h"
 #include "render/page.h"
 #include "render/smufl.h"
@@ -85,11 +85,11 @@ int Run(const Args& args) {
     if (!score || !HasPage(*score, only)) return kRefused;
     const int pages = score->staves.NumberOfPages();
     // Type is measured as the printer sets it.
-    render::GlyphSet glyphs(*font);
-    QImage scratch = render::ImageCanvas::NewPrinterImage(1, 1);
+    raster::GlyphSet glyphs(*font);
+    QImage scratch = raster::ImageCanvas::NewPrinterImage(1, 1);
     render::DrawContext context;
     context.highRes = true;
-    render::ImageCanvas measure(scratch, glyphs, context);
+    raster::ImageCanvas measure(scratch, glyphs, context);
     std::vector<render::Collision> found;
     for (int page = only ? only : 1; page <= (only ? only : pages); ++page) {
         render::LayoutPage(*score, page);

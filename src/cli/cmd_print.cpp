@@ -21,9 +21,9 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "output/print_score.h"
-#include "render/glyph_set.h"
+#include "raster/glyph_set.h"
+#include "raster/page_image.h"
 #include "render/headers_footers.h"
-#include "render/page_image.h"
 #include "render/smufl.h"
 
 namespace nv::cli {
@@ -113,12 +113,12 @@ int Run(const Args& args) {
     const QPageLayout layout(
         QPageSize(QSizeF(ps.Width, ps.Length), QPageSize::Inch, QString(), QPageSize::ExactMatch),
         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
-    render::GlyphSet glyphs(*font);
+    raster::GlyphSet glyphs(*font);
     output::PrintProgress progress;
     const output::PrintOutcome outcome = output::PrintPlannedToPdf(
         out, layout, *score, plan,
         args.has("--bitmap") ? output::PageMethod::Bitmap : output::PageMethod::Vector, glyphs,
-        render::PrintInfoNow(args.positional[0]), switches, progress, ui, args.positional[0], write);
+        raster::PrintInfoNow(args.positional[0]), switches, progress, ui, args.positional[0], write);
     return outcome.started && !outcome.failed && !outcome.cancelled ? kOk : kRefused;
 }
 

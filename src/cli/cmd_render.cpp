@@ -22,9 +22,9 @@
 #include "output/pdf_export.h"
 #include "output/picture.h"
 #include "output/printed_page.h"
-#include "render/glyph_set.h"
+#include "raster/glyph_set.h"
+#include "raster/page_image.h"
 #include "render/headers_footers.h"
-#include "render/page_image.h"
 #include "render/smufl.h"
 
 namespace nv::cli {
@@ -100,8 +100,8 @@ int Run(const Args& args) {
     auto score = LoadForDrawing(args.positional[0], ui);
     if (!score || !HasPage(*score, page)) return kRefused;
     const int pages = score->staves.NumberOfPages();
-    render::GlyphSet glyphs(*font);
-    const render::PrintInfo print = render::PrintInfoNow(args.positional[0]);
+    raster::GlyphSet glyphs(*font);
+    const render::PrintInfo print = raster::PrintInfoNow(args.positional[0]);
     if (pdf) {
         const bool one = args.has("--page");
         return output::WritePdf(*score, out, one ? page : 1, one ? page : pages, glyphs, print, ui, write)
@@ -114,7 +114,7 @@ int Run(const Args& args) {
     // The printed page at the printer bitmap's fixed resolution, or the screen page.
     QImage image = args.has("--hires")
                        ? output::PrinterBitmap(*score, page, print, ui)
-                       : render::RenderPage(*score, page, false, glyphs, render::Palette{}, ui, &print);
+                       : raster::RenderPage(*score, page, false, glyphs, render::Palette{}, ui, &print);
     if (image.isNull()) return kRefused;
     // The picture is made in memory and written by the safe writer.
     const QByteArray png = output::EncodePng(image);

@@ -6,13 +6,13 @@
 #include "files/load.h"
 #include "geometry/glyph_ink.h"
 #include "model/score.h"
-#include "render/offscreen.h"
+#include "raster/offscreen.h"
 #include "render/smufl.h"
 
 namespace nv::cli {
 
 const render::SmuflFont* DrawingFont() {
-    render::EnsureGuiApplication();
+    raster::EnsureGuiApplication();
     std::string error;
     const render::SmuflFont* font = render::SmuflFont::Shared(&error);
     if (!font) std::fprintf(stderr, "error: %s\n", error.c_str());

@@ -16,9 +16,9 @@
 #include <QVBoxLayout>
 
 #include "edit/qt_editor_dialogs.h"
-#include "render/glyph_set.h"
+#include "raster/glyph_set.h"
+#include "raster/image_canvas.h"
 #include "render/glyph_table.h"
-#include "render/image_canvas.h"
 #include "render/smufl.h"
 #include "render/symbols.h"
 
@@ -31,10 +31,10 @@ constexpr int kCellHeight = 64;
 constexpr int kColumns = 16;
 
 // Every glyph code as the page draws it, in its screen cell.
-QIcon glyphIcon(render::GlyphSet& glyphs, const render::Palette& palette, int code) {
+QIcon glyphIcon(raster::GlyphSet& glyphs, const render::Palette& palette, int code) {
     QImage image(kCellWidth, kCellHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
-    render::ImageCanvas canvas(image, glyphs, palette);
+    raster::ImageCanvas canvas(image, glyphs, palette);
     render::DrawSymbol(canvas, code, kCellWidth / 2, kCellHeight / 2, render::Colour::Ink, false, false);
     return QIcon(QPixmap::fromImage(image));
 }
@@ -83,7 +83,7 @@ private:
 std::optional<editcore::SymbolChoice> QtEditorDialogs::chooseSymbol() {
     const render::SmuflFont* font = render::SmuflFont::Shared();
     if (!font) return std::nullopt;
-    static std::unique_ptr<render::GlyphSet> glyphs = std::make_unique<render::GlyphSet>(*font);
+    static std::unique_ptr<raster::GlyphSet> glyphs = std::make_unique<raster::GlyphSet>(*font);
     render::Palette palette;
 
     QDialog d(m_parent);

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "model/score.h"
-#include "render/image_canvas.h"
+#include "raster/image_canvas.h"
 
 namespace nv::edit {
 
@@ -28,7 +28,7 @@ QString Party(const render::InkPiece& p) {
 
 } // namespace
 
-EngravingCheckWindow::EngravingCheckWindow(std::function<Score*()> score, render::GlyphSet& glyphs,
+EngravingCheckWindow::EngravingCheckWindow(std::function<Score*()> score, raster::GlyphSet& glyphs,
                                            std::function<void(int, int, int, int)> show, QWidget* parent)
     : QDialog(parent), m_score(std::move(score)), m_glyphs(glyphs), m_show(std::move(show)) {
     setWindowTitle("Check engraving");
@@ -70,10 +70,10 @@ void EngravingCheckWindow::check() {
         return;
     }
     // Type is measured as the printer sets it.
-    QImage scratch = render::ImageCanvas::NewPrinterImage(1, 1);
+    QImage scratch = raster::ImageCanvas::NewPrinterImage(1, 1);
     render::DrawContext context;
     context.highRes = true;
-    render::ImageCanvas measure(scratch, m_glyphs, context);
+    raster::ImageCanvas measure(scratch, m_glyphs, context);
     m_found = render::CheckScore(*score, measure);
     std::map<std::string, int> counts;
     for (const render::Collision& c : m_found) {

@@ -17,9 +17,9 @@ namespace nv {
 struct Score;
 }
 
-namespace nv::render {
+namespace nv::raster {
 class GlyphSet;
-}
+} // namespace nv::raster
 
 namespace nv::edit {
 
@@ -28,7 +28,7 @@ class EngravingCheckWindow : public QDialog {
 public:
     // `score` answers the score to check (null when there is none); `show` is told the object
     // and the place of the row chosen.
-    EngravingCheckWindow(std::function<Score*()> score, render::GlyphSet& glyphs,
+    EngravingCheckWindow(std::function<Score*()> score, raster::GlyphSet& glyphs,
                          std::function<void(int stave, int slot, int x, int y)> show, QWidget* parent);
 
     // Checks the score again and lists what is found.
@@ -39,7 +39,7 @@ private:
     void chosen();
 
     std::function<Score*()> m_score;
-    render::GlyphSet& m_glyphs;
+    raster::GlyphSet& m_glyphs;
     std::function<void(int, int, int, int)> m_show;
     QLabel* m_summary = nullptr;
     QTreeWidget* m_list = nullptr;

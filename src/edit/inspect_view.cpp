@@ -25,11 +25,12 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "output/printed_page.h"
+#include "raster/glyph_set.h"
+#include "raster/image_canvas.h"
+#include "raster/page_image.h"
 #include "render/geometry.h"
-#include "render/glyph_set.h"
 #include "render/headers_footers.h"
-#include "render/image_canvas.h"
-#include "render/page_image.h"
+#include "render/page.h"
 #include "render/smufl.h"
 
 namespace nv::edit {
@@ -176,7 +177,7 @@ void RulerBar::mousePressEvent(QMouseEvent* e) {
 // ---- Preview ----
 
 QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool margins,
-                        render::GlyphSet* glyphs, const std::string& path, UserDialogs& ui) {
+                        raster::GlyphSet* glyphs, const std::string& path, UserDialogs& ui) {
     const PageSetup& ps = score.page;
     editcore::PreviewAreas areas = editcore::PreviewSheet(ps, scale, page);
     QImage sheet(std::max(1, areas.width), std::max(1, areas.height), QImage::Format_RGB32);
@@ -190,8 +191,8 @@ QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool ma
     auto Y = [&](double u) { return musicTop + u * perUnit; };
     if (!bare && glyphs) {
         // The printed page (music, header and footer), made small: ink over white.
-        render::PrintInfo info = render::PrintInfoNow(path);
-        QImage printed = render::RenderPage(score, page, true, *glyphs, render::Palette(), ui, &info);
+        render::PrintInfo info = raster::PrintInfoNow(path);
+        QImage printed = raster::RenderPage(score, page, true, *glyphs, render::Palette(), ui, &info);
         if (!printed.isNull()) {
             QRectF target(areas.music.left, ps.TopM * scale, areas.music.width(),
                           (ps.Length - ps.TopM - ps.BotM) * scale);
@@ -230,14 +231,14 @@ QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool ma
                 whiteShapes = true;
     }
     if (!bare && glyphs && whiteShapes) {
-        QImage mask = render::CreatePrintImage(score, ui);
+        QImage mask = raster::CreatePrintImage(score, ui);
         if (!mask.isNull()) {
             mask.fill(0);
             render::DrawContext context;
             context.highRes = true;
             context.originY = render::PrintOriginY(score);
-            render::ImageCanvas canvas(mask, *glyphs, context);
-            output::DrawWhiteShapes(canvas, score, page);
+            raster::ImageCanvas canvas(mask, *glyphs, context);
+            render::DrawWhiteShapes(canvas, score, page);
             QRectF target(areas.music.left, ps.TopM * scale, areas.music.width(),
                           (ps.Length - ps.TopM - ps.BotM) * scale);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -312,7 +313,7 @@ void PreviewPanel::setChoices(bool details, bool margins) {
     m_margins->setChecked(margins);
 }
 
-void PreviewPanel::open(Score* score, int page, render::GlyphSet* glyphs, const std::string& path) {
+void PreviewPanel::open(Score* score, int page, raster::GlyphSet* glyphs, const std::string& path) {
     m_score = score;
     m_glyphs = glyphs;
     m_path = path;
@@ -439,7 +440,7 @@ InspectView::InspectView(editcore::EditorController& controller, QScrollArea* sc
     scroll->viewport()->installEventFilter(this);
     m_fill = new FillTexts(controller, page);
     const render::SmuflFont* font = render::SmuflFont::Shared();
-    if (font) m_glyphs = std::make_unique<render::GlyphSet>(*font);
+    if (font) m_glyphs = std::make_unique<raster::GlyphSet>(*font);
 }
 
 InspectView::~InspectView() = default;

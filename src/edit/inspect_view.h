@@ -26,9 +26,9 @@ struct Score;
 class UserDialogs;
 } // namespace nv
 
-namespace nv::render {
+namespace nv::raster {
 class GlyphSet;
-}
+} // namespace nv::raster
 
 namespace nv::edit {
 
@@ -72,7 +72,7 @@ private:
 // the music area with its header and footer, or (bare) only the staves in blue with their ends
 // in red; the margins in red when asked. Without glyphs the full view shows the staves only.
 QImage DrawPreviewSheet(Score& score, int page, double scale, bool bare, bool margins,
-                        render::GlyphSet* glyphs, const std::string& path, UserDialogs& ui);
+                        raster::GlyphSet* glyphs, const std::string& path, UserDialogs& ui);
 
 // The preview panel: the page pair, its buttons and its page numbers.
 class PreviewPanel : public QWidget {
@@ -80,7 +80,7 @@ class PreviewPanel : public QWidget {
 public:
     PreviewPanel(UserDialogs& ui, QWidget* parent);
     // Shows the pair that holds `page` of `score` (drawn with `glyphs`).
-    void open(Score* score, int page, render::GlyphSet* glyphs, const std::string& path);
+    void open(Score* score, int page, raster::GlyphSet* glyphs, const std::string& path);
     void next();
     void previous();
     void redraw();
@@ -109,7 +109,7 @@ protected:
 private:
     UserDialogs& m_ui;
     Score* m_score = nullptr;
-    render::GlyphSet* m_glyphs = nullptr;
+    raster::GlyphSet* m_glyphs = nullptr;
     std::string m_path;
     int m_left = 0;
     QLabel* m_label = nullptr;
@@ -173,7 +173,7 @@ private:
     QWidget* m_fill = nullptr;
     QToolButton* m_attachments = nullptr;
     QToolButton* m_notePositions = nullptr;
-    std::unique_ptr<render::GlyphSet> m_glyphs;
+    std::unique_ptr<raster::GlyphSet> m_glyphs;
     bool m_inches = true;
 };
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/glyph_set.h"
+#include "raster/glyph_set.h"
+#include "raster/image_canvas.h"
 #include "render/glyph_table.h"
-#include "render/image_canvas.h"
 
 namespace nv::edit {
 
@@ -36,7 +36,7 @@ bool SameStyle(const render::TextStyle& a, const render::TextStyle& b) {
 class Recorder : public Canvas {
 public:
     // `buffer`'s room is used again for the marks.
-    Recorder(Canvas& target, render::GlyphSet& glyphs, std::vector<PageMark> buffer)
+    Recorder(Canvas& target, raster::GlyphSet& glyphs, std::vector<PageMark> buffer)
         : m_target(target), m_glyphs(glyphs), m_marks(std::move(buffer)) {
         m_marks.clear();
     }
@@ -113,11 +113,11 @@ public:
         // more.
         const int ppu = pixelsPerUnit();
         const render::DrawContext& cx = context();
-        const render::GlyphMask& mask = m_glyphs.mask(g.id, g.small, ppu, g.scale);
+        const raster::GlyphMask& mask = m_glyphs.mask(g.id, g.small, ppu, g.scale);
         int x = static_cast<int>(std::lround(g.x * ppu)) + cx.originX;
         int y = static_cast<int>(std::lround(g.y * ppu)) + cx.originY;
         if (ppu > 1) {
-            const render::Offset h = render::GlyphSet::highResAnchorOffset(g.id);
+            const render::Offset h = raster::GlyphSet::highResAnchorOffset(g.id);
             x += h.dx;
             y += h.dy;
         }
@@ -178,7 +178,7 @@ private:
     }
 
     Canvas& m_target;
-    render::GlyphSet& m_glyphs;
+    raster::GlyphSet& m_glyphs;
     std::vector<PageMark> m_marks;
     bool m_sloped = false;
 };
@@ -332,9 +332,9 @@ QRegion PageRedraw::changed(const std::vector<PageMark>& now) const {
     return damage;
 }
 
-QRegion PageRedraw::draw(QImage& image, render::GlyphSet& glyphs, const PageCanvasMaker& make,
+QRegion PageRedraw::draw(QImage& image, raster::GlyphSet& glyphs, const PageCanvasMaker& make,
                          const std::function<void(Canvas&)>& drawPage, const render::Palette& palette) {
-    std::unique_ptr<render::ImageCanvas> canvas = make(image);
+    std::unique_ptr<raster::ImageCanvas> canvas = make(image);
     Recorder recorder(*canvas, glyphs, std::move(m_spare));
     drawPage(recorder);
     std::vector<PageMark> now = recorder.take();
@@ -377,7 +377,7 @@ QRegion PageRedraw::draw(QImage& image, render::GlyphSet& glyphs, const PageCanv
                 QImage part = View(m_scratch, r);
                 make(part)->clear(now.front().colour);
             }
-            std::unique_ptr<render::ImageCanvas> scratch = make(m_scratch);
+            std::unique_ptr<raster::ImageCanvas> scratch = make(m_scratch);
             // Only the changed part is copied across: a mark reaching beyond it (a stave line
             // across the page, a glyph at its edge) is drawn only there.
             scratch->setClip(damage.boundingRect());

@@ -16,10 +16,10 @@
 
 #include "render/canvas.h"
 
-namespace nv::render {
+namespace nv::raster {
 class GlyphSet;
 class ImageCanvas;
-} // namespace nv::render
+} // namespace nv::raster
 
 namespace nv::edit {
 
@@ -44,7 +44,7 @@ struct PageMark {
 
 // Makes the canvas a page image is drawn with: the same kind of canvas over another image of the
 // same size and format, at the same origin.
-using PageCanvasMaker = std::function<std::unique_ptr<render::ImageCanvas>(QImage&)>;
+using PageCanvasMaker = std::function<std::unique_ptr<raster::ImageCanvas>(QImage&)>;
 
 class PageRedraw {
 public:
@@ -52,7 +52,7 @@ public:
     // image is painted whole the first time, after forget(), when it was written by anything
     // else since, when the canvas's resolution, origin or colours differ, and when most of it
     // changed; otherwise only where the marks differ.
-    QRegion draw(QImage& image, render::GlyphSet& glyphs, const PageCanvasMaker& make,
+    QRegion draw(QImage& image, raster::GlyphSet& glyphs, const PageCanvasMaker& make,
                  const std::function<void(render::Canvas&)>& draw, const render::Palette& palette);
     // The next drawing paints the whole image.
     void forget();

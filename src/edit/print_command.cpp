@@ -23,9 +23,9 @@
 #include "output/picture.h"
 #include "output/print_score.h"
 #include "output/printed_page.h"
-#include "render/glyph_set.h"
+#include "raster/glyph_set.h"
+#include "raster/page_image.h"
 #include "render/headers_footers.h"
-#include "render/page_image.h"
 #include "render/smufl.h"
 
 namespace nv::edit {
@@ -61,8 +61,8 @@ private:
     QProgressDialog m_box;
 };
 
-render::GlyphSet* Glyphs(UserDialogs& ui) {
-    static std::unique_ptr<render::GlyphSet> glyphs;
+raster::GlyphSet* Glyphs(UserDialogs& ui) {
+    static std::unique_ptr<raster::GlyphSet> glyphs;
     if (!glyphs) {
         std::string error;
         const render::SmuflFont* font = render::SmuflFont::Shared(&error);
@@ -70,7 +70,7 @@ render::GlyphSet* Glyphs(UserDialogs& ui) {
             ui.show(MsgKind::Error, error);
             return nullptr;
         }
-        glyphs = std::make_unique<render::GlyphSet>(*font);
+        glyphs = std::make_unique<raster::GlyphSet>(*font);
     }
     return glyphs.get();
 }
@@ -78,7 +78,7 @@ render::GlyphSet* Glyphs(UserDialogs& ui) {
 } // namespace
 
 void QtEditorDialogs::print(Score& score, int currentPage, const std::string& fileName, UserDialogs& ui) {
-    render::GlyphSet* glyphs = Glyphs(ui);
+    raster::GlyphSet* glyphs = Glyphs(ui);
     if (!glyphs) return;
     const int pages = score.staves.NumberOfPages();
     if (pages == 0) return;
@@ -141,19 +141,19 @@ void QtEditorDialogs::print(Score& score, int currentPage, const std::string& fi
         // A PDF file goes through the safe writer, as every file the program writes: a failed or
         // stopped print leaves the old file as it was.
         output::PrintPlannedToPdf(printer.outputFileName().toStdString(), printer.pageLayout(), score, plan,
-                                  method, *glyphs, render::PrintInfoNow(fileName), switches, progress, ui,
+                                  method, *glyphs, raster::PrintInfoNow(fileName), switches, progress, ui,
                                   fileName);
         return;
     }
-    output::PrintPlanned(printer, score, plan, method, *glyphs, render::PrintInfoNow(fileName), switches,
+    output::PrintPlanned(printer, score, plan, method, *glyphs, raster::PrintInfoNow(fileName), switches,
                          progress, ui, fileName);
 }
 
 void QtEditorDialogs::pagePicture(Score& score, int page, const std::optional<editcore::PictureBox>& marked,
                                   bool toClipboard, UserDialogs& ui) {
-    render::GlyphSet* glyphs = Glyphs(ui);
+    raster::GlyphSet* glyphs = Glyphs(ui);
     if (!glyphs) return;
-    const render::PrintInfo info = render::PrintInfoNow("");
+    const render::PrintInfo info = raster::PrintInfoNow("");
     // The printer bitmap's pixels, from the printable area's top-left.
     std::optional<output::PageBox> box;
     if (marked) {
@@ -179,7 +179,7 @@ void QtEditorDialogs::pagePicture(Score& score, int page, const std::optional<ed
 
 bool ExportPdf(QWidget* parent, Score& score, const std::string& path, const std::string& fileName,
                UserDialogs& ui) {
-    render::GlyphSet* glyphs = Glyphs(ui);
+    raster::GlyphSet* glyphs = Glyphs(ui);
     if (!glyphs) return false;
     const int pages = score.staves.NumberOfPages();
     if (pages == 0) return false;
@@ -196,7 +196,7 @@ bool ExportPdf(QWidget* parent, Score& score, const std::string& path, const std
     ProgressBox progress(parent);
     const output::PrintOutcome outcome = output::PrintPlannedToPdf(
         path, layout, score, output::PlanPrint(request, switches), output::PageMethod::Vector, *glyphs,
-        render::PrintInfoNow(fileName), switches, progress, ui, fileName);
+        raster::PrintInfoNow(fileName), switches, progress, ui, fileName);
     return outcome.started && !outcome.failed && !outcome.cancelled;
 }
 

@@ -36,11 +36,11 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
-#include "render/glyph_set.h"
+#include "raster/glyph_set.h"
+#include "raster/image_canvas.h"
+#include "raster/page_image.h"
 #include "render/headers_footers.h"
-#include "render/image_canvas.h"
 #include "render/page.h"
-#include "render/page_image.h"
 #include "render/smufl.h"
 #include "render/texts.h"
 
@@ -580,7 +580,7 @@ editcore::TextSize ScoreWindow::PageTextMetrics::measure(const FontRecord& font,
                                                          std::string_view cp1252) const {
     if (!window || !window->m_glyphs) return {static_cast<int>(cp1252.size()) * 8, 16, 13};
     QImage scratch(1, 1, QImage::Format_RGB32);
-    render::ImageCanvas canvas(scratch, *window->m_glyphs, window->m_palette);
+    raster::ImageCanvas canvas(scratch, *window->m_glyphs, window->m_palette);
     render::TextBox box = render::MeasureText(canvas, cp1252, render::FontStyle(font, 1, false));
     return {static_cast<int>(std::lround(box.width)), static_cast<int>(std::lround(box.height)),
             static_cast<int>(std::lround(box.ascent))};
@@ -725,7 +725,7 @@ bool ScoreWindow::remakePage() {
 bool ScoreWindow::createPageImage() {
     const Score* score = m_controller->score();
     if (!score) return false;
-    QImage image = render::CreatePageImage(*score, m_ui);
+    QImage image = raster::CreatePageImage(*score, m_ui);
     if (image.isNull()) return false;
     m_page->image() = std::move(image);
     m_page->setImageSize(m_page->image().size());
@@ -735,7 +735,7 @@ bool ScoreWindow::createPageImage() {
     if (!m_glyphs) {
         std::string error;
         if (const render::SmuflFont* font = render::SmuflFont::Shared(&error)) {
-            m_glyphs = std::make_unique<render::GlyphSet>(*font);
+            m_glyphs = std::make_unique<raster::GlyphSet>(*font);
             // Objects are found under the pointer by the boxes of the glyphs drawn.
             m_controller->SetGlyphMetrics(geometry::MusicMetrics());
             m_textMetrics.window = this;
@@ -884,7 +884,7 @@ void ScoreWindow::redrawPage() {
     const auto draw = [&](render::Canvas& canvas) { drawPageOn(canvas, *score); };
     const QRegion changed = m_pageRedraw.draw(
         m_page->image(), *m_glyphs,
-        [&](QImage& image) { return std::make_unique<render::ImageCanvas>(image, *m_glyphs, m_palette); },
+        [&](QImage& image) { return std::make_unique<raster::ImageCanvas>(image, *m_glyphs, m_palette); },
         draw, m_palette);
     m_page->pageChanged(changed, 1, QPoint());
     // Zoomed in, the page is drawn again at the printer's resolution for the screen to show.
@@ -905,8 +905,8 @@ void ScoreWindow::redrawPage() {
         const QRegion sharpChanged = m_sharpRedraw.draw(
             hires, *m_glyphs,
             [&](QImage& image) {
-                auto sharp = std::make_unique<render::ImageCanvas>(image, *m_glyphs, m_palette,
-                                                                   render::ImageCanvas::HighResScreen{});
+                auto sharp = std::make_unique<raster::ImageCanvas>(image, *m_glyphs, m_palette,
+                                                                   raster::ImageCanvas::HighResScreen{});
                 sharp->setOrigin(static_cast<int16_t>(-3 * units.x()), static_cast<int16_t>(-3 * units.y()));
                 return sharp;
             },

@@ -29,9 +29,9 @@ namespace nv {
 class UserDialogs;
 }
 
-namespace nv::render {
+namespace nv::raster {
 class GlyphSet;
-}
+} // namespace nv::raster
 
 namespace nv::edit {
 
@@ -163,7 +163,7 @@ private:
     EngravingCheckWindow* m_check = nullptr; // "Check engraving", a child of this window
     void showEngravingCheck();
     UserDialogs& m_ui;
-    std::unique_ptr<render::GlyphSet> m_glyphs; // none when the music font cannot be found
+    std::unique_ptr<raster::GlyphSet> m_glyphs; // none when the music font cannot be found
     render::Palette m_palette;
     // The page image and the sharp image are drawn again only where their ink changed.
     PageRedraw m_pageRedraw;

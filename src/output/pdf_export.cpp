@@ -24,7 +24,7 @@ namespace {
 constexpr int kPdfResolution = 1200;
 } // namespace
 
-bool WritePdf(Score& score, const std::string& path, int first, int last, render::GlyphSet&,
+bool WritePdf(Score& score, const std::string& path, int first, int last, raster::GlyphSet&,
               const render::PrintInfo& info, UserDialogs& ui, const WriteOptions& options) {
     const int pages = score.staves.NumberOfPages();
     first = std::max(first, 1);

@@ -15,9 +15,11 @@ class UserDialogs;
 } // namespace nv
 
 namespace nv::render {
-class GlyphSet;
 struct PrintInfo;
 } // namespace nv::render
+namespace nv::raster {
+class GlyphSet;
+} // namespace nv::raster
 
 namespace nv::output {
 
@@ -25,7 +27,7 @@ namespace nv::output {
 // writer (io/safe_file.h): "-" is standard output, and the target is refused before any page
 // is drawn when it cannot be written. Answers false, having told `ui` why, when nothing could be
 // written.
-bool WritePdf(Score& score, const std::string& path, int first, int last, render::GlyphSet& glyphs,
+bool WritePdf(Score& score, const std::string& path, int first, int last, raster::GlyphSet& glyphs,
               const render::PrintInfo& info, UserDialogs& ui, const WriteOptions& options = {});
 
 // The pages listed, in that order (a page may come more than once, for copies). `progress`, when

@@ -13,8 +13,8 @@
 #include "model/user_dialogs.h"
 #include "output/printed_page.h"
 #include "output/vector_canvas.h"
+#include "raster/page_image.h"
 #include "render/geometry.h"
-#include "render/page_image.h"
 #include "render/smufl.h"
 
 namespace nv::output {
@@ -44,42 +44,6 @@ void putU16(QByteArray& out, int offset, int v) {
     out[offset + 1] = static_cast<char>((v >> 8) & 0xFF);
 }
 
-// Collects filled outlines as SVG path elements.
-class SvgSink : public OutlineSink {
-public:
-    void fillPath(const QPainterPath& path, bool white) override {
-        if (path.isEmpty()) return;
-        m_out += white ? "<path fill=\"#fff\"" : "<path";
-        if (path.fillRule() == Qt::OddEvenFill) m_out += " fill-rule=\"evenodd\"";
-        m_out += " d=\"";
-        for (int i = 0; i < path.elementCount(); ++i) {
-            const QPainterPath::Element e = path.elementAt(i);
-            switch (e.type) {
-            case QPainterPath::MoveToElement:
-                m_out += 'M';
-                break;
-            case QPainterPath::LineToElement:
-                m_out += 'L';
-                break;
-            case QPainterPath::CurveToElement:
-                m_out += 'C';
-                break;
-            case QPainterPath::CurveToDataElement:
-                m_out += ' ';
-                break;
-            }
-            m_out += QByteArray::number(e.x, 'f', 2);
-            m_out += ' ';
-            m_out += QByteArray::number(e.y, 'f', 2);
-        }
-        m_out += "\"/>\n";
-    }
-    QByteArray& out() { return m_out; }
-
-private:
-    QByteArray m_out;
-};
-
 } // namespace
 
 PictureKind PictureKindOf(const std::string& path) {
@@ -91,7 +55,7 @@ PictureKind PictureKindOf(const std::string& path) {
     return PictureKind::Unknown;
 }
 
-QImage PagePicture(Score& score, int page, const std::optional<PageBox>& box, render::GlyphSet& glyphs,
+QImage PagePicture(Score& score, int page, const std::optional<PageBox>& box, raster::GlyphSet& glyphs,
                    const render::PrintInfo& info, UserDialogs& ui) {
     if (!boxHasThickness(box, ui)) return {};
     QImage grey = PrinterBitmap(score, page, info, ui);
@@ -184,41 +148,18 @@ QByteArray EncodePcx(const QImage& picture, int dotsPerInch) {
 
 QByteArray PageSvg(Score& score, int page, const std::optional<PageBox>& box, const render::PrintInfo& info) {
     const render::SmuflFont* font = render::SmuflFont::Shared();
-    const render::ImageSize area = render::PrintPageSize(score.page, score.StvSiz);
-    const double d = PrinterPixelsPerInch(score);
-    // A box is given in the printer bitmap's pixels; the outlines are drawn in the vector
-    // canvas's, d to the inch.
-    const double k = d / kPrinterBitmapDpi;
-    struct {
-        double x, y, width, height;
-    } b = {0, 0, double(area.width), double(area.height)};
-    if (box) b = {box->x * k, box->y * k, box->width * k, box->height * k};
-    auto num = [](double v) { return QByteArray::number(v, 'f', 2); };
-    SvgSink sink;
-    QByteArray& out = sink.out();
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-           QByteArray::number(b.width / d, 'f', 4) + "in\" height=\"" +
-           QByteArray::number(b.height / d, 'f', 4) + "in\" viewBox=\"" + num(b.x) + " " + num(b.y) + " " +
-           num(b.width) + " " + num(b.height) + "\">\n";
-    out += "<rect fill=\"#fff\" x=\"" + num(b.x) + "\" y=\"" + num(b.y) + "\" width=\"" + num(b.width) +
-           "\" height=\"" + num(b.height) + "\"/>\n";
-    // Nothing outside the printable area, as on the printer bitmap.
-    out += "<clipPath id=\"area\"><rect x=\"0\" y=\"0\" width=\"" + QByteArray::number(area.width) +
-           "\" height=\"" + QByteArray::number(area.height) + "\"/></clipPath>\n";
-    out += "<g clip-path=\"url(#area)\">\n";
-    if (font) {
-        render::DrawContext context;
-        context.highRes = true;
-        VectorCanvas canvas(sink, *font, context);
-        DrawPrintedPage(canvas, score, page, info);
-    }
-    out += "</g>\n</svg>\n";
-    return out;
+    if (!font) return {};
+    // Texts in a face the SVG canvas's tables do not hold are measured as the printer sets them.
+    class NoSink : public OutlineSink {
+        void fillPath(const QPainterPath&, bool) override {}
+    } none;
+    const VectorCanvas texts(none, *font, render::DrawContext{});
+    const std::string svg = render::PrintedPageSvg(score, page, box, font, info, nullptr, &texts);
+    return QByteArray(svg.data(), static_cast<qsizetype>(svg.size()));
 }
 
 bool WritePagePicture(Score& score, int page, const std::optional<PageBox>& box, const std::string& path,
-                      render::GlyphSet& glyphs, const render::PrintInfo& info, UserDialogs& ui,
+                      raster::GlyphSet& glyphs, const render::PrintInfo& info, UserDialogs& ui,
                       const WriteOptions& options, PictureKind kind) {
     if (kind == PictureKind::Unknown) kind = PictureKindOf(path);
     if (kind == PictureKind::Unknown) {
@@ -271,7 +212,7 @@ bool WritePagePicture(Score& score, int page, const std::optional<PageBox>& box,
     return true;
 }
 
-bool CopyPagePicture(Score& score, int page, const std::optional<PageBox>& box, render::GlyphSet& glyphs,
+bool CopyPagePicture(Score& score, int page, const std::optional<PageBox>& box, raster::GlyphSet& glyphs,
                      const render::PrintInfo& info, UserDialogs& ui) {
     const QImage picture = PagePicture(score, page, box, glyphs, info, ui);
     if (picture.isNull()) return false;

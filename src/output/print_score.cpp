@@ -18,11 +18,11 @@
 #include "model/user_dialogs.h"
 #include "output/printed_page.h"
 #include "output/vector_canvas.h"
+#include "raster/image_canvas.h"
+#include "raster/page_image.h"
 #include "render/geometry.h"
 #include "render/headers_footers.h"
-#include "render/image_canvas.h"
 #include "render/page.h"
-#include "render/page_image.h"
 #include "render/smufl.h"
 
 namespace nv::output {
@@ -268,7 +268,7 @@ PrintPlan PlanPrint(const PrintRequest& r, const PrintSwitches& switches) {
 }
 
 bool SendPageBitmap(QPainter& painter, double ppiX, double ppiY, Score& score, int page,
-                    render::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
+                    raster::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
                     UserDialogs& ui, long long bandBytes) {
     // The printer bitmap's fixed resolution, whatever the stave size.
     const QSizeF inches = PrintAreaSize(score.page);
@@ -330,7 +330,7 @@ void DrawVectorOverlay(QPainter& painter, double devicePerInch, Score& score, in
     DrawPrintedPage(sloped, score, page, info);
     VectorCanvas whites(sink, *font, context);
     whites.setOrigin(0, render::PrintOriginY(score));
-    DrawWhiteShapes(whites, score, page);
+    render::DrawWhiteShapes(whites, score, page);
     sink.flush();
     painter.restore();
 }
@@ -349,7 +349,7 @@ struct PrintDevice {
 };
 
 PrintOutcome printOn(PrintDevice& device, Score& score, const PrintPlan& plan, PageMethod method,
-                     render::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
+                     raster::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
                      PrintProgress& progress, UserDialogs& ui) {
     PrintOutcome out;
     out.total = plan.pageCount();
@@ -444,7 +444,7 @@ std::string documentTitle(const std::string& fileName) {
 } // namespace
 
 PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan, PageMethod method,
-                          render::GlyphSet& glyphs, const render::PrintInfo& info,
+                          raster::GlyphSet& glyphs, const render::PrintInfo& info,
                           const PrintSwitches& switches, PrintProgress& progress, UserDialogs& ui,
                           const std::string& fileName) {
     printer.setDocName(QString::fromStdString(documentTitle(fileName)));
@@ -461,7 +461,7 @@ PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan
 }
 
 PrintOutcome PrintPlannedToPdf(const std::string& path, const QPageLayout& layout, Score& score,
-                               const PrintPlan& plan, PageMethod method, render::GlyphSet& glyphs,
+                               const PrintPlan& plan, PageMethod method, raster::GlyphSet& glyphs,
                                const render::PrintInfo& info, const PrintSwitches& switches,
                                PrintProgress& progress, UserDialogs& ui, const std::string& fileName,
                                const WriteOptions& options) {

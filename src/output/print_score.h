@@ -20,9 +20,11 @@ class UserDialogs;
 } // namespace nv
 
 namespace nv::render {
-class GlyphSet;
 struct PrintInfo;
 } // namespace nv::render
+namespace nv::raster {
+class GlyphSet;
+} // namespace nv::raster
 
 namespace nv::output {
 
@@ -105,7 +107,7 @@ enum class PageMethod {
 // Prints the plan on `printer`, already set up (output, paper, copies); its document title is
 // set here. Tells `ui` what went wrong or what a stopped print left.
 PrintOutcome PrintPlanned(QPrinter& printer, Score& score, const PrintPlan& plan, PageMethod method,
-                          render::GlyphSet& glyphs, const render::PrintInfo& info,
+                          raster::GlyphSet& glyphs, const render::PrintInfo& info,
                           const PrintSwitches& switches, PrintProgress& progress, UserDialogs& ui,
                           const std::string& fileName);
 
@@ -117,7 +119,7 @@ inline constexpr int kPdfPrintResolution = 1200;
 // drawn, and only a complete file takes its place. A failure or a stop leaves the target as it
 // was; every failure is told through `ui`.
 PrintOutcome PrintPlannedToPdf(const std::string& path, const QPageLayout& layout, Score& score,
-                               const PrintPlan& plan, PageMethod method, render::GlyphSet& glyphs,
+                               const PrintPlan& plan, PageMethod method, raster::GlyphSet& glyphs,
                                const render::PrintInfo& info, const PrintSwitches& switches,
                                PrintProgress& progress, UserDialogs& ui, const std::string& fileName,
                                const WriteOptions& options = {});
@@ -127,7 +129,7 @@ PrintOutcome PrintPlannedToPdf(const std::string& path, const QPageLayout& layou
 // corner), each band at most `bandBytes` bytes.
 // False when a band cannot be allocated (told through `ui`).
 bool SendPageBitmap(QPainter& painter, double ppiX, double ppiY, Score& score, int page,
-                    render::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
+                    raster::GlyphSet& glyphs, const render::PrintInfo& info, const PrintSwitches& switches,
                     UserDialogs& ui, long long bandBytes = 32ll << 20);
 // The vector pass: sloped straight lines and hairpins, then white shapes again.
 void DrawVectorOverlay(QPainter& painter, double devicePerInch, Score& score, int page,

@@ -11,10 +11,10 @@
 #include "model/strings.h"
 #include "model/user_dialogs.h"
 #include "output/vector_canvas.h"
+#include "raster/page_image.h"
 #include "render/geometry.h"
 #include "render/headers_footers.h"
 #include "render/page.h"
-#include "render/page_image.h"
 #include "render/smufl.h"
 
 namespace nv::output {
@@ -72,24 +72,11 @@ QImage PrinterBitmap(Score& score, int page, const render::PrintInfo& info, User
     return image;
 }
 
-void DrawWhiteShapes(render::Canvas& canvas, const Score& score, int page) {
-    for (int s = 1; s <= score.Nstaves(); ++s) {
-        const Stave& st = score.staves[s];
-        if (st.PageNum != page) continue;
-        const int n = std::min<int>(st.Nobjec, kSlots - 1);
-        for (int k = 1; k <= n; ++k) {
-            const ScoreObject& o = st.Objects[k];
-            if (o.Type == ObjectType::Drawobject && o.shape.White != 0)
-                render::DrawObject(canvas, score, s, k, render::Colour::Ink, false);
-        }
-    }
-}
-
 void DrawPrintedPage(VectorCanvas& canvas, Score& score, int page, const render::PrintInfo& info) {
     render::LayoutPage(score, page);
     canvas.setOrigin(0, render::PrintOriginY(score));
     render::DrawPage(canvas, score, page);
-    DrawWhiteShapes(canvas, score, page);
+    render::DrawWhiteShapes(canvas, score, page);
     // The header and footer are placed from the top of the printable area.
     canvas.setOrigin(0, 0);
     render::DrawHeaderAndFooter(canvas, score, page, info);

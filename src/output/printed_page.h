@@ -5,6 +5,8 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include "render/svg_canvas.h"
+
 namespace nv {
 struct PageSetup;
 struct Score;
@@ -35,7 +37,7 @@ double PrinterPixelsPerInch(const Score& score);
 
 // The printer bitmap's resolution, whatever the stave size: the pictures of the printed page
 // (PCX, BMP, PNG, the clipboard) and `nvl render --hires` are drawn at it.
-constexpr int kPrinterBitmapDpi = 600;
+using render::kPrinterBitmapDpi;
 // Printer-bitmap pixels per page unit.
 double PrinterBitmapPixelsPerUnit(const Score& score);
 
@@ -43,10 +45,6 @@ double PrinterBitmapPixelsPerUnit(const Score& score);
 // the same outlines as a PDF, 8-bit grey with every pixel ink (0, at least half covered) or paper
 // (255). Null, told through `ui`, when there is no memory for it.
 QImage PrinterBitmap(Score& score, int page, const render::PrintInfo& info, UserDialogs& ui);
-
-// Draws the white shapes of the page's staves once more, in the paper's colour, so that they mask
-// everything drawn before them.
-void DrawWhiteShapes(render::Canvas& canvas, const Score& score, int page);
 
 // Lays out and draws page `page` as printed, header and footer included, on `canvas`, whose
 // device is printer-bitmap pixels from the printable area's top-left.

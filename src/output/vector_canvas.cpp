@@ -17,10 +17,10 @@
 #include <QRawFont>
 #include <QTransform>
 
+#include "raster/glyph_set.h"
+#include "raster/image_canvas.h"
 #include "render/glyph_compose.h"
-#include "render/glyph_set.h"
 #include "render/glyph_table.h"
-#include "render/image_canvas.h"
 #include "render/smufl.h"
 
 namespace nv::output {
@@ -53,7 +53,7 @@ QPainterPath crescentPath(const render::SpBox& b) {
 }
 
 QFont textFont(const render::TextStyle& style) {
-    QFont font(render::MapFamily(style.family));
+    QFont font(raster::MapFamily(style.family));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.height * kPpu))));
     font.setBold(style.bold);
     font.setItalic(style.italic);
@@ -305,8 +305,8 @@ void VectorCanvas::glyph(const render::GlyphRequest& g, Colour c, bool) {
     if (!m_fonts->outline.isValid()) return;
     // The reference point where the printer bitmap puts it: the picture's cell is centred on the
     // rounded device point and registered a unit right and a sixth of a unit down.
-    const double refX = std::lround(g.x * kPpu) + m_context.originX + render::GlyphSet::registrationX(kPpu);
-    const double refY = std::lround(g.y * kPpu) + m_context.originY + render::GlyphSet::registrationY(kPpu);
+    const double refX = std::lround(g.x * kPpu) + m_context.originX + render::GlyphRegistrationX(kPpu);
+    const double refY = std::lround(g.y * kPpu) + m_context.originY + render::GlyphRegistrationY(kPpu);
     const double pxPerSp = 8.0 * kPpu * (g.small ? render::kCueScale : 1.0);
     double sx = 1.0, sy = 1.0;
     if (g.small && g.id == render::glyph::HORITWID) sx = 8.0 / 5.0; // the twiddle keeps its width

@@ -59,7 +59,7 @@ OctaveOffset OctaveMarkOffset(int clef, bool above, bool smallStave) {
 
 int GlyphInkWidth(int glyph, bool small) {
     const GlyphMetrics& metrics = MusicMetrics();
-    if (const auto* bravura = dynamic_cast<const BravuraMetrics*>(&metrics)) {
+    if (const auto* bravura = dynamic_cast<const geometry::InkMetrics*>(&metrics)) {
         InkBox b = bravura->ink(glyph, small);
         return b.empty() ? 0 : static_cast<int>(std::lround(b.right - b.left));
     }
@@ -104,7 +104,7 @@ void DrawClef(Canvas& canvas, const Score& score, int stave, int index, Colour c
         if (smallForm) {
             // The mid-stave clef is smaller than either: the mark sits just clear of its ink,
             // centred under or over it.
-            const auto* bravura = dynamic_cast<const BravuraMetrics*>(&MusicMetrics());
+            const auto* bravura = dynamic_cast<const geometry::InkMetrics*>(&MusicMetrics());
             const InkBox ink = bravura ? bravura->ink(ClefGlyph(clef, true), st.isSmall()) : InkBox{};
             if (!ink.empty()) {
                 const TextBox box = MeasureText(canvas, "8", face);

@@ -70,6 +70,10 @@ double HighResPerInch(const Score& score) {
     return 96.0 / score.StvSiz;
 }
 
+int16_t PrintOriginY(const Score& score) {
+    return static_cast<int16_t>(std::lround(score.page.Header * HighResPerInch(score)));
+}
+
 int StaveY(const Stave& stave, int y) {
     if (stave.SizeCode == 0) return y;
     return stave.Ycoord + MulDiv(y - stave.Ycoord, 5, 8);

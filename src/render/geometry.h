@@ -37,6 +37,8 @@ int BottomLineY(const Stave& stave);
 
 double UnitsPerInch(const Score& score);
 double HighResPerInch(const Score& score);
+// The printer pixels the music is moved down by: the header margin.
+int16_t PrintOriginY(const Score& score);
 
 // A y of a small stave drawn at 5/8 of its distance from the centre line; unchanged on a normal
 // stave. Object positions are stored in normal-stave geometry.

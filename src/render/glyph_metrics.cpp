@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "render/glyph_compose.h"
-#include "render/glyph_set.h"
 #include "render/glyph_table.h"
 #include "render/smufl.h"
 
@@ -18,7 +17,7 @@ BravuraMetrics::BravuraMetrics(const SmuflFont& font) {
         Composite c = Compose(id, font);
         if (c.ink.empty()) continue;
         Offset o = id < 256 ? ScreenAnchorOffset(id) : Offset{};
-        const double rx = GlyphSet::registrationX(1);
+        const double rx = GlyphRegistrationX(1);
         m_ink[static_cast<size_t>(id)] = {{c.ink.left * 8 + o.dx + rx, -c.ink.top * 8 + o.dy,
                                            c.ink.right * 8 + o.dx + rx, -c.ink.bottom * 8 + o.dy},
                                           o.dx,
@@ -26,7 +25,16 @@ BravuraMetrics::BravuraMetrics(const SmuflFont& font) {
     }
 }
 
+namespace {
+const geometry::InkMetrics* g_givenInk = nullptr;
+} // namespace
+
+void UseMusicInk(const geometry::InkMetrics& ink) {
+    g_givenInk = &ink;
+}
+
 const nv::GlyphMetrics& MusicMetrics() {
+    if (g_givenInk) return *g_givenInk;
     static std::once_flag once;
     static std::unique_ptr<BravuraMetrics> metrics;
     std::call_once(once, [] {

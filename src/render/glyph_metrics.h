@@ -18,7 +18,13 @@ public:
     explicit BravuraMetrics(const SmuflFont& font);
 };
 
-// The font's metrics when the font can be found, else the provisional ones.
+// The font's metrics when the font can be found, else the provisional ones; or those given to
+// UseMusicInk.
 const nv::GlyphMetrics& MusicMetrics();
+
+// Drawing measures with `ink` from here on instead of reading the font's metadata: the table the
+// build measured from the font (geometry::FontInk), which holds the same boxes, for a program that
+// draws without reading the font.
+void UseMusicInk(const geometry::InkMetrics& ink);
 
 } // namespace nv::render

@@ -105,4 +105,14 @@ inline int GlyphTop(int y, int h) {
     return y - h / 2;
 }
 
+// Where inside the cell the reference point lies relative to the centring rule's point, in
+// device pixels: heads centred one unit right of the point; on the screen, whose stave lines
+// are drawn one pixel above their y, half a pixel up, and when printing a sixth of a unit down.
+inline double GlyphRegistrationX(int pixelsPerUnit) {
+    return 1.0 * pixelsPerUnit;
+}
+inline double GlyphRegistrationY(int pixelsPerUnit) {
+    return pixelsPerUnit == 1 ? -0.5 : 0.5;
+}
+
 } // namespace nv::render

@@ -112,4 +112,17 @@ void DrawPage(Canvas& canvas, const Score& score, int page) {
     }
 }
 
+void DrawWhiteShapes(Canvas& canvas, const Score& score, int page) {
+    for (int s = 1; s <= score.Nstaves(); ++s) {
+        const Stave& st = score.staves[s];
+        if (st.PageNum != page) continue;
+        const int n = std::min<int>(st.Nobjec, kSlots - 1);
+        for (int k = 1; k <= n; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type == ObjectType::Drawobject && o.shape.White != 0)
+                DrawObject(canvas, score, s, k, Colour::Ink, false);
+        }
+    }
+}
+
 } // namespace nv::render

@@ -28,7 +28,7 @@
 #include "modal.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
-#include "render/glyph_set.h"
+#include "raster/glyph_set.h"
 #include "render/smufl.h"
 #include "support/score_builder.h"
 
@@ -176,7 +176,7 @@ TEST(InspectWindow, PreviewShowsPagePairsAndReturns) {
 TEST(InspectWindow, PreviewSheetsRedrawStaveLinesAndKeepWhiteShapesWhite) {
     const render::SmuflFont* font = render::SmuflFont::Shared();
     ASSERT_NE(font, nullptr);
-    render::GlyphSet glyphs(*font);
+    raster::GlyphSet glyphs(*font);
     ScoreBuilder b;
     b.system(1).clef(0).at(200).shape(1, 12, 0, 0, true, true); // a white square on the middle line
     std::unique_ptr<Score> score = b.build();

@@ -14,12 +14,13 @@
 #include "output/picture.h"
 #include "output/printed_page.h"
 #include "output_fixture.h"
-#include "render/glyph_set.h"
+#include "raster/glyph_set.h"
+#include "raster/offscreen.h"
+#include "raster/page_image.h"
 #include "render/headers_footers.h"
-#include "render/offscreen.h"
-#include "render/page_image.h"
 #include "render/smufl.h"
 #include "run_nvl.h"
+#include "support/score_builder.h"
 
 namespace nv::test {
 namespace {
@@ -71,7 +72,27 @@ TEST(PagePicture, PcxBmpAndPngHoldTheSamePixels) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(PagePicture, SvgIsThePrintedPageAsOutlines) {
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The letters of the text element at `at`, without its runs' tags.
+std::string TextOf(const std::string& svg, size_t at) {
+    std::string letters;
+    if (at == std::string::npos) return letters;
+    const size_t end = svg.find("</text>", at);
+    bool inTag = false;
+    for (size_t i = svg.find('>', at) + 1; i < end; ++i) {
+        if (svg[i] == '<' || svg[i] == '>')
+            inTag = svg[i] == '<';
+        else if (!inTag)
+            letters += svg[i];
+    }
+    return letters;
+}
+
+TEST(PagePicture, SvgIsThePrintedPage) {
     const std::string dir = TempDir("picture-svg");
     const std::string score = SavedFixture(dir);
     ASSERT_EQ(RunNvl("render '" + score + "' -o '" + dir + "/page.svg'").exitCode, 0);
@@ -86,11 +107,107 @@ TEST(PagePicture, SvgIsThePrintedPageAsOutlines) {
     EXPECT_GT(m.inkA, 10000);
     EXPECT_LT(m.strayFraction(), 0.01)
         << m.strayA << " + " << m.strayB << " stray of " << m.inkA << " + " << m.inkB;
-    // Glyphs and text are outlines: the file names no font.
-    std::ifstream in(dir + "/page.svg");
-    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(svg.find("<text"), std::string::npos);
-    EXPECT_EQ(svg.find("font"), std::string::npos);
+    // The music glyphs are outlines, defined once and used where they stand: the file names no
+    // music font. The title is text in the Liberation face the score's Times New Roman maps to.
+    const std::string svg = Slurp(dir + "/page.svg");
+    EXPECT_EQ(svg.find("Bravura"), std::string::npos);
+    EXPECT_NE(svg.find("<use xlink:href=\"#gE0A4\""), std::string::npos); // a black notehead
+    EXPECT_NE(svg.find("font-family=\"Liberation Serif\""), std::string::npos);
+    EXPECT_EQ(TextOf(svg, svg.find("<text")), "Minuet in G");
+    Shell("xmllint --noout '" + dir + "/page.svg'", &code);
+    EXPECT_EQ(code, 0) << "xmllint could not parse the SVG";
+    std::filesystem::remove_all(dir);
+}
+
+// nvl draws the SVG page itself, without nvl-draw and its Qt libraries: a copy of nvl alone draws
+// it. What its font tables cannot answer as the printer would (a face they do not hold, the
+// locale's date in a header) it hands to nvl-draw, which that copy has not. nvl-draw draws the same
+// bytes.
+TEST(PagePicture, NvlDrawsTheSvgPageWithoutItsDrawingHelper) {
+    const std::string dir = TempDir("picture-svg-alone");
+    const std::string build = NOTAVEL_BUILD_DIR;
+    std::filesystem::copy_file(build + "/src/cli/nvl", dir + "/nvl");
+    std::filesystem::permissions(dir + "/nvl", std::filesystem::perms::owner_all);
+    struct Case {
+        const char* name;
+        std::string header; // a header text
+        const char* face;   // the texts' face
+        bool here;
+    };
+    const Case cases[] = {
+        {"plain", "", "Times New Roman", true},
+        {"a page number in the header", "Page @P", "Arial", true},
+        {"another face", "", "DejaVu Sans", false},
+        {"a date in the header", "Printed @D", "Times New Roman", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder b;
+        b.system(1);
+        b.onStave(1).at(20).clef(0).note(2, 4).note(3, 4).barline();
+        b.at(200).text("Minuet in G");
+        if (!c.header.empty()) b.onStave(0).at(100).text(c.header);
+        auto score = b.build();
+        score->fonts[1].Name = c.face;
+        RecordingDialogs ui;
+        ASSERT_TRUE(SaveScore(dir + "/in.nvl", *score, ui));
+        const std::string alone =
+            "'" + dir + "/nvl' render '" + dir + "/in.nvl' -o '" + dir + "/alone.svg' 2>&1";
+        int code = 0;
+        const std::string said = Shell(alone, &code);
+        if (!c.here) {
+            EXPECT_NE(code, 0);
+            EXPECT_NE(said.find("nvl-draw could not be run"), std::string::npos) << said;
+            EXPECT_FALSE(std::filesystem::exists(dir + "/alone.svg"));
+            continue;
+        }
+        ASSERT_EQ(code, 0) << said;
+        ASSERT_EQ(
+            Shell("'" + build + "/src/cli/nvl-draw' render '" + dir + "/in.nvl' -o '" + dir + "/helper.svg'",
+                  &code),
+            "");
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(Slurp(dir + "/alone.svg"), Slurp(dir + "/helper.svg"));
+        std::filesystem::remove(dir + "/alone.svg");
+    }
+    // A picture of pixels is nvl-draw's.
+    int code = 0;
+    Shell("'" + dir + "/nvl' render '" + dir + "/in.nvl' -o '" + dir + "/p.png' 2>/dev/null", &code);
+    EXPECT_NE(code, 0);
+    std::filesystem::remove_all(dir);
+}
+
+// Texts stand where the printer sets them: in each face and style the tables hold, squeezed on
+// a small stave, and in the fixed pitch of the mono face, whose letters a reader spaces
+// differently from the printer's hinted advances. A page of texts alone, so that their ink is
+// what is compared.
+TEST(PagePicture, SvgTextsStandWhereThePrinterSetsThem) {
+    const std::string dir = TempDir("picture-svg-texts");
+    ScoreBuilder b;
+    b.system(2);
+    b.onStave(1).at(20).text("Allegro moderato, with the pedal held to the bar's end");
+    b.onStave(2).at(20).text("a squeezed text on the small stave, to the right");
+    b.onStave(1).at(20).text("AVATAR Wo To: fixed pitch, and the letters kerned", 2);
+    auto score = b.build();
+    score->staves[2].SizeCode = 1;
+    score->fonts[1].Name = "Times New Roman";
+    score->fonts[2] = score->fonts[1];
+    score->fonts[2].Name = "Courier New";
+    score->fonts.setUsed(2);
+    RecordingDialogs ui;
+    ASSERT_TRUE(SaveScore(dir + "/texts.nvl", *score, ui));
+    ASSERT_EQ(RunNvl("render '" + dir + "/texts.nvl' -o '" + dir + "/page.svg'").exitCode, 0);
+    ASSERT_EQ(RunNvl("render '" + dir + "/texts.nvl' -o '" + dir + "/page.png' --hires").exitCode, 0);
+    const QImage png = Grey(dir + "/page.png");
+    int code = 0;
+    Shell("rsvg-convert -b white -w " + std::to_string(png.width()) + " -h " + std::to_string(png.height()) +
+              " '" + dir + "/page.svg' -o '" + dir + "/svg.png'",
+          &code);
+    ASSERT_EQ(code, 0);
+    const InkMatch m = CompareInk(png, Grey(dir + "/svg.png"), 2);
+    EXPECT_GT(m.inkA, 5000);
+    EXPECT_LT(m.strayFraction(), 0.001) // the stave lines are most of the ink: a text off by pixels shows
+        << m.strayA << " + " << m.strayB << " stray of " << m.inkA << " + " << m.inkB;
     std::filesystem::remove_all(dir);
 }
 
@@ -133,13 +250,13 @@ TEST(PagePicture, RefusalsWriteNothing) {
 }
 
 TEST(PagePicture, TheClipboardHoldsThePage) {
-    render::EnsureGuiApplication();
+    raster::EnsureGuiApplication();
     const render::SmuflFont* font = render::SmuflFont::Shared();
     ASSERT_NE(font, nullptr);
-    render::GlyphSet glyphs(*font);
+    raster::GlyphSet glyphs(*font);
     auto score = PrintFixture();
     RecordingDialogs ui;
-    const render::PrintInfo info = render::PrintInfoNow("");
+    const render::PrintInfo info = raster::PrintInfoNow("");
     ASSERT_TRUE(output::CopyPagePicture(*score, 1, std::nullopt, glyphs, info, ui));
     const QImage held = QGuiApplication::clipboard()->image();
     const QImage page = output::PagePicture(*score, 1, std::nullopt, glyphs, info, ui);
@@ -151,11 +268,11 @@ TEST(PagePicture, TheClipboardHoldsThePage) {
 }
 
 TEST(PagePicture, SixHundredDotsPerInchWhateverTheStaveSize) {
-    render::EnsureGuiApplication();
+    raster::EnsureGuiApplication();
     const render::SmuflFont* font = render::SmuflFont::Shared();
     ASSERT_NE(font, nullptr);
-    render::GlyphSet glyphs(*font);
-    const render::PrintInfo info = render::PrintInfoNow("");
+    raster::GlyphSet glyphs(*font);
+    const render::PrintInfo info = raster::PrintInfoNow("");
     long ink[3] = {};
     const double sizes[] = {0.15, 0.25, 0.4};
     for (int i = 0; i < 3; ++i) {

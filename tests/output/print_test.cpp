@@ -15,10 +15,10 @@
 #include "output/print_score.h"
 #include "output/printed_page.h"
 #include "output_fixture.h"
-#include "render/glyph_set.h"
+#include "raster/glyph_set.h"
+#include "raster/offscreen.h"
+#include "raster/page_image.h"
 #include "render/headers_footers.h"
-#include "render/offscreen.h"
-#include "render/page_image.h"
 #include "render/smufl.h"
 #include "run_nvl.h"
 
@@ -175,14 +175,14 @@ TEST(NvlPrint, TheBitmapIsSixHundredDotsPerInchWhateverTheStaveSize) {
 // The printer bitmap leaves the sloped lines out and the vector pass draws exactly those; with
 // switch "R" the bitmap has them and there is no vector pass.
 TEST(PrintBitmap, SlopedLinesAreDrawnExactlyOnce) {
-    render::EnsureGuiApplication();
+    raster::EnsureGuiApplication();
     const render::SmuflFont* font = render::SmuflFont::Shared();
     ASSERT_NE(font, nullptr);
-    render::GlyphSet glyphs(*font);
+    raster::GlyphSet glyphs(*font);
     ScoreBuilder b;
     b.system(1).at(20).clef(0).at(200).line(200, 16); // above the stave, clear of its lines
     auto score = b.build();
-    const render::PrintInfo info = render::PrintInfoNow("");
+    const render::PrintInfo info = raster::PrintInfoNow("");
     RecordingDialogs ui;
     // A device of the printer bitmap's own resolution, paper-sized.
     const double d = output::PrinterPixelsPerInch(*score);
@@ -228,10 +228,10 @@ TEST(PrintBitmap, SlopedLinesAreDrawnExactlyOnce) {
 }
 
 TEST(PrintPlanned, ACancelledPrintSaysWhatItLeft) {
-    render::EnsureGuiApplication();
+    raster::EnsureGuiApplication();
     const render::SmuflFont* font = render::SmuflFont::Shared();
     ASSERT_NE(font, nullptr);
-    render::GlyphSet glyphs(*font);
+    raster::GlyphSet glyphs(*font);
     auto score = PrintFixture();
     const std::string dir = TempDir("print-cancel");
     const std::string file = dir + "/cancelled.pdf";
@@ -246,7 +246,7 @@ TEST(PrintPlanned, ACancelledPrintSaysWhatItLeft) {
     const output::PrintPlan plan = output::PlanPrint({1, 3, 1, true, false}, {});
     const output::PrintOutcome out =
         output::PrintPlanned(printer, *score, plan, output::PageMethod::Vector, glyphs,
-                             render::PrintInfoNow(""), {}, progress, ui, "x.nvl");
+                             raster::PrintInfoNow(""), {}, progress, ui, "x.nvl");
     EXPECT_TRUE(out.cancelled);
     EXPECT_EQ(out.sent, 1);
     EXPECT_TRUE(ui.saw("Printing aborted.\n\n1 of 3 pages had been sent when printing stopped.\nThe file " +
@@ -256,10 +256,10 @@ TEST(PrintPlanned, ACancelledPrintSaysWhatItLeft) {
 }
 
 TEST(PrintPlanned, APdfFileIsReplacedOnlyWhenWhole) {
-    render::EnsureGuiApplication();
+    raster::EnsureGuiApplication();
     const render::SmuflFont* font = render::SmuflFont::Shared();
     ASSERT_NE(font, nullptr);
-    render::GlyphSet glyphs(*font);
+    raster::GlyphSet glyphs(*font);
     auto score = PrintFixture();
     const std::string dir = TempDir("print-safe");
     const std::string file = dir + "/old.pdf";
@@ -274,14 +274,14 @@ TEST(PrintPlanned, APdfFileIsReplacedOnlyWhenWhole) {
     RecordingDialogs ui;
     output::PrintOutcome out =
         output::PrintPlannedToPdf(file, layout, *score, plan, output::PageMethod::Vector, glyphs,
-                                  render::PrintInfoNow(""), {}, stop, ui, "x.nvl");
+                                  raster::PrintInfoNow(""), {}, stop, ui, "x.nvl");
     EXPECT_TRUE(out.cancelled);
     EXPECT_TRUE(ui.saw("Printing aborted.\n\n1 of 3 pages had been sent when printing stopped.\nThe file " +
                        file + " was left as it was."));
     EXPECT_EQ(contents(), "old");
     output::PrintProgress all;
     out = output::PrintPlannedToPdf(file, layout, *score, plan, output::PageMethod::Bitmap, glyphs,
-                                    render::PrintInfoNow(""), {}, all, ui, "x.nvl");
+                                    raster::PrintInfoNow(""), {}, all, ui, "x.nvl");
     EXPECT_FALSE(out.failed || out.cancelled);
     EXPECT_NE(PdfInfo(file).find("Pages:           3"), std::string::npos);
     EXPECT_EQ(Shell("ls -A '" + dir + "'"), "old.pdf\n");

@@ -8,15 +8,17 @@
 
 #include "model/score.h"
 #include "model/user_dialogs.h"
+#include "raster/image_canvas.h"
+#include "raster/page_image.h"
 #include "render/fixtures.h"
-#include "render/image_canvas.h"
 #include "render/image_support.h"
 #include "render/notes.h"
 #include "render/page.h"
-#include "render/page_image.h"
 #include "render/ties.h"
 
 namespace nv::render {
+
+using namespace nv::raster;
 namespace {
 
 using namespace nv::render::test;

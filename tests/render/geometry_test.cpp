@@ -5,15 +5,17 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
+#include "raster/image_canvas.h"
+#include "raster/page_image.h"
 #include "render/geometry.h"
-#include "render/image_canvas.h"
 #include "render/image_support.h"
 #include "render/page.h"
-#include "render/page_image.h"
 #include "render/recording_canvas.h"
 #include "support/score_builder.h"
 
 namespace nv::render {
+
+using namespace nv::raster;
 namespace {
 
 using nv::test::ScoreBuilder;

@@ -15,10 +15,10 @@
 
 #include "model/extent.h"
 #include "model/score.h"
+#include "raster/image_canvas.h"
 #include "render/glyph_compose.h"
 #include "render/glyph_metrics.h"
 #include "render/glyph_table.h"
-#include "render/image_canvas.h"
 #include "render/image_support.h"
 #include "render/recording_canvas.h"
 #include "render/smufl.h"
@@ -26,6 +26,8 @@
 #include "support/score_builder.h"
 
 namespace nv::render {
+
+using namespace nv::raster;
 namespace {
 
 using namespace nv::render::test;

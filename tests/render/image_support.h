@@ -6,11 +6,13 @@
 
 #include <QImage>
 
-#include "render/glyph_set.h"
-#include "render/offscreen.h"
+#include "raster/glyph_set.h"
+#include "raster/offscreen.h"
 #include "render/smufl.h"
 
 namespace nv::render::test {
+
+using namespace nv::raster;
 
 inline GlyphSet& Glyphs() {
     EnsureGuiApplication();

@@ -6,12 +6,14 @@
 
 #include "model/score.h"
 #include "model/user_dialogs.h"
+#include "raster/page_image.h"
 #include "render/every_kind.h"
 #include "render/headers_footers.h"
 #include "render/image_support.h"
-#include "render/page_image.h"
 
 namespace nv::render {
+
+using namespace nv::raster;
 namespace {
 
 using namespace nv::render::test;

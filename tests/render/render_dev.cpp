@@ -9,16 +9,17 @@
 
 #include "files/save.h"
 #include "model/user_dialogs.h"
+#include "raster/glyph_set.h"
+#include "raster/image_canvas.h"
+#include "raster/offscreen.h"
 #include "render/fixtures.h"
 #include "render/geometry.h"
-#include "render/glyph_set.h"
-#include "render/image_canvas.h"
-#include "render/offscreen.h"
 #include "render/page.h"
 #include "render/smufl.h"
 
 using namespace nv;
 using namespace nv::render;
+using namespace nv::raster;
 
 static int Samples(const std::string& dir) {
     EnsureGuiApplication();

@@ -6,11 +6,13 @@
 #include "model/encoding.h"
 #include "model/fonts.h"
 #include "model/text_width.h"
-#include "render/image_canvas.h"
+#include "raster/image_canvas.h"
 #include "render/image_support.h"
 #include "render/texts.h"
 
 namespace nv::render {
+
+using namespace nv::raster;
 namespace {
 
 using test::Glyphs;

@@ -5,13 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "model/score.h"
+#include "raster/image_canvas.h"
 #include "render/fixtures.h"
-#include "render/image_canvas.h"
 #include "render/image_support.h"
 #include "render/notes.h"
 #include "render/page.h"
 
 namespace nv::render {
+
+using namespace nv::raster;
 namespace {
 
 using nv::test::ScoreBuilder;

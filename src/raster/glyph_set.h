@@ -16,8 +16,12 @@
 class QRawFont;
 
 namespace nv::render {
-
 class SmuflFont;
+}
+
+namespace nv::raster {
+
+using namespace nv::render;
 
 struct GlyphMask {
     struct Run {
@@ -47,8 +51,8 @@ public:
     // Where inside the cell the reference point lies relative to the centring rule's point, in
     // device pixels: heads centred one unit right of the point; on the screen, whose stave lines
     // are drawn one pixel above their y, half a pixel up, and when printing a sixth of a unit down.
-    static double registrationX(int pixelsPerUnit) { return 1.0 * pixelsPerUnit; }
-    static double registrationY(int pixelsPerUnit) { return pixelsPerUnit == 1 ? -0.5 : 0.5; }
+    static double registrationX(int pixelsPerUnit) { return GlyphRegistrationX(pixelsPerUnit); }
+    static double registrationY(int pixelsPerUnit) { return GlyphRegistrationY(pixelsPerUnit); }
 
     // Printer-resolution anchor offsets, in printer pixels; zero with these pictures.
     static Offset highResAnchorOffset(int id) { return {}; }
@@ -65,4 +69,4 @@ private:
     std::map<int, CellSize> m_cells;
 };
 
-} // namespace nv::render
+} // namespace nv::raster

@@ -1,4 +1,4 @@
-#include "render/glyph_set.h"
+#include "raster/glyph_set.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,9 @@
 #include "render/glyph_compose.h"
 #include "render/smufl.h"
 
-namespace nv::render {
+namespace nv::raster {
+
+using namespace nv::render;
 
 namespace {
 
@@ -167,4 +169,4 @@ GlyphMask GlyphSet::render(int id, int width, int height, double refX, double re
     return out;
 }
 
-} // namespace nv::render
+} // namespace nv::raster

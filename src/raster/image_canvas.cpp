@@ -1,4 +1,4 @@
-#include "render/image_canvas.h"
+#include "raster/image_canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +13,12 @@
 #include <QPolygonF>
 #include <QRawFont>
 
-#include "render/glyph_set.h"
+#include "raster/glyph_set.h"
 #include "render/smufl.h"
 
-namespace nv::render {
+namespace nv::raster {
+
+using namespace nv::render;
 
 QString MapFamily(const std::string& family) {
     QString f = QString::fromStdString(family);
@@ -396,4 +398,4 @@ TextInk ImageCanvas::textInk(std::string_view utf8, const TextStyle& style) cons
             (ascent + box.bottom()) * squeeze / m_ppu};
 }
 
-} // namespace nv::render
+} // namespace nv::raster

@@ -14,9 +14,14 @@ class UserDialogs;
 } // namespace nv
 
 namespace nv::render {
+struct PrintInfo;
+}
+
+namespace nv::raster {
+
+using namespace nv::render;
 
 class GlyphSet;
-struct PrintInfo;
 
 // The header and footer fields of a page printed now: the file, today's date in the locale's long
 // and short forms, and the time.
@@ -29,8 +34,6 @@ QImage CreatePageImage(const Score& score, UserDialogs& ui, int bitsPerPixel = 3
 // The printer bitmap of the whole printable area, 8-bit grey; null (and 938) when it cannot be
 // allocated.
 QImage CreatePrintImage(const Score& score, UserDialogs& ui);
-// The printer pixels the music is moved down by: the header margin.
-int16_t PrintOriginY(const Score& score);
 
 // Lays out and draws page `page` as the screen shows it, or as the printer does with `highRes`,
 // the printed page with its header and footer (their fields filled from `print`, or as printed
@@ -38,4 +41,4 @@ int16_t PrintOriginY(const Score& score);
 QImage RenderPage(Score& score, int page, bool highRes, GlyphSet& glyphs, const Palette& palette,
                   UserDialogs& ui, const PrintInfo* print = nullptr);
 
-} // namespace nv::render
+} // namespace nv::raster

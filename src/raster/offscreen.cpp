@@ -1,4 +1,4 @@
-#include "render/offscreen.h"
+#include "raster/offscreen.h"
 
 #include <cstdlib>
 #include <memory>
@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QGuiApplication>
 
-namespace nv::render {
+namespace nv::raster {
 
 void EnsureGuiApplication() {
     if (QGuiApplication::instance()) return;
@@ -31,4 +31,4 @@ void EnsureGuiApplication() {
     (void)app;
 }
 
-} // namespace nv::render
+} // namespace nv::raster

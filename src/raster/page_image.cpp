@@ -1,4 +1,4 @@
-#include "render/page_image.h"
+#include "raster/page_image.h"
 
 #include <cmath>
 #include <string>
@@ -9,12 +9,14 @@
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
+#include "raster/image_canvas.h"
 #include "render/geometry.h"
 #include "render/headers_footers.h"
-#include "render/image_canvas.h"
 #include "render/page.h"
 
-namespace nv::render {
+namespace nv::raster {
+
+using namespace nv::render;
 
 QImage CreatePageImage(const Score& score, UserDialogs& ui, int bitsPerPixel) {
     if (!CheckPageImageSize(score.page, score.StvSiz, bitsPerPixel, ui)) return {};
@@ -29,10 +31,6 @@ QImage CreatePrintImage(const Score& score, UserDialogs& ui) {
     QImage image = ImageCanvas::NewPrinterImage(size.width, size.height);
     if (image.isNull()) ui.show(MsgKind::Error, std::string(MessageText(msg::PageImageNoMemory)));
     return image;
-}
-
-int16_t PrintOriginY(const Score& score) {
-    return static_cast<int16_t>(std::lround(score.page.Header * HighResPerInch(score)));
 }
 
 PrintInfo PrintInfoNow(const std::string& path) {
@@ -71,4 +69,4 @@ QImage RenderPage(Score& score, int page, bool highRes, GlyphSet& glyphs, const 
     return image;
 }
 
-} // namespace nv::render
+} // namespace nv::raster

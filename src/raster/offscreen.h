@@ -2,8 +2,8 @@
 // application exists, on the offscreen platform unless one is chosen, so fonts can be used.
 #pragma once
 
-namespace nv::render {
+namespace nv::raster {
 
 void EnsureGuiApplication();
 
-} // namespace nv::render
+} // namespace nv::raster

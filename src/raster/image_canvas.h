@@ -13,7 +13,9 @@
 
 #include "render/canvas.h"
 
-namespace nv::render {
+namespace nv::raster {
+
+using namespace nv::render;
 
 class GlyphSet;
 
@@ -101,4 +103,4 @@ private:
     int rowsTo() const { return std::min(m_clipBottom, m_image.height()); }
 };
 
-} // namespace nv::render
+} // namespace nv::raster
