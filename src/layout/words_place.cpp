@@ -167,11 +167,12 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
             }
         }
         // The texts: those of the verses (single words under the stave with another word or a
-        // hyphen of their line beside them), those on the stave and the page's (title, composer)
-        // stay and are kept clear of; the others move.
+        // hyphen of their line beside them) and those on the stave stay and are kept clear of; the
+        // others move. The page's texts (title, composer) stay where they are.
         const std::vector<bool> page = PageTexts(score, s);
         std::vector<Word> words;
         std::vector<Word> fixed;
+        std::vector<Word> pageWords;
         std::map<int, int> singleAt; // single words and hyphens under the stave, by their line's top
         for (int k = 1; k <= n; ++k) {
             const ScoreObject& o = st.Objects[k];
@@ -210,13 +211,17 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
             const bool lyric = middle > body.bottom && text.find(' ') == std::string::npos && sung(w.top) &&
                                !isBracket(text);
             if (!movable || lyric || (middle >= body.top && middle <= body.bottom)) {
-                fixed.push_back(w);
+                if (page[static_cast<size_t>(k)])
+                    pageWords.push_back(w);
+                else
+                    fixed.push_back(w);
                 continue;
             }
             w.above = middle < body.top;
             words.push_back(w);
         }
         for (const Word& w : fixed) ink.push_back(w.box());
+        size_t base = ink.size(); // the ink placed so far; the page's words are added for one word at a time
         // Over the stave the later texts are placed first, nearest the stave, and the earlier ones
         // go over them; under it the earlier ones first, nearest the stave.
         std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
@@ -246,6 +251,12 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
                 }
             }
             const int was = w.top;
+            // A word that meets nothing but the page's words stays: the room under them is made
+            // by taking the music down. One that moves for the music goes over them too.
+            if (std::any_of(ink.begin(), ink.end(), [&](const Box& b) {
+                    return meets(w.box(), b, b.words ? kClearOfWords : kClearOfMusic);
+                }))
+                for (const Word& p : pageWords) ink.push_back(p.box());
             for (int pass = 0; pass < 64; ++pass) {
                 bool clear = true;
                 for (const Box& b : ink) {
@@ -260,7 +271,9 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
                 }
                 if (clear) break;
             }
+            if (ink.size() > base) ink.resize(base); // the page's words, if they were added
             ink.push_back(w.box());
+            base = ink.size();
             if (w.top == was) continue;
             // Back to the stave's own heights (a small stave's are 8/5 of the drawn ones), rounded
             // away from what it was moved off.
