@@ -207,7 +207,16 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
                 w.ink = {w.ink.top - 3, w.ink.bottom + 3};
             }
             const int middle = w.top + (w.ink.top + w.ink.bottom) / 2;
-            const bool movable = !(o.text.TextFlags & textflag::Immobile) && !page[static_cast<size_t>(k)];
+            // The number of a metronome mark (a text starting within 60 units after the crotchet-
+            // equals sign, at its height) is read by playback where it stands: it stays.
+            bool metronome = false;
+            for (int j = 1; j <= n && !metronome; ++j) {
+                const ScoreObject& sign = st.Objects[j];
+                metronome = sign.Glyph == glyph::kCROTEQAL && sign.Type != ObjectType::Text &&
+                            o.X >= sign.X && o.X <= sign.X + 60 && std::abs(o.Y - sign.Y) <= 20;
+            }
+            const bool movable =
+                !(o.text.TextFlags & textflag::Immobile) && !page[static_cast<size_t>(k)] && !metronome;
             const bool lyric = middle > body.bottom && text.find(' ') == std::string::npos && sung(w.top) &&
                                !isBracket(text);
             if (!movable || lyric || (middle >= body.top && middle <= body.bottom)) {

@@ -100,6 +100,25 @@ TEST(PlaceWords, WordsStackAndStandClearOfTheMusic) {
     }
 }
 
+// A metronome mark's number is read by playback where it stands, after its sign: a direction
+// written over it moves, the number stays (moved, the song lost its tempo).
+TEST(PlaceWords, AMetronomeNumberStaysByItsSign) {
+    test::ScoreBuilder b;
+    b.system(1).at(30).clef(0);
+    const int centre = b.score().staves[1].Ycoord;
+    b.at(80).note(-4, 3, 0);
+    b.at(100).symbol(glyph::kCROTEQAL, -36);
+    b.at(110).textAt("60", centre - 44, ObjectType::Text);
+    const int number = b.last();
+    b.at(90).textAt("ritenuto", centre - 44, ObjectType::Text);
+    const int direction = b.last();
+    auto score = b.build();
+    EXPECT_EQ(PlaceWords(*score, 1, 1), 1);
+    const Stave& st = score->staves[1];
+    EXPECT_EQ(st.Objects[number].Y, centre - 44);
+    EXPECT_LT(placed(*score, direction).bottom, placed(*score, number).top);
+}
+
 // The pieces of a long text go with its first one.
 TEST(PlaceWords, ALongTextMovesWithAllItsPieces) {
     test::ScoreBuilder b;
