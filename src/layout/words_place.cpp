@@ -173,6 +173,21 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
         std::vector<Word> words;
         std::vector<Word> fixed;
         std::vector<Word> pageWords;
+        // The number of a metronome mark (the first text starting within 60 units after the
+        // crotchet-equals sign, at its height) is read by playback where it stands: it stays.
+        std::vector<bool> metronomeNumbers(kSlots, false);
+        for (int j = 1; j <= n; ++j) {
+            const ScoreObject& sign = st.Objects[j];
+            if (sign.Glyph != glyph::kCROTEQAL || sign.Type == ObjectType::Text) continue;
+            int best = 0;
+            for (int k = 1; k <= n; ++k) {
+                const ScoreObject& t = st.Objects[k];
+                if (t.Type == ObjectType::Text && t.X >= sign.X && t.X <= sign.X + 60 &&
+                    std::abs(t.Y - sign.Y) <= 20 && (!best || t.X < st.Objects[best].X))
+                    best = k;
+            }
+            if (best) metronomeNumbers[static_cast<size_t>(best)] = true;
+        }
         std::map<int, int> singleAt; // single words and hyphens under the stave, by their line's top
         for (int k = 1; k <= n; ++k) {
             const ScoreObject& o = st.Objects[k];
@@ -207,14 +222,7 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
                 w.ink = {w.ink.top - 3, w.ink.bottom + 3};
             }
             const int middle = w.top + (w.ink.top + w.ink.bottom) / 2;
-            // The number of a metronome mark (a text starting within 60 units after the crotchet-
-            // equals sign, at its height) is read by playback where it stands: it stays.
-            bool metronome = false;
-            for (int j = 1; j <= n && !metronome; ++j) {
-                const ScoreObject& sign = st.Objects[j];
-                metronome = sign.Glyph == glyph::kCROTEQAL && sign.Type != ObjectType::Text &&
-                            o.X >= sign.X && o.X <= sign.X + 60 && std::abs(o.Y - sign.Y) <= 20;
-            }
+            const bool metronome = metronomeNumbers[static_cast<size_t>(k)];
             const bool movable =
                 !(o.text.TextFlags & textflag::Immobile) && !page[static_cast<size_t>(k)] && !metronome;
             const bool lyric = middle > body.bottom && text.find(' ') == std::string::npos && sung(w.top) &&
