@@ -1343,8 +1343,11 @@ void Converter::addText(const std::string& utf8, int font, int x, int y, uint8_t
 // How many objects an event makes, so that a line can be split before a stave overflows.
 int Converter::objectCost(const Event& e) const {
     int cost = 0;
-    for (const std::string& t : e.texts)
-        cost += std::max<int>(1, static_cast<int>((std::min<size_t>(t.size(), 10) + 9) / 10));
+    for (const std::string& t : e.texts) {
+        const bool placed = !t.empty() && std::string("^_<>@").find(t[0]) != std::string::npos;
+        const size_t most = placed ? static_cast<size_t>(kMaxTextPieces * kTextPieceLength) : 10;
+        cost += std::max<int>(1, static_cast<int>((std::min<size_t>(t.size(), most) + 9) / 10));
+    }
     cost += static_cast<int>(e.glyphs.size());
     for (const Event::Sung& w : e.sung)
         cost += static_cast<int>((std::min<size_t>(w.text.size(), kMaxTextPieces * 10) + 9) / 10) +
@@ -2126,7 +2129,8 @@ void Converter::addEventTexts(const StaveBuild& b, const Event& e) {
         if (place == '_') ty = y0 + 56;
         if (place == '<') tx = std::max(kLeftX, m_x - 8 * static_cast<int>(body.size()) - 4);
         if (place == '>') tx = m_x + 12;
-        addText(body.substr(0, 10), m_chordFont, tx, ty, placed ? 0 : textflag::Transposable);
+        // A chord name is one piece; an annotation is kept whole.
+        addText(placed ? body : body.substr(0, 10), m_chordFont, tx, ty, placed ? 0 : textflag::Transposable);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "layout/pagination.h"
 #include "layout/spacing.h"
 #include "layout/tuplet_marks.h"
+#include "layout/words_place.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/user_dialogs.h"
@@ -421,13 +422,19 @@ int FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui, const Glyph
     if (neaten) {
         NeatenImportedScore(score, ui, metrics);
         LayOutImportedPage(score, ui, metrics, chordFont);
-        MakeRoomOnImportedPages(score, metrics);
     }
     // "GHB": the pipe set-up of the Tools menu's "Format for GHB", as the score window runs it.
     if (bagpipe) SetUpPipeMusic(score, PipeSetup{});
     // "TUPLET": the marks go where the spacing has put the notes, with the stems the set-up gave.
     int marked = 0;
     for (const ImportedTuplet& t : tuplets) marked += MarkImportedTuplet(score, t, metrics) ? 1 : 0;
+    // The words over and under the staves clear of the notes and marks (the tuplets' numbers with
+    // them), then the room on the pages for them.
+    if (neaten) {
+        ComputeAllExtents(score, metrics);
+        if (PlaceWords(score, 1, score.Nstaves(), metrics) > 0) ComputeAllExtents(score, metrics);
+        MakeRoomOnImportedPages(score, metrics);
+    }
     // The staves' extents as the score now stands: stems turned, marks added under and over them.
     ComputeAllExtents(score, metrics);
     return marked;

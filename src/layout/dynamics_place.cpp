@@ -4,9 +4,11 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "layout/page_texts.h"
+#include "layout/words_place.h"
 #include "model/glyph_codes.h"
 #include "model/object.h"
 #include "model/score.h"
@@ -105,8 +107,30 @@ std::vector<WordBox> wordsAbove(const Score& score, int s) {
         const ScoreObject& o = st.Objects[k];
         if (!isWordText(o) || page[static_cast<size_t>(k)] || o.Y >= st.Ycoord) continue;
         const FontRecord& font = score.fonts[o.text.FontNumber];
-        out.push_back({o.X, o.Y, o.X + DrawnTextWidth(font, JoinTextPieces(st, k)),
-                       o.Y + static_cast<int>(DrawnTextEm(font) * 0.8)});
+        const std::string text = JoinTextPieces(st, k);
+        // From the line's top (a mark over the words keeps clear of their accents too) to the
+        // lowest letter's ink.
+        out.push_back(
+            {o.X, o.Y, o.X + DrawnTextWidth(font, text), o.Y + TextInkBelowLineTop(font, text).bottom});
+    }
+    return out;
+}
+
+// The words sung under a stave, as drawn: single words below it, not brackets (which stand about
+// a mark, as "(" and ")" about a hairpin).
+std::vector<WordBox> wordsUnder(const Score& score, int s) {
+    const Stave& st = score.staves[s];
+    const std::vector<bool> page = PageTexts(score, s);
+    std::vector<WordBox> out;
+    for (int k = 1; k <= lastSlot(st); ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (!isWordText(o) || page[static_cast<size_t>(k)] || o.Y <= st.Ycoord + 2 * kSpace) continue;
+        const std::string text = JoinTextPieces(st, k);
+        if (text.find_first_not_of(" ()[]") == std::string::npos || text.find(' ') != std::string::npos)
+            continue;
+        const FontRecord& font = score.fonts[o.text.FontNumber];
+        const TextInk ink = TextInkBelowLineTop(font, text);
+        out.push_back({o.X, o.Y + ink.top, o.X + DrawnTextWidth(font, text), o.Y + ink.bottom});
     }
     return out;
 }
@@ -131,11 +155,13 @@ int PlaceDynamics(Score& score, int first, int last, const GlyphMetrics& metrics
     for (int s = std::max(first, 1); s <= std::min(last, score.Nstaves()); ++s) {
         Stave& st = score.staves[s];
         const bool small = st.isSmall();
-        const bool sung = HasWordsUnder(score, s);
+        const bool verses = HasWordsUnder(score, s);
         const std::vector<WordBox> above = wordsAbove(score, s);
+        const std::vector<WordBox> under = wordsUnder(score, s);
         for (int k = 1; k <= lastSlot(st); ++k) {
             ScoreObject& o = st.Objects[k];
             int x0, x1, up, down; // the mark's ink about its point
+            bool sung = verses;
             if (isDynamic(o)) {
                 const GlyphMetrics::Box box = metrics.glyphBox(o.Glyph, small);
                 const int right = metrics.inkRight(o.Glyph, small);
@@ -143,7 +169,7 @@ int PlaceDynamics(Score& score, int first, int last, const GlyphMetrics& metrics
                 x1 = o.X + right;
                 up = box.top;
                 down = box.bottom;
-            } else if (o.Type == ObjectType::Hairpin && sung) {
+            } else if (o.Type == ObjectType::Hairpin) {
                 const int spread = std::abs(int{o.hairpin.HalfOpening}) + o.hairpin.Width;
                 x0 = std::min<int>(o.X, o.X + o.hairpin.Dx);
                 x1 = std::max<int>(o.X, o.X + o.hairpin.Dx);
@@ -152,6 +178,12 @@ int PlaceDynamics(Score& score, int first, int last, const GlyphMetrics& metrics
             } else {
                 continue;
             }
+            // Under the stave, a mark whose ink meets a sung word's (a verse of one or two words
+            // is no line of them) is read as a voice's: it goes above too.
+            if (!sung && o.Y > st.Ycoord)
+                for (const WordBox& w : under)
+                    if (w.right > x0 && w.left < x1 && w.bottom > o.Y + up && w.top < o.Y + down) sung = true;
+            if (o.Type == ObjectType::Hairpin && !sung) continue;
             const Reach r = notesReach(st, x0, x1, metrics);
             int y = o.Y;
             if (o.Y > st.Ycoord) {

@@ -10,6 +10,7 @@
 #include "layout/page_texts.h"
 #include "layout/spacing.h"
 #include "layout/stave_room.h"
+#include "layout/words_place.h"
 #include "model/score.h"
 #include "model/strings.h"
 #include "model/tidy.h"
@@ -181,9 +182,11 @@ bool SetMarksForRoom(Score& score, const GlyphMetrics& metrics) {
     if (N == 0) return false;
     // A sung stave's dynamics and hairpins above it, off its verses, and every dynamic off the
     // notes it stands by; a verse set on the stems of its own stave's low notes goes down clear
-    // of them.
+    // of them; the other words over and under the staves clear of the notes, the marks, the
+    // verses and each other.
     bool changed = PlaceDynamics(score, 1, N, metrics) > 0;
     for (int s = 1; s <= N; ++s) changed |= LowerVersesClearOfNotes(score, s, metrics) > 0;
+    changed |= PlaceWords(score, 1, N, metrics) > 0;
     if (changed) ComputeAllExtents(score, metrics);
     return changed;
 }

@@ -24,18 +24,20 @@ int Repaginate(Score& score, int H, UserDialogs& ui);
 
 // Repaginate as the user asks for it. The dynamics and hairpins are set first as the neaten sets
 // them (PlaceDynamics: above a stave with a verse under it, off the notes), and a stave's
-// verses go down clear of its own notes where they stand on them (LowerVersesClearOfNotes).
-// Then, before the systems go on pages, each stave of a system is moved down as far as it must for the words
-// and marks between it and the stave above (a verse under a voice, dynamics, chord symbols over the stave) to
-// stand clear of the other stave's notes (LeastStaveDistance); each system as far as it must for its ink (the
-// words of its staves with it: chord symbols and dynamics over, verses under) to stand clear of the ink of
-// the system before; and the first system's music clear under the title and the composer, which stay where
-// they are. Gaps are only ever widened.
+// verses go down clear of its own notes where they stand on them (LowerVersesClearOfNotes), and
+// the other words over and under each stave clear of its notes, marks, verses and each other
+// (PlaceWords). Then, before the systems go on pages, each stave of a system is moved down as far as it must
+// for the words and marks between it and the stave above (a verse under a voice, dynamics, chord symbols over
+// the stave) to stand clear of the other stave's notes (LeastStaveDistance); each system as far as it must
+// for its ink (the words of its staves with it: chord symbols and dynamics over, verses under) to stand clear
+// of the ink of the system before; and the first system's music clear under the title and the composer, which
+// stay where they are. Gaps are only ever widened.
 int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui,
                          const GlyphMetrics& metrics = DefaultMetrics());
 
 // The first step of RepaginateMakingRoom on its own: the dynamics and hairpins set as the neaten
-// sets them and the verses lowered clear of their own stave's notes, the extents computed again
+// sets them, the verses lowered clear of their own stave's notes and the other words placed
+// clear, the extents computed again
 // when anything moved. Answers whether anything moved.
 bool SetMarksForRoom(Score& score, const GlyphMetrics& metrics = DefaultMetrics());
 

@@ -484,6 +484,22 @@ TEST(AbcImportStructure, RepeatsEndingsAndTexts) {
     EXPECT_EQ(r.score->header.FileVer, 502);
 }
 
+// An annotation is kept whole, in as many pieces as it takes ("poco a poco" lost its last letter:
+// it was cut to one piece of ten letters, as a chord name is); a chord name stays one piece.
+TEST(AbcImportStructure, AnnotationsKeptWhole) {
+    AbcImportResult r =
+        convert("X:1\nT:Words\nL:1/4\nK:C\n\"^poco a poco cresc.\"\"_sempre legato\"\"Cmaj7\"C D|]\n");
+    ASSERT_TRUE(r.score);
+    const Stave& st = r.score->staves[1];
+    std::vector<std::string> texts;
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == ObjectType::Text &&
+            !(st.Objects[k].text.TextFlags & textflag::Continuation))
+            texts.push_back(JoinTextPieces(st, k));
+    for (const char* whole : {"poco a poco cresc.", "sempre legato", "Cmaj7"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), whole), texts.end()) << whole;
+}
+
 TEST(AbcImportStructure, OneStavePerMusicLineAndPages) {
     std::string text = "X:1\nT:Long\nL:1/8\nK:C\n";
     for (int i = 0; i < 40; ++i) text += "CDEF GABc|\n";

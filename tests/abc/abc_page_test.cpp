@@ -577,5 +577,35 @@ TEST(AbcPageImport, ChordSymbolsStandClearOfAStackOfTitles) {
     std::filesystem::remove_all(dir);
 }
 
+// A song as a user types it: chord symbols, annotations written at one note ("^Allegro" "^dolce"),
+// a trill and a fermata under chord symbols, a triplet's number under one, two verses, dynamics and
+// hairpins, a direction under the words. Imported with its layout, nothing printed collides: the
+// annotations stack, the chord symbols stand over the ornaments and the number, the dynamics and
+// hairpins over the voice. The samples as shipped collide nowhere either.
+TEST(AbcPageImport, ASongsWordsAndTheSamplesStandClear) {
+    // The engraving check draws, so the build of the core alone has no `nvl lint`.
+    if (!NvlDraws()) GTEST_SKIP() << "nvl lint is built with the drawing commands only";
+    const std::string dir = TempDir("abc_song_words");
+    std::ofstream(dir + "/song.abc")
+        << "X:1\nT:Evening Song\nC:Trad.\nM:3/4\nL:1/8\nK:G\n"
+           "\"^Allegro\"\"^dolce\"!p!\"G\"G2 A2 B2 | \"C\"Tc4 B2 | !<(!\"Am\"(3ABA G2 A2!<)! | "
+           "\"D7\"!fermata!d4 c2 |\n"
+           "w:Sleep, my dar-ling, sleep, the night is com-ing\n"
+           "w:Rest, my trea-sure, rest, the stars are shin-ing\n"
+           "\"^rit.\"\"^poco a poco\"!mf!\"G\"B2 c2 d2 | \"Em\"Te4 d2 | !>(!\"C\"c2 B2 A2!>)! | \"G\"G6 |]\n"
+           "w:Close your eyes and dream, the moon is near\n"
+           "w:Soft the wind, still the hill, owls are here\n";
+    ASSERT_EQ(RunNvl("abc-import '" + dir + "/song.abc' -o '" + dir + "/song.nvl'").exitCode, 0);
+    NvlResult lint = RunNvl("lint '" + dir + "/song.nvl'");
+    EXPECT_EQ(lint.exitCode, 0) << lint.out;
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples")) {
+        if (e.path().extension() != ".nvl") continue;
+        NvlResult sample = RunNvl("lint '" + e.path().string() + "'");
+        EXPECT_EQ(sample.exitCode, 0) << e.path() << "\n" << sample.out;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace nv::test

@@ -149,5 +149,41 @@ TEST(PlaceDynamics, AStaveWithALineOfSyllablesIsSung) {
     }
 }
 
+// A mark under a stave whose ink meets a sung word goes above the stave, however few the words: a
+// verse of two syllables is no line of three, and "p" and a hairpin stood on them. Where the mark
+// passes between the words (measured as drawn, not estimated) it stays; brackets about a hairpin
+// are no words.
+TEST(PlaceDynamics, AMarkOnASungWordGoesAboveByItsInk) {
+    struct Case {
+        const char* name;
+        int wordX; // the second word's x; the first stands at 200, away from the marks
+        const char* word;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"p on a syllable", 80, "Ah", true},
+        {"p beside a long word it reaches", 50, "Gloria", true},
+        {"p after a short word it clears", 60, "O", false},
+        {"p in brackets", 80, "(", false},
+    };
+    for (const Case& c : cases) {
+        test::ScoreBuilder b;
+        b.system(1).at(30).clef(0);
+        const int centre = b.score().staves[1].Ycoord;
+        for (int i = 0; i < 4; ++i) b.at(80 + 30 * i).note(-2, 3, 0);
+        b.at(200).textAt("la", centre + 40, ObjectType::Text);
+        b.at(c.wordX).textAt(c.word, centre + 40, ObjectType::Text);
+        b.object(dynamicAt(86, centre + 44, glyph::kP));
+        auto score = b.build();
+        PlaceDynamics(*score, 1, 1);
+        const ScoreObject* p = first(*score, ObjectType::Dynamic);
+        ASSERT_TRUE(p);
+        if (c.moves)
+            EXPECT_LT(p->Y, centre - 16) << c.name;
+        else
+            EXPECT_EQ(p->Y, centre + 44) << c.name;
+    }
+}
+
 } // namespace
 } // namespace nv

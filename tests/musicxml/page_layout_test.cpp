@@ -84,9 +84,10 @@ TEST(MusicXmlPageLayout, PagesAsManyAsMuseScoreNeedsAndNoBarLeftAlone) {
 // The ink of an import as `nvl lint` finds it: the neatened spacing, which gives syllables,
 // dynamics and hyphens their room, is kept on every system that plays as imported (as the saved
 // score is read, tidied), and words over a stave ("Menuetto") stand clear of the high notes under
-// them. The room Repaginate makes is made already: a voice's verses clear of the piano under it,
-// its dynamics above it, taken from the pages' spare height first (the chorale and Dichterliebe
-// keep the pages they took without that room; Repaginate before made the chorale take three).
+// them, directions written at one place stacked and off the verses. The room Repaginate makes is
+// made already: a voice's verses clear of the piano under it, its dynamics above it, taken from
+// the pages' spare height first (the chorale and Dichterliebe keep the pages they took without
+// that room; Repaginate before made the chorale take three).
 // Ceilings: what lint still finds in these files, and the pages they take.
 TEST(MusicXmlPageLayout, ImportedInkStandsClear) {
     struct Case {
@@ -96,12 +97,12 @@ TEST(MusicXmlPageLayout, ImportedInkStandsClear) {
     };
     const std::vector<Case> cases = {
         {"corpus/schumann-dichterliebe-1.mxl", 0, 2},
-        {"corpus/handel-rinaldo-Lascia_chio_pianga.mxl", 6, 3},
-        {"corpus/liliuokalani-aloha_oe.mxl", 5, 4},
+        {"corpus/handel-rinaldo-Lascia_chio_pianga.mxl", 3, 3},
+        {"corpus/liliuokalani-aloha_oe.mxl", 0, 4},
         {"corpus/haydn-opus1no1-movement4.mxl", 0, 3},
         {"corpus/bach-bwv8.6.mxl", 0, 2},
-        {"corpus/lieder-lc5660573.mxl", 5, 4},
-        {"corpus/lieder-lc6804766.mxl", 7, 4},
+        {"corpus/lieder-lc5660573.mxl", 0, 4},
+        {"corpus/lieder-lc6804766.mxl", 5, 4},
     };
     // The engraving check draws, so the build of the core alone has no `nvl lint`.
     if (!NvlDraws()) GTEST_SKIP() << "nvl lint is built with the drawing commands only";
