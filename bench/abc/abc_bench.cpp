@@ -12,6 +12,7 @@
 #include "abc/abc_import_file.h"
 #include "abc/abc_reflow.h"
 #include "abc/abc_tunes.h"
+#include "model/extent.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
 
@@ -77,7 +78,7 @@ void BM_ImportTwoHundredLineTune(benchmark::State& state) {
             break;
         }
         RecordingDialogs ui;
-        abc::NeatenImportedScore(*r.score, ui);
+        abc::NeatenImportedScore(*r.score, ui, DefaultMetrics());
         benchmark::DoNotOptimize(r.score.get());
     }
 }

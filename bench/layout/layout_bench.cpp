@@ -7,6 +7,7 @@
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
 #include "layout/pagination.h"
+#include "model/extent.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
 #include "support/largest_score.h"
@@ -50,7 +51,7 @@ void BM_NeatenFullSystem(benchmark::State& state) {
         for (int s = 1; s <= staves; ++s) score->staves[s] = model->staves[s];
         state.ResumeTiming();
         NeatenNotices notices;
-        benchmark::DoNotOptimize(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
+        benchmark::DoNotOptimize(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices, DefaultMetrics()));
     }
 }
 BENCHMARK(BM_NeatenFullSystem)->Arg(2)->Arg(5)->Arg(30)->Unit(benchmark::kMillisecond);
@@ -63,8 +64,8 @@ void BM_NeatenLargestScore(benchmark::State& state) {
         state.PauseTiming();
         auto score = fullScore(2000, 5);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(
-            neatennotes(*score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui, hooks));
+        benchmark::DoNotOptimize(neatennotes(*score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui,
+                                             hooks, DefaultMetrics()));
         state.PauseTiming();
         score.reset();
         state.ResumeTiming();
@@ -86,7 +87,7 @@ void BM_InsertStaveAtTopAndRepaginate(benchmark::State& state) {
     const int H = MusicHeightUnits(*score);
     Repaginate(*score, H, ui);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(InsertStave(*score, 0, H, ui, hooks));
+        benchmark::DoNotOptimize(InsertStave(*score, 0, H, ui, hooks, DefaultMetrics()));
         state.PauseTiming();
         score->staves.erase(1, 1);
         Repaginate(*score, H, ui);

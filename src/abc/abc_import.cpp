@@ -2872,7 +2872,10 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
     }
     for (int s = 1; s <= sc.Nstaves(); ++s) TidyStave(sc.staves, s, false);
     sc.staves.ComputePartLinks();
-    ComputeAllExtents(sc, DefaultMetrics());
+    // The builder lays the tune out with the provisional glyph sizes; the import measures again
+    // with the real ones when it finishes the score.
+    static const ProvisionalMetrics provisional;
+    ComputeAllExtents(sc, provisional);
     m_result.score = std::move(m_score);
     return std::move(m_result);
 }

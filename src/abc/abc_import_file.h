@@ -40,7 +40,7 @@ struct ImportedScore {
 // same score.
 ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcImportOptions& options,
                                 const std::string& abcPath, const std::string& target, UserDialogs& ui,
-                                const GlyphMetrics& metrics = DefaultMetrics(), bool neaten = true);
+                                const GlyphMetrics& metrics, bool neaten = true);
 
 // The post-load commands of an imported tune: "NEATEN 3" and the page's layout (below; neither
 // when `neaten` is false), then for a
@@ -48,16 +48,16 @@ ImportedScore ImportTuneAsScore(const std::vector<std::string>& tune, const AbcI
 // bagpipe sound and tuning, grace and melody stems), then "TUPLET" for each of `tuplets`, the
 // number over its notes where they now stand. Answers how many tuplets were marked. `chordFont`
 // is the font of the tune's chord symbols (AbcImportResult::chordFont), which get room in the page.
-int FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui,
-                        const GlyphMetrics& metrics = DefaultMetrics(), bool neaten = true,
-                        const std::vector<ImportedTuplet>& tuplets = {}, int chordFont = 0);
+int FinishImportedScore(Score& score, bool bagpipe, UserDialogs& ui, const GlyphMetrics& metrics,
+                        bool neaten = true, const std::vector<ImportedTuplet>& tuplets = {},
+                        int chordFont = 0);
 
 // Marks a tuplet of the tune: its number at the beam of its notes or on a bracket. False when
 // its notes are not found or the stave has no room.
 bool MarkImportedTuplet(Score& score, const ImportedTuplet& tuplet, const GlyphMetrics& metrics);
 
 // What the post-load command "NEATEN 3" does to a new score: every system neatened.
-void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics());
+void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metrics);
 
 // The page of an imported tune, once neatened: every system but the last justified to the right
 // margin; the last spread as the page's spacing spreads music (kNaturalSpread), no further than
@@ -65,13 +65,12 @@ void NeatenImportedScore(Score& score, UserDialogs& ui, const GlyphMetrics& metr
 // symbols and annotations above a stave are kept apart and inside the margin, their music moved
 // apart where they would meet; the title and composer (texts high over the first stave not in
 // `chordFont`) keep their places.
-void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics(),
-                        int chordFont = 0);
+void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metrics, int chordFont = 0);
 
 // The room the user's Repaginate makes, made on the laid-out pages of an imported tune: the
 // dynamics set as the neaten sets them, the staves of a system and the systems apart for the
 // words between them, the first system under the title and composer (which stay where they are).
 // Where that room would take the tune onto more pages, it keeps the pages it had.
-void MakeRoomOnImportedPages(Score& score, const GlyphMetrics& metrics = DefaultMetrics());
+void MakeRoomOnImportedPages(Score& score, const GlyphMetrics& metrics);
 
 } // namespace nv::abc

@@ -1145,8 +1145,11 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
     }
 
     // The staves placed down the pages: a stave below the one above by what they hold, a system
-    // further below the last, a system that would pass the page's foot on the next page.
-    ComputeAllExtents(sc, DefaultMetrics());
+    // further below the last, a system that would pass the page's foot on the next page. They are
+    // measured with the provisional glyph sizes; the import measures again with the real ones when
+    // it finishes the score.
+    static const ProvisionalMetrics provisional;
+    ComputeAllExtents(sc, provisional);
     const int pageBottom =
         std::max(220, static_cast<int>(std::lround(sc.page.musicHeight() * sc.unitsPerInch())));
     constexpr int kInside = 72, kBetween = 112, kTop = 70, kGapInside = 12, kGapBetween = 28;
@@ -1187,7 +1190,7 @@ AbcImportResult ConvertVoicedTune(const std::vector<std::string>& tune, const Ab
         prevBelow = below;
     }
     sc.staves.ComputePartLinks();
-    ComputeAllExtents(sc, DefaultMetrics());
+    ComputeAllExtents(sc, provisional);
 
     out.voices = false;
     out.voiceCount = n;

@@ -673,7 +673,7 @@ void MainWindow::newScore() {
     case NewScoreDialog::Result::Built: {
         std::string error;
         std::unique_ptr<Score> score =
-            editcore::BuildNewScore(answer.choices, m_documents->defaults(), error);
+            editcore::BuildNewScore(answer.choices, m_documents->defaults(), geometry::MusicMetrics(), error);
         if (!score) {
             m_ui->show(MsgKind::Error, error);
             return;

@@ -10,6 +10,7 @@
 #include "files/save.h"
 #include "layout/edit_hooks.h"
 #include "layout/spacing.h"
+#include "model/extent.h"
 
 namespace nv::cli {
 namespace {
@@ -39,11 +40,14 @@ int runJustify(const Args& args) {
         }
     }
     LayoutHooks hooks;
+    // Where the music starts is measured as the batch tool's loading measures: with the provisional
+    // glyph sizes, so that a justified file comes out as it always did.
+    const ProvisionalMetrics provisional;
     bool any = false;
     for (int n = first; n <= last; ++n) {
         int stave = staves.FirstStaveOfSystem(n);
         StaveTable::Range sys = staves.SystemOf(stave);
-        int x = args.has("--from") ? from : SystemMusicStartX(staves, sys.first, sys.last);
+        int x = args.has("--from") ? from : SystemMusicStartX(staves, sys.first, sys.last, provisional);
         // One system asked for by name tells why it was not justified; a whole score passes over
         // systems with nothing to justify.
         any |= Justify(*score, stave, x, first == last, ui, hooks);

@@ -11,6 +11,7 @@
 #include "editcore/new_score.h"
 #include "files/load.h"
 #include "files/save.h"
+#include "model/extent.h"
 #include "model/strings.h"
 
 namespace nv::cli {
@@ -72,7 +73,10 @@ int runNew(const Args& args) {
         }
     } else if (chosen) {
         std::string error;
-        score = editcore::BuildNewScore(c, NewScoreDefaults{}, error);
+        // Measured with the provisional glyph sizes, as the batch tool's loading measures, so that a
+        // new score's page breaks stay as they always were.
+        const ProvisionalMetrics provisional;
+        score = editcore::BuildNewScore(c, NewScoreDefaults{}, provisional, error);
         if (!score) {
             ui.show(MsgKind::Error, error);
             return kRefused;

@@ -13,6 +13,7 @@
 #include "geometry/glyph_ink.h"
 #include "layout/edit_hooks.h"
 #include "layout/pagination.h"
+#include "model/extent.h"
 #include "model/score.h"
 
 namespace nv::cli {
@@ -51,7 +52,10 @@ int runPaginate(const Args& args) {
                          score->Nstaves());
             return kUsage;
         }
-        if (!InsertStave(*score, a, H, ui, hooks)) return kRefused;
+        // The new stave and those it moves are measured as the batch tool's loading measures the
+        // others: with the provisional glyph sizes, so that the pages come out as they always did.
+        const ProvisionalMetrics provisional;
+        if (!InsertStave(*score, a, H, ui, hooks, provisional)) return kRefused;
     } else {
         RepaginateMakingRoom(*score, H, ui, geometry::MusicMetrics());
     }

@@ -80,7 +80,7 @@ bool EditorController::Load() {
     m_state.CursorX = m_state.CurrentStave ? m_score->staves[1].LeftX + 20 : 0;
     // A score made for an ensemble is typed into from its first bar, after the clef, key and time.
     if (m_newScore && m_state.CurrentStave)
-        if (int x = FirstBarX(*m_score, 1)) m_state.CursorX = x;
+        if (int x = FirstBarX(*m_score, 1, *m_metrics)) m_state.CursorX = x;
     m_state.CurrentPage = std::max(1, PageOfStave(*m_score, m_state.CurrentStave));
     m_state.FocusStave = m_state.FocusIndex = -1;
     drawall(m_state.CurrentPage);
@@ -247,8 +247,8 @@ void EditorController::Run(const std::function<void(EditContext&)>& command) {
 }
 
 EditContext EditorController::context() {
-    return EditContext(*m_score, m_state, m_ports, m_options, m_out, m_selection,
-                       m_metrics ? *m_metrics : DefaultMetrics(), m_changedStaves, *this);
+    return EditContext(*m_score, m_state, m_ports, m_options, m_out, m_selection, *m_metrics, m_changedStaves,
+                       *this);
 }
 
 void EditorController::UpdateExtents() {
@@ -257,8 +257,7 @@ void EditorController::UpdateExtents() {
         return;
     }
     for (int s : m_changedStaves)
-        if (s >= 1 && s <= m_score->Nstaves())
-            ComputeExtent(*m_score, s, m_metrics ? *m_metrics : DefaultMetrics());
+        if (s >= 1 && s <= m_score->Nstaves()) ComputeExtent(*m_score, s, *m_metrics);
     m_changedStaves.clear();
 }
 

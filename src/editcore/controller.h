@@ -26,6 +26,7 @@
 #include "editcore/outputs.h"
 #include "editcore/ports.h"
 #include "editcore/viewport.h"
+#include "model/extent.h"
 #include "model/fonts.h"
 #include "model/object.h"
 
@@ -285,7 +286,10 @@ private:
 
     // Keys whose press the view saw: only their release is acted on.
     std::map<uint32_t, Mods> m_keysDown;
-    const GlyphMetrics* m_metrics = nullptr;
+    // Glyph sizes: the window's measured ones once it has found the music font (SetGlyphMetrics);
+    // until then, and where no window sets them (the tests, the batch tool), the provisional ones.
+    const ProvisionalMetrics m_provisionalSizes;
+    const GlyphMetrics* m_metrics = &m_provisionalSizes;
     // Whether the focus object hid the stave cursor.
     bool m_cursorHiddenByFocus = false;
     std::vector<std::pair<int, int>> m_selection;

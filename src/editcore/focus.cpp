@@ -129,7 +129,7 @@ std::optional<EditorController::Hit> EditorController::FindObjectAt(PagePoint p)
             if (m_score->staves[s].PageNum == m_state.CurrentPage && !m_score->staves[s].Invisible)
                 staves.push_back(s);
     }
-    const GlyphMetrics& metrics = m_metrics ? *m_metrics : DefaultMetrics();
+    const GlyphMetrics& metrics = *m_metrics;
     auto skip = [&](int s, int k) {
         // The grey object is not on the page yet.
         return m_state.ProvisionalPending && m_provisional && m_provisional->stave == s &&

@@ -145,8 +145,9 @@ double crotchetsInBar(const NewScoreChoices& c) {
 
 class Builder {
 public:
-    Builder(const NewScoreChoices& c, const Ensemble& e, const FontRecord& font, Score& score)
-        : m_c(c), m_e(e), m_font(font), m_score(score) {}
+    Builder(const NewScoreChoices& c, const Ensemble& e, const FontRecord& font, const GlyphMetrics& metrics,
+            Score& score)
+        : m_c(c), m_e(e), m_font(font), m_metrics(metrics), m_score(score) {}
     bool run(std::string& error);
 
 private:
@@ -172,6 +173,7 @@ private:
     const NewScoreChoices& m_c;
     const Ensemble& m_e;
     const FontRecord& m_font; // the score's text font, at the sizes each text needs
+    const GlyphMetrics& m_metrics;
     Score& m_score;
     QuietDialogs m_quiet;
     std::vector<int> m_barWidths; // the pickup (when there is one) and then every whole bar
@@ -412,7 +414,7 @@ bool Builder::run(std::string& error) {
             }
     placeCredits();
     for (int s = 1; s <= staves.Nstaves(); ++s) TidyStave(staves, s, false);
-    ComputeAllExtents(m_score, DefaultMetrics());
+    ComputeAllExtents(m_score, m_metrics);
     staves.ComputePartLinks();
     Repaginate(m_score, pageHeight, m_quiet);
     RefreshBarNumbers(m_score, m_quiet);
@@ -479,7 +481,7 @@ std::string CheckNewScoreChoices(const NewScoreChoices& c) {
 }
 
 std::unique_ptr<Score> BuildNewScore(const NewScoreChoices& choices, const NewScoreDefaults& defaults,
-                                     std::string& error) {
+                                     const GlyphMetrics& metrics, std::string& error) {
     error = CheckNewScoreChoices(choices);
     if (!error.empty()) return nullptr;
     NewScoreDefaults d = defaults;
@@ -494,12 +496,12 @@ std::unique_ptr<Score> BuildNewScore(const NewScoreChoices& choices, const NewSc
     // The score's description (shown in the information window and the template list) is its
     // title.
     score->header.Description = Utf8ToCp1252Lossy(choices.title).substr(0, 63);
-    Builder builder(choices, *FindEnsemble(choices.ensemble), d.defaultFont, *score);
+    Builder builder(choices, *FindEnsemble(choices.ensemble), d.defaultFont, metrics, *score);
     if (!builder.run(error)) return nullptr;
     return score;
 }
 
-int FirstBarX(const Score& score, int s) {
+int FirstBarX(const Score& score, int s, const GlyphMetrics& metrics) {
     if (!score.staves.exists(s) || s < 1) return 0;
     const Stave& st = score.staves[s];
     int x = 0;
@@ -507,7 +509,7 @@ int FirstBarX(const Score& score, int s) {
         const ScoreObject& o = st.Objects[k];
         if (o.Type == ObjectType::Barline || o.Type == ObjectType::Note) break;
         if (o.Type == ObjectType::Clef || o.Type == ObjectType::Keysig)
-            x = std::max(x, o.X + AdvanceAfter(o, score.header.Pulse, score.header.Spacing));
+            x = std::max(x, o.X + AdvanceAfter(o, score.header.Pulse, score.header.Spacing, metrics));
         else if (o.Type == ObjectType::Timesig)
             x = std::max<int>(x, o.X + SpacingTable(SpacingRow::Other, score.header.Spacing));
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/extent.h"
 #include "model/score.h"
 
 namespace nv::editcore {
@@ -67,13 +68,13 @@ constexpr int kMaxNewScoreBars = 999;
 std::string CheckNewScoreChoices(const NewScoreChoices& choices);
 
 // The score; null (with `error` set) when the choices are refused or the score would not fit the
-// program's limits.
+// program's limits. The staves' extents, and so the page breaks, are measured with `metrics`.
 std::unique_ptr<Score> BuildNewScore(const NewScoreChoices& choices, const NewScoreDefaults& defaults,
-                                     std::string& error);
+                                     const GlyphMetrics& metrics, std::string& error);
 
 // Where the first note of the stave's first bar goes: after its clef, key and time signature;
 // 0 when the stave starts with none of them.
-int FirstBarX(const Score& score, int stave);
+int FirstBarX(const Score& score, int stave, const GlyphMetrics& metrics);
 
 // The key's name for the dialog: "D major / B minor", "No sharps or flats (C major / A minor)".
 std::string KeyCaption(int key);

@@ -153,7 +153,7 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
     }
     if (spaceOn) {
         // The space bar moves on by the object's spacing, never past the stave's end.
-        int advance = AdvanceAfter(obj, m_score->header.Pulse, m_score->header.Spacing);
+        int advance = AdvanceAfter(obj, m_score->header.Pulse, m_score->header.Spacing, *m_metrics);
         m_state.CursorX = std::min(std::max(m_state.CursorX, static_cast<int>(obj.X)) + advance,
                                    static_cast<int>(m_score->staves[s].RightX));
         if (barEnd) stepPastFullBar(s, *barEnd);
@@ -165,7 +165,8 @@ bool EditorController::CompleteProvisional(bool spaceOn) {
 // when that barline ends the system, to the first bar of the same stave of the next system.
 void EditorController::stepPastFullBar(int s, const ScoreObject& barline) {
     const StaveTable& staves = m_score->staves;
-    const int past = barline.X + AdvanceAfter(barline, m_score->header.Pulse, m_score->header.Spacing);
+    const int past =
+        barline.X + AdvanceAfter(barline, m_score->header.Pulse, m_score->header.Spacing, *m_metrics);
     if (past < staves[s].RightX - 4) {
         m_state.CursorX = std::max(m_state.CursorX, past);
         return;
@@ -178,7 +179,7 @@ void EditorController::stepPastFullBar(int s, const ScoreObject& barline) {
         GoToPage(ctx, staves[next].PageNum);
     }
     SetCurrentStave(next);
-    const int first = FirstBarX(*m_score, next);
+    const int first = FirstBarX(*m_score, next, *m_metrics);
     m_state.CursorX = first > 0 ? first : staves[next].LeftX + 20;
 }
 

@@ -550,7 +550,9 @@ std::string UpperExtension(const std::string& path) {
 
 void LoadFixup(Score& score, int s, const LoadOptions& options) {
     if (!options.noTidy) TidyStave(score.staves, s, true);
-    ComputeExtent(score, s, options.metrics ? *options.metrics : DefaultMetrics());
+    // A load given no glyph sizes (the batch tool's) measures with the provisional ones.
+    static const ProvisionalMetrics provisional;
+    ComputeExtent(score, s, options.metrics ? *options.metrics : provisional);
     Stave& st = score.staves[s];
     if (st.InstrumentUp == 0)
         st.InstrumentDown = 0;

@@ -44,7 +44,7 @@ struct LoadOptions {
     // A template takes its page setup, stave size and spacing from these; the default font seeds
     // the bar number font.
     NewScoreDefaults defaults;
-    // Glyph sizes for the stave extents; null means the provisional ones.
+    // Glyph sizes for the stave extents; null means the provisional ones (ProvisionalMetrics).
     const GlyphMetrics* metrics = nullptr;
 };
 

@@ -33,13 +33,12 @@ struct CompressState {
 };
 
 // The rigid columns of the system of `stave` over 0..width.
-std::vector<uint8_t> RigidColumns(const Score& score, int stave, int width,
-                                  const GlyphMetrics& metrics = DefaultMetrics());
+std::vector<uint8_t> RigidColumns(const Score& score, int stave, int width, const GlyphMetrics& metrics);
 
 // Starts compressing the system of `stave` towards one end from the cursor; false (after telling
 // the user why) when there is nothing to compress. `width` is the page image's width.
 bool StartCompress(const Score& score, int stave, CompressDirection direction, int cursorX, int width,
-                   CompressState& state, UserDialogs& ui, const GlyphMetrics& metrics = DefaultMetrics());
+                   CompressState& state, UserDialogs& ui, const GlyphMetrics& metrics);
 
 // Compresses towards the release point; the state is cleared. Answers whether objects moved.
 // The staves are measured again with `metrics`.

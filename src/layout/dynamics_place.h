@@ -15,7 +15,7 @@ struct Score;
 // they would stand on the syllables. On every stave of staves first..last a dynamic is kept off
 // the heads, stems and beams of the notes it stands over or under, moved away from the stave
 // until it clears them. Only y changes. Answers how many marks moved.
-int PlaceDynamics(Score& score, int first, int last, const GlyphMetrics& metrics = DefaultMetrics());
+int PlaceDynamics(Score& score, int first, int last, const GlyphMetrics& metrics);
 
 // Whether the stave has a line of sung words under it: three or more texts at one height below
 // the stave.

@@ -64,7 +64,7 @@ struct NeatenNotices {
 
 // Neatens the system of `stave`. A system without notes or rests is left alone (false).
 bool NeatenSystem(Score& score, int stave, const NeatenSettings& settings, UserDialogs& ui,
-                  NeatenNotices& notices, const GlyphMetrics& metrics = DefaultMetrics());
+                  NeatenNotices& notices, const GlyphMetrics& metrics);
 
 // The score window's neaten: extent 0 the system of `currentStave`, 1 the staves of
 // `currentPage`, 2 every system but the last, 3 the whole score; with right justify each system
@@ -72,12 +72,11 @@ bool NeatenSystem(Score& score, int stave, const NeatenSettings& settings, UserD
 // when there was nothing to neaten (the user was told).
 bool neatennotes(Score& score, int extent, bool withJustify, int currentStave, int currentPage,
                  const NeatenSettings& settings, UserDialogs& ui, LayoutHooks& hooks,
-                 const GlyphMetrics& metrics = DefaultMetrics());
+                 const GlyphMetrics& metrics);
 
 // The columns of a system after the whole computation, for inspection (tests and the diagnostic
 // display); the score is changed exactly as NeatenSystem changes it.
 std::vector<NeatenColumn> NeatenSystemColumns(Score& score, int stave, const NeatenSettings& settings,
-                                              UserDialogs& ui,
-                                              const GlyphMetrics& metrics = DefaultMetrics());
+                                              UserDialogs& ui, const GlyphMetrics& metrics);
 
 } // namespace nv

@@ -32,21 +32,20 @@ int Repaginate(Score& score, int H, UserDialogs& ui);
 // for its ink (the words of its staves with it: chord symbols and dynamics over, verses under) to stand clear
 // of the ink of the system before; and the first system's music clear under the title and the composer, which
 // stay where they are. Gaps are only ever widened.
-int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui,
-                         const GlyphMetrics& metrics = DefaultMetrics());
+int RepaginateMakingRoom(Score& score, int H, UserDialogs& ui, const GlyphMetrics& metrics);
 
 // The first step of RepaginateMakingRoom on its own: the dynamics and hairpins set as the neaten
 // sets them, the verses lowered clear of their own stave's notes and the other words placed
 // clear, the extents computed again
 // when anything moved. Answers whether anything moved.
-bool SetMarksForRoom(Score& score, const GlyphMetrics& metrics = DefaultMetrics());
+bool SetMarksForRoom(Score& score, const GlyphMetrics& metrics);
 
 // The rest of RepaginateMakingRoom from given stacked positions (index 1 .. Nstaves; any other
 // size stands for the score's own): the room between the staves of each system, between the
 // systems and under the page's words made in `strip`, then the systems put on pages. Answers the
 // number of pages.
 int PaginateStripMakingRoom(Score& score, std::vector<long long> strip, int H, UserDialogs& ui,
-                            const GlyphMetrics& metrics = DefaultMetrics());
+                            const GlyphMetrics& metrics);
 
 // The positions every stave would have in one long strip of pages (the stacked form), in stave
 // order from index 1 (index 0 unused).
@@ -62,11 +61,11 @@ int RepaginateStrip(Score& score, const std::vector<long long>& strip, int H, Us
 
 // Adds an empty stave after stave a (0: above stave 1) and repaginates.
 bool InsertStave(Score& score, int a, int H, UserDialogs& ui, LayoutHooks& hooks,
-                 const GlyphMetrics& metrics = DefaultMetrics());
+                 const GlyphMetrics& metrics);
 
 // Deletes stave `stave` after the user confirmed; `currentStave` is kept within the score.
 bool DeleteStave(Score& score, int stave, int& currentStave, int H, UserDialogs& ui, LayoutHooks& hooks,
-                 const GlyphMetrics& metrics = DefaultMetrics());
+                 const GlyphMetrics& metrics);
 
 struct AppendedSystem {
     bool done = false;
@@ -78,10 +77,10 @@ struct AppendedSystem {
 // Adds an empty system shaped like the last one at the end of the score, on the last page or a
 // new one.
 AppendedSystem AppendSystem(Score& score, int H, UserDialogs& ui, LayoutHooks& hooks,
-                            const GlyphMetrics& metrics = DefaultMetrics());
+                            const GlyphMetrics& metrics);
 
 // Lays out the single empty stave of a new score on its page.
-void NewScoreStave(Score& score, const GlyphMetrics& metrics = DefaultMetrics());
+void NewScoreStave(Score& score, const GlyphMetrics& metrics);
 
 enum class SystemSide { Left, Right };
 // Makes x the start (left) or end (right) of every stave of the system of `stave`; refused when

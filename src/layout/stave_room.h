@@ -21,12 +21,12 @@ constexpr int kStaveWordsClearance = 4;
 // page draws it, roughly: heads, stems and beams of the notes, rests, glyphs of clefs,
 // accidentals, signs and dynamics, texts by their drawn width, hairpins, lines, the stave's own
 // lines. Slurs and ties are left out.
-int LeastStaveDistance(const Score& score, int s, const GlyphMetrics& metrics = DefaultMetrics());
+int LeastStaveDistance(const Score& score, int s, const GlyphMetrics& metrics);
 
 // The verses under stave s (lines of three or more words at one height below the stave) go down,
 // together and with their hyphens and held-syllable lines, until the first of them stands
 // kStaveWordsClearance clear of the stave's notes over its words: a verse set on the stems of
 // notes below the stave. Only y changes, only downwards. Answers how many objects moved.
-int LowerVersesClearOfNotes(Score& score, int s, const GlyphMetrics& metrics = DefaultMetrics());
+int LowerVersesClearOfNotes(Score& score, int s, const GlyphMetrics& metrics);
 
 } // namespace nv

@@ -59,10 +59,8 @@ StaveRange ReplicateRange(const StaveTable& staves, int s);
 // of both systems before anything changes.
 bool CanMoveLastBarDown(const StaveTable& staves, int s);
 bool CanMoveFirstBarUp(const StaveTable& staves, int s);
-bool MoveLastBarDown(Score& score, int s, UserDialogs& ui, LayoutHooks& hooks,
-                     const GlyphMetrics& metrics = DefaultMetrics());
-bool MoveFirstBarUp(Score& score, int s, UserDialogs& ui, LayoutHooks& hooks,
-                    const GlyphMetrics& metrics = DefaultMetrics());
+bool MoveLastBarDown(Score& score, int s, UserDialogs& ui, LayoutHooks& hooks, const GlyphMetrics& metrics);
+bool MoveFirstBarUp(Score& score, int s, UserDialogs& ui, LayoutHooks& hooks, const GlyphMetrics& metrics);
 
 // Whether an object's anchor lies outside the music area.
 bool OffPaper(const Score& score, int x, int y);

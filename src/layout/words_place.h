@@ -32,6 +32,6 @@ TextInk TextInkBelowLineTop(const FontRecord& font, std::string_view cp1252);
 // meets nothing stays where it is. Only y changes, for every piece of a text, but for a bracket
 // about a dynamic or hairpin ("(" and ")" either side of it), which goes sideways off its end.
 // Answers how many texts moved.
-int PlaceWords(Score& score, int first, int last, const GlyphMetrics& metrics = DefaultMetrics());
+int PlaceWords(Score& score, int first, int last, const GlyphMetrics& metrics);
 
 } // namespace nv

@@ -42,6 +42,7 @@ public:
     int glyphWidth(int glyph, bool small) const override;
 };
 
+// The provisional sizes, for tests; production code names the metrics it measures with.
 const GlyphMetrics& DefaultMetrics();
 
 void ComputeExtent(Score& score, int stave, const GlyphMetrics& metrics);

@@ -1534,7 +1534,10 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
     addNames();
     addCredits();
 
-    ComputeAllExtents(*m_score, DefaultMetrics());
+    // Measured with the provisional glyph sizes; FinishImportedScore measures again with the real
+    // ones.
+    static const ProvisionalMetrics provisional;
+    ComputeAllExtents(*m_score, provisional);
     m_score->staves.ComputePartLinks();
     m_report.staves = static_cast<int>(m_rows);
     m_report.measures = static_cast<int>(m_x.measures.size());

@@ -128,10 +128,16 @@ int PitchState::pitchOf(int position) const {
     return midi + KeyAlteration(key, NoteLetter(clef, position));
 }
 
+namespace {
+// A performance given no glyph sizes (the batch tool's) measures octave signs with the provisional
+// ones.
+const ProvisionalMetrics kProvisionalSizes;
+} // namespace
+
 PerformWork::PerformWork(const Score& s, const PerformInput& input, const PerformSettings& settings,
                          UserDialogs& dialogs, Performance& result)
     : score(s), in(input), ui(dialogs), out(result),
-      metrics(settings.metrics ? *settings.metrics : DefaultMetrics()), staveStates(settings.staveStates) {
+      metrics(settings.metrics ? *settings.metrics : kProvisionalSizes), staveStates(settings.staveStates) {
     temperament = settings.temperament >= 0 ? settings.temperament : score.header.Temperament;
     if (temperament < 0 || temperament > 4) temperament = 0; // a value from outside the table plays equal
     defaultInstrument = std::clamp(settings.defaultInstrument, 0, 129);

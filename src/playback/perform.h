@@ -105,7 +105,7 @@ private:
 struct PerformSettings {
     int temperament = -1;                   // 0..4; -1 takes the score's own
     int defaultInstrument = 0;              // for staves without an instrument; 0 none
-    const GlyphMetrics* metrics = nullptr;  // glyph widths for octave signs; null: the default sizes
+    const GlyphMetrics* metrics = nullptr;  // glyph widths for octave signs; null: the provisional sizes
     StaveStateCache* staveStates = nullptr; // shared by a run of systems; null: read afresh
 };
 

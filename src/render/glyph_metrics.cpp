@@ -41,7 +41,9 @@ const nv::GlyphMetrics& MusicMetrics() {
         if (const SmuflFont* font = SmuflFont::Shared()) metrics = std::make_unique<BravuraMetrics>(*font);
     });
     if (metrics) return *metrics;
-    return DefaultMetrics();
+    // Without the font nothing can be measured; the provisional sizes keep the layout going.
+    static const ProvisionalMetrics provisional;
+    return provisional;
 }
 
 } // namespace nv::render

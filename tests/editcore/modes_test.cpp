@@ -180,7 +180,7 @@ TEST(Modes, SpaceCompletesAndMovesOnByTheObjectsSpacing) {
     h.key(Key::Space);
     EXPECT_FALSE(h.state().ProvisionalPending);
     EXPECT_GT(h.state().CursorX, x);
-    EXPECT_EQ(h.state().CursorX, x + AdvanceAfter(h->score()->staves[1].obj(1), 3, 3));
+    EXPECT_EQ(h.state().CursorX, x + AdvanceAfter(h->score()->staves[1].obj(1), 3, 3, DefaultMetrics()));
 }
 
 TEST(Modes, MovingToAnotherStaveCompletesTheGreyObjectFirst) {

@@ -36,7 +36,7 @@ std::unique_ptr<Score> build(const NewScoreChoices& c) {
     NewScoreDefaults d;
     d.page.Width = 8.27;
     d.page.Length = 11.69;
-    auto score = editcore::BuildNewScore(c, d, error);
+    auto score = editcore::BuildNewScore(c, d, DefaultMetrics(), error);
     EXPECT_TRUE(error.empty()) << error;
     return score;
 }
@@ -213,9 +213,9 @@ TEST(NewScore, KeyTimePickupAndBarsAreLaidOutInSystems) {
         // The pickup bar is shorter than the bar after it.
         const auto first = objectsOf(staves[1], ObjectType::Barline);
         if (c.pickup && first.size() >= 2)
-            EXPECT_LT(first[0].X - editcore::FirstBarX(*score, 1), first[1].X - first[0].X);
+            EXPECT_LT(first[0].X - editcore::FirstBarX(*score, 1, DefaultMetrics()), first[1].X - first[0].X);
         // The first note goes after the clef, key and time, before the first barline.
-        const int x = editcore::FirstBarX(*score, 1);
+        const int x = editcore::FirstBarX(*score, 1, DefaultMetrics());
         for (ObjectType t : {ObjectType::Clef, ObjectType::Keysig, ObjectType::Timesig})
             for (const ScoreObject& o : objectsOf(staves[1], t)) EXPECT_LT(o.X, x);
         EXPECT_LT(x, first[0].X);
@@ -310,7 +310,7 @@ TEST(NewScore, ChoicesThatMakeNoScoreAreRefusedInWords) {
         NewScoreChoices choices;
         c.change(choices);
         std::string error;
-        EXPECT_EQ(editcore::BuildNewScore(choices, {}, error), nullptr);
+        EXPECT_EQ(editcore::BuildNewScore(choices, {}, DefaultMetrics(), error), nullptr);
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
     // Time signatures as typed.

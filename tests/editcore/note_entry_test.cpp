@@ -460,9 +460,9 @@ TEST(EntryInBars, AFullBarSendsTheCursorOnIntoTheNextBar) {
         // Opened as the New score dialog opens it: the cursor after the clef, key and time, so
         // that the first bar's notes stand under its time signature.
         h.newScore = true;
-        h.documents.prepared = editcore::BuildNewScore(choices, {}, error);
+        h.documents.prepared = editcore::BuildNewScore(choices, {}, DefaultMetrics(), error);
         ASSERT_TRUE(h.open("NONAME1.NVL"));
-        ASSERT_EQ(h.state().CursorX, editcore::FirstBarX(*h->score(), 1));
+        ASSERT_EQ(h.state().CursorX, editcore::FirstBarX(*h->score(), 1, DefaultMetrics()));
         const Stave& voice = h->score()->staves[1];
         std::vector<int> bars;
         for (int k = 1; k <= voice.Nobjec; ++k)
@@ -479,7 +479,7 @@ TEST(EntryInBars, AFullBarSendsTheCursorOnIntoTheNextBar) {
         for (size_t b = 1; b < bars.size(); ++b)
             for (const std::string& k : c.bar) Keys(h, {k});
         ASSERT_EQ(h.state().CurrentStave, 4);
-        const int first = editcore::FirstBarX(*h->score(), 4);
+        const int first = editcore::FirstBarX(*h->score(), 4, DefaultMetrics());
         EXPECT_EQ(h.state().CursorX, first);
         Keys(h, {"a", "Space"});
         const Stave& next = h->score()->staves[4];

@@ -35,7 +35,7 @@ CompressState leftFrom(int anchor, const Score& score) {
     state.direction = CompressDirection::Left;
     state.anchor = anchor;
     state.stave = 1;
-    state.rigid = RigidColumns(score, 1, 960);
+    state.rigid = RigidColumns(score, 1, 960, DefaultMetrics());
     return state;
 }
 
@@ -64,7 +64,7 @@ TEST(Compress, SymbolsKeepTheirWidthAndObjectsBeyondTheCursorStay) {
     score->staves[1].LeftX = 40;
     RecordingDialogs ui;
     CompressState state;
-    ASSERT_TRUE(StartCompress(*score, 1, CompressDirection::Left, 300, 960, state, ui));
+    ASSERT_TRUE(StartCompress(*score, 1, CompressDirection::Left, 300, 960, state, ui, DefaultMetrics()));
     // 3 heads of 11 columns each between the stave start and the cursor.
     EXPECT_EQ(state.limitX, 40 + 33);
     CountingHooks hooks;
@@ -83,7 +83,7 @@ TEST(Compress, RefusalsSayWhy) {
     CountingHooks hooks;
     // Only lines between the cursor and the stave start: nothing rigid, nothing to do.
     CompressState state;
-    EXPECT_FALSE(StartCompress(*score, 1, CompressDirection::Left, 300, 960, state, ui));
+    EXPECT_FALSE(StartCompress(*score, 1, CompressDirection::Left, 300, 960, state, ui, DefaultMetrics()));
     EXPECT_TRUE(ui.saw("Nothing to do!"));
     // Never started.
     EXPECT_FALSE(FinishCompress(*score, state, 100, ui, hooks, DefaultMetrics()));
@@ -101,7 +101,7 @@ TEST(Compress, ObjectsOffThePageImageDoNotReachOutsideTheMap) {
     auto score = b.build();
     RecordingDialogs ui;
     CompressState state;
-    ASSERT_TRUE(StartCompress(*score, 1, CompressDirection::Right, 90, 960, state, ui));
+    ASSERT_TRUE(StartCompress(*score, 1, CompressDirection::Right, 90, 960, state, ui, DefaultMetrics()));
     CountingHooks hooks;
     EXPECT_TRUE(FinishCompress(*score, state, 500, ui, hooks, DefaultMetrics()));
     EXPECT_EQ(xs(*score)[2], 3000);

@@ -62,7 +62,7 @@ TEST(PlaceDynamics, MarksGoWhereTheyAreReadClearOfNotesAndWords) {
         b.at(100).hairpin(40, 4, c.dynamicY);
         auto score = b.build();
         const GlyphMetrics::Box box = DefaultMetrics().glyphBox(glyph::kP, false);
-        PlaceDynamics(*score, 1, 1);
+        PlaceDynamics(*score, 1, 1, DefaultMetrics());
         const ScoreObject* p = first(*score, c.sign ? ObjectType::Tilde : ObjectType::Dynamic);
         const ScoreObject* pin = first(*score, ObjectType::Hairpin);
         ASSERT_TRUE(p && pin);
@@ -96,7 +96,7 @@ TEST(PlaceDynamics, AHairpinTakenAboveGoesOverTheChordSymbolsThere) {
         b.at(chordX).textAt("Am", centre - 52, ObjectType::Text);
         b.at(100).hairpin(40, 4, 30);
         auto score = b.build();
-        PlaceDynamics(*score, 1, 1);
+        PlaceDynamics(*score, 1, 1, DefaultMetrics());
         const ScoreObject* pin = first(*score, ObjectType::Hairpin);
         ASSERT_TRUE(pin);
         const int spread = std::abs(int{pin->hairpin.HalfOpening}) + pin->hairpin.Width;
@@ -129,7 +129,7 @@ TEST(PlaceDynamics, ADynamicGoesBelowTheAccidentalsAndRestsOverIt) {
         auto score = b.build();
         const GlyphMetrics::Box box = DefaultMetrics().glyphBox(glyph::kP, false);
         const int over = centre + 24 + (rest ? 12 : DefaultMetrics().glyphBox(glyph::kFLAT, false).bottom);
-        EXPECT_EQ(PlaceDynamics(*score, 1, 1), 1) << (rest ? "rest" : "accidental");
+        EXPECT_EQ(PlaceDynamics(*score, 1, 1, DefaultMetrics()), 1) << (rest ? "rest" : "accidental");
         const ScoreObject* p = first(*score, ObjectType::Dynamic);
         ASSERT_TRUE(p);
         EXPECT_GE(p->Y + box.top, over + 4) << (rest ? "rest" : "accidental");
@@ -175,7 +175,7 @@ TEST(PlaceDynamics, AMarkOnASungWordGoesAboveByItsInk) {
         b.at(c.wordX).textAt(c.word, centre + 40, ObjectType::Text);
         b.object(dynamicAt(86, centre + 44, glyph::kP));
         auto score = b.build();
-        PlaceDynamics(*score, 1, 1);
+        PlaceDynamics(*score, 1, 1, DefaultMetrics());
         const ScoreObject* p = first(*score, ObjectType::Dynamic);
         ASSERT_TRUE(p);
         if (c.moves)

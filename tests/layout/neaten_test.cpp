@@ -57,7 +57,7 @@ TEST(Neaten, DurationalSpacingGivesAMinimTwiceTheGapOfACrotchet) {
     NeatenNotices notices;
     NeatenSettings set;
     set.factor = 0;
-    ASSERT_TRUE(NeatenSystem(*score, 1, set, ui, notices));
+    ASSERT_TRUE(NeatenSystem(*score, 1, set, ui, notices, DefaultMetrics()));
     std::vector<int> x = noteXs(*score, 1);
     ASSERT_EQ(x.size(), 3u);
     const int afterMinim = x[1] - x[0], afterCrotchet = x[2] - x[1];
@@ -75,7 +75,7 @@ TEST(Neaten, EqualSpacingGivesEveryColumnTheSameGap) {
     NeatenNotices notices;
     NeatenSettings set;
     set.factor = 1;
-    ASSERT_TRUE(NeatenSystem(*score, 1, set, ui, notices));
+    ASSERT_TRUE(NeatenSystem(*score, 1, set, ui, notices, DefaultMetrics()));
     std::vector<int> x = noteXs(*score, 1);
     ASSERT_EQ(x.size(), 3u);
     EXPECT_NEAR(x[1] - x[0], x[2] - x[1], 2);
@@ -87,7 +87,8 @@ TEST(Neaten, TheMusicEndsWhereItEndedOrAtTheStaveEndWithJustify) {
         const int before = lastX(*score, 1);
         RecordingDialogs ui;
         CountingHooks hooks;
-        ASSERT_TRUE(neatennotes(*score, NeatenThisSystem, justify, 1, 1, NeatenSettings{}, ui, hooks));
+        ASSERT_TRUE(neatennotes(*score, NeatenThisSystem, justify, 1, 1, NeatenSettings{}, ui, hooks,
+                                DefaultMetrics()));
         if (justify)
             EXPECT_NEAR(lastX(*score, 1), score->staves[1].RightX, 1);
         else
@@ -101,7 +102,7 @@ TEST(Neaten, OpeningElementsTakeTheirStandardDistances) {
     auto score = minimBar();
     RecordingDialogs ui;
     NeatenNotices notices;
-    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
+    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices, DefaultMetrics()));
     const Stave& st = score->staves[1];
     // The clef (22 wide about its point) 8 units into the stave.
     EXPECT_EQ(st.Objects[1].X - 11, st.LeftX + 8);
@@ -129,7 +130,7 @@ TEST(Neaten, AnAccidentalStandsJustBeforeItsNoteAndKeepsTheNotesTime) {
     NeatenNotices notices;
     NeatenSettings set;
     set.factor = 1;
-    ASSERT_TRUE(NeatenSystem(*score, 1, set, ui, notices));
+    ASSERT_TRUE(NeatenSystem(*score, 1, set, ui, notices, DefaultMetrics()));
     const Stave& st = score->staves[1];
     int acc = 0, sharpNote = 0;
     for (int k = 1; k <= st.Nobjec; ++k) {
@@ -158,7 +159,7 @@ TEST(Neaten, AFirstBarOfSemibreveRestsIsCentredOnEveryStave) {
     auto score = b.build();
     RecordingDialogs ui;
     NeatenNotices notices;
-    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
+    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices, DefaultMetrics()));
     int bar = 0;
     const Stave& top = score->staves[1];
     for (int k = 1; k <= top.Nobjec; ++k)
@@ -215,8 +216,8 @@ TEST(Neaten, OddSystemsNeitherCrashNorDivideByZero) {
     for (Case& c : cases) {
         RecordingDialogs ui;
         CountingHooks hooks;
-        EXPECT_NO_FATAL_FAILURE(
-            neatennotes(*c.score, NeatenThisSystem, false, 1, 1, NeatenSettings{}, ui, hooks))
+        EXPECT_NO_FATAL_FAILURE(neatennotes(*c.score, NeatenThisSystem, false, 1, 1, NeatenSettings{}, ui,
+                                            hooks, DefaultMetrics()))
             << c.what;
         // Any warning comes once, however many objects or columns meet it.
         int errors = 0;
@@ -239,7 +240,8 @@ TEST(Neaten, ExtentsAndTheirRefusals) {
     const std::vector<int> second = noteXs(*score, 2);
     RecordingDialogs ui;
     CountingHooks hooks;
-    ASSERT_TRUE(neatennotes(*score, NeatenAllButLast, false, 1, 1, NeatenSettings{}, ui, hooks));
+    ASSERT_TRUE(
+        neatennotes(*score, NeatenAllButLast, false, 1, 1, NeatenSettings{}, ui, hooks, DefaultMetrics()));
     EXPECT_EQ(noteXs(*score, 2), second);
     EXPECT_NE(noteXs(*score, 1)[1] - noteXs(*score, 1)[0], 10);
     EXPECT_EQ(hooks.first, 1);
@@ -250,7 +252,8 @@ TEST(Neaten, ExtentsAndTheirRefusals) {
     auto single = one.build();
     RecordingDialogs ui2;
     CountingHooks hooks2;
-    EXPECT_FALSE(neatennotes(*single, NeatenAllButLast, false, 1, 1, NeatenSettings{}, ui2, hooks2));
+    EXPECT_FALSE(
+        neatennotes(*single, NeatenAllButLast, false, 1, 1, NeatenSettings{}, ui2, hooks2, DefaultMetrics()));
     EXPECT_TRUE(ui2.saw("No notes to neaten on these staves!"));
     EXPECT_EQ(hooks2.saves, 0);
 
@@ -258,7 +261,8 @@ TEST(Neaten, ExtentsAndTheirRefusals) {
     empty.system(1).at(30).clef(0).at(60).barline();
     auto noNotes = empty.build();
     RecordingDialogs ui3;
-    EXPECT_FALSE(neatennotes(*noNotes, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui3, hooks2));
+    EXPECT_FALSE(neatennotes(*noNotes, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui3, hooks2,
+                             DefaultMetrics()));
     EXPECT_TRUE(ui3.saw("No notes to neaten on these staves!"));
 }
 
@@ -271,7 +275,7 @@ TEST(Neaten, ImmobileTextsStayAndLinesFollowTheMusic) {
     auto score = b.build();
     RecordingDialogs ui;
     NeatenNotices notices;
-    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
+    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices, DefaultMetrics()));
     const Stave& st = score->staves[1];
     std::vector<int> x = noteXs(*score, 1);
     for (int k = 1; k <= st.Nobjec; ++k) {
@@ -322,9 +326,10 @@ TEST(Neaten, AWholeScoreNeatensAsItsSystemsDoOneByOne) {
     CountingHooks hooks;
     NeatenSettings set;
     set.factor = 0.3;
-    ASSERT_TRUE(neatennotes(*whole, NeatenWholeScore, false, 1, 1, set, ui, hooks));
+    ASSERT_TRUE(neatennotes(*whole, NeatenWholeScore, false, 1, 1, set, ui, hooks, DefaultMetrics()));
     NeatenNotices notices;
-    for (int s = 1; s <= oneByOne->Nstaves(); s += 2) NeatenSystem(*oneByOne, s, set, ui, notices);
+    for (int s = 1; s <= oneByOne->Nstaves(); s += 2)
+        NeatenSystem(*oneByOne, s, set, ui, notices, DefaultMetrics());
     auto bytes = [](Score& score) { return ScoreFileBytes(score); };
     const std::vector<uint8_t> a = bytes(*whole), b = bytes(*oneByOne);
     EXPECT_EQ(a, b);
@@ -372,7 +377,7 @@ TEST(Neaten, SqueezedAccidentalsStayWithTheirNotes) {
     ASSERT_FALSE(before.empty());
     RecordingDialogs ui;
     NeatenNotices notices;
-    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
+    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices, DefaultMetrics()));
     EXPECT_TRUE(notices.noFreeSpace);   // squeezed indeed
     EXPECT_FALSE(notices.changesMusic); // and neatened, not left as it was
     EXPECT_EQ(heard(*score), before);
@@ -405,7 +410,8 @@ TEST(Neaten, ASystemThatWouldPlayDifferentlyIsLeftAsItWas) {
     const auto before = heard(*score);
     RecordingDialogs ui;
     CountingHooks hooks;
-    ASSERT_TRUE(neatennotes(*score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui, hooks));
+    ASSERT_TRUE(
+        neatennotes(*score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui, hooks, DefaultMetrics()));
     EXPECT_EQ(heard(*score), before);
     int warnings = 0;
     for (const auto& e : ui.entries()) warnings += e.text.find("too crowded to neaten") != std::string::npos;
@@ -430,7 +436,8 @@ TEST(Neaten, ConsecutiveWholeBarRestsKeepTheirBarsAndTheirTime) {
     const auto before = heard(*score);
     RecordingDialogs ui;
     CountingHooks hooks;
-    ASSERT_TRUE(neatennotes(*score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui, hooks));
+    ASSERT_TRUE(
+        neatennotes(*score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui, hooks, DefaultMetrics()));
     EXPECT_EQ(heard(*score), before);
     EXPECT_FALSE(
         ui.saw("System 1 is too crowded to neaten without changing how it plays: it is left as it was."));
@@ -476,7 +483,8 @@ TEST(Neaten, FreeObjectsKeepTheirRoomAndStayWithTheirMusic) {
     auto score = b.build();
     RecordingDialogs ui;
     LayoutHooks hooks;
-    ASSERT_TRUE(neatennotes(*score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui, hooks));
+    ASSERT_TRUE(
+        neatennotes(*score, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui, hooks, DefaultMetrics()));
     auto all = [&](int s, ObjectType type) {
         std::vector<const ScoreObject*> out;
         const Stave& st = score->staves[s];
@@ -537,7 +545,7 @@ TEST(Neaten, SyllablesStayUnderTheirNotesAndClearOfEachOther) {
     auto built = b.build();
     RecordingDialogs ui;
     NeatenNotices notices;
-    ASSERT_TRUE(NeatenSystem(*built, 1, NeatenSettings{}, ui, notices));
+    ASSERT_TRUE(NeatenSystem(*built, 1, NeatenSettings{}, ui, notices, DefaultMetrics()));
     std::vector<int> notes = noteXs(*built, 1);
     ASSERT_EQ(notes.size(), 4u);
     const Stave& st = built->staves[1];
@@ -572,7 +580,7 @@ TEST(Neaten, TiedNotesStandFarEnoughApartForTheirTie) {
         auto score = b.build();
         RecordingDialogs ui;
         NeatenNotices notices;
-        ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
+        ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices, DefaultMetrics()));
         const std::vector<int> x = noteXs(*score, 1);
         ASSERT_EQ(x.size(), 64u);
         const auto t = static_cast<size_t>(tied);
@@ -594,7 +602,7 @@ TEST(Neaten, ASignBeforeTheBarlineOfAnEmptyBarStaysInItsBar) {
     NeatenNotices notices;
     NeatenSettings set;
     set.factor = 1;
-    ASSERT_TRUE(NeatenSystem(*score, 1, set, ui, notices));
+    ASSERT_TRUE(NeatenSystem(*score, 1, set, ui, notices, DefaultMetrics()));
     const Stave& st = score->staves[1];
     std::vector<int> bars;
     int sign = 0;
@@ -616,7 +624,7 @@ TEST(Neaten, ATitleAboveTheStaveDoesNotHoldTheMusicBack) {
     auto score = b.build();
     RecordingDialogs ui;
     NeatenNotices notices;
-    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices));
+    ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices, DefaultMetrics()));
     std::vector<int> x = noteXs(*score, 1);
     ASSERT_EQ(x.size(), 4u);
     EXPECT_GT(x[3] - x[2], 60);
@@ -689,7 +697,7 @@ TEST(Neaten, WordsOfALineKeepClearOfEachOtherAsDrawn) {
         auto score = b.build();
         RecordingDialogs ui;
         NeatenNotices notices;
-        ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices)) << c.name;
+        ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices, DefaultMetrics())) << c.name;
         const std::vector<int> notes = noteXs(*score, 1);
         const LineOfWords line = wordsAt(*score, 1, y);
         ASSERT_EQ(line.spans.size(), c.words.size()) << c.name;
@@ -728,7 +736,7 @@ TEST(Neaten, AHyphenStandsBetweenItsSyllablesOrIsLeftOut) {
         ASSERT_EQ(wordsAt(*score, 1, y).hyphens, 4);
         RecordingDialogs ui;
         NeatenNotices notices;
-        ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices)) << full;
+        ASSERT_TRUE(NeatenSystem(*score, 1, NeatenSettings{}, ui, notices, DefaultMetrics())) << full;
         const LineOfWords line = wordsAt(*score, 1, y);
         ASSERT_EQ(line.spans.size(), 7u) << full;
         const Stave& st = score->staves[1];

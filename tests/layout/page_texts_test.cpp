@@ -113,20 +113,26 @@ TEST(PageTexts, LayoutCommandsLeaveThePagesWordsAlone) {
     const std::vector<Case> cases = {
         {"neaten whole score",
          [](Score& s, UserDialogs& ui, LayoutHooks& h) {
-             return neatennotes(s, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui, h);
+             return neatennotes(s, NeatenWholeScore, false, 1, 1, NeatenSettings{}, ui, h, DefaultMetrics());
          },
          1, 3},
         {"neaten with justify",
          [](Score& s, UserDialogs& ui, LayoutHooks& h) {
-             return neatennotes(s, NeatenWholeScore, true, 1, 1, NeatenSettings{}, ui, h);
+             return neatennotes(s, NeatenWholeScore, true, 1, 1, NeatenSettings{}, ui, h, DefaultMetrics());
          },
          1, 3},
         {"justify", [](Score& s, UserDialogs& ui, LayoutHooks& h) { return Justify(s, 1, 60, true, ui, h); },
          1, 3},
         {"move last bar down",
-         [](Score& s, UserDialogs& ui, LayoutHooks& h) { return MoveLastBarDown(s, 1, ui, h); }, 2, 0},
+         [](Score& s, UserDialogs& ui, LayoutHooks& h) {
+             return MoveLastBarDown(s, 1, ui, h, DefaultMetrics());
+         },
+         2, 0},
         {"move first bar up",
-         [](Score& s, UserDialogs& ui, LayoutHooks& h) { return MoveFirstBarUp(s, 2, ui, h); }, 2, 0},
+         [](Score& s, UserDialogs& ui, LayoutHooks& h) {
+             return MoveFirstBarUp(s, 2, ui, h, DefaultMetrics());
+         },
+         2, 0},
     };
     for (const Case& c : cases) {
         auto score = songPage();
@@ -168,7 +174,7 @@ TEST(PageTexts, RepaginateGivesTheFirstSystemRoomUnderThem) {
         ASSERT_EQ(before.size(), 2u) << under;
         const int gap = score->staves[2].Ycoord - y1;
         RecordingDialogs ui;
-        RepaginateMakingRoom(*score, 1000, ui);
+        RepaginateMakingRoom(*score, 1000, ui, DefaultMetrics());
         EXPECT_EQ(pageTexts(*score), before) << under;
         const int moved = score->staves[1].Ycoord - y1;
         const int bottom = y1 - 56 + static_cast<int>(DrawnTextEm(font) * 0.8);

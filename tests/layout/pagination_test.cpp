@@ -133,7 +133,7 @@ TEST(Paginate, TheUsersRepaginateMovesASystemClearOfTheOneAbove) {
         auto score = systems(3);
         score->staves[1].MaxY = c.firstBottom;
         RecordingDialogs ui;
-        EXPECT_EQ(RepaginateMakingRoom(*score, 1000, ui), 1);
+        EXPECT_EQ(RepaginateMakingRoom(*score, 1000, ui, DefaultMetrics()), 1);
         EXPECT_EQ(score->staves[1].Ycoord, 54) << c.firstBottom;
         EXPECT_EQ(score->staves[2].Ycoord, c.second) << c.firstBottom;
         EXPECT_EQ(score->staves[3].Ycoord, c.third) << c.firstBottom;
@@ -142,7 +142,7 @@ TEST(Paginate, TheUsersRepaginateMovesASystemClearOfTheOneAbove) {
     auto score = systems(3);
     score->staves[1].MaxY = 180;
     RecordingDialogs ui;
-    EXPECT_EQ(RepaginateMakingRoom(*score, 330, ui), 2);
+    EXPECT_EQ(RepaginateMakingRoom(*score, 330, ui, DefaultMetrics()), 2);
     EXPECT_EQ(score->staves[3].PageNum, 2);
 }
 
@@ -150,7 +150,7 @@ TEST(InsertStave, AboveTheFirstStaveMovesEveryOtherDown) {
     auto score = systems(2);
     RecordingDialogs ui;
     RecordingHooks hooks;
-    ASSERT_TRUE(InsertStave(*score, 0, 2000, ui, hooks));
+    ASSERT_TRUE(InsertStave(*score, 0, 2000, ui, hooks, DefaultMetrics()));
     ASSERT_EQ(score->Nstaves(), 3);
     const Stave& st = score->staves[1];
     EXPECT_EQ(st.Ycoord, 54);
@@ -167,7 +167,7 @@ TEST(InsertStave, BelowTheLastStaveTakesItsPosition) {
     auto score = systems(2);
     RecordingDialogs ui;
     RecordingHooks hooks;
-    ASSERT_TRUE(InsertStave(*score, 2, 2000, ui, hooks));
+    ASSERT_TRUE(InsertStave(*score, 2, 2000, ui, hooks, DefaultMetrics()));
     EXPECT_EQ(score->staves[3].Ycoord, score->staves[2].Ycoord);
     EXPECT_EQ(score->staves[3].LeftX, score->staves[2].LeftX);
     EXPECT_EQ(score->staves[3].Lines, 5);
@@ -179,7 +179,7 @@ TEST(InsertStave, BetweenStavesOfASystemJoinsTheNewStave) {
     auto score = b.build();
     RecordingDialogs ui;
     RecordingHooks hooks;
-    ASSERT_TRUE(InsertStave(*score, 1, 2000, ui, hooks));
+    ASSERT_TRUE(InsertStave(*score, 1, 2000, ui, hooks, DefaultMetrics()));
     EXPECT_TRUE(score->staves[1].JoinNext);  // stave 1 keeps its flags
     EXPECT_FALSE(score->staves[2].JoinNext); // the new stave ends the system
     EXPECT_EQ(score->staves[2].Ycoord, 134);
@@ -195,7 +195,7 @@ TEST(DeleteStave, TheTopStaveOfASystemLeavesItsBarlines) {
     ui.script({Answer::Ok});
     RecordingHooks hooks;
     int current = 2;
-    ASSERT_TRUE(DeleteStave(*score, 1, current, 2000, ui, hooks));
+    ASSERT_TRUE(DeleteStave(*score, 1, current, 2000, ui, hooks, DefaultMetrics()));
     ASSERT_EQ(score->Nstaves(), 1);
     EXPECT_EQ(current, 1);
     int bars = 0;
@@ -215,11 +215,11 @@ TEST(DeleteStave, RefusalsAndCancel) {
     RecordingDialogs ui;
     RecordingHooks hooks;
     int current = 1;
-    EXPECT_FALSE(DeleteStave(*score, 1, current, 2000, ui, hooks));
+    EXPECT_FALSE(DeleteStave(*score, 1, current, 2000, ui, hooks, DefaultMetrics()));
     EXPECT_TRUE(ui.saw("Cannot delete the only stave."));
     auto two = systems(2);
     ui.script({Answer::Cancel});
-    EXPECT_FALSE(DeleteStave(*two, 2, current, 2000, ui, hooks));
+    EXPECT_FALSE(DeleteStave(*two, 2, current, 2000, ui, hooks, DefaultMetrics()));
     EXPECT_EQ(two->Nstaves(), 2);
     EXPECT_TRUE(hooks.calls.empty());
 }
@@ -238,7 +238,7 @@ TEST(DeleteStave, CrossStaveBeamsLoseTheirPartner) {
     ui.script({Answer::Ok});
     RecordingHooks hooks;
     int current = 2;
-    ASSERT_TRUE(DeleteStave(*score, 2, current, 2000, ui, hooks));
+    ASSERT_TRUE(DeleteStave(*score, 2, current, 2000, ui, hooks, DefaultMetrics()));
     EXPECT_EQ(score->staves[1].Objects[1].note.BeamOn, 0);
     EXPECT_EQ(score->staves[1].Objects[1].note.BeamOnDown, 0);
     EXPECT_FALSE(score->staves[1].JoinNext);
@@ -251,7 +251,7 @@ TEST(AppendSystem, CopiesTheShapeClefAndKeyOfTheLastSystem) {
     score->staves[1].ForcedBk = 1;
     RecordingDialogs ui;
     RecordingHooks hooks;
-    AppendedSystem a = AppendSystem(*score, 1000, ui, hooks);
+    AppendedSystem a = AppendSystem(*score, 1000, ui, hooks, DefaultMetrics());
     ASSERT_TRUE(a.done);
     EXPECT_TRUE(a.newPage); // after a forced break, without asking
     EXPECT_TRUE(ui.entries().empty());
@@ -277,7 +277,7 @@ TEST(AppendSystem, KeySignaturePlacesAndTheQuestionForANewPage) {
         auto score = b.build();
         RecordingDialogs ui;
         RecordingHooks hooks;
-        AppendedSystem a = AppendSystem(*score, 1000, ui, hooks);
+        AppendedSystem a = AppendSystem(*score, 1000, ui, hooks, DefaultMetrics());
         ASSERT_TRUE(a.done);
         EXPECT_FALSE(a.newPage);
         EXPECT_EQ(score->staves[2].Objects[2].X, c.expected) << c.keyX;
@@ -288,7 +288,7 @@ TEST(AppendSystem, KeySignaturePlacesAndTheQuestionForANewPage) {
     auto score = systems(1);
     RecordingDialogs ui;
     RecordingHooks hooks;
-    AppendedSystem a = AppendSystem(*score, 100, ui, hooks);
+    AppendedSystem a = AppendSystem(*score, 100, ui, hooks, DefaultMetrics());
     EXPECT_FALSE(a.done);
     EXPECT_TRUE(ui.saw("No room on this page for another system of this size.\n\nStart new page?"));
     EXPECT_EQ(score->Nstaves(), 1);

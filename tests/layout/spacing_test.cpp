@@ -65,18 +65,20 @@ TEST(Advance, NotesByPulseAndGrade) {
 }
 
 TEST(Advance, OtherObjectsByKind) {
-    EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Clef, 3), 3, 3), 24);
-    EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Clef, 7), 3, 3), 20);
-    EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Keysig, kNoGlyph, 4), 3, 1), 40);
-    EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Keysig, kNoGlyph, static_cast<uint8_t>(-3)), 3, 5), 24 + 21);
+    EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Clef, 3), 3, 3, DefaultMetrics()), 24);
+    EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Clef, 7), 3, 3, DefaultMetrics()), 20);
+    EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Keysig, kNoGlyph, 4), 3, 1, DefaultMetrics()), 40);
+    EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Keysig, kNoGlyph, static_cast<uint8_t>(-3)), 3, 5,
+                           DefaultMetrics()),
+              24 + 21);
     const int grades[] = {1, 2, 3, 4, 5};
     const int time[] = {11, 19, 30, 47, 72}, bar[] = {6, 9, 13, 20, 30}, other[] = {12, 18, 27, 40, 60};
     for (int g : grades) {
-        EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Timesig, 12), 3, g), time[g - 1]);
-        EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Timesig, 19), 3, g), time[g - 1]);
-        EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Barline, 39), 3, g), bar[g - 1]);
-        EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Barline, 68), 3, g), bar[g - 1]);
-        EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Text, kNoGlyph), 3, g), other[g - 1]);
+        EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Timesig, 12), 3, g, DefaultMetrics()), time[g - 1]);
+        EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Timesig, 19), 3, g, DefaultMetrics()), time[g - 1]);
+        EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Barline, 39), 3, g, DefaultMetrics()), bar[g - 1]);
+        EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Barline, 68), 3, g, DefaultMetrics()), bar[g - 1]);
+        EXPECT_EQ(AdvanceAfter(withGlyph(ObjectType::Text, kNoGlyph), 3, g, DefaultMetrics()), other[g - 1]);
     }
     // A glyph wider than the rule allows counts as no width.
     class Wide : public ProvisionalMetrics {

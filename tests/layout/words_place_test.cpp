@@ -70,7 +70,7 @@ TEST(PlaceWords, WordsStackAndStandClearOfTheMusic) {
             slots.push_back(b.last() - static_cast<int>((t.size() - 1) / 10));
         }
         auto score = b.build();
-        const int moved = PlaceWords(*score, 1, 1);
+        const int moved = PlaceWords(*score, 1, 1, DefaultMetrics());
         const Stave& st = score->staves[1];
         if (!c.moves) {
             EXPECT_EQ(moved, 0) << c.name;
@@ -113,7 +113,7 @@ TEST(PlaceWords, AMetronomeNumberStaysByItsSign) {
     b.at(90).textAt("ritenuto", centre - 44, ObjectType::Text);
     const int direction = b.last();
     auto score = b.build();
-    EXPECT_EQ(PlaceWords(*score, 1, 1), 1);
+    EXPECT_EQ(PlaceWords(*score, 1, 1, DefaultMetrics()), 1);
     const Stave& st = score->staves[1];
     EXPECT_EQ(st.Objects[number].Y, centre - 44);
     EXPECT_LT(placed(*score, direction).bottom, placed(*score, number).top);
@@ -128,7 +128,7 @@ TEST(PlaceWords, ALongTextMovesWithAllItsPieces) {
     b.at(70).textAt("Allegro ma non troppo", centre - 44, ObjectType::Text);
     const int lastPiece = b.last();
     auto score = b.build();
-    ASSERT_EQ(PlaceWords(*score, 1, 1), 1);
+    ASSERT_EQ(PlaceWords(*score, 1, 1, DefaultMetrics()), 1);
     const Stave& st = score->staves[1];
     const int dy = st.Objects[lastPiece - 2].Y - (centre - 44);
     EXPECT_LT(dy, 0);

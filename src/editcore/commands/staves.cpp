@@ -54,7 +54,7 @@ void newStave(EditContext& ctx, bool above) {
     ctx.clearFocus();
     int after = above ? s - 1 : s;
     auto hooks = tailHooks(ctx, std::max(1, after));
-    if (!InsertStave(ctx.score, after, MusicHeightUnits(ctx.score), ctx.ports.ui, hooks)) return;
+    if (!InsertStave(ctx.score, after, MusicHeightUnits(ctx.score), ctx.ports.ui, hooks, ctx.metrics)) return;
     ctx.goToPage(ctx.pageOfStave(after + 1));
     ctx.setCurrentStave(after + 1);
     ctx.redrawPage();
@@ -147,7 +147,8 @@ void cmd::deleteStave(EditContext& ctx) {
     // The stave above may lose beam partners and the system's next stave takes its barlines.
     auto hooks = tailHooks(ctx, std::max(1, std::min(s - 1, ctx.score.staves.SystemOf(s).first)));
     int current = s;
-    if (!DeleteStave(ctx.score, s, current, MusicHeightUnits(ctx.score), ctx.ports.ui, hooks)) return;
+    if (!DeleteStave(ctx.score, s, current, MusicHeightUnits(ctx.score), ctx.ports.ui, hooks, ctx.metrics))
+        return;
     ctx.goToPage(ctx.pageOfStave(current));
     ctx.setCurrentStave(current);
     ctx.redrawPage();
@@ -168,7 +169,8 @@ void cmd::newSystem(EditContext& ctx) {
     if (n < 1) return;
     ctx.clearFocus();
     auto hooks = tailHooks(ctx, n);
-    AppendedSystem added = AppendSystem(ctx.score, MusicHeightUnits(ctx.score), ctx.ports.ui, hooks);
+    AppendedSystem added =
+        AppendSystem(ctx.score, MusicHeightUnits(ctx.score), ctx.ports.ui, hooks, ctx.metrics);
     if (!added.done) return;
     ctx.goToPage(added.page);
     ctx.setCurrentStave(added.firstStave);

@@ -104,7 +104,7 @@ void EditorController::InspectPress(InspectTool tool, Button button, Mods mods) 
         return;
     }
     if (button == Button::Right) {
-        m_fillTexts = BarFillPercentages(*m_score, page, m_metrics ? *m_metrics : DefaultMetrics());
+        m_fillTexts = BarFillPercentages(*m_score, page, *m_metrics);
         return;
     }
     if (button != Button::Left) return;
@@ -129,8 +129,7 @@ void EditorController::InspectRelease(InspectTool tool, Button button, Mods mods
     }
     if (button == Button::Right) {
         if (m_state.Mode == EditMode::Music)
-            m_fillTexts = BarFillPercentages(*m_score, std::max(1, m_state.CurrentPage),
-                                             m_metrics ? *m_metrics : DefaultMetrics());
+            m_fillTexts = BarFillPercentages(*m_score, std::max(1, m_state.CurrentPage), *m_metrics);
         return;
     }
     if (button != Button::Left) return;
@@ -151,8 +150,7 @@ void EditorController::inspectOverlay(std::vector<OverlayItem>& items) const {
             items.push_back(item);
         }
     };
-    if (m_showAttachments)
-        add(AttachmentLines(*m_score, page, m_metrics ? *m_metrics : DefaultMetrics()), Role::Strings);
+    if (m_showAttachments) add(AttachmentLines(*m_score, page, *m_metrics), Role::Strings);
     if (m_showNotePositions) add(NotePositionLines(*m_score, page), Role::Aligned);
 }
 
