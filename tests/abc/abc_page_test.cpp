@@ -19,6 +19,7 @@
 #include "abc/abc_text.h"
 #include "abc/abc_tunes.h"
 #include "abc_oracle.h"
+#include "files/load.h"
 #include "geometry/glyph_ink.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
@@ -598,6 +599,16 @@ TEST(AbcPageImport, ASongsWordsAndTheSamplesStandClear) {
     ASSERT_EQ(RunNvl("abc-import '" + dir + "/song.abc' -o '" + dir + "/song.nvl'").exitCode, 0);
     NvlResult lint = RunNvl("lint '" + dir + "/song.nvl'");
     EXPECT_EQ(lint.exitCode, 0) << lint.out;
+    // Its crescendo and diminuendo are kept, as hairpins clear of the words.
+    Score song;
+    RecordingDialogs ui;
+    ASSERT_TRUE(LoadScore(dir + "/song.nvl", song, ui));
+    std::vector<int> hairpins; // by stave, their direction
+    for (int s = 1; s <= song.Nstaves(); ++s)
+        for (int k = 1; k <= song.staves[s].Nobjec; ++k)
+            if (song.staves[s].Objects[k].Type == ObjectType::Hairpin)
+                hairpins.push_back(song.staves[s].Objects[k].hairpin.Dx > 0 ? 1 : -1);
+    EXPECT_EQ(hairpins, (std::vector<int>{1, -1}));
     for (const auto& e :
          std::filesystem::directory_iterator(std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples")) {
         if (e.path().extension() != ".nvl") continue;
