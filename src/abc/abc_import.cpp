@@ -1710,7 +1710,9 @@ void Converter::endOpenHairpin() {
     ScoreObject& o = m_score->staves[m_carriedHairpin.first].Objects[m_carriedHairpin.second];
     const bool crescendo = o.hairpin.Dx > 0;
     const int from = crescendo ? o.X : o.X + o.hairpin.Dx;
-    const int len = std::max(12, m_carriedHairpinLastNote - from);
+    // A piece too short to read as a hairpin that way (the stave's only note) keeps to the stave's end.
+    const int to = crescendo ? o.X + o.hairpin.Dx : o.X;
+    const int len = m_carriedHairpinLastNote - from >= 32 ? m_carriedHairpinLastNote - from : to - from;
     o.X = static_cast<int16_t>(crescendo ? from : from + len);
     o.hairpin.Dx = static_cast<int16_t>(crescendo ? len : -len);
     m_hairpinKind = 0;
