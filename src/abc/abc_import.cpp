@@ -133,6 +133,20 @@ std::optional<uint8_t> decorationGlyph(std::string_view name) {
     return std::nullopt;
 }
 
+// The hairpin decorations: "<(" and "crescendo(" start a crescendo at the next note, "<)" and
+// "crescendo)" end it there; ">(", "diminuendo(", ">)" and "diminuendo)" the same for a
+// diminuendo. Gives 1 or -1 for the kind and whether the mark starts one; 0 for another name.
+int hairpinMark(std::string_view name, bool& starts) {
+    if (name.size() < 2) return 0;
+    const char last = name.back();
+    if (last != '(' && last != ')') return 0;
+    starts = last == '(';
+    const std::string_view word = name.substr(0, name.size() - 1);
+    if (word == "<" || word == "crescendo") return 1;
+    if (word == ">" || word == "diminuendo") return -1;
+    return 0;
+}
+
 std::string trim(std::string_view s) {
     size_t a = s.find_first_not_of(" \t");
     if (a == std::string_view::npos) return {};
@@ -191,15 +205,17 @@ struct Event {
     bool roll = false;
     bool joined = false; // no space before it since the previous note
     int tupN = 0, tupD = 0;
-    int tuplet = 0;         // the tuplet whose mark the note stands under (numbered in the tune), or 0
-    int outerTuplet = 0;    // the tuplet holding that one, for a tuplet inside another
-    int slurStarts = 0;     // slurs beginning at the note
-    int slurEnds = 0;       // slurs ending at it
-    int bars = 1;           // bar rest
-    int style = 0;          // barline style
-    std::string volta;      // ending number text
-    bool voltaText = false; // an ending named by a text ("[\"last time\""), not by numbers
-    int key = 0;            // key change
+    int tuplet = 0;          // the tuplet whose mark the note stands under (numbered in the tune), or 0
+    int outerTuplet = 0;     // the tuplet holding that one, for a tuplet inside another
+    int slurStarts = 0;      // slurs beginning at the note
+    int slurEnds = 0;        // slurs ending at it
+    int hairpinStart = 0;    // a hairpin begins at it: 1 a crescendo, -1 a diminuendo
+    bool hairpinEnd = false; // the open hairpin ends at it
+    int bars = 1;            // bar rest
+    int style = 0;           // barline style
+    std::string volta;       // ending number text
+    bool voltaText = false;  // an ending named by a text ("[\"last time\""), not by numbers
+    int key = 0;             // key change
     std::array<int, 7> keyAcc{};
     Meter meter; // meter change
     std::vector<uint8_t> glyphs;
@@ -393,6 +409,26 @@ private:
     std::vector<std::pair<int, int>> m_staveEndings;           // brackets of the stave: (line, number) slots
     void noteTuplet(const Event& e, int slot);
     void slurNotes(const Event& e, int from, int to);
+    // Hairpins. The marks read wait for the next note, over a line's end too; the hairpin open
+    // runs from the slot of its start note on the stave being built (0: from the stave's music,
+    // going on from the stave before). The stave's hairpins are drawn once its stems are set and
+    // its music spread, under its notes. One still open where a stave ends goes on over the next
+    // stave of the voice; one never closed ends at the last note of the stave it was last drawn on.
+    struct StaveHairpin {
+        int from, to, kind; // slots of the notes, 0 for the stave's music start or end
+        bool goesOn;        // drawn to the stave's end, the hairpin going on
+    };
+    int m_hairpinMarkStart = 0;
+    bool m_hairpinMarkEnd = false;
+    int m_hairpinKind = 0; // of the hairpin open: 1 a crescendo, -1 a diminuendo, or 0
+    int m_hairpinSlot = 0;
+    int m_lastNoteSlot = 0; // of the stave being built
+    std::vector<StaveHairpin> m_staveHairpins;
+    std::pair<int, int> m_carriedHairpin{0, 0}; // (stave, slot) of the last piece drawn to a stave's end
+    int m_carriedHairpinLastNote = 0;           // the last note's x on that stave
+    void hairpinAt(const Event& e, int slot);
+    void drawHairpins();
+    void endOpenHairpin();
     void engraveStave();
     // Where the conversion is in the tune's music lines, to tell how much a score too long had left.
     size_t m_lineIndex = 0;
@@ -803,6 +839,7 @@ private:
     void readSymbol(char c);
 
     void takeAttachments(Event& e);
+    void readHairpinMark(std::string_view name);
     void applyBrokenAndTuplet(Event& e);
     void push(Event& e, bool joinsNext);
     Event* lastMusic();
@@ -856,6 +893,22 @@ void Converter::MusicReader::takeAttachments(Event& e) {
         e.slurStarts = m_slursOpened;
         m_slursOpened = 0;
     }
+    // A hairpin starts or ends at a note or rest of its own time, not at a grace note.
+    if (!e.grace && (e.kind == Kind::Notes || e.kind == Kind::Rest || e.kind == Kind::BarRest)) {
+        e.hairpinStart = m_c.m_hairpinMarkStart;
+        e.hairpinEnd = m_c.m_hairpinMarkEnd;
+        m_c.m_hairpinMarkStart = 0;
+        m_c.m_hairpinMarkEnd = false;
+    }
+}
+
+void Converter::MusicReader::readHairpinMark(std::string_view name) {
+    bool starts = false;
+    const int kind = hairpinMark(name, starts);
+    if (kind && starts)
+        m_c.m_hairpinMarkStart = kind;
+    else if (kind)
+        m_c.m_hairpinMarkEnd = true;
 }
 
 void Converter::MusicReader::applyBrokenAndTuplet(Event& e) {
@@ -964,6 +1017,7 @@ bool Converter::MusicReader::readMark(char c) {
             std::string name = s.substr(i + 1, end - i - 1);
             std::optional<uint8_t> g = decorationGlyph(name);
             if (name == "roll") m_roll = true;
+            readHairpinMark(name);
             if (g && *g != kNoGlyph && m_glyphs.size() < 4) m_glyphs.push_back(*g);
             i = end + 1;
             return true;
@@ -1248,6 +1302,7 @@ bool Converter::MusicReader::readChord(char c) {
             if (end != std::string::npos && end < s.find(m_chordClose, j + 1)) {
                 std::optional<uint8_t> g = decorationGlyph(s.substr(j + 1, end - j - 1));
                 if (g && *g != kNoGlyph && m_glyphs.size() < 4) m_glyphs.push_back(*g);
+                readHairpinMark(s.substr(j + 1, end - j - 1));
                 j = end + 1;
                 continue;
             }
@@ -1348,7 +1403,7 @@ int Converter::objectCost(const Event& e) const {
         const size_t most = placed ? static_cast<size_t>(kMaxTextPieces * kTextPieceLength) : 10;
         cost += std::max<int>(1, static_cast<int>((std::min<size_t>(t.size(), most) + 9) / 10));
     }
-    cost += static_cast<int>(e.glyphs.size());
+    cost += static_cast<int>(e.glyphs.size()) + (e.hairpinStart || e.hairpinEnd ? 1 : 0);
     for (const Event::Sung& w : e.sung)
         cost += static_cast<int>((std::min<size_t>(w.text.size(), kMaxTextPieces * 10) + 9) / 10) +
                 (w.hyphenAfter ? 1 : 0) + (w.held ? 1 : 0);
@@ -1597,6 +1652,72 @@ void Converter::addNotes(const Event& e, int x) {
     m_x = px;
 }
 
+// A hairpin mark at a note or rest standing at x: the open hairpin ends there, and a new one
+// starts there.
+void Converter::hairpinAt(const Event& e, int slot) {
+    if (m_hairpinKind && (e.hairpinEnd || e.hairpinStart)) {
+        m_staveHairpins.push_back({m_hairpinSlot, slot, m_hairpinKind, false});
+        m_hairpinKind = 0;
+        m_carriedHairpin = {0, 0};
+    }
+    if (e.hairpinStart) {
+        m_hairpinKind = e.hairpinStart;
+        m_hairpinSlot = slot;
+    }
+    m_lastNoteSlot = slot;
+}
+
+// The stave's hairpins, under its notes and stems and no nearer the stave than a dynamic mark
+// stands; a crescendo opens towards its end, a diminuendo closes.
+void Converter::drawHairpins() {
+    Stave& st = m_score->staves[m_stave];
+    const int lastNoteX = m_lastNoteSlot ? st.Objects[m_lastNoteSlot].X : 0;
+    // A piece going on from the stave before starts with the music; one going on to the next
+    // ends at the stave's last barline, or past its last note.
+    int musicStart = lastNoteX ? lastNoteX : kClefX + 28,
+        musicEnd = lastNoteX ? lastNoteX + 12 : st.RightX - 8;
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type == ObjectType::Note) musicStart = std::min<int>(musicStart, o.X);
+        if (o.Type == ObjectType::Barline && o.X > lastNoteX) musicEnd = o.X - 4;
+    }
+    for (const StaveHairpin& h : m_staveHairpins) {
+        const int from = h.from ? st.Objects[h.from].X : musicStart - 4;
+        const int to = h.to ? st.Objects[h.to].X : musicEnd;
+        const int len = std::max(12, to - from);
+        int y = st.Ycoord + 44;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Note || o.X + 10 < from || o.X > from + len) continue;
+            const int bottom = o.Y + (!o.note.Rest && o.note.Stem == 1 ? 28 : 6);
+            y = std::max(y, bottom + 14);
+        }
+        if (st.Nobjec >= kSlots - 1) return;
+        ScoreObject& o = add(ObjectType::Hairpin, h.kind > 0 ? from : from + len, y, kNoGlyph);
+        o.hairpin.Dx = static_cast<int16_t>(h.kind > 0 ? len : -len);
+        o.hairpin.HalfOpening = 4;
+        o.hairpin.Width = 1;
+        if (h.goesOn) {
+            m_carriedHairpin = {m_stave, st.Nobjec};
+            m_carriedHairpinLastNote = lastNoteX;
+        }
+    }
+}
+
+// A hairpin never closed ends at the last note of the stave it was last drawn on.
+void Converter::endOpenHairpin() {
+    if (!m_hairpinKind || !m_carriedHairpin.first) return;
+    ScoreObject& o = m_score->staves[m_carriedHairpin.first].Objects[m_carriedHairpin.second];
+    const bool crescendo = o.hairpin.Dx > 0;
+    const int from = crescendo ? o.X : o.X + o.hairpin.Dx;
+    // A piece too short to read as a hairpin that way (the stave's only note) keeps to the stave's end.
+    const int to = crescendo ? o.X + o.hairpin.Dx : o.X;
+    const int len = m_carriedHairpinLastNote - from >= 32 ? m_carriedHairpinLastNote - from : to - from;
+    o.X = static_cast<int16_t>(crescendo ? from : from + len);
+    o.hairpin.Dx = static_cast<int16_t>(crescendo ? len : -len);
+    m_hairpinKind = 0;
+}
+
 void Converter::noteTuplet(const Event& e, int slot) {
     if (e.grace || !slot) return;
     for (int id : {e.tuplet, e.outerTuplet})
@@ -1830,6 +1951,7 @@ bool Converter::buildStave(const std::vector<Event>& events, size_t from, size_t
     closeStave(b);
     engraveStave();
     finishStave(m_x);
+    drawHairpins();
     placeWords(b.sungNotes);
     return true;
 }
@@ -1876,6 +1998,10 @@ void Converter::startStave(StaveBuild& b) {
     m_lastBeamSlot = 0;
     m_staveSlurs.clear();
     m_staveEndings.clear();
+    m_staveHairpins.clear();
+    m_lastNoteSlot = 0;
+    // A hairpin open at the end of the stave before goes on from the music's start.
+    m_hairpinSlot = 0;
     // A slur does not cross a line break.
     m_openSlurs.clear();
     // Ties from the line before end on the first notes of this one.
@@ -1980,6 +2106,13 @@ void Converter::buildEvent(StaveBuild& b, size_t li) {
         break;
     }
     if (voiced) overlayVoices(b, e, firstObject, overlayTarget);
+    if (timed && !e.grace) {
+        // The note's first head, or the rest.
+        int slot = 0;
+        for (int k = firstObject; k <= b.st.Nobjec && !slot; ++k)
+            if (b.st.Objects[k].Type == ObjectType::Note) slot = k;
+        if (slot) hairpinAt(e, slot);
+    }
     if (e.kind == Kind::Bar) {
         ov.time = Fraction(0, 1);
         ov.onsets.clear();
@@ -2322,6 +2455,17 @@ void Converter::addVolta(StaveBuild& b, const Event& e) {
 // closed.
 void Converter::closeStave(StaveBuild& b) {
     Stave& st = b.st;
+    // A hairpin open where the stave ends is drawn to its last barline (or past its last note)
+    // and goes on over the next stave, unless its end mark closes the music line ("F!<)!|").
+    if (m_hairpinKind) {
+        const bool endsHere = m_hairpinMarkEnd && !m_staveGoesOn;
+        m_staveHairpins.push_back({m_hairpinSlot, 0, m_hairpinKind, !endsHere});
+        if (endsHere) {
+            m_hairpinKind = 0;
+            m_hairpinMarkEnd = false;
+            m_carriedHairpin = {0, 0};
+        }
+    }
     // Ties still open at the end of the line go on into the next.
     for (const auto& [pitch, slot] : m_openTies)
         if (slot) st.Objects[slot].note.TieRight = kTieElsewhere;
@@ -2836,6 +2980,7 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
         m_state.meter = meterAfter;
     }
     if (m_ok) settleClosingRepeat(false);
+    if (m_ok) endOpenHairpin();
     if (m_ok && m_score->Nstaves() == 0) {
         m_result.error = "no music";
         m_ok = false;

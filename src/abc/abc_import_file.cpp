@@ -343,8 +343,47 @@ void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metri
             held.push_back(k);
         }
     }
+    // A hairpin keeps to the notes (or barlines) its ends stand at, however the music between
+    // them is spread: justifying moves its start but keeps its length.
+    struct HairpinEnd {
+        int stave, slot, end, anchor, offset; // end 0 its X, 1 its X + Dx
+    };
+    std::vector<HairpinEnd> pinned;
+    for (int s = 1; s <= t.Nstaves(); ++s) {
+        const Stave& st = t[s];
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& h = st.Objects[k];
+            if (h.Type != ObjectType::Hairpin) continue;
+            for (int end = 0; end < 2; ++end) {
+                const int x = h.X + (end ? h.hairpin.Dx : 0);
+                int best = 0;
+                for (int j = 1; j <= st.Nobjec; ++j) {
+                    const ScoreObject& o = st.Objects[j];
+                    if ((o.Type == ObjectType::Note || o.Type == ObjectType::Barline) &&
+                        std::abs(o.X - x) <= 16 &&
+                        (!best || std::abs(o.X - x) < std::abs(st.Objects[best].X - x)))
+                        best = j;
+                }
+                // One drawn to a note stands on it (the respacing by durations may have moved it
+                // a few units off); one ending by a barline keeps its distance.
+                if (best)
+                    pinned.push_back(
+                        {s, k, end, best,
+                         st.Objects[best].Type == ObjectType::Note ? 0 : x - st.Objects[best].X});
+            }
+        }
+    }
     layOutSystems(score, ui, metrics);
     for (int k : held) first.Objects[k].text.TextFlags &= static_cast<uint8_t>(~textflag::Immobile);
+    for (const HairpinEnd& p : pinned) {
+        Stave& st = t[p.stave];
+        ScoreObject& h = st.Objects[p.slot];
+        const int x = st.Objects[p.anchor].X + p.offset;
+        const int other = p.end ? h.X : h.X + h.hairpin.Dx;
+        if (p.end == 0) h.X = static_cast<int16_t>(std::clamp(x, 0, 30000));
+        const int sign = h.hairpin.Dx < 0 ? -1 : 1;
+        h.hairpin.Dx = static_cast<int16_t>(sign * std::max(8, sign * (p.end ? x - other : other - h.X)));
+    }
     // An ending's bracket (a line with its legs down) ends where its stave ends, however the
     // music under it was spread.
     for (int s = 1; s <= t.Nstaves(); ++s) {

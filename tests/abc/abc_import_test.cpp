@@ -500,6 +500,69 @@ TEST(AbcImportStructure, AnnotationsKeptWhole) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), whole), texts.end()) << whole;
 }
 
+// Hairpins under the stave from their start note to their end note: both spellings of each
+// kind, one over a line break (it ends at the stave's end and goes on from the next stave's
+// music), one closed at a line's end (it ends with the stave), one never closed (it ends at the
+// last note of its stave), one of a voice over the voice's next stave.
+TEST(AbcImportStructure, HairpinsFromNoteToNote) {
+    constexpr int kToEnd = -1, kFromStart = -1;
+    struct Piece {
+        int stave, kind, from, to; // kind 1 crescendo, -1 diminuendo; from and to index the stave's notes
+    };
+    struct Case {
+        const char* music;
+        std::vector<Piece> pieces;
+    };
+    const Case cases[] = {
+        {"!<(!C D E !<)!F|]", {{1, 1, 0, 3}}},
+        {"C !crescendo(!D E F|!crescendo)!G2|]", {{1, 1, 1, 4}}},
+        {"!>(!C D !>)!E F|]", {{1, -1, 0, 2}}},
+        {"C D !diminuendo(!E F|G !diminuendo)!A B2|]", {{1, -1, 2, 5}}},
+        {"C !<(!D E F|\nG A !<)!B c|]", {{1, 1, 1, kToEnd}, {2, 1, kFromStart, 2}}},
+        {"C !>(!D E F|G A B c|]", {{1, -1, 1, 7}}},
+        {"!<(!C D E F!<)!|\nG A B c|]", {{1, 1, 0, kToEnd}}},
+        {"V:1\n!<(!C D E F|\nV:2\nC, D, E, F,|\nV:1\nG A !<)!B c|]\nV:2\nG, A, B, C|]",
+         {{1, 1, 0, kToEnd}, {3, 1, kFromStart, 2}}},
+    };
+    for (const Case& c : cases) {
+        std::string text = "X:1\nT:Hairpins\nL:1/4\nK:C\n" + std::string(c.music) + "\n";
+        AbcImportResult r = convert(text);
+        ASSERT_TRUE(r.score) << c.music;
+        size_t found = 0;
+        for (int s = 1; s <= r.score->Nstaves(); ++s) {
+            const Stave& st = r.score->staves[s];
+            std::vector<int> notes;
+            for (int k = 1; k <= st.Nobjec; ++k)
+                if (st.Objects[k].Type == ObjectType::Note) notes.push_back(st.Objects[k].X);
+            std::sort(notes.begin(), notes.end());
+            for (int k = 1; k <= st.Nobjec; ++k) {
+                const ScoreObject& h = st.Objects[k];
+                if (h.Type != ObjectType::Hairpin) continue;
+                SCOPED_TRACE(std::string(c.music) + " stave " + std::to_string(s));
+                ASSERT_LT(found, c.pieces.size());
+                const Piece& want = c.pieces[found++];
+                EXPECT_EQ(s, want.stave);
+                // A crescendo opens towards its end: its point is at X, and Dx runs right.
+                EXPECT_EQ(h.hairpin.Dx > 0 ? 1 : -1, want.kind);
+                EXPECT_GT(h.hairpin.HalfOpening, 0);
+                EXPECT_GT(h.Y, st.Ycoord + 16); // under the stave
+                const int lo = std::min<int>(h.X, h.X + h.hairpin.Dx);
+                const int hi = std::max<int>(h.X, h.X + h.hairpin.Dx);
+                ASSERT_FALSE(notes.empty());
+                if (want.from == kFromStart)
+                    EXPECT_TRUE(lo <= notes.front() && lo > notes.front() - 16) << lo;
+                else
+                    EXPECT_EQ(lo, notes[static_cast<size_t>(want.from)]);
+                if (want.to == kToEnd)
+                    EXPECT_TRUE(hi > notes.back() && hi <= st.RightX) << hi;
+                else
+                    EXPECT_EQ(hi, notes[static_cast<size_t>(want.to)]);
+            }
+        }
+        EXPECT_EQ(found, c.pieces.size()) << c.music;
+    }
+}
+
 TEST(AbcImportStructure, OneStavePerMusicLineAndPages) {
     std::string text = "X:1\nT:Long\nL:1/8\nK:C\n";
     for (int i = 0; i < 40; ++i) text += "CDEF GABc|\n";

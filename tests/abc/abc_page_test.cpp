@@ -19,6 +19,7 @@
 #include "abc/abc_text.h"
 #include "abc/abc_tunes.h"
 #include "abc_oracle.h"
+#include "files/load.h"
 #include "geometry/glyph_ink.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
@@ -598,6 +599,28 @@ TEST(AbcPageImport, ASongsWordsAndTheSamplesStandClear) {
     ASSERT_EQ(RunNvl("abc-import '" + dir + "/song.abc' -o '" + dir + "/song.nvl'").exitCode, 0);
     NvlResult lint = RunNvl("lint '" + dir + "/song.nvl'");
     EXPECT_EQ(lint.exitCode, 0) << lint.out;
+    Score song;
+    RecordingDialogs ui;
+    ASSERT_TRUE(LoadScore(dir + "/song.nvl", song, ui));
+    // Its crescendo and diminuendo are kept, their ends on their notes however the systems were
+    // spread.
+    std::vector<int> hairpins; // by stave, their direction
+    for (int s = 1; s <= song.Nstaves(); ++s) {
+        const Stave& st = song.staves[s];
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& h = st.Objects[k];
+            if (h.Type != ObjectType::Hairpin) continue;
+            hairpins.push_back(h.hairpin.Dx > 0 ? 1 : -1);
+            for (const int end : {int{h.X}, h.X + h.hairpin.Dx}) {
+                int nearest = 1000;
+                for (int j = 1; j <= st.Nobjec; ++j)
+                    if (st.Objects[j].Type == ObjectType::Note)
+                        nearest = std::min(nearest, std::abs(st.Objects[j].X - end));
+                EXPECT_LE(nearest, 2) << "stave " << s << " hairpin end " << end;
+            }
+        }
+    }
+    EXPECT_EQ(hairpins, (std::vector<int>{1, -1}));
     for (const auto& e :
          std::filesystem::directory_iterator(std::string(NOTAVEL_SOURCE_DIR) + "/resources/samples")) {
         if (e.path().extension() != ".nvl") continue;
