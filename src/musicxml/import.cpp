@@ -229,6 +229,9 @@ private:
     int indentOf(size_t system) const { return system == 0 ? m_indent : m_shortIndent; }
     // State carried from system to system, per row.
     std::vector<int> m_clef, m_key;
+    // Per row: the lines the upper voice's verses take, where the lower voice has words of its
+    // own; its verses go on the lines under them (0: the voices share the lines).
+    std::vector<int> m_upperVerses;
     std::vector<std::array<int, 3>> m_time;   // num, den, display
     std::vector<std::vector<int>> m_openTies; // per row: step positions of notes tied into the next system
     struct OpenSlur {
@@ -964,10 +967,12 @@ void Builder::SystemFill::placeNote(Row& row, const Bar& bar, Voice& voice, size
     linkSlurs(r, n, d, id);
 
     // Lyrics: each syllable centred under its note, a hyphen after a word's first and middle
-    // syllables.
+    // syllables. Two voices that both have words sing them on lines of their own, the upper
+    // voice's first.
     if (!n.chord && !n.grace)
         for (const XNote::Lyric& l : n.lyrics) {
-            const int ly = row.yc + 26 + 18 * (l.verse - 1);
+            const int line = l.verse - 1 + (v == 2 ? m_b.m_upperVerses[r] : 0);
+            const int ly = row.yc + 26 + 18 * line;
             // Spaces about a syllable are the file's, not the words': they would push it off centre.
             const size_t from = l.text.find_first_not_of(" \t\n");
             if (from == std::string::npos) continue;
@@ -1564,6 +1569,17 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
             m_score->staves[static_cast<int>((i + 1) * m_rows)].ForcedBk = 1;
     }
     if (m_systems.size() > 255) ++m_report.leftOut["pages beyond the 255th (numbered 255)"];
+    m_upperVerses.assign(m_rows, 0);
+    std::vector<bool> lowerSung(m_rows, false);
+    for (const XMeasure& me : m_x.measures)
+        for (size_t r = 0; r < me.rows.size() && r < m_rows; ++r)
+            for (const XNote& n : me.rows[r].notes)
+                for (const XNote::Lyric& l : n.lyrics) {
+                    if (n.voice == 2) lowerSung[r] = true;
+                    if (n.voice == 1) m_upperVerses[r] = std::max(m_upperVerses[r], l.verse);
+                }
+    for (size_t r = 0; r < m_rows; ++r)
+        if (!lowerSung[r]) m_upperVerses[r] = 0;
     for (size_t i = 0; i < m_systems.size(); ++i) fillSystem(m_systems[i], i);
     // Each hyphen was set after its syllable by the width the syllable was centred with; it goes
     // to the middle of the gap to the next syllable as drawn.

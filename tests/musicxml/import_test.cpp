@@ -219,6 +219,26 @@ TEST(MusicXmlImport, ColumnsKeepTheRoomTheirSyllablesAsk) {
             << std::get<0>(words[i]) << " runs into " << std::get<0>(words[i + 1]);
 }
 
+// Two voices on a stave, each with words numbered as its first verse: the lower voice's go on a
+// line of their own under the upper voice's (before, both stood on one line, one syllable on
+// another where the voices sing together).
+TEST(MusicXmlImport, TwoVoicesWordsOnLinesOfTheirOwn) {
+    const std::string m = note("E", 5, 4, "quarter", "|" + lyric(1, "single", "high"), 0, "1") +
+                          note("F", 5, 4, "quarter", "|" + lyric(1, "single", "voice"), 0, "1") + backup(8) +
+                          note("C", 4, 4, "quarter", "|" + lyric(1, "single", "low"), 0, "2") +
+                          note("D", 4, 4, "quarter", "|" + lyric(1, "single", "part"), 0, "2") + "</measure>";
+    musicxml::ImportResult r = musicxml::ImportMusicXml(onePart(m, 2));
+    ASSERT_TRUE(r.score) << r.error;
+    const Stave& st = r.score->staves[1];
+    std::map<std::string, int> y;
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == ObjectType::Text) y[st.Objects[k].text.Piece.str()] = st.Objects[k].Y;
+    ASSERT_EQ(y.size(), 4u);
+    EXPECT_EQ(y["high"], y["voice"]);
+    EXPECT_EQ(y["low"], y["part"]);
+    EXPECT_GE(y["low"] - y["high"], 16) << "the lower voice's words under the upper's";
+}
+
 // What other programs write: a triple-dotted quaver given the type of a crotchet (the time
 // decides), a hidden time signature and a rest of no value filling an irregular bar, a two-note
 // tremolo at half time each, and a barline not drawn joining two measures into one bar, its
