@@ -74,10 +74,12 @@ bool IsLyricHyphen(const Stave& st, const ScoreObject& o, const std::string& s) 
            o.Y > st.Ycoord + 20 && (s == "-" || s == "\x96");
 }
 
-// Whether the gap between the syllables either side of a lyric hyphen, on its line, has room for
-// it. Engravers leave out a hyphen that has none: drawn through a syllable it reads as part of
-// the word. Measured as the canvas sets the words, so the page and the engraving check agree.
-bool HyphenHasRoom(const Canvas& canvas, const Score& score, const Stave& st, int index, bool small) {
+// Where a lyric hyphen is drawn, or -1 where it is left out: engravers leave out a hyphen where
+// the gap between the syllables either side, on its line, has no room for it, since drawn through
+// a syllable it reads as part of the word. A hyphen last on its line (the word goes on in the next
+// system) that meets its syllable is drawn just after it. Measured as the canvas sets the words,
+// so the page and the engraving check agree.
+double HyphenX(const Canvas& canvas, const Score& score, const Stave& st, int index, bool small) {
     constexpr double kLeast = 2; // the least room either side of a hyphen that is drawn
     const ScoreObject& h = st.Objects[index];
     auto widthOf = [&](const ScoreObject& o, std::string_view s) {
@@ -102,8 +104,9 @@ bool HyphenHasRoom(const Canvas& canvas, const Score& score, const Stave& st, in
             afterX = o.X;
         }
     }
-    if (beforeX < 0 || afterX < 0) return true;
-    return afterX - beforeEnd >= widthOf(h, "-") + 2 * kLeast;
+    if (beforeX < 0) return h.X;
+    if (afterX < 0) return std::max<double>(h.X, beforeEnd + kLeast);
+    return afterX - beforeEnd >= widthOf(h, "-") + 2 * kLeast ? h.X : -1;
 }
 
 } // namespace
@@ -216,9 +219,13 @@ void DrawTextObject(Canvas& canvas, const Score& score, int stave, int index, Co
     // Global texts show in navy on the screen.
     if ((flags & textflag::Global) && c == Colour::Ink && !canvas.paperOnly()) c = Colour::UniversalText;
     const std::string text = JoinTextPieces(st, index);
-    if (IsLyricHyphen(st, o, text) && !HyphenHasRoom(canvas, score, st, index, small)) return;
-    DrawText(canvas, text, FontStyle(TextFont(score, o.text.FontNumber), canvas.pixelsPerUnit(), small), o.X,
-             y, c, xorMode, boxed);
+    double x = o.X;
+    if (IsLyricHyphen(st, o, text)) {
+        x = HyphenX(canvas, score, st, index, small);
+        if (x < 0) return;
+    }
+    DrawText(canvas, text, FontStyle(TextFont(score, o.text.FontNumber), canvas.pixelsPerUnit(), small), x, y,
+             c, xorMode, boxed);
 }
 
 } // namespace nv::render

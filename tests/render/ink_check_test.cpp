@@ -68,6 +68,13 @@ const Case kCases[] = {
          Lyrics(b, {{100, "der"}, {121, "-"}, {128, "nen"}});
      },
      {}},
+    {"HyphenLastOnItsLineGoesAfterItsSyllable",
+     [](ScoreBuilder& b) {
+         // The word goes on in the next system: the hyphen set over the end of "lau" is drawn
+         // just after it.
+         Lyrics(b, {{60, "sing"}, {100, "lau"}, {118, "-"}});
+     },
+     {}},
     {"SyllablesRunTogether",
      [](ScoreBuilder& b) {
          Lyrics(b, {{100, "bright"}, {145, "up"}, {200, "and"}});
