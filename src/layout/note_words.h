@@ -38,7 +38,7 @@ struct StaveWords {
 StaveWords WordsByNotes(const Score& score, int stave);
 
 // Each hyphen of the stave's lines in the middle of the gap between its syllables, where the gap
-// has room for it; one without room stays (the page leaves it out).
+// has room for it and two units either side; one without stays (the page leaves it out).
 void CentreHyphens(Score& score, int stave, const StaveWords& words);
 
 } // namespace nv

@@ -17,6 +17,7 @@
 #include "layout/page_texts.h"
 #include "layout/pagination.h"
 #include "layout/tuplet_marks.h"
+#include "model/credits.h"
 #include "model/extent.h"
 #include "model/glyph_codes.h"
 #include "model/score.h"
@@ -978,7 +979,13 @@ void Builder::SystemFill::placeNote(Row& row, const Bar& bar, Voice& voice, size
             if (from == std::string::npos) continue;
             const std::string text = l.text.substr(from, l.text.find_last_not_of(" \t\n") - from + 1);
             const int width = placeText(r, text, nx, ly, true);
-            if (l.hyphenAfter) placeText(r, "-", nx + width / 2 + 4, ly, false);
+            // The hyphen goes clear of the syllable by the wider of its widths drawn and estimated
+            // (the page's type may set it a little wider); between two syllables it is then
+            // centred in their gap.
+            const int reach =
+                std::max(width, static_cast<int>(EstimatedTextWidth(DefaultFont(), Utf8ToScoreText(text),
+                                                                    m_b.m_score->unitsPerInch())));
+            if (l.hyphenAfter) placeText(r, "-", nx + reach / 2 + 4, ly, false);
         }
     placeOrnaments(row, n, o);
     if (!n.grace && !n.chord) inTuplet(r, v, n, id);
