@@ -191,7 +191,7 @@ std::vector<std::tuple<std::string, int, int>> lineOfWords(const Score& score, i
     return words;
 }
 
-// Semiquavers under long syllables, bars enough to fill systems: each column is as wide as the
+// Semiquavers under long words after a minim, bars enough to fill systems: each column is as wide as the
 // words sung in it ask, not only as its time, so neighbouring syllables keep a gap (before, the
 // measure was widened for them but its onsets shared the width by time alone, and the syllables
 // of the semiquavers ran together).
@@ -199,18 +199,18 @@ TEST(MusicXmlImport, ColumnsKeepTheRoomTheirSyllablesAsk) {
     std::string bars;
     for (int m = 1; m <= 12; ++m) {
         if (m > 1) bars += "<measure number=\"" + std::to_string(m) + "\">";
-        bars += note("C", 5, 4, "quarter", "|" + lyric(1, "single", "Spring")) +
-                note("D", 5, 1, "16th", "|" + lyric(1, "begin", "blos")) +
-                note("E", 5, 1, "16th", "|" + lyric(1, "end", "soming")) +
-                note("F", 5, 1, "16th", "|" + lyric(1, "begin", "wan")) +
-                note("G", 5, 1, "16th", "|" + lyric(1, "end", "dering")) + "</measure>";
+        bars += note("C", 5, 8, "half", "|" + lyric(1, "single", "O")) +
+                note("D", 5, 1, "16th", "|" + lyric(1, "single", "wandering")) +
+                note("E", 5, 1, "16th", "|" + lyric(1, "single", "travellers")) +
+                note("F", 5, 1, "16th", "|" + lyric(1, "begin", "moun")) +
+                note("G", 5, 1, "16th", "|" + lyric(1, "end", "tainside")) + "</measure>";
     }
-    musicxml::ImportResult r = musicxml::ImportMusicXml(onePart(bars, 2));
+    musicxml::ImportResult r = musicxml::ImportMusicXml(onePart(bars, 3));
     ASSERT_TRUE(r.score) << r.error;
     const Stave& st = r.score->staves[1];
     int y = -1;
     for (int k = 1; k <= st.Nobjec && y < 0; ++k)
-        if (st.Objects[k].Type == ObjectType::Text && st.Objects[k].text.Piece.str() == "Spring")
+        if (st.Objects[k].Type == ObjectType::Text && st.Objects[k].text.Piece.str() == "O")
             y = st.Objects[k].Y;
     const auto words = lineOfWords(*r.score, 1, y);
     ASSERT_GE(words.size(), 10u);
