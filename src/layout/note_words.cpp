@@ -74,4 +74,17 @@ StaveWords WordsByNotes(const Score& score, int s) {
     return out;
 }
 
+void CentreHyphens(Score& score, int stave, const StaveWords& words) {
+    Stave& st = score.staves[stave];
+    for (const LyricHyphen& h : words.hyphens) {
+        const NoteWord& a = words.words[h.before];
+        const NoteWord& b = words.words[h.after];
+        const int from = st.Objects[a.slot].X + a.left + a.right;
+        const int to = st.Objects[b.slot].X;
+        if (to - from >= h.width + 4)
+            st.Objects[h.slot].X =
+                static_cast<int16_t>(std::clamp(from + (to - from - h.width) / 2, -32768, 32767));
+    }
+}
+
 } // namespace nv

@@ -37,4 +37,8 @@ struct StaveWords {
 // syllable of its line whose note stands last before it and the next one.
 StaveWords WordsByNotes(const Score& score, int stave);
 
+// Each hyphen of the stave's lines in the middle of the gap between its syllables, where the gap
+// has room for it and two units either side; one without stays (the page leaves it out).
+void CentreHyphens(Score& score, int stave, const StaveWords& words);
+
 } // namespace nv

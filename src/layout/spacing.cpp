@@ -196,13 +196,7 @@ bool Justify(Score& score, int stave, int fromX, bool interactive, UserDialogs& 
             const int moved = st.Objects[w.noteSlot].X - before[static_cast<size_t>(w.noteSlot)].X;
             st.Objects[w.slot].X = clampX(before[static_cast<size_t>(w.slot)].X + moved);
         }
-        for (const LyricHyphen& h : words.hyphens) {
-            const NoteWord& a = words.words[h.before];
-            const NoteWord& b = words.words[h.after];
-            const int from = st.Objects[a.slot].X + a.left + a.right;
-            const int to = st.Objects[b.slot].X;
-            if (to - from >= h.width) st.Objects[h.slot].X = clampX(from + (to - from - h.width) / 2);
-        }
+        CentreHyphens(score, s, words);
     }
     hooks.markModified();
     if (offPaper && interactive)

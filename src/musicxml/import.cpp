@@ -13,9 +13,11 @@
 #include "io/safe_file.h"
 #include "layout/edit_hooks.h"
 #include "layout/neaten.h"
+#include "layout/note_words.h"
 #include "layout/page_texts.h"
 #include "layout/pagination.h"
 #include "layout/tuplet_marks.h"
+#include "model/credits.h"
 #include "model/extent.h"
 #include "model/glyph_codes.h"
 #include "model/score.h"
@@ -197,6 +199,7 @@ private:
         bool newPage = false; // begins a page as the source does
     };
     int measureWidth(size_t m) const;
+    std::map<double, int> wordRoom(size_t m) const;
     void planSystems();
     class SystemFill;
     void fillSystem(const System& sys, size_t index);
@@ -227,6 +230,9 @@ private:
     int indentOf(size_t system) const { return system == 0 ? m_indent : m_shortIndent; }
     // State carried from system to system, per row.
     std::vector<int> m_clef, m_key;
+    // Per row: the lines the upper voice's verses take, where the lower voice has words of its
+    // own; its verses go on the lines under them (0: the voices share the lines).
+    std::vector<int> m_upperVerses;
     std::vector<std::array<int, 3>> m_time;   // num, den, display
     std::vector<std::vector<int>> m_openTies; // per row: step positions of notes tied into the next system
     struct OpenSlur {
@@ -237,24 +243,33 @@ private:
     int m_nextId = 0;
 };
 
+// The room the words sung at each onset of a measure ask before the next onset: the widest
+// syllable there and its hyphen.
+std::map<double, int> Builder::wordRoom(size_t m) const {
+    std::map<double, int> room;
+    for (const XRowMeasure& r : m_x.measures[m].rows)
+        for (const XNote& n : r.notes) {
+            if (n.grace) continue;
+            int& words = room[std::round(n.start * 960) / 960];
+            for (const XNote::Lyric& l : n.lyrics)
+                words = std::max(words, DrawnTextWidth(DefaultFont(), Utf8ToScoreText(l.text)) + 8 +
+                                            (l.hyphenAfter ? 10 : 0));
+        }
+    return room;
+}
+
 // The width a measure asks of its system: each onset's room by the time to the next, or by the
 // widest syllable sung there (and its hyphen) when that is wider, as the neaten will space them.
 int Builder::measureWidth(size_t m) const {
     const XMeasure& me = m_x.measures[m];
-    std::map<double, int> times{{0.0, 0}}; // onset -> widest syllable there
+    std::map<double, int> times = wordRoom(m); // onset -> widest syllable there
+    times.emplace(0.0, 0);
     bool accidentalRoom = false;
     int graces = 0;
     for (const XRowMeasure& r : me.rows)
         for (const XNote& n : r.notes) {
             if (n.alter) accidentalRoom = true;
-            if (n.grace) {
-                ++graces;
-                continue;
-            }
-            int& words = times[std::round(n.start * 960) / 960];
-            for (const XNote::Lyric& l : n.lyrics)
-                words = std::max(words, DrawnTextWidth(DefaultFont(), Utf8ToScoreText(l.text)) + 8 +
-                                            (l.hyphenAfter ? 10 : 0));
+            if (n.grace) ++graces;
         }
     int w = 12;
     for (auto it = times.begin(); it != times.end(); ++it) {
@@ -533,8 +548,11 @@ int Builder::SystemFill::placeText(size_t r, const std::string& utf8, int x, int
     if (text.size() > 120) text.resize(120);
     static QuietDialogs quiet;
     const int font = m_b.m_score->fonts.AddFont(DefaultFont(), quiet);
+    // A syllable is centred under its note by the width it is drawn with; other texts start at x.
     const double unitsPerPoint = m_b.m_score->unitsPerInch() / 72.0;
-    const int width = static_cast<int>(std::lround(0.5 * DefaultFont().Size * unitsPerPoint * text.size()));
+    const int width =
+        centred ? DrawnTextWidth(m_b.m_score->fonts[font], text)
+                : static_cast<int>(std::lround(0.5 * DefaultFont().Size * unitsPerPoint * text.size()));
     if (centred) x = std::max(m_b.m_left, x - width / 2);
     int prevId = -1;
     for (const ScoreObject& t : SplitTextPieces(TextHead(ObjectType::Text, x, y, font), text)) {
@@ -663,14 +681,31 @@ Builder::SystemFill::Bar Builder::SystemFill::barAt(size_t mi, int x) const {
                     timeSet.insert(std::round((n.start + at) * 960) / 960);
     }
     bar.times.assign(timeSet.begin(), timeSet.end());
+    // Each onset's share of the width as the measure's width was asked for: by the time to the
+    // next onset or by the words sung there, so that a column widened for a syllable keeps it.
+    const std::map<double, int> words = m_b.wordRoom(mi);
     std::vector<int> weights;
     int total = 0;
     for (size_t i = 0; i < bar.times.size(); ++i) {
         double d = (i + 1 < bar.times.size() ? bar.times[i + 1] : me.length) - bar.times[i];
-        const int w = columnWidth(d);
-        weights.push_back(w);
-        total += w;
+        const auto sung = words.find(bar.times[i]);
+        weights.push_back(std::max(columnWidth(d), sung != words.end() ? sung->second : 0));
     }
+    // Two syllables in a row reach half their widths towards each other: where the columns
+    // between their notes are narrower than that, the first widens.
+    size_t last = SIZE_MAX;
+    for (size_t i = 0; i < bar.times.size(); ++i) {
+        const auto sung = words.find(bar.times[i]);
+        if (sung == words.end() || sung->second == 0) continue;
+        if (last != SIZE_MAX) {
+            int between = 0;
+            for (size_t j = last; j < i; ++j) between += weights[j];
+            const int need = (words.at(bar.times[last]) + sung->second) / 2;
+            if (need > between) weights[last] += need - between;
+        }
+        last = i;
+    }
+    for (int w : weights) total += w;
     // The first column stands clear of the barline by more than an accidental's ten units.
     const int inner = std::max(bar.barX - x - 22, 8);
     int acc = 0;
@@ -933,12 +968,24 @@ void Builder::SystemFill::placeNote(Row& row, const Bar& bar, Voice& voice, size
     linkSlurs(r, n, d, id);
 
     // Lyrics: each syllable centred under its note, a hyphen after a word's first and middle
-    // syllables.
+    // syllables. Two voices that both have words sing them on lines of their own, the upper
+    // voice's first.
     if (!n.chord && !n.grace)
         for (const XNote::Lyric& l : n.lyrics) {
-            const int ly = row.yc + 26 + 18 * (l.verse - 1);
-            const int width = placeText(r, l.text, nx, ly, true);
-            if (l.hyphenAfter) placeText(r, "-", nx + width / 2 + 4, ly, false);
+            const int line = l.verse - 1 + (v == 2 ? m_b.m_upperVerses[r] : 0);
+            const int ly = row.yc + 26 + 18 * line;
+            // Spaces about a syllable are the file's, not the words': they would push it off centre.
+            const size_t from = l.text.find_first_not_of(" \t\n");
+            if (from == std::string::npos) continue;
+            const std::string text = l.text.substr(from, l.text.find_last_not_of(" \t\n") - from + 1);
+            const int width = placeText(r, text, nx, ly, true);
+            // The hyphen goes clear of the syllable by the wider of its widths drawn and estimated
+            // (the page's type may set it a little wider); between two syllables it is then
+            // centred in their gap.
+            const int reach =
+                std::max(width, static_cast<int>(EstimatedTextWidth(DefaultFont(), Utf8ToScoreText(text),
+                                                                    m_b.m_score->unitsPerInch())));
+            if (l.hyphenAfter) placeText(r, "-", nx + reach / 2 + 4, ly, false);
         }
     placeOrnaments(row, n, o);
     if (!n.grace && !n.chord) inTuplet(r, v, n, id);
@@ -1529,7 +1576,21 @@ std::unique_ptr<Score> Builder::run(std::string& error) {
             m_score->staves[static_cast<int>((i + 1) * m_rows)].ForcedBk = 1;
     }
     if (m_systems.size() > 255) ++m_report.leftOut["pages beyond the 255th (numbered 255)"];
+    m_upperVerses.assign(m_rows, 0);
+    std::vector<bool> lowerSung(m_rows, false);
+    for (const XMeasure& me : m_x.measures)
+        for (size_t r = 0; r < me.rows.size() && r < m_rows; ++r)
+            for (const XNote& n : me.rows[r].notes)
+                for (const XNote::Lyric& l : n.lyrics) {
+                    if (n.voice == 2) lowerSung[r] = true;
+                    if (n.voice == 1) m_upperVerses[r] = std::max(m_upperVerses[r], l.verse);
+                }
+    for (size_t r = 0; r < m_rows; ++r)
+        if (!lowerSung[r]) m_upperVerses[r] = 0;
     for (size_t i = 0; i < m_systems.size(); ++i) fillSystem(m_systems[i], i);
+    // Each hyphen was set after its syllable by the width the syllable was centred with; it goes
+    // to the middle of the gap to the next syllable as drawn.
+    for (int s = 1; s <= m_score->Nstaves(); ++s) CentreHyphens(*m_score, s, WordsByNotes(*m_score, s));
 
     addNames();
     addCredits();

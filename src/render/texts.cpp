@@ -69,6 +69,46 @@ void DrawAccidentalChar(Canvas& canvas, char ch, const TextStyle& style, double 
     canvas.text({originX, top}, a.utf8, music, c, xorMode);
 }
 
+bool IsLyricHyphen(const Stave& st, const ScoreObject& o, const std::string& s) {
+    return o.Type == ObjectType::Text && !(o.text.TextFlags & (textflag::Immobile | textflag::Boxed)) &&
+           o.Y > st.Ycoord + 20 && (s == "-" || s == "\x96");
+}
+
+// Where a lyric hyphen is drawn, or -1 where it is left out: engravers leave out a hyphen where
+// the gap between the syllables either side, on its line, has no room for it, since drawn through
+// a syllable it reads as part of the word. A hyphen last on its line (the word goes on in the next
+// system) that meets its syllable is drawn just after it. Measured as the canvas sets the words,
+// so the page and the engraving check agree.
+double HyphenX(const Canvas& canvas, const Score& score, const Stave& st, int index, bool small) {
+    constexpr double kLeast = 2; // the least room either side of a hyphen that is drawn
+    const ScoreObject& h = st.Objects[index];
+    auto widthOf = [&](const ScoreObject& o, std::string_view s) {
+        return MeasureText(canvas, s,
+                           FontStyle(TextFont(score, o.text.FontNumber), canvas.pixelsPerUnit(), small))
+            .width;
+    };
+    int beforeX = -1, afterX = -1;
+    double beforeEnd = 0;
+    const int n = std::min<int>(st.Nobjec, kSlots - 1);
+    for (int k = 1; k <= n; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (k == index || !o.isTextPiece() || (o.text.TextFlags & textflag::Continuation) ||
+            std::abs(o.Y - h.Y) > 2)
+            continue;
+        const std::string s = JoinTextPieces(st, k);
+        if (IsLyricHyphen(st, o, s)) continue;
+        if (o.X <= h.X && o.X > beforeX) {
+            beforeX = o.X;
+            beforeEnd = o.X + widthOf(o, s);
+        } else if (o.X > h.X && (afterX < 0 || o.X < afterX)) {
+            afterX = o.X;
+        }
+    }
+    if (beforeX < 0) return h.X;
+    if (afterX < 0) return std::max<double>(h.X, beforeEnd + kLeast);
+    return afterX - beforeEnd >= widthOf(h, "-") + 2 * kLeast ? h.X : -1;
+}
+
 } // namespace
 
 std::string TextToUtf8(std::string_view text) {
@@ -178,9 +218,14 @@ void DrawTextObject(Canvas& canvas, const Score& score, int stave, int index, Co
     const int y = (boxed || (flags & textflag::Immobile)) ? o.Y : StaveY(st, o.Y);
     // Global texts show in navy on the screen.
     if ((flags & textflag::Global) && c == Colour::Ink && !canvas.paperOnly()) c = Colour::UniversalText;
-    DrawText(canvas, JoinTextPieces(st, index),
-             FontStyle(TextFont(score, o.text.FontNumber), canvas.pixelsPerUnit(), small), o.X, y, c, xorMode,
-             boxed);
+    const std::string text = JoinTextPieces(st, index);
+    double x = o.X;
+    if (IsLyricHyphen(st, o, text)) {
+        x = HyphenX(canvas, score, st, index, small);
+        if (x < 0) return;
+    }
+    DrawText(canvas, text, FontStyle(TextFont(score, o.text.FontNumber), canvas.pixelsPerUnit(), small), x, y,
+             c, xorMode, boxed);
 }
 
 } // namespace nv::render

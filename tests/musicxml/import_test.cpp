@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <tuple>
 
 #include "files/save.h"
 #include "model/score.h"
+#include "model/text.h"
+#include "model/text_width.h"
 #include "model/user_dialogs.h"
 #include "musicxml/import.h"
 #include "mx_oracle.h"
@@ -153,6 +157,86 @@ TEST(MusicXmlImport, SlursAndLyrics) {
     EXPECT_LT(texts[0].second, st.Objects[notes[0]].X) << "centred under its note";
     EXPECT_GT(texts[0].second, st.Objects[notes[0]].X - 30);
     EXPECT_EQ(r.report.leftOut["slurs across systems"], 1);
+}
+
+std::string lyric(int verse, const std::string& syllabic, const std::string& text) {
+    return "<lyric number=\"" + std::to_string(verse) + "\"><syllabic>" + syllabic + "</syllabic><text>" +
+           text + "</text></lyric>";
+}
+
+std::string onePart(const std::string& measures, int beats) {
+    return "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part "
+           "id=\"P1\"><part-name/>"
+           "</score-part></part-list><part id=\"P1\"><measure "
+           "number=\"1\"><attributes><divisions>4</divisions>"
+           "<time><beats>" +
+           std::to_string(beats) +
+           "</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+           measures + "</part></score-partwise>";
+}
+
+// The syllables of the stave's line at height y, in order across it: text, left, right (as drawn).
+std::vector<std::tuple<std::string, int, int>> lineOfWords(const Score& score, int s, int y) {
+    std::vector<std::tuple<std::string, int, int>> words;
+    const Stave& st = score.staves[s];
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type != ObjectType::Text || (o.text.TextFlags & textflag::Continuation) || o.Y != y) continue;
+        const std::string t = JoinTextPieces(st, k);
+        if (t == "-") continue;
+        words.emplace_back(t, o.X, o.X + DrawnTextWidth(score.fonts[o.text.FontNumber], t));
+    }
+    std::sort(words.begin(), words.end(),
+              [](const auto& a, const auto& b) { return std::get<1>(a) < std::get<1>(b); });
+    return words;
+}
+
+// Semiquavers under long words after a minim, bars enough to fill systems: each column is as wide as the
+// words sung in it ask, not only as its time, so neighbouring syllables keep a gap (before, the
+// measure was widened for them but its onsets shared the width by time alone, and the syllables
+// of the semiquavers ran together).
+TEST(MusicXmlImport, ColumnsKeepTheRoomTheirSyllablesAsk) {
+    std::string bars;
+    for (int m = 1; m <= 12; ++m) {
+        if (m > 1) bars += "<measure number=\"" + std::to_string(m) + "\">";
+        bars += note("C", 5, 8, "half", "|" + lyric(1, "single", "O")) +
+                note("D", 5, 1, "16th", "|" + lyric(1, "single", "wandering")) +
+                note("E", 5, 1, "16th", "|" + lyric(1, "single", "travellers")) +
+                note("F", 5, 1, "16th", "|" + lyric(1, "begin", "moun")) +
+                note("G", 5, 1, "16th", "|" + lyric(1, "end", "tainside")) + "</measure>";
+    }
+    musicxml::ImportResult r = musicxml::ImportMusicXml(onePart(bars, 3));
+    ASSERT_TRUE(r.score) << r.error;
+    const Stave& st = r.score->staves[1];
+    int y = -1;
+    for (int k = 1; k <= st.Nobjec && y < 0; ++k)
+        if (st.Objects[k].Type == ObjectType::Text && st.Objects[k].text.Piece.str() == "O")
+            y = st.Objects[k].Y;
+    const auto words = lineOfWords(*r.score, 1, y);
+    ASSERT_GE(words.size(), 10u);
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        EXPECT_GE(std::get<1>(words[i + 1]) - std::get<2>(words[i]), 2)
+            << std::get<0>(words[i]) << " runs into " << std::get<0>(words[i + 1]);
+}
+
+// Two voices on a stave, each with words numbered as its first verse: the lower voice's go on a
+// line of their own under the upper voice's (before, both stood on one line, one syllable on
+// another where the voices sing together).
+TEST(MusicXmlImport, TwoVoicesWordsOnLinesOfTheirOwn) {
+    const std::string m = note("E", 5, 4, "quarter", "|" + lyric(1, "single", "high"), 0, "1") +
+                          note("F", 5, 4, "quarter", "|" + lyric(1, "single", "voice"), 0, "1") + backup(8) +
+                          note("C", 4, 4, "quarter", "|" + lyric(1, "single", "low"), 0, "2") +
+                          note("D", 4, 4, "quarter", "|" + lyric(1, "single", "part"), 0, "2") + "</measure>";
+    musicxml::ImportResult r = musicxml::ImportMusicXml(onePart(m, 2));
+    ASSERT_TRUE(r.score) << r.error;
+    const Stave& st = r.score->staves[1];
+    std::map<std::string, int> y;
+    for (int k = 1; k <= st.Nobjec; ++k)
+        if (st.Objects[k].Type == ObjectType::Text) y[st.Objects[k].text.Piece.str()] = st.Objects[k].Y;
+    ASSERT_EQ(y.size(), 4u);
+    EXPECT_EQ(y["high"], y["voice"]);
+    EXPECT_EQ(y["low"], y["part"]);
+    EXPECT_GE(y["low"] - y["high"], 16) << "the lower voice's words under the upper's";
 }
 
 // What other programs write: a triple-dotted quaver given the type of a crotchet (the time

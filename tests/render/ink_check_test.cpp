@@ -61,6 +61,20 @@ const Case kCases[] = {
          Lyrics(b, {{100, "der"}, {110, "-"}, {160, "nen"}});
      },
      {{"lyric/hyphen", 1}}},
+    {"HyphenWithNoRoomIsLeftOut",
+     [](ScoreBuilder& b) {
+         // "der" ends at 122.5; the gap to "nen" is narrower than a hyphen and its margins, so the
+         // page leaves the hyphen out rather than draw it through either syllable.
+         Lyrics(b, {{100, "der"}, {121, "-"}, {128, "nen"}});
+     },
+     {}},
+    {"HyphenLastOnItsLineGoesAfterItsSyllable",
+     [](ScoreBuilder& b) {
+         // The word goes on in the next system: the hyphen set over the end of "lau" is drawn
+         // just after it.
+         Lyrics(b, {{60, "sing"}, {100, "lau"}, {118, "-"}});
+     },
+     {}},
     {"SyllablesRunTogether",
      [](ScoreBuilder& b) {
          Lyrics(b, {{100, "bright"}, {145, "up"}, {200, "and"}});
