@@ -65,10 +65,19 @@ std::vector<bool> PageTexts(const Score& score, int s) {
     // A page's first system: the score's first, or one whose page differs from the stave before.
     if (s > 1 && staves[s - 1].PageNum == st.PageNum) return page;
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
-    for (int k = 1; k <= n; ++k) {
+    auto head = [&](int k) {
         const ScoreObject& o = st.Objects[k];
-        if (o.Type != ObjectType::Text || (o.text.TextFlags & (textflag::Continuation | textflag::Immobile)))
-            continue;
+        return o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Continuation);
+    };
+    // The lowest first: a text stacked on a word of the music is decided after that word.
+    std::vector<int> order;
+    for (int k = 1; k <= n; ++k)
+        if (head(k)) order.push_back(k);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return st.Objects[a].Y > st.Objects[b].Y; });
+    for (int k : order) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.text.TextFlags & textflag::Immobile) continue;
         if (o.Y >= st.Ycoord - kPageTextHeight) continue;
         const FontRecord& font = score.fonts[o.text.FontNumber];
         const int left = o.X, right = o.X + DrawnTextWidth(font, JoinTextPieces(st, k));
@@ -83,6 +92,15 @@ std::vector<bool> PageTexts(const Score& score, int s) {
             // A word set from the head of a high note, just over it, is that note's chord symbol.
             if (st.Objects[j].isNote() && std::abs(st.Objects[j].X - o.X) <= 2 && top - bottom < 3 * kSpace)
                 over = false;
+        }
+        // Annotations written at one place stand one over the other from the music up: a text
+        // starting where a word of the music under it starts, a line or so above it, is the
+        // music's too, however high the stack reaches.
+        for (int j : order) {
+            if (!over) break;
+            const ScoreObject& under = st.Objects[j];
+            if (j == k || page[static_cast<size_t>(j)] || under.Y <= o.Y) continue;
+            if (std::abs(under.X - o.X) <= 2 && under.Y - o.Y <= 2 * DrawnTextEm(font)) over = false;
         }
         page[static_cast<size_t>(k)] = over;
     }
@@ -112,8 +130,9 @@ int RoomUnderPageTexts(const Score& score, int s) {
                 continue;
             int l, r, b;
             span(j, l, r, b);
-            if (r >= left && l <= right && o.Y > st.Objects[k].Y)
-                room = std::max(room, bottom + kMargin - o.Y);
+            // Under the page's text or over it (a stack of annotations reaching past it): the
+            // music's word goes under it.
+            if (r >= left && l <= right) room = std::max(room, bottom + kMargin - o.Y);
         }
     }
     return room;

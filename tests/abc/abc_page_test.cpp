@@ -20,6 +20,8 @@
 #include "abc/abc_tunes.h"
 #include "abc_oracle.h"
 #include "geometry/glyph_ink.h"
+#include "layout/words_place.h"
+#include "model/credits.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
 #include "run_nvl.h"
@@ -574,6 +576,48 @@ TEST(AbcPageImport, ChordSymbolsStandClearOfAStackOfTitles) {
     EXPECT_EQ(lint.exitCode, 0) << lint.out;
     NvlResult info = RunNvl("info '" + dir + "/t.nvl'");
     EXPECT_NE(info.out.find("pages: 1\n"), std::string::npos) << info.out;
+    std::filesystem::remove_all(dir);
+}
+
+// Four annotations written at the first note stand one over the other from it up, past the
+// title's height: the music goes down for the stack to stand under the title, which stays where it
+// was (the top ones were set over the title, or on it). The page collides nowhere.
+TEST(AbcPageImport, AnnotationsStackedAtTheFirstNoteStayUnderTheTitle) {
+    std::vector<std::string> lines;
+    std::string error;
+    const std::string path = std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/engraving/annotations-under-title.abc";
+    ASSERT_TRUE(abc::ReadAbcFile(path, lines, error)) << error;
+    std::unique_ptr<Score> sc = importTune(lines);
+    ASSERT_TRUE(sc);
+    const Stave& st = sc->staves[1];
+    int title = 0;
+    std::vector<int> words;
+    for (int k = 1; k <= st.Nobjec; ++k) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.Type != ObjectType::Text || (o.text.TextFlags & textflag::Continuation)) continue;
+        if (ChainText(st, k) == "Guitar chords - annotations")
+            title = k;
+        else
+            words.push_back(k);
+    }
+    ASSERT_NE(title, 0);
+    ASSERT_EQ(words.size(), 8u);
+    const ScoreObject& t = st.Objects[title];
+    const FontRecord& titleFont = sc->fonts[t.text.FontNumber];
+    const int inkBottom = t.Y + TextInkBelowLineTop(titleFont, ChainText(st, title)).bottom;
+    EXPECT_LT(t.Y, st.Ycoord - 48) << "the title stays high over the stave";
+    for (int k : words) {
+        const ScoreObject& o = st.Objects[k];
+        const int inkTop = o.Y + TextInkBelowLineTop(sc->fonts[o.text.FontNumber], ChainText(st, k)).top;
+        EXPECT_GT(inkTop, inkBottom) << '"' << ChainText(st, k) << "\" at y " << o.Y << ", title's ink ends at "
+                                     << inkBottom;
+    }
+    // As `nvl abc-import` leaves it, nothing printed collides.
+    if (!NvlDraws()) GTEST_SKIP() << "nvl lint is built with the drawing commands only";
+    const std::string dir = TempDir("abc_annotations_title");
+    ASSERT_EQ(RunNvl("abc-import '" + path + "' -o '" + dir + "/a.nvl'").exitCode, 0);
+    NvlResult lint = RunNvl("lint '" + dir + "/a.nvl'");
+    EXPECT_EQ(lint.exitCode, 0) << lint.out;
     std::filesystem::remove_all(dir);
 }
 
