@@ -585,7 +585,8 @@ TEST(AbcPageImport, ChordSymbolsStandClearOfAStackOfTitles) {
 TEST(AbcPageImport, AnnotationsStackedAtTheFirstNoteStayUnderTheTitle) {
     std::vector<std::string> lines;
     std::string error;
-    const std::string path = std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/engraving/annotations-under-title.abc";
+    const std::string path =
+        std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/engraving/annotations-under-title.abc";
     ASSERT_TRUE(abc::ReadAbcFile(path, lines, error)) << error;
     std::unique_ptr<Score> sc = importTune(lines);
     ASSERT_TRUE(sc);
@@ -609,8 +610,8 @@ TEST(AbcPageImport, AnnotationsStackedAtTheFirstNoteStayUnderTheTitle) {
     for (int k : words) {
         const ScoreObject& o = st.Objects[k];
         const int inkTop = o.Y + TextInkBelowLineTop(sc->fonts[o.text.FontNumber], ChainText(st, k)).top;
-        EXPECT_GT(inkTop, inkBottom) << '"' << ChainText(st, k) << "\" at y " << o.Y << ", title's ink ends at "
-                                     << inkBottom;
+        EXPECT_GT(inkTop, inkBottom) << '"' << ChainText(st, k) << "\" at y " << o.Y
+                                     << ", title's ink ends at " << inkBottom;
     }
     // As `nvl abc-import` leaves it, nothing printed collides.
     if (!NvlDraws()) GTEST_SKIP() << "nvl lint is built with the drawing commands only";
