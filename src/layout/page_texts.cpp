@@ -111,28 +111,19 @@ int RoomUnderPageTexts(const Score& score, int s) {
     const std::vector<bool> page = PageTexts(score, s);
     const Stave& st = score.staves[s];
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
-    auto span = [&](int k, int& left, int& right, int& bottom) {
-        const ScoreObject& o = st.Objects[k];
-        const FontRecord& font = score.fonts[o.text.FontNumber];
-        left = o.X;
-        right = o.X + DrawnTextWidth(font, JoinTextPieces(st, k));
-        bottom = o.Y + static_cast<int>(DrawnTextEm(font) * 0.8);
-    };
     int room = 0;
     for (int k = 1; k <= n; ++k) {
         if (!page[static_cast<size_t>(k)]) continue;
-        int left, right, bottom;
-        span(k, left, right, bottom);
+        const ScoreObject& p = st.Objects[k];
+        const int bottom = p.Y + static_cast<int>(DrawnTextEm(score.fonts[p.text.FontNumber]) * 0.8);
         for (int j = 1; j <= n; ++j) {
             const ScoreObject& o = st.Objects[j];
             if (page[static_cast<size_t>(j)] || o.Type != ObjectType::Text ||
                 (o.text.TextFlags & (textflag::Continuation | textflag::Immobile)))
                 continue;
-            int l, r, b;
-            span(j, l, r, b);
-            // Under the page's text or over it (a stack of annotations reaching past it): the
-            // music's word goes under it.
-            if (r >= left && l <= right) room = std::max(room, bottom + kMargin - o.Y);
+            // The music's words stand under the page's, not on them, beside them or over them (a
+            // stack of annotations reaching up past the title).
+            room = std::max(room, bottom + kMargin - o.Y);
         }
     }
     return room;

@@ -25,8 +25,8 @@ std::vector<bool> PageTexts(const Score& score, int stave);
 bool IsPageText(const Score& score, int stave, int slot);
 
 // How far the music of `stave` must go down for the words set over it (chord symbols, tempo
-// words, dynamics, stacked annotations, even one reaching over a page text) to stand half a space
-// clear under its page texts; 0 when they already do.
+// words, stacked annotations, even one beside a page text or reaching over it) to stand half a
+// space clear under its page texts; 0 when they already do.
 int RoomUnderPageTexts(const Score& score, int stave);
 
 } // namespace nv

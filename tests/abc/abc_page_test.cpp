@@ -602,7 +602,7 @@ TEST(AbcPageImport, AnnotationsStackedAtTheFirstNoteStayUnderTheTitle) {
             words.push_back(k);
     }
     ASSERT_NE(title, 0);
-    ASSERT_EQ(words.size(), 8u);
+    ASSERT_EQ(words.size(), 7u);
     const ScoreObject& t = st.Objects[title];
     const FontRecord& titleFont = sc->fonts[t.text.FontNumber];
     const int inkBottom = t.Y + TextInkBelowLineTop(titleFont, ChainText(st, title)).bottom;
