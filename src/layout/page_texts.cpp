@@ -94,12 +94,15 @@ std::vector<bool> PageTexts(const Score& score, int s) {
                 over = false;
         }
         // Annotations written at one place stand one over the other from the music up: a text
-        // starting where a word of the music under it starts, a line or so above it, is the
-        // music's too, however high the stack reaches.
+        // in the face of a word of the music under it, starting where that word starts, a line or
+        // so above it, is the music's too, however high the stack reaches. (A title centred over
+        // a note is in a face of its own.)
         for (int j : order) {
             if (!over) break;
             const ScoreObject& under = st.Objects[j];
-            if (j == k || page[static_cast<size_t>(j)] || under.Y <= o.Y) continue;
+            if (j == k || page[static_cast<size_t>(j)] || under.Y <= o.Y ||
+                under.text.FontNumber != o.text.FontNumber)
+                continue;
             if (std::abs(under.X - o.X) <= 2 && under.Y - o.Y <= 2 * DrawnTextEm(font)) over = false;
         }
         page[static_cast<size_t>(k)] = over;
