@@ -172,6 +172,7 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
         const std::vector<bool> page = PageTexts(score, s);
         std::vector<Word> words;
         std::vector<Word> fixed;
+        std::vector<Word> pageWords;
         // The number of a metronome mark (the first text starting within 60 units after the
         // crotchet-equals sign, at its height) is read by playback where it stands: it stays.
         std::vector<bool> metronomeNumbers(kSlots, false);
@@ -226,7 +227,10 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
                 !(o.text.TextFlags & textflag::Immobile) && !page[static_cast<size_t>(k)] && !metronome;
             const bool lyric = middle > body.bottom && text.find(' ') == std::string::npos && sung(w.top) &&
                                !isBracket(text);
-            if (page[static_cast<size_t>(k)]) continue;
+            if (page[static_cast<size_t>(k)]) {
+                pageWords.push_back(w);
+                continue;
+            }
             if (!movable || lyric || (middle >= body.top && middle <= body.bottom)) {
                 fixed.push_back(w);
                 continue;
@@ -235,6 +239,7 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
             words.push_back(w);
         }
         for (const Word& w : fixed) ink.push_back(w.box());
+        size_t base = ink.size(); // the ink placed so far; the page's words are added for one word at a time
         // Over the stave the later texts are placed first, nearest the stave, and the earlier ones
         // go over them; under it the earlier ones first, nearest the stave.
         std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
@@ -264,8 +269,15 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
                 }
             }
             const int was = w.top;
-            // The page's words (title, composer) are not in the way: a word meeting them stays or
-            // stacks through them, and the room under them is made by taking the music down.
+            // A word stacking on the words written at its place, or meeting only the page's words
+            // (title, composer), stacks or stays through those: the room under them is made by
+            // taking the music down. One that moves for the music or for other words goes over
+            // them too, as a page that cannot take that room keeps it clear of them.
+            if (std::any_of(ink.begin(), ink.end(), [&](const Box& b) {
+                    return meets(w.box(), b, b.words ? kClearOfWords : kClearOfMusic) &&
+                           (!b.words || std::abs(b.x0 - w.x0) > 2);
+                }))
+                for (const Word& p : pageWords) ink.push_back(p.box());
             for (int pass = 0; pass < 64; ++pass) {
                 bool clear = true;
                 for (const Box& b : ink) {
@@ -280,7 +292,9 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
                 }
                 if (clear) break;
             }
+            if (ink.size() > base) ink.resize(base); // the page's words, if they were added
             ink.push_back(w.box());
+            base = ink.size();
             if (w.top == was) continue;
             // Back to the stave's own heights (a small stave's are 8/5 of the drawn ones), rounded
             // away from what it was moved off.
