@@ -65,10 +65,19 @@ std::vector<bool> PageTexts(const Score& score, int s) {
     // A page's first system: the score's first, or one whose page differs from the stave before.
     if (s > 1 && staves[s - 1].PageNum == st.PageNum) return page;
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
-    for (int k = 1; k <= n; ++k) {
+    auto head = [&](int k) {
         const ScoreObject& o = st.Objects[k];
-        if (o.Type != ObjectType::Text || (o.text.TextFlags & (textflag::Continuation | textflag::Immobile)))
-            continue;
+        return o.Type == ObjectType::Text && !(o.text.TextFlags & textflag::Continuation);
+    };
+    // The lowest first: a text stacked on a word of the music is decided after that word.
+    std::vector<int> order;
+    for (int k = 1; k <= n; ++k)
+        if (head(k)) order.push_back(k);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return st.Objects[a].Y > st.Objects[b].Y; });
+    for (int k : order) {
+        const ScoreObject& o = st.Objects[k];
+        if (o.text.TextFlags & textflag::Immobile) continue;
         if (o.Y >= st.Ycoord - kPageTextHeight) continue;
         const FontRecord& font = score.fonts[o.text.FontNumber];
         const int left = o.X, right = o.X + DrawnTextWidth(font, JoinTextPieces(st, k));
@@ -84,6 +93,18 @@ std::vector<bool> PageTexts(const Score& score, int s) {
             if (st.Objects[j].isNote() && std::abs(st.Objects[j].X - o.X) <= 2 && top - bottom < 3 * kSpace)
                 over = false;
         }
+        // Annotations written at one place stand one over the other from the music up: a text
+        // in the face of a word of the music under it, starting where that word starts, a line or
+        // so above it, is the music's too, however high the stack reaches. (A title centred over
+        // a note is in a face of its own.)
+        for (int j : order) {
+            if (!over) break;
+            const ScoreObject& under = st.Objects[j];
+            if (j == k || page[static_cast<size_t>(j)] || under.Y <= o.Y ||
+                under.text.FontNumber != o.text.FontNumber)
+                continue;
+            if (std::abs(under.X - o.X) <= 2 && under.Y - o.Y <= 2 * DrawnTextEm(font)) over = false;
+        }
         page[static_cast<size_t>(k)] = over;
     }
     return page;
@@ -93,27 +114,19 @@ int RoomUnderPageTexts(const Score& score, int s) {
     const std::vector<bool> page = PageTexts(score, s);
     const Stave& st = score.staves[s];
     const int n = std::min<int>(st.Nobjec, kSlots - 1);
-    auto span = [&](int k, int& left, int& right, int& bottom) {
-        const ScoreObject& o = st.Objects[k];
-        const FontRecord& font = score.fonts[o.text.FontNumber];
-        left = o.X;
-        right = o.X + DrawnTextWidth(font, JoinTextPieces(st, k));
-        bottom = o.Y + static_cast<int>(DrawnTextEm(font) * 0.8);
-    };
     int room = 0;
     for (int k = 1; k <= n; ++k) {
         if (!page[static_cast<size_t>(k)]) continue;
-        int left, right, bottom;
-        span(k, left, right, bottom);
+        const ScoreObject& p = st.Objects[k];
+        const int bottom = p.Y + static_cast<int>(DrawnTextEm(score.fonts[p.text.FontNumber]) * 0.8);
         for (int j = 1; j <= n; ++j) {
             const ScoreObject& o = st.Objects[j];
             if (page[static_cast<size_t>(j)] || o.Type != ObjectType::Text ||
                 (o.text.TextFlags & (textflag::Continuation | textflag::Immobile)))
                 continue;
-            int l, r, b;
-            span(j, l, r, b);
-            if (r >= left && l <= right && o.Y > st.Objects[k].Y)
-                room = std::max(room, bottom + kMargin - o.Y);
+            // The music's words stand under the page's, not on them, beside them or over them (a
+            // stack of annotations reaching up past the title).
+            room = std::max(room, bottom + kMargin - o.Y);
         }
     }
     return room;

@@ -16,7 +16,8 @@ constexpr int kPageTextHeight = 48;
 // For every slot of `stave`, whether it holds a page text: the first piece of a text on the top
 // stave of the first system of its page, more than kPageTextHeight above the centre line, with
 // nothing of the music under it reaching to within a space of it (an ending's number under its
-// bracket, a chord symbol over an ornament or set from the head of a high note are the music's).
+// bracket, a chord symbol over an ornament or set from the head of a high note are the music's, and
+// so is a text stacked on a word of the music at its place, as annotations written together are).
 // Immobile texts are not page texts by this test; every layout command honours their flag already.
 // Ask before moving anything.
 std::vector<bool> PageTexts(const Score& score, int stave);
@@ -24,7 +25,8 @@ std::vector<bool> PageTexts(const Score& score, int stave);
 bool IsPageText(const Score& score, int stave, int slot);
 
 // How far the music of `stave` must go down for the words set over it (chord symbols, tempo
-// words, dynamics) to stand half a space clear under its page texts; 0 when they already do.
+// words, stacked annotations, even one beside a page text or reaching over it) to stand half a
+// space clear under its page texts; 0 when they already do.
 int RoomUnderPageTexts(const Score& score, int stave);
 
 } // namespace nv

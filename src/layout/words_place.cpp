@@ -227,11 +227,12 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
                 !(o.text.TextFlags & textflag::Immobile) && !page[static_cast<size_t>(k)] && !metronome;
             const bool lyric = middle > body.bottom && text.find(' ') == std::string::npos && sung(w.top) &&
                                !isBracket(text);
+            if (page[static_cast<size_t>(k)]) {
+                pageWords.push_back(w);
+                continue;
+            }
             if (!movable || lyric || (middle >= body.top && middle <= body.bottom)) {
-                if (page[static_cast<size_t>(k)])
-                    pageWords.push_back(w);
-                else
-                    fixed.push_back(w);
+                fixed.push_back(w);
                 continue;
             }
             w.above = middle < body.top;
@@ -268,10 +269,13 @@ int PlaceWords(Score& score, int first, int last, const GlyphMetrics& m) {
                 }
             }
             const int was = w.top;
-            // A word that meets nothing but the page's words stays: the room under them is made
-            // by taking the music down. One that moves for the music goes over them too.
+            // A word stacking on the words written at its place, or meeting only the page's words
+            // (title, composer), stacks or stays through those: the room under them is made by
+            // taking the music down. One that moves for the music or for other words goes over
+            // them too, as a page that cannot take that room keeps it clear of them.
             if (std::any_of(ink.begin(), ink.end(), [&](const Box& b) {
-                    return meets(w.box(), b, b.words ? kClearOfWords : kClearOfMusic);
+                    return meets(w.box(), b, b.words ? kClearOfWords : kClearOfMusic) &&
+                           (!b.words || std::abs(b.x0 - w.x0) > 2);
                 }))
                 for (const Word& p : pageWords) ink.push_back(p.box());
             for (int pass = 0; pass < 64; ++pass) {

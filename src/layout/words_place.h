@@ -26,8 +26,10 @@ TextInk TextInkBelowLineTop(const FontRecord& font, std::string_view cp1252);
 // immobile ones, not the syllables and hyphens of its verses, not those standing on its lines)
 // are moved up (over it) or down (under it) until their ink stands clear of the stave, its notes,
 // rests, accidentals, barlines, ornaments, tuplet numbers, dynamics and hairpins, of its verses
-// and of the other words (of the page's title and composer too, once a text moves for the music;
-// one that meets only them stays, for the room made under them). Texts at one place stack, the
+// and of the other words. The page's title and composer are in the way only of a word that moves
+// for the music or for words elsewhere (it goes over them): one that meets only them or stacks on
+// the words written at its place stays or stacks through them, and the room under them is made by
+// taking the music down (RoomUnderPageTexts, as Repaginate does). Texts at one place stack, the
 // earlier of two over the later one (under the stave, the earlier nearer the stave). A text that
 // meets nothing stays where it is. Only y changes, for every piece of a text, but for a bracket
 // about a dynamic or hairpin ("(" and ")" either side of it), which goes sideways off its end.

@@ -21,6 +21,8 @@
 #include "abc_oracle.h"
 #include "files/load.h"
 #include "geometry/glyph_ink.h"
+#include "layout/words_place.h"
+#include "model/credits.h"
 #include "model/score.h"
 #include "model/user_dialogs.h"
 #include "run_nvl.h"
@@ -575,6 +577,70 @@ TEST(AbcPageImport, ChordSymbolsStandClearOfAStackOfTitles) {
     EXPECT_EQ(lint.exitCode, 0) << lint.out;
     NvlResult info = RunNvl("info '" + dir + "/t.nvl'");
     EXPECT_NE(info.out.find("pages: 1\n"), std::string::npos) << info.out;
+    std::filesystem::remove_all(dir);
+}
+
+// Annotations written at one note stand one over the other from it up, past the title's height:
+// the music goes down for the stack to stand under the title, which stays where it was (the top
+// ones were set over the title, or beside it). The fixture's four at the first note, and where
+// installed abcm2ps's sample2.abc tune 4, whose title is centred right over a note's annotation
+// (it was taken for one of the stack, and the stack's top went over it). Nothing collides.
+TEST(AbcPageImport, AnnotationsStackedAtANoteStayUnderTheTitle) {
+    struct Case {
+        std::string path;
+        int tune;
+        size_t words;
+    };
+    const std::vector<Case> cases = {
+        {std::string(NOTAVEL_SOURCE_DIR) + "/tests/abc/engraving/annotations-under-title.abc", 1, 7},
+        {"/usr/share/doc/abcm2ps/examples/sample2.abc", 4, 16},
+    };
+    const std::string dir = TempDir("abc_annotations_title");
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        std::string error;
+        if (!abc::ReadAbcFile(c.path, lines, error)) continue; // the Debian examples are not installed
+        std::vector<std::string> tune;
+        for (const abc::TuneEntry& t : abc::ListTunes(lines, c.path))
+            if (t.number == c.tune) tune = abc::TuneSource(lines, t);
+        ASSERT_FALSE(tune.empty()) << c.path;
+        std::unique_ptr<Score> sc = importTune(tune);
+        ASSERT_TRUE(sc) << c.path;
+        const Stave& st = sc->staves[1];
+        int title = 0;
+        std::vector<int> words;
+        for (int k = 1; k <= st.Nobjec; ++k) {
+            const ScoreObject& o = st.Objects[k];
+            if (o.Type != ObjectType::Text || (o.text.TextFlags & textflag::Continuation)) continue;
+            if (ChainText(st, k) == "Guitar chords - annotations")
+                title = k;
+            else
+                words.push_back(k);
+        }
+        ASSERT_NE(title, 0) << c.path;
+        EXPECT_EQ(words.size(), c.words) << c.path;
+        const ScoreObject& t = st.Objects[title];
+        const int inkBottom =
+            t.Y + TextInkBelowLineTop(sc->fonts[t.text.FontNumber], ChainText(st, title)).bottom;
+        EXPECT_LT(t.Y, st.Ycoord - 48) << c.path << ": the title stays high over the stave";
+        for (int k : words) {
+            const ScoreObject& o = st.Objects[k];
+            const int inkTop = o.Y + TextInkBelowLineTop(sc->fonts[o.text.FontNumber], ChainText(st, k)).top;
+            EXPECT_GT(inkTop, inkBottom) << c.path << ": \"" << ChainText(st, k) << "\" at y " << o.Y
+                                         << ", the title's ink ends at " << inkBottom;
+        }
+        // As `nvl abc-import` leaves it, nothing printed collides.
+        if (!NvlDraws()) continue; // nvl lint is built with the drawing commands only
+        std::ofstream(dir + "/a.abc") << [&] {
+            std::string text;
+            for (const std::string& l : tune) text += l + "\n";
+            return text;
+        }();
+        std::filesystem::remove(dir + "/a.nvl");
+        ASSERT_EQ(RunNvl("abc-import '" + dir + "/a.abc' -o '" + dir + "/a.nvl'").exitCode, 0) << c.path;
+        NvlResult lint = RunNvl("lint '" + dir + "/a.nvl'");
+        EXPECT_EQ(lint.exitCode, 0) << c.path << "\n" << lint.out;
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -456,6 +457,25 @@ TEST(MusicXmlOutsideFiles, PianoPartIsOneInstrumentBothWays) {
     EXPECT_EQ(Count(ms.str(), "<score-part "), 1) << "MuseScore 3 reads one part";
     EXPECT_EQ(Count(ms.str(), "<staves>2</staves>"), 1);
     EXPECT_NE(ms.str().find(">Piano</part-name>"), std::string::npos);
+}
+
+// A direction longer than a text piece, with an accented letter past the first piece ("Un poco
+// pi" + "ù lento"), stacked with other words at a new key: its pieces stay linked through the
+// import, its layout and the words' placing, so the score keeps it whole and exports it whole.
+TEST(MusicXmlOutsideFiles, ALongDirectionStaysWhole) {
+    const std::string dir = TempDir("mx-outside-long-words");
+    for (const bool neaten : {true, false}) {
+        const std::string nvl = dir + (neaten ? "/neat.nvl" : "/raw.nvl");
+        NvlResult r = RunNvl("musicxml-import '" + Fixture("long-words-accented") + "' -o '" + nvl + "'" +
+                             (neaten ? "" : " --no-neaten"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        NvlResult x = RunNvl("musicxml-export '" + nvl + "' -o -");
+        ASSERT_EQ(x.exitCode, 0) << x.err;
+        EXPECT_NE(x.out.find("<words>Un poco più lento</words>"), std::string::npos) << neaten << "\n"
+                                                                                     << x.out;
+        EXPECT_NE(x.out.find("<words>Trio</words>"), std::string::npos) << neaten;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
