@@ -116,6 +116,25 @@ std::vector<WordBox> wordsAbove(const Score& score, int s) {
     return out;
 }
 
+// The signs set over a stave's notes (ornaments, fermatas, the digits of tuplet numbers), as drawn.
+std::vector<WordBox> signsAbove(const Score& score, int s, const GlyphMetrics& metrics) {
+    const Stave& st = score.staves[s];
+    const bool small = st.isSmall();
+    std::vector<WordBox> out;
+    for (int k = 1; k <= lastSlot(st); ++k) {
+        const ScoreObject& o = st.Objects[k];
+        // A sign is a symbol, or a glyph shown once that is no dynamic (as the imports store them).
+        const bool sign =
+            o.Type == ObjectType::Symbol || (o.Type == ObjectType::Tilde && o.tilde.Repeats == 0);
+        if (!sign || isDynamic(o) || o.Glyph == kNoGlyph || o.Y >= st.Ycoord) continue;
+        const GlyphMetrics::Box box = metrics.glyphBox(o.Glyph, small);
+        const int right = o.X + metrics.inkRight(o.Glyph, small);
+        out.push_back({right - std::max(0, metrics.glyphWidth(o.Glyph, small)), o.Y + box.top, right,
+                       o.Y + box.bottom});
+    }
+    return out;
+}
+
 // The words sung under a stave, as drawn: single words below it, not brackets (which stand about
 // a mark, as "(" and ")" about a hairpin).
 std::vector<WordBox> wordsUnder(const Score& score, int s) {
@@ -156,7 +175,11 @@ int PlaceDynamics(Score& score, int first, int last, const GlyphMetrics& metrics
         Stave& st = score.staves[s];
         const bool small = st.isSmall();
         const bool verses = HasWordsUnder(score, s);
-        const std::vector<WordBox> above = wordsAbove(score, s);
+        // Over the stave a mark keeps clear of the words set there (chord symbols, tempo words) and
+        // of the signs over the notes (a turn, a fermata, a tuplet's number).
+        std::vector<WordBox> above = wordsAbove(score, s);
+        const std::vector<WordBox> signs = signsAbove(score, s, metrics);
+        above.insert(above.end(), signs.begin(), signs.end());
         const std::vector<WordBox> under = wordsUnder(score, s);
         for (int k = 1; k <= lastSlot(st); ++k) {
             ScoreObject& o = st.Objects[k];
@@ -199,8 +222,7 @@ int PlaceDynamics(Score& score, int first, int last, const GlyphMetrics& metrics
             } else if (o.Y + down > r.top - kClear) {
                 y = r.top - kClear - down;
             }
-            // Over the stave it keeps clear of the words set there (chord symbols, tempo words):
-            // it goes above them.
+            // Over the stave it goes above the words and signs in its way.
             for (int pass = 0; pass < 8 && y < st.Ycoord; ++pass) {
                 bool clear = true;
                 for (const WordBox& w : above)

@@ -185,5 +185,34 @@ TEST(PlaceDynamics, AMarkOnASungWordGoesAboveByItsInk) {
     }
 }
 
+// A voice's hairpin goes above the stave, and there over the signs set over its notes: a fermata,
+// a turn and a tuplet's number (signs shown once, as the imports store them), not through them.
+TEST(PlaceDynamics, AHairpinAboveGoesOverTheSignsOverTheNotes) {
+    for (uint8_t sign : {uint8_t{65}, uint8_t{136}, glyph::kI3}) {
+        test::ScoreBuilder b;
+        b.system(1).at(30).clef(0);
+        const int centre = b.score().staves[1].Ycoord;
+        for (int i = 0; i < 4; ++i)
+            b.at(80 + 30 * i).note(0, 3, 1).at(76 + 30 * i).textAt("la", centre + 40, ObjectType::Text);
+        ScoreObject mark = dynamicAt(140, centre - 28, sign);
+        mark.Type = ObjectType::Tilde;
+        b.object(mark);
+        ScoreObject pin = EmptyObject();
+        pin.Type = ObjectType::Hairpin;
+        pin.X = 80;
+        pin.Y = static_cast<int16_t>(centre + 40);
+        pin.hairpin.Dx = 100;
+        pin.hairpin.HalfOpening = 6;
+        pin.hairpin.Width = 1;
+        b.object(pin);
+        auto score = b.build();
+        PlaceDynamics(*score, 1, 1, DefaultMetrics());
+        const ScoreObject* h = first(*score, ObjectType::Hairpin);
+        ASSERT_TRUE(h);
+        const GlyphMetrics::Box box = DefaultMetrics().glyphBox(sign, false);
+        EXPECT_LT(h->Y + 7, centre - 28 + box.top) << int{sign};
+    }
+}
+
 } // namespace
 } // namespace nv
