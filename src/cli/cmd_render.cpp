@@ -38,24 +38,6 @@ bool EndsWith(const std::string& name, const char* suffix) {
     return ext == want;
 }
 
-// Far beyond any page at printer resolution, and small enough that no sum of two overflows.
-constexpr int kMaxBoxPixels = 1000000;
-
-// "X,Y,W,H": exactly four whole numbers.
-bool pageBox(const std::string& text, output::PageBox& box) {
-    int* fields[] = {&box.x, &box.y, &box.width, &box.height};
-    size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        const size_t comma = i < 3 ? text.find(',', at) : text.size();
-        if (comma == std::string::npos) return false;
-        long long v = 0;
-        if (!WholeNumber(text.substr(at, comma - at), 0, kMaxBoxPixels, v)) return false;
-        *fields[i] = static_cast<int>(v);
-        at = comma + 1;
-    }
-    return true;
-}
-
 int Run(const Args& args) {
     const std::string out = args.value("-o");
     if (args.positional.size() != 1 || out.empty()) return UsageError("render");
@@ -79,7 +61,7 @@ int Run(const Args& args) {
     std::optional<output::PageBox> box;
     if (args.has("--box")) {
         output::PageBox b;
-        if (!picture || !pageBox(args.value("--box"), b))
+        if (!picture || !BoxFields(args.value("--box"), b.x, b.y, b.width, b.height))
             return UsageError("render", "--box X,Y,W,H (printer pixels, each from 0 to " +
                                             std::to_string(kMaxBoxPixels) +
                                             ") goes with an SVG, PCX or BMP picture");

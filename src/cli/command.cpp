@@ -81,6 +81,20 @@ bool NumberRange(const std::string& text, long long low, long long high, int& fi
     return true;
 }
 
+bool BoxFields(const std::string& text, int& x, int& y, int& width, int& height) {
+    int* fields[] = {&x, &y, &width, &height};
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = i < 3 ? text.find(',', at) : text.size();
+        if (comma == std::string::npos) return false;
+        long long v = 0;
+        if (!WholeNumber(text.substr(at, comma - at), 0, kMaxBoxPixels, v)) return false;
+        *fields[i] = static_cast<int>(v);
+        at = comma + 1;
+    }
+    return true;
+}
+
 bool Args::has(const std::string& name) const {
     return std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.first == name; });
 }

@@ -50,6 +50,12 @@ bool WholeNumber(const std::string& text, long long low, long long high, long lo
 // "A" or "A-B" with whole numbers from low to high and A <= B.
 bool NumberRange(const std::string& text, long long low, long long high, int& first, int& last);
 
+// The largest field of a --box: far beyond any page at printer resolution, and small enough that
+// no sum of two overflows.
+constexpr int kMaxBoxPixels = 1000000;
+// A --box "X,Y,W,H": exactly four whole numbers from 0 to kMaxBoxPixels, in that order.
+bool BoxFields(const std::string& text, int& x, int& y, int& width, int& height);
+
 // Splits argv after the command name into positional arguments and options. Unknown options, a
 // value given to a flag and a value option without its value are usage errors; "--" ends the
 // options.

@@ -37,21 +37,6 @@ bool EndsWithSvg(const std::string& name) {
     return ext == ".svg";
 }
 
-// "X,Y,W,H": exactly four whole numbers, as nvl-draw reads them.
-bool PageBox(const std::string& text, render::PictureBox& box) {
-    int* fields[] = {&box.x, &box.y, &box.width, &box.height};
-    size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        const size_t comma = i < 3 ? text.find(',', at) : text.size();
-        if (comma == std::string::npos) return false;
-        long long v = 0;
-        if (!WholeNumber(text.substr(at, comma - at), 0, 1000000, v)) return false;
-        *fields[i] = static_cast<int>(v);
-        at = comma + 1;
-    }
-    return box.width > 0 && box.height > 0;
-}
-
 int Run(const Args& args) {
     const std::string out = args.value("-o");
     const std::string format = args.value("--format");
@@ -61,7 +46,8 @@ int Run(const Args& args) {
     std::optional<render::PictureBox> box;
     if (args.has("--box")) {
         render::PictureBox b;
-        if (!PageBox(args.value("--box"), b)) return Helper();
+        if (!BoxFields(args.value("--box"), b.x, b.y, b.width, b.height) || b.width <= 0 || b.height <= 0)
+            return Helper();
         box = b;
     }
     int page = 1;

@@ -92,9 +92,9 @@ std::string TextOf(const std::string& svg, size_t at) {
     return letters;
 }
 
-TEST(PagePicture, SvgIsThePrintedPage) {
-    const std::string dir = TempDir("picture-svg");
-    const std::string score = SavedFixture(dir);
+// The SVG page, rasterised by a reader (rsvg-convert) at the printer bitmap's size, against the
+// printer bitmap of the same page.
+void SvgBesideHires(const std::string& score, const std::string& dir, InkMatch& m) {
     ASSERT_EQ(RunNvl("render '" + score + "' -o '" + dir + "/page.svg'").exitCode, 0);
     ASSERT_EQ(RunNvl("render '" + score + "' -o '" + dir + "/page.png' --hires").exitCode, 0);
     const QImage png = Grey(dir + "/page.png");
@@ -103,7 +103,14 @@ TEST(PagePicture, SvgIsThePrintedPage) {
               " '" + dir + "/page.svg' -o '" + dir + "/svg.png'",
           &code);
     ASSERT_EQ(code, 0);
-    const InkMatch m = CompareInk(png, Grey(dir + "/svg.png"), 2);
+    m = CompareInk(png, Grey(dir + "/svg.png"), 2);
+}
+
+TEST(PagePicture, SvgIsThePrintedPage) {
+    const std::string dir = TempDir("picture-svg");
+    const std::string score = SavedFixture(dir);
+    InkMatch m;
+    ASSERT_NO_FATAL_FAILURE(SvgBesideHires(score, dir, m));
     EXPECT_GT(m.inkA, 10000);
     EXPECT_LT(m.strayFraction(), 0.01)
         << m.strayA << " + " << m.strayB << " stray of " << m.inkA << " + " << m.inkB;
@@ -114,6 +121,7 @@ TEST(PagePicture, SvgIsThePrintedPage) {
     EXPECT_NE(svg.find("<use xlink:href=\"#gE0A4\""), std::string::npos); // a black notehead
     EXPECT_NE(svg.find("font-family=\"Liberation Serif\""), std::string::npos);
     EXPECT_EQ(TextOf(svg, svg.find("<text")), "Minuet in G");
+    int code = 0;
     Shell("xmllint --noout '" + dir + "/page.svg'", &code);
     EXPECT_EQ(code, 0) << "xmllint could not parse the SVG";
     std::filesystem::remove_all(dir);
@@ -196,15 +204,8 @@ TEST(PagePicture, SvgTextsStandWhereThePrinterSetsThem) {
     score->fonts.setUsed(2);
     RecordingDialogs ui;
     ASSERT_TRUE(SaveScore(dir + "/texts.nvl", *score, ui));
-    ASSERT_EQ(RunNvl("render '" + dir + "/texts.nvl' -o '" + dir + "/page.svg'").exitCode, 0);
-    ASSERT_EQ(RunNvl("render '" + dir + "/texts.nvl' -o '" + dir + "/page.png' --hires").exitCode, 0);
-    const QImage png = Grey(dir + "/page.png");
-    int code = 0;
-    Shell("rsvg-convert -b white -w " + std::to_string(png.width()) + " -h " + std::to_string(png.height()) +
-              " '" + dir + "/page.svg' -o '" + dir + "/svg.png'",
-          &code);
-    ASSERT_EQ(code, 0);
-    const InkMatch m = CompareInk(png, Grey(dir + "/svg.png"), 2);
+    InkMatch m;
+    ASSERT_NO_FATAL_FAILURE(SvgBesideHires(dir + "/texts.nvl", dir, m));
     EXPECT_GT(m.inkA, 5000);
     EXPECT_LT(m.strayFraction(), 0.001) // the stave lines are most of the ink: a text off by pixels shows
         << m.strayA << " + " << m.strayB << " stray of " << m.inkA << " + " << m.inkB;
