@@ -147,13 +147,6 @@ int hairpinMark(std::string_view name, bool& starts) {
     return 0;
 }
 
-std::string trim(std::string_view s) {
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string_view::npos) return {};
-    size_t b = s.find_last_not_of(" \t");
-    return std::string(s.substr(a, b - a + 1));
-}
-
 // The text of a field line or inline field before any comment.
 std::string fieldValue(std::string_view text) {
     std::string out;
@@ -161,11 +154,11 @@ std::string fieldValue(std::string_view text) {
         if (text[i] == '%' && (i == 0 || text[i - 1] != '\\')) break;
         out += text[i];
     }
-    return trim(out);
+    return Trimmed(out);
 }
 
 bool parseLong(std::string_view s, long& v) {
-    std::string t = trim(s);
+    std::string t = Trimmed(s);
     if (t.empty() || t.size() > 9) return false;
     for (char c : t)
         if (c < '0' || c > '9') return false;
@@ -505,7 +498,7 @@ bool Converter::readKey(const std::string& value, const std::string& line, int& 
                        !(word.size() >= 2 && word[0] == '=');
         if (!setting && lower != "exp") kept += word + " ";
     }
-    if (trim(kept).empty() && !trim(value).empty()) return true;
+    if (Trimmed(kept).empty() && !Trimmed(value).empty()) return true;
     KeyField k = ParseKeyField(kept);
     for (int l = 0; l < 7; ++l) {
         // The field's accidentals are kept by letter A..G; ours by C..B.
@@ -515,13 +508,13 @@ bool Converter::readKey(const std::string& value, const std::string& line, int& 
     }
     if (k.bagpipe) m_result.bagpipe = true;
     if (!k.supported) {
-        m_result.warnings.push_back(KeyNotSupportedText(trim(value)));
+        m_result.warnings.push_back(KeyNotSupportedText(Trimmed(value)));
         key = 0;
         return true;
     }
     if (k.error) {
         // "K:none" and an empty field are C major without being errors of the tune.
-        std::string t = trim(kept);
+        std::string t = Trimmed(kept);
         if (!t.empty() && t != "none" && t != "NONE") fieldError(line);
         key = 0;
         return false;
@@ -531,7 +524,7 @@ bool Converter::readKey(const std::string& value, const std::string& line, int& 
 }
 
 bool Converter::readMeter(const std::string& value, Meter& m) {
-    std::string v = trim(value);
+    std::string v = Trimmed(value);
     m = Meter{};
     if (v.empty()) return false;
     if (v == "C") {
@@ -576,7 +569,7 @@ bool Converter::readMeter(const std::string& value, Meter& m) {
 }
 
 bool Converter::readLength(const std::string& value, Fraction& unit) {
-    std::string v = trim(value);
+    std::string v = Trimmed(value);
     static const std::array<std::pair<const char*, Fraction>, 8> kAllowed = {{{"1/1", {1, 1}},
                                                                               {"1/2", {1, 2}},
                                                                               {"1/4", {1, 4}},
@@ -614,7 +607,7 @@ void Converter::readTempo(const std::string& value, const std::string& line) {
         else if (!quoted)
             v += c;
     }
-    v = trim(v);
+    v = Trimmed(v);
     if (v.empty()) return;
     Fraction beat;
     long t = 0;
@@ -627,7 +620,7 @@ void Converter::readTempo(const std::string& value, const std::string& line) {
         beat = (m.present && m.num % 3 == 0 && m.num > 3) ? Fraction(3, den) : Fraction(1, den);
     } else {
         if (!parseLong(v.substr(eq + 1), t)) return fieldError(line);
-        std::string left = trim(v.substr(0, eq));
+        std::string left = Trimmed(v.substr(0, eq));
         if (left == "C" || left == "c") {
             beat = m_state.unit;
         } else {
@@ -658,11 +651,11 @@ void Converter::readTempo(const std::string& value, const std::string& line) {
 
 void Converter::readUserSymbol(const std::string& value, const std::string& line) {
     // U:T = !trill!
-    std::string v = trim(value);
+    std::string v = Trimmed(value);
     size_t eq = v.find('=');
     if (eq == std::string::npos) return fieldError(line);
-    std::string sym = trim(v.substr(0, eq));
-    std::string def = trim(v.substr(eq + 1));
+    std::string sym = Trimmed(v.substr(0, eq));
+    std::string def = Trimmed(v.substr(eq + 1));
     if (sym.size() != 1 || def.size() < 3 || (def.front() != '!' && def.front() != '+') ||
         def.back() != def.front())
         return fieldError(line);
@@ -2855,7 +2848,7 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
                     if (comment != std::string::npos && (comment == 0 || value[comment - 1] != '\\'))
                         value.resize(comment);
                     if (value.find(']') == std::string::npos) {
-                        pending += " [" + std::string(1, f) + ":" + trim(value) + "]";
+                        pending += " [" + std::string(1, f) + ":" + Trimmed(value) + "]";
                         continue;
                     }
                 }
@@ -2901,7 +2894,7 @@ AbcImportResult Converter::run(const std::vector<std::string>& input) {
         if (auto part = parts.partStarts.find(li); part != parts.partStarts.end())
             m_partLabel = std::string(1, part->second);
         const std::string& line = lines[li];
-        std::string t = trim(line);
+        std::string t = Trimmed(line);
         if (t.empty()) {
             if (m_headerDone || sawX) {
                 if (m_score->Nstaves() > 0 || m_headerDone) break;

@@ -351,13 +351,14 @@ void LayOutImportedPage(Score& score, UserDialogs& ui, const GlyphMetrics& metri
     std::vector<HairpinEnd> pinned;
     for (int s = 1; s <= t.Nstaves(); ++s) {
         const Stave& st = t[s];
-        for (int k = 1; k <= st.Nobjec; ++k) {
+        const int n = std::min<int>(st.Nobjec, kSlots - 1);
+        for (int k = 1; k <= n; ++k) {
             const ScoreObject& h = st.Objects[k];
             if (h.Type != ObjectType::Hairpin) continue;
             for (int end = 0; end < 2; ++end) {
                 const int x = h.X + (end ? h.hairpin.Dx : 0);
                 int best = 0;
-                for (int j = 1; j <= st.Nobjec; ++j) {
+                for (int j = 1; j <= n; ++j) {
                     const ScoreObject& o = st.Objects[j];
                     if ((o.Type == ObjectType::Note || o.Type == ObjectType::Barline) &&
                         std::abs(o.X - x) <= 16 &&

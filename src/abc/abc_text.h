@@ -28,6 +28,6 @@ std::string Utf8ToCp1252(std::string_view text);
 std::string ReplaceEscapes(std::string_view text);
 
 // The text without the spaces and tabs around it.
-std::string Trimmed(const std::string& s);
+std::string Trimmed(std::string_view s);
 
 } // namespace nv::abc

@@ -15,6 +15,7 @@
 #include "geometry/glyph_ink.h"
 #include "io/safe_file.h"
 #include "model/score.h"
+#include "model/strings.h"
 #include "render/glyph_metrics.h"
 #include "render/headers_footers.h"
 #include "render/svg_canvas.h"
@@ -76,7 +77,9 @@ int Run(const Args& args) {
     if (unsure) return Helper();
     CliDialogs ui(args);
     if (WriteError e = WriteOutputFile(out, svg, write)) {
-        ui.show(MsgKind::Error, OutputErrorMessage(out, e));
+        // As nvl-draw says it.
+        ui.show(MsgKind::Error,
+                std::string(MessageText(msg::PicCannotSave)) + "\n\n" + OutputErrorMessage(out, e));
         return kRefused;
     }
     return kOk;

@@ -71,9 +71,14 @@ TextInk TextInkBelowLineTop(const FontRecord& font, std::string_view s) {
         if (std::isupper(c) || std::isdigit(c) || std::strchr("bdfhklt!?'\"/()[]{}|&%$#@", c) || c == 0x1B ||
             c == 0x1C || c == 0x1D)
             t = 0.19;
-        if (c >= 0xC0 || c == 0x8A || c == 0x8E || c == 0x9F)
+        // Windows-1252: accented capitals from 0xC0 to 0xDE (less the multiplication sign and
+        // the sharp s, which is as tall as a "b"), accented small letters from 0xE0 (less the
+        // division sign).
+        if (c == 0xDF)
+            t = 0.19;
+        else if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || c == 0x8A || c == 0x8E || c == 0x9F)
             t = 0.05; // accented capitals
-        else if (c >= 0xE0 || c == 0x9A || c == 0x9E)
+        else if ((c >= 0xE0 && c != 0xF7) || c == 0x9A || c == 0x9E)
             t = std::min(t, 0.2); // accented small letters
         if (std::strchr("gjpqy,;()[]{}|", c) || c == 0xE7 || c == 0xC7 || c == 0xFF || c == 0xFD) b = 1.12;
         top = std::min(top, t);

@@ -1071,12 +1071,12 @@ void Builder::cutAtBarlines() {
         std::vector<NoteEvent> out;
         out.reserve(part.notes.size());
         for (const NoteEvent& e : part.notes) {
-            auto at = std::upper_bound(starts.begin(), starts.end(), e.start);
-            size_t mi = at == starts.begin() ? 0 : static_cast<size_t>(at - starts.begin()) - 1;
-            if (e.grace || mi >= m_t.measures.size() || e.start + e.length <= m_t.measures[mi].end) {
+            if (whole(e)) {
                 out.push_back(e);
                 continue;
             }
+            auto at = std::upper_bound(starts.begin(), starts.end(), e.start);
+            size_t mi = at == starts.begin() ? 0 : static_cast<size_t>(at - starts.begin()) - 1;
             int64_t from = e.start;
             const int64_t end = e.start + e.length;
             bool first = true;

@@ -89,6 +89,9 @@ void Escaped(std::string& out, std::string_view s) {
         case '>':
             out += "&gt;";
             break;
+        case '"': // a score's face name is written inside an attribute's quotes
+            out += "&quot;";
+            break;
         default:
             // Control characters are not allowed in XML text.
             if (static_cast<unsigned char>(ch) < 0x20)
@@ -341,7 +344,7 @@ void SvgCanvas::text(PointF topLeft, std::string_view utf8, const TextStyle& sty
     std::vector<TextRun> runs;
     double width = 0;
     if (!setText(utf8, style, ox, width, &runs) || runs.empty()) {
-        textWidth(utf8, style); // measured elsewhere, or marked unsure
+        if (!m_texts) m_unsure = true; // nvl-draw's canvas measures what the tables do not hold
         runs = {{0, ox}};
     }
     m_body += "<text xml:space=\"preserve\"";

@@ -135,5 +135,22 @@ TEST(PlaceWords, ALongTextMovesWithAllItsPieces) {
     for (int k = lastPiece - 1; k <= lastPiece; ++k) EXPECT_EQ(st.Objects[k].Y, dy) << k;
 }
 
+// How high a word's letters reach decides how far it moves: in Windows-1252 the accented small
+// letters (é, ü from 0xE0) stand as high as a "t", not as high as the accented capitals (É, Ü); the
+// sharp s is as tall as a "b" and the multiplication and division signs as low as an "x".
+TEST(TextInk, LettersReachAsHighAsTheirShape) {
+    FontRecord font;
+    font.Size = 12;
+    auto top = [&](const char* s) { return TextInkBelowLineTop(font, s).top; };
+    EXPECT_LT(top("\xC9"), top("t")); // É
+    EXPECT_LT(top("\xDC"), top("t")); // Ü
+    EXPECT_GE(top("\xE9"), top("t")); // é
+    EXPECT_GE(top("\xFC"), top("t")); // ü
+    EXPECT_GT(top("\xE9"), top("\xC9"));
+    EXPECT_EQ(top("\xDF"), top("b")); // ß
+    EXPECT_EQ(top("\xD7"), top("x")); // ×
+    EXPECT_EQ(top("\xF7"), top("x")); // ÷
+}
+
 } // namespace
 } // namespace nv

@@ -10,6 +10,7 @@
 #include "editcore/commands/beaming.h"
 #include "editcore/commands/blocks.h"
 #include "editcore/commands/commands.h"
+#include "editcore/commands/navigation.h"
 #include "editcore/commands/object_links.h"
 #include "editcore/commands/properties.h"
 #include "editcore/edit_context.h"
@@ -54,12 +55,6 @@ Box targetBox(const BlockTarget& b, const StaveTable& staves) {
 
 bool samePage(EditContext& ctx, int a, int b) {
     return ctx.pageOfStave(a) != 0 && ctx.pageOfStave(a) == ctx.pageOfStave(b);
-}
-
-// The page shown (the header and footer screens keep theirs), drawn again.
-void showPage(EditContext& ctx, int page) {
-    if (!IsHeadFoot(ctx.state.Mode)) ctx.state.CurrentPage = page;
-    ctx.redrawPage();
 }
 
 } // namespace
@@ -268,7 +263,7 @@ void BlockMode::step(EditContext& ctx, int direction, bool system, bool page) {
     // The pointer follows the box.
     ctx.out.warpBy = std::pair{after.left - before.left, after.top - before.top};
     ctx.pointer().y += after.top - before.top;
-    if (staves[nf].PageNum != ctx.state.CurrentPage) showPage(ctx, staves[nf].PageNum);
+    if (staves[nf].PageNum != ctx.state.CurrentPage) DrawPage(ctx, staves[nf].PageNum);
     ctx.setCurrentStave(nf);
 }
 
@@ -414,7 +409,7 @@ void BlockMode::accept(EditContext& ctx, EditMode mode) {
     if (!move && m_block.many) return;
     ctx.selection.clear();
     ctx.setCurrentStave(m_block.tgtFirst);
-    showPage(ctx, staves[m_block.tgtFirst].PageNum);
+    DrawPage(ctx, staves[m_block.tgtFirst].PageNum);
     ctx.setMode(EditMode::Music);
 }
 
@@ -422,7 +417,7 @@ void BlockMode::reject(EditContext& ctx) {
     ctx.selection.clear();
     if (m_block.srcFirst >= 1 && m_block.srcFirst <= ctx.score.Nstaves()) {
         ctx.setCurrentStave(m_block.srcFirst);
-        showPage(ctx, ctx.score.staves[m_block.srcFirst].PageNum);
+        DrawPage(ctx, ctx.score.staves[m_block.srcFirst].PageNum);
     }
     ctx.setMode(EditMode::Music);
     ctx.redrawPage();

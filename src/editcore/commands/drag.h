@@ -1,6 +1,8 @@
 // The mouse drags of the score window. Each is a small object the controller owns: it starts on
-// the press, follows the pointer and finishes on the release. A drag that changes the score keeps
-// its staves for undo through the context when it starts, as one change that ends on release.
+// the press, follows the pointer and finishes on the release. A drag that changes the score as it
+// goes (the focus object or the selection moved) keeps its staves for undo through the context on
+// the press, as one change that ends on the release; one that changes it only at the end (a stave
+// moved, a system compressed) makes its change on the release.
 #pragma once
 
 #include <optional>

@@ -263,7 +263,7 @@ void CursorBy(EditContext& ctx, int dx) {
 void FocusStep(EditContext& ctx, int direction) {
     if (ctx.state.FocusStave < 0) return;
     const Stave& st = ctx.score.staves[ctx.state.FocusStave];
-    for (int k = ctx.state.FocusIndex + direction; k >= 1 && k <= st.Nobjec; k += direction) {
+    for (int k = ctx.state.FocusIndex + direction; k >= 1 && k <= st.Nobjec && k < kSlots; k += direction) {
         if (!CanTakeFocus(st.Objects[k])) continue;
         ctx.setFocus(ctx.state.FocusStave, k);
         ctx.keepVisible({st.Objects[k].X, st.Objects[k].Y});
